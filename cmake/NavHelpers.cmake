@@ -1,0 +1,57 @@
+# Shared build helpers: warnings, sanitizers, and one call per library,
+# test binary and benchmark.
+
+add_library(nav_warnings INTERFACE)
+target_compile_options(nav_warnings INTERFACE
+  -Wall -Wextra -Wno-missing-field-initializers)
+
+add_library(nav_sanitize INTERFACE)
+if(NAV_SANITIZE)
+  target_compile_options(nav_sanitize INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(nav_sanitize INTERFACE -fsanitize=address,undefined)
+elseif(NAV_TSAN)
+  target_compile_options(nav_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(nav_sanitize INTERFACE -fsanitize=thread)
+endif()
+
+# nav_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# Target nav_<name> with alias nav::<name>; public headers in
+# <dir>/include, private ones beside the sources in <dir>/src.
+function(nav_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  string(REPLACE "/" "_" tname "${name}")
+  add_library(nav_${tname} STATIC ${A_SOURCES})
+  add_library(nav::${tname} ALIAS nav_${tname})
+  target_include_directories(nav_${tname}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_compile_features(nav_${tname} PUBLIC cxx_std_20)
+  target_link_libraries(nav_${tname} PUBLIC ${A_DEPS} nav_sanitize
+                        PRIVATE ${A_PRIVATE_DEPS} nav_warnings)
+endfunction()
+
+# nav_add_executable(<name> SOURCES ... DEPS ...)
+function(nav_add_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} nav_warnings nav_sanitize)
+endfunction()
+
+# nav_add_test(<name> SOURCES ... DEPS ...): one GoogleTest binary,
+# each test registered with CTest.
+function(nav_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} nav_test_support
+                        GTest::gtest GTest::gtest_main nav_warnings nav_sanitize)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "NAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
+
+# nav_add_bench(<name> SOURCES ... DEPS ...): never run by CTest.
+function(nav_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark nav_warnings)
+endfunction()
