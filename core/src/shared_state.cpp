@@ -1,0 +1,7 @@
+#include "nav/core/shared_state.h"
+
+namespace nav {
+
+SharedState* pgSharedState = nullptr;
+
+}  // namespace nav

@@ -1,0 +1,194 @@
+#include "nav/platform/device_fs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace nav::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex gRootMutex;
+fs::path gRoot;  // canonical, empty when unset
+
+fs::path CurrentRoot() {
+    std::lock_guard lk(gRootMutex);
+    return gRoot;
+}
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+// UTF-16 units the path needs on the device: one per code point, two for
+// those beyond the basic plane (4-byte UTF-8 sequences).
+size_t Utf16Units(std::string_view s) {
+    size_t units = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80) units += (c >= 0xF0) ? 2 : 1;
+    }
+    return units;
+}
+
+bool EntryExists(const fs::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The name in dir that equals want: exact first, else ignoring ASCII case,
+// the byte-wise smallest among several.
+std::optional<std::string> FindName(const fs::path& dir, const std::string& want) {
+    if (EntryExists(dir / want)) return want;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        if (EqualsIgnoringAsciiCase(name, want) && (!best || name < *best)) {
+            best = std::string(name);
+        }
+    }
+    ::closedir(d);
+    return best;
+}
+
+bool IsInside(const fs::path& p, const fs::path& root) {
+    auto pi = p.begin();
+    for (auto ri = root.begin(); ri != root.end(); ++ri, ++pi) {
+        if (pi == p.end() || *pi != *ri) return false;
+    }
+    return true;
+}
+
+// The existing entry's real location, when it lies inside the root.
+ResolvedPath Confine(const fs::path& p, const fs::path& root) {
+    std::error_code ec;
+    fs::path real = fs::canonical(p, ec);
+    if (ec) return {{}, EACCES};  // a symlink leading nowhere
+    if (!IsInside(real, root)) return {{}, EACCES};
+    return {real, 0};
+}
+
+// Splits a device path into its names, applying "." and "..". False when
+// the path climbs above the root or holds a NUL byte.
+bool SplitDevicePath(std::string_view path, std::vector<std::string>& parts, int& error) {
+    if (path.find('\0') != std::string_view::npos) {
+        error = EINVAL;
+        return false;
+    }
+    if (Utf16Units(path) >= kMaxDevicePathUnits) {
+        error = ENAMETOOLONG;
+        return false;
+    }
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t end = path.find_first_of("\\/", i);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view name = path.substr(i, end - i);
+        if (name == "..") {
+            if (parts.empty()) {
+                error = EACCES;
+                return false;
+            }
+            parts.pop_back();
+        } else if (!name.empty() && name != ".") {
+            parts.emplace_back(name);
+        }
+        i = end + 1;
+    }
+    return true;
+}
+
+ResolvedPath ResolveImpl(std::string_view devicePath, bool forCreate) {
+    fs::path root = CurrentRoot();
+    if (root.empty()) return {{}, ENOENT};
+    std::vector<std::string> parts;
+    int error = 0;
+    if (!SplitDevicePath(devicePath, parts, error)) return {{}, error};
+    if (forCreate && parts.empty()) return {{}, EINVAL};
+
+    fs::path host = root;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const bool last = k + 1 == parts.size();
+        std::optional<std::string> found = FindName(host, parts[k]);
+        if (!found) {
+            if (!(forCreate && last)) return {{}, ENOENT};
+            // A new file: its directory must still be inside the root.
+            ResolvedPath dir = Confine(host, root);
+            if (!dir.ok()) return dir;
+            return {dir.host / parts[k], 0};
+        }
+        host /= *found;
+    }
+    return Confine(host, root);
+}
+
+}  // namespace
+
+bool DeviceFs::SetRoot(const fs::path& hostDir) {
+    std::error_code ec;
+    fs::path real = fs::canonical(hostDir, ec);
+    if (ec || !fs::is_directory(real, ec)) return false;
+    std::lock_guard lk(gRootMutex);
+    gRoot = std::move(real);
+    return true;
+}
+
+void DeviceFs::ClearRoot() {
+    std::lock_guard lk(gRootMutex);
+    gRoot.clear();
+}
+
+fs::path DeviceFs::GetRoot() {
+    return CurrentRoot();
+}
+
+ResolvedPath DeviceFs::Resolve(std::string_view devicePath) {
+    return ResolveImpl(devicePath, false);
+}
+
+ResolvedPath DeviceFs::ResolveForCreate(std::string_view devicePath) {
+    return ResolveImpl(devicePath, true);
+}
+
+std::optional<std::vector<DeviceDirEntry>> DeviceFs::ListDirectory(std::string_view devicePath) {
+    ResolvedPath dir = Resolve(devicePath);
+    if (!dir.ok()) return std::nullopt;
+    fs::path root = CurrentRoot();
+    DIR* d = ::opendir(dir.host.c_str());
+    if (!d) return std::nullopt;
+    std::vector<DeviceDirEntry> out;
+    while (const dirent* e = ::readdir(d)) {
+        std::string name(e->d_name);
+        if (name == "." || name == "..") continue;
+        // Follow symlinks that stay inside; the others could not be opened.
+        if (!Confine(dir.host / name, root).ok()) continue;
+        struct stat st;
+        if (::stat((dir.host / name).c_str(), &st) != 0) continue;
+        DeviceDirEntry entry;
+        entry.name = std::move(name);
+        entry.isDirectory = S_ISDIR(st.st_mode);
+        entry.sizeBytes = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+        out.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(),
+              [](const DeviceDirEntry& a, const DeviceDirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+}  // namespace nav::platform
