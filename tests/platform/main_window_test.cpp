@@ -1,0 +1,205 @@
+#include "nav/platform/main_window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "nav/platform/device_fs.h"
+#include "nav/platform/host_device.h"
+#include "nav/platform/screen.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav::platform {
+namespace {
+
+using K = WindowMessageKind;
+
+// A window procedure that records what it gets and behaves like the
+// program's: close destroys, destroy quits.
+struct Recorder {
+    std::vector<WindowMessage> got;
+    int quitCode = 5;
+    WindowProc Proc() {
+        return [this](MainWindow& w, const WindowMessage& m) -> intptr_t {
+            got.push_back(m);
+            if (m.kind == K::kClose) w.Destroy();
+            if (m.kind == K::kDestroy) w.PostQuitMessage(quitCode);
+            return 0;
+        };
+    }
+    std::vector<K> Kinds() const {
+        std::vector<K> k;
+        for (const auto& m : got) k.push_back(m.kind);
+        return k;
+    }
+};
+
+std::unique_ptr<MainWindow> Headless(const std::string& script, Recorder& rec,
+                                     InstanceGuard* guard = nullptr) {
+    MainWindowOptions o;
+    o.headless = true;
+    o.width = 480;
+    o.height = 272;
+    o.guard = guard;
+    std::string error;
+    EXPECT_TRUE(EventScript::Parse(script, o.script, &error)) << error;
+    return MainWindow::Create(o, rec.Proc());
+}
+
+TEST(MainWindowTest, ScriptFeedsTheProcedureInOrder) {
+    Recorder rec;
+    auto w = Headless(
+        "# a session\n"
+        "0 tap 10 20\n"
+        "5 down 1 2\n"
+        "5 move 3 4\n"
+        "6 up 3 4\n"
+        "10 key 13\n"
+        "12 activate 0\n"
+        "15 msg MAIN_WINDOW_TEST 7 -1\n"
+        "16 suspend\n"
+        "17 resume\n"
+        "20 quit\n",
+        rec);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->HasDesktopWindow());
+    EXPECT_EQ(w->screen().Width(), 480);
+    EXPECT_EQ(w->RunMessageLoop(), 5);
+
+    const std::vector<K> want = {K::kPaint,   K::kPenDown,     K::kPenUp,       K::kPenDown,
+                                 K::kPenMove, K::kPenUp,       K::kKeyDown,     K::kKeyUp,
+                                 K::kActivate, K::kHostMessage, K::kPowerSuspend,
+                                 K::kPowerResume, K::kClose,   K::kDestroy};
+    ASSERT_EQ(rec.Kinds(), want);
+    EXPECT_EQ(rec.got[1].x, 10);
+    EXPECT_EQ(rec.got[1].y, 20);
+    EXPECT_TRUE(rec.got[4].penPressed);
+    EXPECT_EQ(rec.got[6].key, 13u);
+    EXPECT_FALSE(rec.got[8].active);
+    EXPECT_EQ(rec.got[9].message, RegisterWindowMessage("MAIN_WINDOW_TEST"));
+    EXPECT_EQ(rec.got[9].wParam, 7u);
+    EXPECT_EQ(rec.got[9].lParam, -1);
+    EXPECT_TRUE(w->IsDestroyed());
+}
+
+TEST(MainWindowTest, InputAfterDestroyIsNotDelivered) {
+    // Destroyed on close, but the quit comes later from another thread:
+    // the script input in between must not reach the procedure.
+    std::vector<K> kinds;
+    std::atomic<bool> destroyed{false};
+    MainWindowOptions o;
+    o.headless = true;
+    ASSERT_TRUE(EventScript::Parse("0 quit\n1 tap 5 5\n2 key 13\n", o.script, nullptr));
+    auto w = MainWindow::Create(o, [&](MainWindow& win, const WindowMessage& m) -> intptr_t {
+        kinds.push_back(m.kind);
+        if (m.kind == K::kClose) win.Destroy();
+        if (m.kind == K::kDestroy) destroyed = true;
+        return 0;
+    });
+    ASSERT_NE(w, nullptr);
+    std::thread ender([&] {
+        while (!destroyed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Give the script's later steps time to come due.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        w->PostMessage(WindowMessage{});  // dropped too
+        w->PostQuitMessage(9);
+    });
+    EXPECT_EQ(w->RunMessageLoop(), 9);
+    ender.join();
+    EXPECT_EQ(kinds, (std::vector<K>{K::kPaint, K::kClose, K::kDestroy}));
+}
+
+TEST(MainWindowTest, OtherThreadsPostPaintAndDestroy) {
+    Recorder rec;
+    rec.quitCode = 0;
+    auto w = Headless("", rec);
+    ASSERT_NE(w, nullptr);
+    WindowMessage custom;
+    custom.kind = K::kHostMessage;
+    custom.message = 1153;
+    std::thread poster([&] {
+        w->PostMessage(custom);
+        w->Invalidate();
+        w->Show(false);
+        w->BringToFront();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        w->Destroy();  // as the application thread does at its end
+        w->Destroy();  // a second destroy does nothing
+    });
+    EXPECT_EQ(w->RunMessageLoop(), 0);
+    poster.join();
+    std::vector<K> kinds = rec.Kinds();
+    ASSERT_GE(kinds.size(), 3u);
+    // Paints come when nothing else waits, so the posted message may go
+    // first; but there is a paint, and the destroy is last.
+    EXPECT_GE(std::count(kinds.begin(), kinds.end(), K::kPaint), 1);
+    EXPECT_EQ(kinds.back(), K::kDestroy);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::kDestroy), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::kHostMessage), 1);
+}
+
+TEST(MainWindowTest, HostRequestsBecomeMessages) {
+    test::TempDir root;
+    ASSERT_TRUE(DeviceFs::SetRoot(root.path()));
+    InstanceGuard guard;
+    ASSERT_EQ(guard.Acquire(), InstanceGuard::Outcome::kFirst);
+    Recorder rec;
+    auto w = Headless("", rec, &guard);
+    ASSERT_NE(w, nullptr);
+    std::thread host([&] {
+        EXPECT_TRUE(SendHostRequestLine("front"));
+        EXPECT_TRUE(SendHostRequestLine("msg 1169 1 0"));
+        EXPECT_TRUE(SendHostRequestLine("suspend"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WindowMessage close;
+        close.kind = K::kClose;
+        w->PostMessage(close);
+    });
+    w->RunMessageLoop();
+    host.join();
+    DeviceFs::ClearRoot();
+    const std::vector<K> want = {K::kPaint, K::kActivate, K::kHostMessage, K::kPowerSuspend,
+                                 K::kClose, K::kDestroy};
+    ASSERT_EQ(rec.Kinds(), want);
+    EXPECT_TRUE(rec.got[1].active);
+    EXPECT_EQ(rec.got[2].message, 1169u);
+    EXPECT_EQ(rec.got[2].wParam, 1u);
+}
+
+TEST(EventScriptTest, RejectsBadLines) {
+    const char* bad[] = {
+        "tap 1 2\n",          "10 tap 1\n",       "10 tap 1 2 3\n", "10 key x\n",
+        "10 jump\n",          "10 activate 2\n",  "10 msg 5 1\n",   "20 paint\n10 paint\n",
+        "10 quit now\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EventScript s;
+        std::string error;
+        EXPECT_FALSE(EventScript::Parse(text, s, &error));
+        EXPECT_NE(error.find("script line"), std::string::npos);
+    }
+}
+
+TEST(DeviceKeyTest, DesktopKeysMapToDeviceCodes) {
+    struct Row {
+        SDL_Keycode sdl;
+        uint32_t device;
+    };
+    const Row rows[] = {
+        {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D}, {SDLK_ESCAPE, 0x1B}, {SDLK_LEFT, 0x25},
+        {SDLK_UP, 0x26},     {SDLK_RIGHT, 0x27},    {SDLK_DOWN, 0x28},   {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},       {SDLK_0, '0'},         {SDLK_9, '9'},       {SDLK_F1, 0x70},
+        {SDLK_F11, 0x7A},    {SDLK_F12, 225},       {SDLK_LSHIFT, 0},    {SDLK_CAPSLOCK, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sdl);
+        EXPECT_EQ(DeviceKeyFromSdl(r.sdl), r.device);
+    }
+}
+
+}  // namespace
+}  // namespace nav::platform
