@@ -1,0 +1,25 @@
+// The application thread: owns the long-lived objects, runs the
+// user-interface loop and tears everything down in reverse order.
+#pragma once
+
+#include <cstdint>
+
+namespace nav {
+class Display;
+}
+
+namespace nav::app {
+
+// Thread routine; arg is the Display. Destroys the main window when it
+// ends, which ends the window thread's loop.
+uint32_t AppThreadProc(void* display);
+
+// Asks the application thread to leave its loop: posts a quit to the
+// window manager, or, when none exists yet, makes the thread quit as soon
+// as it has one. Any thread.
+void RequestAppStop();
+
+// Clears the stop request before a new start (tests run several).
+void ResetAppStop();
+
+}  // namespace nav::app

@@ -1,0 +1,25 @@
+// The program's entry after the command line is read: start-up on the
+// device, the main window, the display, the application thread, the
+// window loop and the shut-down.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nav::app {
+
+struct LaunchOptions {
+    std::string deviceRoot;        // host folder standing for the device's root
+    bool headless = false;         // no desktop window even when one could open
+    std::string screenshotPath;    // PNG of the final screen, empty for none
+    std::string scriptText;        // headless input script, empty for none
+    std::vector<std::string> hostArgs;  // --key=value overrides of the host config
+};
+
+// Answers the process exit code: 0 after a normal run, a second start, an
+// unsupported device or a missing card; 16 when the main window cannot be
+// made; 1 when the display cannot be initialised; 2 for a bad host
+// configuration.
+int WinMain(const LaunchOptions& options);
+
+}  // namespace nav::app

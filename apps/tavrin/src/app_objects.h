@@ -1,0 +1,22 @@
+// What the window thread and the application thread share inside the app:
+// the lock under which the window thread uses the UI objects that the
+// application thread creates and deletes.
+#pragma once
+
+#include <mutex>
+
+namespace nav {
+class WndMgr;
+class WidgetRegistry;
+}  // namespace nav
+
+namespace nav::app {
+
+// Held while pgWndMgr is set or cleared, and by the
+// window thread while it calls into the window manager.
+std::mutex& UiObjectsMutex();
+
+// True on the thread that runs the main window's loop.
+bool IsWindowThread();
+
+}  // namespace nav::app

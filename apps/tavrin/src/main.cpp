@@ -1,0 +1,79 @@
+// tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE]
+//        [--platform_type=..] [--oem_info=..] [--screen=WxH] [--host_messages=..]
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "nav/app/win_main.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "usage: tavrin [options]\n"
+        "  --root DIR         host folder that stands for the device's file-system root\n"
+        "                     (default: the demo device, " NAV_DEFAULT_DEVICE_ROOT ")\n"
+        "  --headless         no desktop window, even when a display is available\n"
+        "  --screenshot FILE  save the screen as PNG when the program ends\n"
+        "  --script FILE      input for a headless run: lines '<ms> tap X Y', '<ms> key CODE',\n"
+        "                     '<ms> quit' and so on\n"
+        "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
+        "                     platform_type, oem_info, screen (800x480, 480x272, 320x240),\n"
+        "                     host_messages\n"
+        "  --help             this text\n");
+}
+
+bool ReadText(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    nav::app::LaunchOptions options;
+    options.deviceRoot = NAV_DEFAULT_DEVICE_ROOT;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tavrin: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return 0;
+        } else if (arg == "--root") {
+            const char* v = value("--root");
+            if (!v) return 2;
+            options.deviceRoot = v;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return 2;
+            options.screenshotPath = v;
+        } else if (arg == "--script") {
+            const char* v = value("--script");
+            if (!v) return 2;
+            if (!ReadText(v, options.scriptText)) {
+                std::fprintf(stderr, "tavrin: cannot read %s\n", v);
+                return 2;
+            }
+        } else if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            options.hostArgs.push_back(arg);
+        } else {
+            std::fprintf(stderr, "tavrin: unknown argument %s (see --help)\n", arg.c_str());
+            return 2;
+        }
+    }
+    return nav::app::WinMain(options);
+}

@@ -1,0 +1,172 @@
+#include "nav/app/win_main.h"
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app_objects.h"
+#include "nav/app/app_thread.h"
+#include "nav/core/display.h"
+#include "nav/core/navi_window.h"
+#include "nav/core/platform_profile.h"
+#include "nav/core/startup.h"
+#include "nav/core/sys_helpers.h"
+#include "nav/core/worker_thread.h"
+#include "nav/platform/debug_out.h"
+#include "nav/platform/device_fs.h"
+#include "nav/platform/host_device.h"
+#include "nav/platform/main_window.h"
+#include "nav/platform/screen.h"
+#include "nav/ui/wnd_mgr.h"
+
+namespace nav::app {
+
+namespace {
+
+std::thread::id gWindowThreadId;
+
+// "\<root>\tavrin" from "\<root>\tavrin\db\navimap.zfs".
+std::string DataFolderOf(const std::string& mapPath) {
+    const size_t db = mapPath.rfind("\\db\\");
+    return db == std::string::npos ? mapPath : mapPath.substr(0, db);
+}
+
+// The display as the window thread may use it: cleared before it goes.
+std::mutex gDisplayMutex;
+Display* gDisplayForWindow = nullptr;
+
+void LogDataPaths() {
+    DebugPrintf("data folder: %s", DataFolderOf(gAppRecord.paths.mapZfs).c_str());
+    for (int slot = 28; slot <= 64; ++slot) {
+        const std::string* path = gAppRecord.PathBySlot(slot);
+        if (path != nullptr && !path->empty()) {
+            DebugPrintf("path %d: %s", slot, path->c_str());
+        }
+    }
+}
+
+NaviWindowHooks MakeHooks() {
+    NaviWindowHooks hooks;
+    hooks.presentWindowManager = [] {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return false;
+        pgWndMgr->Present();
+        return true;
+    };
+    hooks.flushDisplay = [] {
+        std::lock_guard lk(gDisplayMutex);
+        if (gDisplayForWindow != nullptr) gDisplayForWindow->Flush();
+    };
+    hooks.postPen = [](PenAction action, int32_t x, int32_t y, bool pressed) {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return false;
+        switch (action) {
+            case PenAction::kDown: pgWndMgr->PostPen(1, 0, 0, x, y); break;
+            case PenAction::kUp: pgWndMgr->PostPen(0, 0, 0, x, y); break;
+            case PenAction::kMove: pgWndMgr->PostPen(pressed ? 1 : 0, 1, 0, x, y); break;
+        }
+        return true;
+    };
+    hooks.postKey = [](uint32_t key, bool down) {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return false;
+        pgWndMgr->PostKey(down ? 1 : 0, 0, key);
+        return true;
+    };
+    return hooks;
+}
+
+}  // namespace
+
+bool IsWindowThread() { return std::this_thread::get_id() == gWindowThreadId; }
+
+int WinMain(const LaunchOptions& options) {
+    gWindowThreadId = std::this_thread::get_id();
+    ResetAppStop();
+    if (!platform::DeviceFs::SetRoot(options.deviceRoot)) {
+        DebugPrintf("cannot use %s as the device root", options.deviceRoot.c_str());
+        return 2;
+    }
+    std::string error;
+    if (!platform::LoadHostConfig(options.hostArgs, &error)) {
+        DebugPrintf("host configuration: %s", error.c_str());
+        return 2;
+    }
+
+    platform::InstanceGuard guard;
+    switch (RunStartupSteps(guard)) {
+        case StartupResult::kContinue: break;
+        case StartupResult::kSecondInstance:
+        case StartupResult::kUnsupported:
+        case StartupResult::kNoDataFolder: return 0;
+    }
+    DebugPrintf("platform %d, screen %dx%d", static_cast<int>(gPlatformCode),
+                gAppRecord.screenWidth, gAppRecord.screenHeight);
+    LogDataPaths();
+
+    SetNaviWindowHooks(MakeHooks());
+
+    platform::MainWindowOptions windowOptions;
+    windowOptions.headless = options.headless;
+    windowOptions.width = gAppRecord.screenWidth;
+    windowOptions.height = gAppRecord.screenHeight;
+    windowOptions.guard = &guard;
+    if (!options.scriptText.empty() &&
+        !platform::EventScript::Parse(options.scriptText, windowOptions.script, &error)) {
+        DebugPrintf("input script: %s", error.c_str());
+        return 2;
+    }
+    std::unique_ptr<platform::MainWindow> window =
+        platform::MainWindow::Create(windowOptions, NaviWndProc);
+    if (!window) {
+        return 16;
+    }
+    gAppRecord.mainWindow = window.get();
+
+    auto display = std::make_unique<Display>();
+    if (!display->Init(&window->screen(), gAppRecord.screenWidth, gAppRecord.screenHeight)) {
+        gAppRecord.mainWindow = nullptr;
+        return 1;
+    }
+    {
+        std::lock_guard lk(gDisplayMutex);
+        gDisplayForWindow = display.get();
+    }
+    gAppRecord.display = display.get();
+    gAppRecord.messages.mediaGraphEvent = kMediaGraphEventMessage;
+
+    WorkerThread appThread;
+    if (!appThread.Start(&AppThreadProc, display.get())) {
+        DebugPrintf("cannot start the application thread");
+    }
+
+    window->RunMessageLoop();
+
+    // The window may have gone at the host's request while the application
+    // thread still runs: stop it and wait, so nothing it owns outlives it
+    // or is deleted under it.
+    RequestAppStop();
+    appThread.Join();
+
+    if (!options.screenshotPath.empty()) {
+        display->Flush();
+        if (window->screen().SavePng(options.screenshotPath)) {
+            DebugPrintf("screen saved to %s", options.screenshotPath.c_str());
+        } else {
+            DebugPrintf("cannot save the screen to %s", options.screenshotPath.c_str());
+        }
+    }
+    {
+        std::lock_guard lk(gDisplayMutex);
+        gDisplayForWindow = nullptr;
+    }
+    gAppRecord.display = nullptr;
+    display.reset();
+    SetNaviWindowHooks({});
+    gAppRecord.mainWindow = nullptr;
+    window.reset();
+    DebugPrintf("Before ExitProcess");
+    return 0;
+}
+
+}  // namespace nav::app

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, lays out the demo card and starts Tavrin
+# on it: in a window when a display is available, otherwise headless with
+# a short scripted session whose last screen is saved to demo/screen.png.
+# Extra arguments go to tavrin (see: build/demo/apps/tavrin/tavrin --help).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build/demo}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard
+
+DEVICE=demo/device
+rm -rf "$DEVICE"
+"$BUILD_DIR"/tools/cardbuilder/mkcard layout "$DEVICE/Storage Card"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; then
+  exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"
+fi
+
+cat > demo/headless-session.txt <<'SCRIPT'
+# A short session: a tap on the screen, then the user closes the program.
+500 tap 400 240
+1500 quit
+SCRIPT
+exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" --headless \
+  --script demo/headless-session.txt --screenshot demo/screen.png "$@"
