@@ -1,0 +1,15 @@
+// Error codes of the map database readers, shared by every layer reader.
+#pragma once
+
+namespace nav {
+
+inline constexpr int kMapOk = 0;
+// Wrong magic or version, short header or table, or counts and offsets
+// that do not fit the file.
+inline constexpr int kMapErrFormat = -101;
+// A cache, table or buffer could not be allocated.
+inline constexpr int kMapErrNoMemory = -104;
+// The file, a section or an extra file is missing.
+inline constexpr int kMapErrMissing = -105;
+
+}  // namespace nav

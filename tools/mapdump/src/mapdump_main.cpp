@@ -1,0 +1,93 @@
+// mapdump FILE [--section N]
+//
+// Without --section: the container header and the section table, as text.
+// With --section N: the bytes of section N, every page read back (inflated
+// where stored compressed), on stdout and nothing else.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "nav/core/byte_reader.h"
+#include "nav/mapdb/container_file.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: mapdump FILE [--section N]\n");
+    return 2;
+}
+
+void PrintCoord(const char* what, int32_t lon, int32_t lat) {
+    std::printf("%-14s %11.5f %10.5f  (%d, %d)\n", what, lon * 1e-5, lat * 1e-5, lon, lat);
+}
+
+void PrintHeader(const nav::ContainerFile& f) {
+    const nav::ContainerHeader& h = f.header();
+    const auto raw = f.headerBytes();
+    std::printf("magic          0x%08X / 0x%08X\n", nav::GetU32le(raw.data()),
+                nav::GetU32le(raw.data() + 4092));
+    std::printf("layout bytes   %u %u (%s)\n", h.layoutA, h.layoutB,
+                f.flaggedLayout() ? "flagged offsets" : "bit map");
+    std::printf("region         \"%s\"\n", h.regionCode.c_str());
+    std::printf("edition        \"%s\"\n", h.editionTag.c_str());
+    std::printf("default place  %u\n", h.defaultPlace);
+    PrintCoord("origin", h.originLon, h.originLat);
+    PrintCoord("lower left", h.lowerLeftLon, h.lowerLeftLat);
+    PrintCoord("upper right", h.upperRightLon, h.upperRightLat);
+    PrintCoord("start centre", h.startLon, h.startLat);
+    std::printf("sections       %u\n", h.sectionCount);
+    std::printf("pages          %u\n", h.pageCount);
+    std::printf("page shift     %u (%u bytes)\n", h.pageShift, f.pageSize());
+    std::printf("table pages    %u\n", h.tablePages);
+    std::printf("end of data    %u\n", h.endOfData);
+    std::printf("\nsection  first page  pages       bytes\n");
+    for (uint32_t s = 0; s < h.sectionCount; ++s) {
+        const nav::ContainerSection& sec = h.sections[s];
+        std::printf("%7u  %10u  %5u  %10llu\n", s, sec.firstPage, sec.pageCount,
+                    static_cast<unsigned long long>(uint64_t{sec.pageCount} * f.pageSize()));
+    }
+}
+
+int DumpSection(nav::ContainerFile& f, uint32_t section) {
+    if (section >= f.header().sectionCount) {
+        std::fprintf(stderr, "mapdump: no section %u (the file has %u)\n", section,
+                     f.header().sectionCount);
+        return 1;
+    }
+    std::vector<uint8_t> page(f.pageSize());
+    const uint32_t pages = f.header().sections[section].pageCount;
+    for (uint32_t p = 0; p < pages; ++p) {
+        if (f.ReadSectionPage(section, p, 1, page.data()) != 1) {
+            std::fprintf(stderr, "mapdump: page %u of section %u cannot be read\n", p, section);
+            return 1;
+        }
+        if (std::fwrite(page.data(), 1, page.size(), stdout) != page.size()) {
+            std::fprintf(stderr, "mapdump: write failed\n");
+            return 1;
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 4) return Usage();
+    long section = -1;
+    if (argc == 4) {
+        if (std::string(argv[2]) != "--section") return Usage();
+        char* end = nullptr;
+        section = std::strtol(argv[3], &end, 10);
+        if (*argv[3] == '\0' || *end != '\0' || section < 0 || section > 0xFFFFFFFFL) return Usage();
+    }
+    nav::ContainerFile f(1);
+    const int err = f.OpenHostFile(argv[1]);
+    if (err != 0) {
+        std::fprintf(stderr, "mapdump: %s: cannot open (error %d)\n", argv[1], err);
+        return 1;
+    }
+    if (section >= 0) return DumpSection(f, static_cast<uint32_t>(section));
+    PrintHeader(f);
+    return 0;
+}
