@@ -1,4 +1,5 @@
 #include "nav/core/sys_helpers.h"
+#include "nav/core/system_clock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -204,11 +205,13 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 }  // namespace
 
 uint32_t GetUnixTime(uint32_t* out) {
-    struct timespec ts;
+    // The program's clock, which GPS time may have set, not the host's.
+    SystemTime now;
+    GetSystemTimeUtc(&now);
+    const int64_t seconds = SystemTimeToMs(now) / 1000;
     uint32_t result = kUnixTimeFailed;
-    if (::clock_gettime(CLOCK_REALTIME, &ts) == 0 && ts.tv_sec >= 0 &&
-        ts.tv_sec < static_cast<int64_t>(kUnixTimeFailed)) {
-        result = static_cast<uint32_t>(ts.tv_sec);
+    if (seconds >= 0 && seconds < static_cast<int64_t>(kUnixTimeFailed)) {
+        result = static_cast<uint32_t>(seconds);
     }
     if (out) *out = result;
     return result;
