@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libspeex-dev libsdl2-dev
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  libosmium2-dev libprotozero-dev
+  libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, lays out the demo card and starts Tavrin
+# Installs what is needed, builds, builds the demo card from the made-up
+# town in demo/town.osm and starts Tavrin
 # on it: in a window when a display is available, otherwise headless with
 # a short scripted session whose last screen is saved to demo/screen.png.
 # Extra arguments go to tavrin (see: build/demo/apps/tavrin/tavrin --help).
@@ -14,7 +15,7 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
-"$BUILD_DIR"/tools/cardbuilder/mkcard layout "$DEVICE/Storage Card"
+"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de demo/town.osm "$DEVICE/Storage Card"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; then
   exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"

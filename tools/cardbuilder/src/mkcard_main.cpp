@@ -1,15 +1,58 @@
 // mkcard: builds storage cards for the navigation program.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "nav/cardbuilder/osm_card.h"
 
 namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard layout [--version=V] [--region=R] CARD_DIR\n"
+        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--quiet] INPUT CARD_DIR\n"
+        "       mkcard layout [--version=V] [--region=R] CARD_DIR\n"
+        "\n"
+        "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
+        "           .osm.bz2 or .osm.pbf): CARD_DIR/tavrin/db/navimap.zfs with the\n"
+        "           road network and road geometry of all five levels and the map\n"
+        "           header, and the other files of the card as 'layout' writes them.\n"
+        "\n"
+        "           Roads: highway=motorway, trunk, primary, secondary, tertiary\n"
+        "           (and their _link ways), unclassified, residential, road,\n"
+        "           living_street, service; route=ferry ways open to cars.\n"
+        "           Level and importance follow the highway class: motorway and\n"
+        "           trunk on level 0, primary 1, secondary 2, tertiary 3, the rest 4.\n"
+        "           Road class 1 (motorway) to 7 (living street, service); a\n"
+        "           maxspeed of 20 km/h or less makes a street class 7. Travel\n"
+        "           speeds follow from the class; posted limits (maxspeed) belong\n"
+        "           to the guidance layer and are not written yet.\n"
+        "           Also read: oneway (and implied one-way of motorways and\n"
+        "           roundabouts), junction=roundabout, access/motor_vehicle/motorcar\n"
+        "           (no: closed to motor vehicles; private, destination, delivery:\n"
+        "           access only), hgv=no, maxheight, maxwidth, maxlength,\n"
+        "           maxweight, maxaxleload, hazmat=no, motor_vehicle:conditional and\n"
+        "           access:conditional of the form 'no @ (Mo-Fr 07:00-19:00)', and\n"
+        "           turn restrictions (no_* and only_*) with a via node.\n"
+        "\n"
+        "           Neutral values where OSM has nothing to say: the driving side is\n"
+        "           right-hand everywhere; every link lies in time zone 0 (the map's\n"
+        "           one zone) and has region value 0; bit sets B, D, E, G, H, table\n"
+        "           P, link sequences and their tables are left out; no turn is\n"
+        "           marked special; restrictions with a via way, 'except' lists and\n"
+        "           vehicle-specific turn restrictions are skipped (counted in the\n"
+        "           summary). Names, places, search indexes, guidance information and\n"
+        "           the character table are later layers: their sections are empty.\n"
+        "\n"
+        "  --region=R   two-letter region of the map and the .inf files (eu).\n"
+        "  --version=V  'version' line of the .inf files (1).\n"
+        "  --zone=Z     the map's time zone: 'auto' (from the region: gb, ie, pt\n"
+        "               UTC; fi, ee, lv, lt, ro, bg, gr, ua, cy, md UTC+2; us, na, ca\n"
+        "               by longitude with US daylight saving; other regions UTC+1;\n"
+        "               all with EU daylight saving unless said), or MINUTES[,eu|us|none]\n"
+        "               east of UTC with a daylight-saving rule (default eu).\n"
+        "  --quiet      no progress line.\n"
         "\n"
         "  layout   creates CARD_DIR/tavrin/{app,db,save,log} with the files the\n"
         "           program needs to accept the card:\n",
@@ -29,19 +72,7 @@ void PrintHelp(FILE* out) {
         out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintHelp(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
-    const std::string cmd = argv[1];
-    if (cmd != "layout") {
-        std::fprintf(stderr, "mkcard: unknown command '%s'\n", cmd.c_str());
-        PrintHelp(stderr);
-        return 2;
-    }
+int Layout(int argc, char** argv) {
     nav::cardbuilder::LayoutOptions options;
     std::string cardDir;
     for (int i = 2; i < argc; ++i) {
@@ -70,4 +101,100 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+bool ParseZone(const std::string& z, nav::cardbuilder::OsmCardOptions* o) {
+    if (z == "auto") {
+        o->autoZone = true;
+        return true;
+    }
+    char* end = nullptr;
+    const long minutes = std::strtol(z.c_str(), &end, 10);
+    if (end == z.c_str() || minutes < -720 || minutes > 840) return false;
+    o->autoZone = false;
+    o->zoneOffsetMinutes = static_cast<int>(minutes);
+    o->dst = nav::cardbuilder::DstRule::kEu;
+    const std::string rule = *end == ',' ? std::string(end + 1) : std::string(end);
+    if (rule == "none") {
+        o->dst = nav::cardbuilder::DstRule::kNone;
+    } else if (rule == "us") {
+        o->dst = nav::cardbuilder::DstRule::kUs;
+    } else if (!rule.empty() && rule != "eu") {
+        return false;
+    }
+    return true;
+}
+
+int BuildFromOsm(int argc, char** argv) {
+    nav::cardbuilder::OsmCardOptions options;
+    std::string input, cardDir;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--version=", 0) == 0) {
+            options.version = a.substr(10);
+        } else if (a.rfind("--region=", 0) == 0) {
+            options.region = a.substr(9);
+        } else if (a.rfind("--zone=", 0) == 0) {
+            if (!ParseZone(a.substr(7), &options)) {
+                std::fprintf(stderr, "mkcard: bad zone '%s'\n", a.c_str() + 7);
+                return 2;
+            }
+        } else if (a == "--quiet") {
+            quiet = true;
+        } else if (a.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "mkcard: unknown option '%s'\n", a.c_str());
+            return 2;
+        } else if (input.empty()) {
+            input = a;
+        } else if (cardDir.empty()) {
+            cardDir = a;
+        } else {
+            std::fprintf(stderr, "mkcard: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    if (input.empty() || cardDir.empty()) {
+        PrintHelp(stderr);
+        return 2;
+    }
+    if (!quiet) {
+        options.progress = [](const char* stage, size_t done, size_t total) {
+            if (total) {
+                std::fprintf(stderr, "\rmkcard: %s %zu/%zu   ", stage, done, total);
+            } else {
+                std::fprintf(stderr, "\rmkcard: %s %zu   ", stage, done);
+            }
+            std::fflush(stderr);
+        };
+    }
+    nav::cardbuilder::OsmBuildStats stats;
+    std::string error;
+    const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
+    if (!quiet) std::fputs("\r\033[K", stderr);
+    if (!ok) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return 1;
+    }
+    if (!quiet) {
+        static const char* kDst[] = {"no daylight saving", "EU daylight saving", "US daylight saving"};
+        std::fprintf(stderr,
+                     "mkcard: %zu roads -> %zu links, %zu nodes in %zu tiles; %zu turn restrictions "
+                     "(%zu skipped); zone UTC%+d min, %s%s\n",
+                     stats.roads, stats.links, stats.nodes, stats.tiles, stats.restrictionsApplied,
+                     stats.restrictionsSkipped, stats.zoneOffsetMinutes, kDst[static_cast<int>(stats.dst)],
+                     stats.armsCut ? "; some nodes had more than 14 arms" : "");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintHelp(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    if (std::strcmp(argv[1], "layout") == 0) return Layout(argc, argv);
+    return BuildFromOsm(argc, argv);
 }

@@ -1,21 +1,82 @@
 // mapdump FILE [--section N]
+// mapdump MAP --link COL,ROW,WORD | --at LON,LAT
 //
 // Without --section: the container header and the section table, as text.
 // With --section N: the bytes of section N, every page read back (inflated
 // where stored compressed), on stdout and nothing else.
+// With --link or --at: one road link of a road map (MAP is the map file or
+// a card folder holding tavrin/db/navimap.zfs), as text.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "nav/core/byte_reader.h"
+#include "nav/linkdump/link_dump.h"
 #include "nav/mapdb/container_file.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/map_header.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: mapdump FILE [--section N]\n");
+    std::fprintf(stderr,
+                 "usage: mapdump FILE [--section N]\n"
+                 "       mapdump MAP --link COL,ROW,WORD   (WORD: link index, +0x8000 / +0x4000 direction)\n"
+                 "       mapdump MAP --at LON,LAT          (the link nearest to the point)\n");
     return 2;
+}
+
+int DumpRoadLink(const std::string& where, const std::string& what, const std::string& arg) {
+    std::filesystem::path path = where;
+    if (std::filesystem::is_directory(path)) path = path / "tavrin" / "db" / "navimap.zfs";
+    nav::ContainerFile f(1);
+    int err = f.OpenHostFile(path);
+    if (err != 0) {
+        std::fprintf(stderr, "mapdump: %s: cannot open (error %d)\n", path.string().c_str(), err);
+        return 1;
+    }
+    nav::RegisterMapHeaderPart();
+    nav::MapDb db;
+    err = db.Open(&f, 4 << 20);
+    const nav::MapHeader* header = nav::GetMapHeader(&db);
+    if (err != 0 || !header) {
+        std::fprintf(stderr, "mapdump: %s: not a road map (error %d)\n", path.string().c_str(), err);
+        return 1;
+    }
+    nav::NumberMapLayersFor(*header, false);
+    nav::SetMapOrigin(f.header().originLon * 1e-5, f.header().originLat * 1e-5);
+    nav::RoadNetwork net;
+    nav::RoadGeometry geo;
+    if ((err = net.Open(&db, nullptr)) != 0 || (err = geo.Open(&db, nullptr)) != 0) {
+        std::fprintf(stderr, "mapdump: road levels cannot be opened (error %d)\n", err);
+        return 1;
+    }
+    nav::LinkRef ref;
+    if (what == "--link") {
+        int col = 0, row = 0;
+        unsigned word = 0;
+        if (std::sscanf(arg.c_str(), "%d,%d,%i", &col, &row, &word) != 3 || word > 0xFFFF) return Usage();
+        ref = {static_cast<int16_t>(col), static_cast<int16_t>(row), static_cast<uint16_t>(word)};
+    } else {
+        double lon = 0, lat = 0;
+        if (std::sscanf(arg.c_str(), "%lf,%lf", &lon, &lat) != 2) return Usage();
+        nav::MapPoint p;
+        nav::DegreesToMap(lon, lat, &p);
+        double distance = 0;
+        if (!nav::FindNearestLink(net, geo, p, &ref, &distance)) {
+            std::fprintf(stderr, "mapdump: no road near %s\n", arg.c_str());
+            return 1;
+        }
+    }
+    nav::LinkDump d;
+    if (nav::DumpLink(net, geo, ref, &d) != 0) {
+        std::fprintf(stderr, "mapdump: no link %d,%d,%u in the map\n", ref.column, ref.row, ref.word);
+        return 1;
+    }
+    std::fputs(nav::FormatLinkDump(d).c_str(), stdout);
+    return 0;
 }
 
 void PrintCoord(const char* what, int32_t lon, int32_t lat) {
@@ -73,6 +134,9 @@ int DumpSection(nav::ContainerFile& f, uint32_t section) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && (std::string(argv[2]) == "--link" || std::string(argv[2]) == "--at")) {
+        return DumpRoadLink(argv[1], argv[2], argv[3]);
+    }
     if (argc != 2 && argc != 4) return Usage();
     long section = -1;
     if (argc == 4) {

@@ -1,0 +1,75 @@
+// One road-geometry level of one tile: node positions inside the tile,
+// link shapes as small steps, and extra per-link attribute bytes. Parsed in
+// place and checked against the block when it loads.
+//
+// Thread: belongs to the view that owns it, one thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "nav/mapdb/map_layer.h"
+
+namespace nav {
+
+struct TilePoint {
+    int32_t x = 0;  // level-0 map units from the tile's origin
+    int32_t y = 0;
+};
+
+struct ShapeStep {
+    int8_t dx = 0;
+    int8_t dy = 0;
+};
+
+class RoadGeomLevel final : public MapLayer {
+public:
+    RoadGeomLevel();
+    ~RoadGeomLevel() override;
+
+    // 0, -105 or -101.
+    int Open(MapDb* db, uint32_t section);
+    // 0, -1 (no block) or -101 (the block does not hold what it declares).
+    int LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range);
+    void Reset();
+    void ResetTile() override { Reset(); }
+
+    const LevelTileRange& range() const { return levelRange_; }
+    bool loaded() const { return parsed_; }
+    bool HoldsLink(uint32_t i) const;
+    bool HoldsNode(uint32_t n) const;
+    std::array<uint16_t, 3> headerWords() const { return headWords_; }
+    // Largest shape-point count of one tile of this level.
+    uint16_t maxShapePoints() const { return headWords_[2]; }
+    uint16_t attrLinkCount() const { return attrCount_; }
+    uint16_t shapePointTotal() const { return w1_; }
+
+    // Tile-wide indexes.
+    TilePoint GetNodeTilePos(uint32_t n) const;
+    // -1 when the level has no shape points, w1 for the position N.
+    int GetShapeOffset(uint32_t position) const;
+    int CountShapePoints(uint32_t i) const;
+    // The link's first step, null without shape points.
+    const uint8_t* GetShapePoints(uint32_t i) const;
+    // Copies the link's steps, sign-extended, up to maxCount; answers the
+    // link's step count.
+    int GetLinkShapePoints(uint32_t i, ShapeStep* out, int maxCount) const;
+    uint8_t GetLinkAttrByte(uint32_t i) const;
+    int IsLinkInBitSetA(uint32_t i) const;
+
+private:
+    int Parse();
+
+    std::array<uint16_t, 3> headWords_{};
+    bool parsed_ = false;
+    uint16_t attrCount_ = 0;  // X
+    bool hasBitA_ = false;
+    uint16_t w1_ = 0;
+    const uint8_t* attrs_ = nullptr;
+    const uint8_t* bitA_ = nullptr;
+    const uint8_t* offsets_ = nullptr;
+    const uint8_t* nodes_ = nullptr;
+    const uint8_t* shapes_ = nullptr;
+};
+
+}  // namespace nav

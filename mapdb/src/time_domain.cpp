@@ -1,0 +1,382 @@
+#include "nav/mapdb/time_domain.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "nav/mapdb/map_header.h"
+#include "nav/mapdb/road_net_level.h"
+
+namespace nav {
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+// Sub-expressions may name sub-expressions; a damaged table must not
+// recurse for ever.
+constexpr int kMaxExpressionDepth = 8;
+
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int DaysIn(int year, int month) {
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
+    return month == 2 && leap ? 29 : kDays[(month - 1) % 12];
+}
+
+int64_t AtMinute(int year, int month, int day, int minute) {
+    CivilTime t;
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.minute = minute;
+    return TmToSeconds(t);
+}
+
+int64_t AddMonths(int64_t seconds, int months) {
+    CivilTime t = SecondsToCivil(seconds);
+    t.month += months;
+    return TmToSeconds(t);
+}
+
+struct Moment {
+    bool valid = false;
+    int64_t at = 0;
+};
+
+// The moment of a start or end word of kind 1, 2 or 3.
+Moment WordMoment(uint32_t w, int kind, const CivilTime& qt, bool isEnd) {
+    Moment m;
+    const int minute = static_cast<int>(w & 0x7FF);
+    if (minute > 1439) return m;
+    int year = static_cast<int>((w >> 22) & 0x7F);
+    year = year == 0 ? qt.year : 2000 + year;
+    if (kind == kTimeDate || kind == kTimeMonthWeekday) {
+        int month = static_cast<int>((w >> 18) & 0xF);
+        if (month > 12) return m;
+        if (month == 0) month = qt.month;
+        if (kind == kTimeDate) {
+            int day = static_cast<int>((w >> 11) & 0x1F);
+            if (day == 0) day = qt.day;
+            m.at = AtMinute(year, month, day, minute);
+        } else {
+            const int weekday = static_cast<int>((w >> 11) & 7);
+            const int week = static_cast<int>((w >> 14) & 7);
+            const bool last = (w >> 17) & 1;
+            CivilTime monthStart;
+            monthStart.year = year;
+            monthStart.month = month;
+            if (week == 0 && !last && weekday == 0 && minute == (isEnd ? 1439 : 0)) {
+                const int day = isEnd ? DaysIn(year, month) : 1;
+                m.at = AtMinute(year, month, day, minute);
+            } else if (week == 0 && !last) {
+                const int wd = weekday == 0 ? qt.weekday : weekday - 1;
+                m.at = AtMinute(qt.year, qt.month, qt.day - qt.weekday + wd, minute);
+            } else {
+                const int wd = weekday == 0 ? qt.weekday : weekday - 1;
+                int64_t day0 = last ? NthWeekdayOfMonth(monthStart, 6, wd) - week * 7 * kDay
+                                    : NthWeekdayOfMonth(monthStart, week, wd);
+                m.at = day0 + int64_t{minute} * 60;
+            }
+        }
+    } else if (kind == kTimeYearWeek) {
+        const int weekday = static_cast<int>((w >> 11) & 7);
+        const int week = static_cast<int>((w >> 14) & 0x3F);
+        const int wd = weekday == 0 ? qt.weekday : weekday - 1;
+        CivilTime jan;
+        jan.year = year;
+        const int64_t first = NthWeekdayOfMonth(jan, 1, wd);
+        m.at = first + int64_t{week > 0 ? week - 1 : 0} * 7 * kDay + int64_t{minute} * 60;
+    } else {
+        return m;
+    }
+    m.valid = true;
+    return m;
+}
+
+int MinuteOfDay(int64_t seconds) {
+    int64_t r = seconds % kDay;
+    if (r < 0) r += kDay;
+    return static_cast<int>(r / 60);
+}
+
+}  // namespace
+
+int64_t TmToSeconds(const CivilTime& t) {
+    // Normalise the month first so that a month of 13 or 0 rolls the year.
+    int64_t y = t.year;
+    int64_t m0 = t.month - 1;
+    y += m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
+    m0 -= (m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12)) * 12;
+    const int64_t days = DaysFromCivil(y, static_cast<int>(m0) + 1, 1) + (t.day - 1);
+    return days * kDay + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
+}
+
+CivilTime SecondsToCivil(int64_t s) {
+    int64_t days = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
+    int64_t rem = s - days * kDay;
+    CivilTime t;
+    t.hour = static_cast<int>(rem / 3600);
+    t.minute = static_cast<int>(rem % 3600 / 60);
+    t.second = static_cast<int>(rem % 60);
+    const int64_t wd = (days + 4) % 7;
+    t.weekday = static_cast<int>(wd < 0 ? wd + 7 : wd);
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
+    return t;
+}
+
+int64_t NthWeekdayOfMonth(const CivilTime& t, int week, int weekday) {
+    const int64_t first = DaysFromCivil(t.year, t.month, 1);
+    const int firstWd = static_cast<int>(((first + 4) % 7 + 7) % 7);
+    int day = 1 + (weekday - firstWd + 7) % 7;
+    const int len = DaysIn(t.year, t.month);
+    if (week >= 6) {
+        while (day + 7 <= len) day += 7;
+    } else {
+        day += 7 * ((week < 1 ? 1 : week) - 1);
+        while (day > len) day -= 7;
+    }
+    return (first + day - 1) * kDay;
+}
+
+namespace {
+
+int64_t RuleMoment(int year, const ZoneRule& r) {
+    CivilTime t;
+    t.year = year;
+    t.month = r.month;
+    int64_t day0;
+    if (r.type == 8) {
+        day0 = TmToSeconds(CivilTime{year, r.month, r.dayOrWeek, 0, 0, 0, 0});
+    } else {
+        day0 = NthWeekdayOfMonth(t, r.dayOrWeek, r.type == 0 ? 0 : r.type - 1);
+    }
+    return day0 + int64_t{r.minute} * 60;
+}
+
+}  // namespace
+
+int64_t ZoneLocalTime(int64_t utcSeconds, const ZoneTimeDomain& zone, CivilTime* out) {
+    const int64_t standard = utcSeconds + int64_t{zone.offsetMinutes} * 60;
+    CivilTime t = SecondsToCivil(standard);
+    if (t.year <= 2000) return 0;
+    *out = t;
+    if (!zone.hasRule || zone.shiftMinutes == 0) return standard;
+    const int m = t.month;
+    const int s = zone.start.month;
+    const int e = zone.end.month;
+    bool dst;
+    if (m != s && m != e) {
+        dst = s < e ? (m > s && m < e) : (m > s || m < e);
+    } else {
+        // In a month of change the side of the change decides.
+        dst = true;
+        if (m == s) dst = dst && standard >= RuleMoment(t.year, zone.start);
+        if (m == e) dst = dst && standard < RuleMoment(t.year, zone.end);
+    }
+    if (!dst) return standard;
+    const int64_t local = standard + int64_t{zone.shiftMinutes} * 60;
+    *out = SecondsToCivil(local);
+    return local;
+}
+
+int EvaluateTimeDomain(int64_t q, const CivilTime& qt, const TimeDomainWords& rec,
+                       int toleranceSeconds, int* active, int* kind, int64_t* start, int64_t* end) {
+    *active = 0;
+    if (kind) *kind = 0;
+    if (rec.start == 0xFFFFFFFFu || rec.invalid != 0) return 0;
+    const int sk = static_cast<int>(rec.start >> 29);
+    const int ek = static_cast<int>(rec.end >> 29);
+    const int startMinute = static_cast<int>(rec.start & 0x7FF);
+    if (startMinute > 1439 || sk < 1 || sk > 4) return 0;
+    if (kind) *kind = sk;
+
+    // A weekday set holds on the days whose bit is set; a window that
+    // starts on such a day may run past midnight, so yesterday's window is
+    // tried as well.
+    int64_t from = 0, to = 0;
+    auto window = [&](int64_t startAt, bool isWeekdaySet) -> bool {
+        int64_t s = startAt, e = 0;
+        if (ek == kTimeDurationAfter || ek == kTimeDurationBefore) {
+            const int months = static_cast<int>((rec.end >> 19) & 0x3FF);
+            const int64_t minutes = rec.end & 0x7FFFF;
+            if (ek == kTimeDurationAfter) {
+                e = AddMonths(s, months) + minutes * 60;
+            } else {
+                e = s;
+                s = AddMonths(e, -months) - minutes * 60;
+            }
+        } else {
+            CivilTime base = isWeekdaySet ? SecondsToCivil(startAt) : qt;
+            const Moment me = WordMoment(rec.end, ek == 0 ? kTimeDate : ek, base, true);
+            if (!me.valid) return false;
+            // The end minute is part of the window.
+            e = me.at + 59;
+        }
+        from = s;
+        to = e;
+        return e >= s;
+    };
+
+    if (sk == kTimeWeekdays) {
+        const int64_t today = TmToSeconds(CivilTime{qt.year, qt.month, qt.day, 0, startMinute, 0, 0});
+        bool any = false;
+        for (int back = 0; back <= 1; ++back) {
+            const int wd = (qt.weekday - back + 7) % 7;
+            if (!((rec.start >> (11 + wd)) & 1)) continue;
+            if (!window(today - back * kDay, true)) return 0;
+            if (!any && start) *start = from;
+            if (!any && end) *end = to;
+            any = true;
+            if (q >= from - toleranceSeconds && q <= to) {
+                *active = 1;
+                if (start) *start = from;
+                if (end) *end = to;
+                return 1;
+            }
+        }
+        return 1;
+    }
+
+    const Moment ms = WordMoment(rec.start, sk, qt, false);
+    if (!ms.valid || !window(ms.at, false)) return 0;
+    if (start) *start = from;
+    if (end) *end = to;
+    if (q < from - toleranceSeconds || q > to) return 1;
+    const int endMinute = MinuteOfDay(to);
+    const int qm = qt.hour * 60 + qt.minute;
+    if ((startMinute == 0 && endMinute == 1439) ||
+        (qm >= startMinute - toleranceSeconds / 60 && qm <= endMinute)) {
+        *active = 1;
+    }
+    return 1;
+}
+
+namespace {
+
+int EvaluateChain(uint32_t x, int64_t q, const CivilTime& qt, const RoadNetLevel& level, int tol,
+                  int* active, int depth) {
+    if (depth > kMaxExpressionDepth) return 0;
+    int result = *active;
+    bool firstTerm = true;
+    for (uint32_t idx = x; idx < level.timeWordCount(); ++idx) {
+        const uint16_t w = level.GetTimeWord(idx);
+        const int termKind = (w >> 13) & 3;
+        if (firstTerm && termKind == 2) return 0;
+        int termActive = 0;
+        int valid;
+        if (w & 0x8000) {
+            valid = EvaluateChain(w & 0xFFF, q, qt, level, tol, &termActive, depth + 1);
+        } else {
+            TimeDomainWords rec;
+            valid = level.GetTimeRecord(w & 0xFFF, &rec)
+                        ? EvaluateTimeDomain(q, qt, rec, tol, &termActive, nullptr, nullptr, nullptr)
+                        : 0;
+        }
+        if (!valid) return 0;
+        firstTerm = false;
+        if (termKind == 3) {
+            if (termActive) {
+                *active = 0;
+                return 1;
+            }
+        } else if (termKind == 2) {
+            if (!termActive) result = 0;
+        } else if (termActive) {
+            result = 1;
+        }
+        if (!(w & 0x1000)) {
+            *active = result;
+            return 1;
+        }
+    }
+    // The chain ran off the table.
+    return 0;
+}
+
+void Append(char* text, size_t length, size_t* used, const char* piece) {
+    if (!text || length == 0) return;
+    for (const char* p = piece; *p && *used + 1 < length; ++p) text[(*used)++] = *p;
+    text[*used] = 0;
+}
+
+}  // namespace
+
+int EvaluateTimeExpression(uint32_t x, int64_t q, const CivilTime& qt, const RoadNetLevel& level,
+                           int toleranceSeconds, int* active) {
+    return EvaluateChain(x, q, qt, level, toleranceSeconds, active, 0);
+}
+
+int FormatTimeExpression(uint32_t x, int64_t q, const CivilTime& qt, const RoadNetLevel& level,
+                         int toleranceSeconds, char* text, size_t length) {
+    size_t used = 0;
+    if (text && length > 0) text[0] = 0;
+    struct Window {
+        int kind;
+        int64_t start, end;
+    };
+    Window act[10];
+    int n = 0;
+    for (uint32_t idx = x, terms = 0; idx < level.timeWordCount() && terms < 10; ++idx, ++terms) {
+        const uint16_t w = level.GetTimeWord(idx);
+        if ((w & 0x8000) || ((w >> 13) & 3) == 3) break;
+        TimeDomainWords rec;
+        int a = 0, kind = 0;
+        int64_t s = 0, e = 0;
+        if (level.GetTimeRecord(w & 0xFFF, &rec) &&
+            EvaluateTimeDomain(q, qt, rec, toleranceSeconds, &a, &kind, &s, &e) && a) {
+            act[n++] = {kind, s, e};
+        }
+        if (!(w & 0x1000)) break;
+    }
+    if (n == 0) return 0;
+    const bool weekdaysFirst = act[0].kind == kTimeWeekdays;
+    int written = 0;
+    for (int k = 0; k < n; ++k) {
+        const Window& win = act[k];
+        if (win.kind == kTimeWeekdays && !weekdaysFirst) continue;
+        const CivilTime s = SecondsToCivil(win.start);
+        const CivilTime e = SecondsToCivil(win.end);
+        char piece[80];
+        const bool wholeDay = s.hour == 0 && s.minute == 0 && e.hour == 23 && e.minute == 59;
+        if (wholeDay && win.kind != kTimeWeekdays) {
+            // Whole days that follow each other merge into one range.
+            CivilTime last = e;
+            while (k + 1 < n && act[k + 1].kind != kTimeWeekdays &&
+                   act[k + 1].start - act[k].end <= 60) {
+                ++k;
+                last = SecondsToCivil(act[k].end);
+            }
+            if (s.year == last.year) {
+                std::snprintf(piece, sizeof piece, "%s%02dM %02dD ~ %02dM %02dD", written ? "," : "",
+                              s.month, s.day, last.month, last.day);
+            } else {
+                std::snprintf(piece, sizeof piece, "%s%04dY %02dM %02dD ~ %04dY %02dM %02dD",
+                              written ? "," : "", s.year, s.month, s.day, last.year, last.month,
+                              last.day);
+            }
+        } else {
+            std::snprintf(piece, sizeof piece, "%s%02d:%02d~%02d:%02d", written ? "," : "", s.hour,
+                          s.minute, e.hour, e.minute);
+        }
+        Append(text, length, &used, piece);
+        ++written;
+    }
+    return static_cast<int>(used);
+}
+
+}  // namespace nav

@@ -1,0 +1,41 @@
+// Road-map cards for the road-level tests: a map written with the road
+// map writer, opened through the container, the database (with its map
+// header) and the layer numbering the header asks for.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "nav/cardbuilder/road_map_writer.h"
+#include "nav/mapdb/container_file.h"
+#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav::test {
+
+class OpenRoadMap {
+public:
+    // Opens the map file; false (with a gtest failure) when it cannot.
+    bool Open(const std::filesystem::path& file);
+    bool OpenWritten(const cardbuilder::RoadMapWriter& writer, const std::string& name = "road.zfs");
+    ~OpenRoadMap();
+
+    MapDb& db() { return db_; }
+    const MapHeader* header() const { return GetMapHeader(&db_); }
+
+    TempDir dir;
+
+private:
+    ContainerFile file_{1};
+    MapDb db_;
+};
+
+// A level block of n links whose nodes are all dead ends: link k runs from
+// node first + 2k to first + 2k + 1; lengths base + k, two-way.
+cardbuilder::NetLevelBlock DeadEndLinks(int links, uint16_t firstNode, uint16_t lengthBase);
+cardbuilder::GeomLevelBlock StraightGeometry(int links, int nodes);
+
+}  // namespace nav::test

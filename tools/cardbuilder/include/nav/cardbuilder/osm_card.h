@@ -1,0 +1,55 @@
+// Builds a storage card from an OpenStreetMap extract: the road map
+// (navimap.zfs) with the road network and geometry of all five levels and
+// the map header, and the other card files laid out by LayoutCard.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "nav/cardbuilder/osm_roads.h"
+#include "nav/cardbuilder/road_block_writer.h"
+#include "nav/cardbuilder/road_map_writer.h"
+
+namespace nav::cardbuilder {
+
+enum class DstRule { kNone, kEu, kUs };
+
+struct OsmCardOptions {
+    std::string region = "eu";
+    std::string version = "1";
+    bool autoZone = true;          // zone from the region (and longitude)
+    int zoneOffsetMinutes = 60;    // east of UTC, when not automatic
+    DstRule dst = DstRule::kEu;
+    ProgressFn progress;
+};
+
+struct OsmBuildStats {
+    size_t roads = 0;
+    size_t links = 0;
+    size_t nodes = 0;
+    size_t tiles = 0;
+    size_t restrictionsApplied = 0;
+    size_t restrictionsSkipped = 0;
+    size_t armsCut = 0;  // arms beyond 14 at one node, left as dead ends
+    int zoneOffsetMinutes = 0;
+    DstRule dst = DstRule::kNone;
+};
+
+// The map header of a road map with one time zone.
+MapHeaderSpec RoadMapHeader(int zoneOffsetMinutes, DstRule dst);
+// The zone the options ask for at a longitude (1e-5 degree).
+void ChooseZone(const OsmCardOptions& options, int32_t centreLon, int* offsetMinutes, DstRule* dst);
+
+// Cuts the roads into tiles and levels and adds them to a writer made for
+// them (header and container options filled in). False with a message.
+bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
+                  OsmBuildStats* stats, std::string* error);
+
+// Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs and lays out the
+// rest of the card. False with a message.
+bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& cardDir,
+                      const OsmCardOptions& options, OsmBuildStats* stats, std::string* error);
+
+}  // namespace nav::cardbuilder

@@ -1,0 +1,90 @@
+// The roads of an OpenStreetMap extract (.osm XML or .osm.pbf) as the card
+// builder needs them: drivable ways with their class, direction, access,
+// vehicle limits and time-dependent bans, and turn restrictions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nav::cardbuilder {
+
+// Vehicle limits in the map's units: centimetres and tens of kilograms;
+// 0 = no limit.
+struct RoadLimits {
+    uint32_t heightCm = 0;
+    uint32_t widthCm = 0;
+    uint32_t lengthCm = 0;
+    uint32_t weight10Kg = 0;
+    uint32_t axleLoad10Kg = 0;
+    bool hazmatBanned = false;
+    bool hgvBanned = false;
+    bool any() const {
+        return heightCm || widthCm || lengthCm || weight10Kg || axleLoad10Kg || hazmatBanned;
+    }
+};
+
+// A weekly window: days (bit d, 0 = Sunday) and minutes of the day; an
+// end before the start runs past midnight.
+struct TimeWindow {
+    uint8_t dayMask = 0;
+    uint16_t startMinute = 0;
+    uint16_t endMinute = 0;
+};
+
+struct OsmRoad {
+    int64_t wayId = 0;
+    std::vector<int64_t> nodes;
+    std::vector<std::pair<int32_t, int32_t>> coords;  // lon, lat in 1e-5 degree
+    std::string name;
+    std::string highway;  // or "ferry"
+    int roadClass = 6;    // 1 motorway .. 8
+    int level = 4;        // 0 most important .. 4
+    int importance = 1;   // 0 .. 3
+    bool motorway = false;
+    bool ramp = false;
+    bool roundabout = false;
+    bool ferry = false;
+    bool forward = true;   // may be driven from the first node to the last
+    bool backward = true;
+    bool noMotor = false;     // closed to motor vehicles
+    bool accessOnly = false;  // destination or private access
+    int maxspeedKmh = 0;
+    RoadLimits limits;
+    std::vector<TimeWindow> motorBan;  // closed to motor vehicles in these windows
+};
+
+struct OsmTurnRestriction {
+    int64_t relationId = 0;
+    int64_t fromWay = 0;
+    int64_t viaNode = 0;
+    int64_t toWay = 0;
+    bool only = false;  // only_*: every other way on is forbidden
+};
+
+struct OsmRoadSet {
+    std::vector<OsmRoad> roads;
+    std::vector<OsmTurnRestriction> restrictions;
+    size_t skippedRestrictions = 0;  // via ways, or members missing
+    int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+};
+
+using ProgressFn = std::function<void(const char* stage, size_t done, size_t total)>;
+
+// Reads the file (format from its name). False with a message.
+bool ReadOsmRoads(const std::string& path, OsmRoadSet* out, std::string* error,
+                  const ProgressFn& progress = {});
+
+// Tag parsers, exposed for tests. Lengths: "3.8", "3.8 m", "380 cm",
+// "12'6\"", "12 ft"; weights: "7.5", "7.5 t", "7500 kg", "10 st" (short
+// tons). 0 when the text is not a limit.
+uint32_t ParseLengthCm(const std::string& text);
+uint32_t ParseWeight10Kg(const std::string& text);
+int ParseMaxspeedKmh(const std::string& text);
+// "no @ (Mo-Fr 07:00-19:00; Sa 08:00-12:00)": the windows in which the
+// value before '@' is "no". Empty when the text is not of that form.
+std::vector<TimeWindow> ParseConditionalNo(const std::string& text);
+
+}  // namespace nav::cardbuilder

@@ -1,0 +1,65 @@
+#include "nav/cardbuilder/road_map_writer.h"
+
+#include <algorithm>
+
+namespace nav::cardbuilder {
+
+namespace {
+
+std::array<BlockLayerWriter, 5> Layers(const char* prefix) {
+    return {BlockLayerWriter(std::string(prefix) + "0"), BlockLayerWriter(std::string(prefix) + "1"),
+            BlockLayerWriter(std::string(prefix) + "2"), BlockLayerWriter(std::string(prefix) + "3"),
+            BlockLayerWriter(std::string(prefix) + "4")};
+}
+
+}  // namespace
+
+RoadMapWriter::RoadMapWriter(MapHeaderSpec header, ContainerOptions options)
+    : header_(std::move(header)), options_(std::move(options)), net_(Layers("roadnet")),
+      geom_(Layers("roadgeo")) {}
+
+uint32_t RoadMapWriter::AddTile(const RoadTileBlocks& tile) {
+    const uint32_t n = index_.AddTile(tile.record);
+    for (size_t k = 0; k < 5; ++k) {
+        if (tile.record.linkCounts[k] == 0) continue;
+        net_[k].SetBlock(n, BuildNetLevelBlock(tile.net[k], header_.mapType));
+        geom_[k].SetBlock(n, BuildGeomLevelBlock(tile.geom[k]));
+        size_t points = 0;
+        for (const auto& s : tile.geom[k].shapes) points += s.size();
+        maxShapes_[k] = static_cast<uint16_t>(std::max<size_t>(maxShapes_[k], points));
+    }
+    return n;
+}
+
+void RoadMapWriter::SetRawNetBlock(uint32_t tileNo, int level, std::vector<uint8_t> bytes) {
+    net_[static_cast<size_t>(level)].SetBlock(tileNo, std::move(bytes));
+}
+
+void RoadMapWriter::SetRawGeomBlock(uint32_t tileNo, int level, std::vector<uint8_t> bytes) {
+    geom_[static_cast<size_t>(level)].SetBlock(tileNo, std::move(bytes));
+}
+
+ContainerWriter RoadMapWriter::BuildContainer() const {
+    ContainerWriter w(options_);
+    w.AddSection(BuildMapHeader(header_));
+    w.AddSection({});  // character table: names come with a later layer
+    w.AddSection(index_.Build());
+    for (size_t k = 0; k < 5; ++k) {
+        BlockLayerWriter layer = net_[k];
+        layer.SetSpecificHeader(NetLevelHeader());
+        w.AddSection(layer.Build());
+    }
+    for (size_t k = 0; k < 5; ++k) {
+        BlockLayerWriter layer = geom_[k];
+        layer.SetSpecificHeader(GeomLevelHeader(maxShapes_[k]));
+        w.AddSection(layer.Build());
+    }
+    while (w.sectionCount() < kRoadMapSections) w.AddSection({});
+    return w;
+}
+
+bool RoadMapWriter::WriteFile(const std::filesystem::path& path, std::string* error) const {
+    return BuildContainer().WriteFile(path, error);
+}
+
+}  // namespace nav::cardbuilder
