@@ -1,0 +1,133 @@
+// Places by link and the search for places along a route.
+#include <gtest/gtest.h>
+
+#include "graph_card.h"
+#include "nav/cardbuilder/layer_writer.h"
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/routing/poi_link_layer.h"
+#include "nav/routing/road_network_access.h"
+#include "nav/routing/search_frontier.h"
+#include "search_driver.h"
+
+namespace nav {
+namespace {
+
+// Route 0-1-2-3 along nodes 0..4; a side road from node 2: link 4 to node
+// 5, link 5 on to node 6. Places 101..103 lie on link 5.
+test::TestGraph SideRoad() {
+    test::TestGraph g;
+    for (int i = 0; i < 7; ++i) g.AddNode();
+    for (auto [s, e, len] : {std::tuple{0, 1, 100}, {1, 2, 100}, {2, 3, 100}, {3, 4, 100}, {2, 5, 40}, {5, 6, 30}}) {
+        test::GraphLink l;
+        l.index = static_cast<uint16_t>(g.links.size());
+        l.start = s;
+        l.end = e;
+        l.length = static_cast<uint16_t>(len);
+        g.AddLink(l);
+    }
+    return g;
+}
+
+std::vector<uint8_t> PlaceBlock(uint32_t places = 3) {
+    std::vector<uint8_t> b = {0, 0, 0, 0, 100, 0, 0, 0, 2, 0, 4, 0, 2, 0, 0x42, 0, 7, 0, 9, 0,
+                              0x00, 0x21, 0x03, 0x04};
+    b[0] = static_cast<uint8_t>(places);
+    b[1] = static_cast<uint8_t>(places >> 8);
+    return b;
+}
+
+class AlongRouteTest : public ::testing::Test {
+protected:
+    bool OpenWith(std::vector<uint8_t> block) {
+        cardbuilder::ContainerWriter c = test::GraphToCard(graph_).BuildContainer();
+        cardbuilder::BlockLayerWriter places("places", 0x2000);
+        places.SetBlock(0, std::move(block));
+        const uint32_t section = c.AddSection(places.Build());
+        if (!card_.Open(c)) return false;
+        saved_ = gLayerNumbering;
+        gLayerNumbering.slots[143] = static_cast<uint8_t>(section);
+        return true;
+    }
+    void TearDown() override { gLayerNumbering = saved_; }
+
+    test::TestGraph graph_ = SideRoad();
+    test::GraphCard card_;
+    LayerNumbering saved_;
+};
+
+TEST_F(AlongRouteTest, PlacesByLinkWithAndWithoutFilter) {
+    ASSERT_TRUE(OpenWith(PlaceBlock()));
+    PoiLinkLayer layer;
+    ASSERT_EQ(layer.Open(&card_.db(), card_.net().tileIndex(), 0), 0);
+    ASSERT_EQ(layer.SelectTile(0), 0);
+    EXPECT_EQ(layer.CountOnLink(4), 0);
+    ASSERT_EQ(layer.CountOnLink(5), 3);
+    EXPECT_EQ(layer.GetOnLink(5, 0), 101);
+    EXPECT_EQ(layer.GetOnLink(5, 2), 103);
+    EXPECT_EQ(layer.GetOnLink(5, 3), -1);
+    EXPECT_EQ(layer.CountOnLink(3), 0);  // outside the covered links
+    const uint16_t filter[1] = {9};
+    ASSERT_EQ(layer.SetCategories(1, filter), 0);
+    ASSERT_EQ(layer.CountOnLink(5), 1);
+    EXPECT_EQ(layer.GetOnLink(5, 0), 102);
+    ASSERT_EQ(layer.SetCategories(0, nullptr), 0);
+    EXPECT_EQ(layer.CountOnLink(5), 3);
+    EXPECT_EQ(layer.SelectTile(0), 0);
+    layer.Close();
+
+    PoiLinkLayer missing;
+    EXPECT_EQ(missing.Open(&card_.db(), card_.net().tileIndex(), 1), -105);
+    EXPECT_EQ(missing.Open(&card_.db(), card_.net().tileIndex(), 200), -105);
+}
+
+TEST_F(AlongRouteTest, DamagedBlockIsRefused) {
+    ASSERT_TRUE(OpenWith(PlaceBlock(60000)));  // more entries than the block holds
+    PoiLinkLayer layer;
+    ASSERT_EQ(layer.Open(&card_.db(), card_.net().tileIndex(), 0), 0);
+    EXPECT_EQ(layer.SelectTile(0), -1);
+    EXPECT_EQ(layer.CountOnLink(5), 0);
+}
+
+TEST_F(AlongRouteTest, FindsPlacesOffTheRouteByRoadDistance) {
+    ASSERT_TRUE(OpenWith(PlaceBlock()));
+    PoiLinkLayer layer;
+    ASSERT_EQ(layer.Open(&card_.db(), card_.net().tileIndex(), 0), 0);
+    RoadNetworkAccess access(&card_.net());
+    auto tables = BuildRouteCostTables(nullptr);
+    for (uint32_t limit : {1000u, 40u}) {
+        SCOPED_TRACE(limit);
+        SearchFrontier f;
+        ASSERT_EQ(f.OpenAlongRoute(&access, &layer, limit, kHeapCapacity, nullptr, nullptr), 0);
+        SearchParams p;
+        test::FillParamsFromTable(&p, *tables, 0);
+        for (int i = 0; i < 4; ++i) {
+            p.startLinks.push_back(graph_.Ref(i, 0x8000));
+            p.startValues.push_back(100);
+        }
+        ASSERT_EQ(f.StartAlongRoute(&p), 0);
+        LinkRef l;
+        uint32_t g = 0, d = 0;
+        bool found = false;
+        int rc = 0, foundCount = 0;
+        uint32_t foundAt = 0;
+        for (int i = 0; i < 100 && rc == 0; ++i) {
+            rc = f.StepAlongRoute(&l, &g, &d, &found);
+            if (rc == 0 && found) {
+                if (foundCount++ == 0) foundAt = g;
+                EXPECT_EQ(l.index(), 5);
+            }
+        }
+        EXPECT_EQ(rc, kRouteNoRoute);
+        if (limit == 1000) {
+            // First on the way out (along the route to node 2, then off it),
+            // again after turning at the dead end.
+            EXPECT_EQ(foundCount, 2);
+            EXPECT_EQ(foundAt, 200u + 40u + 30u);
+        } else {
+            EXPECT_EQ(foundCount, 0);  // link 5 lies beyond 40 m off the route
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nav

@@ -1,0 +1,55 @@
+#include "graph_card.h"
+
+#include <gtest/gtest.h>
+
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/map_header.h"
+
+namespace nav::test {
+
+bool GraphCard::Open(const cardbuilder::RoadMapWriter& writer) { return Open(writer.BuildContainer()); }
+
+bool GraphCard::Open(const cardbuilder::ContainerWriter& container) {
+    RegisterMapHeaderPart();
+    const auto path = dir / "graph.zfs";
+    std::string error;
+    if (!container.WriteFile(path, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    if (file_.OpenHostFile(path) != 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return false;
+    }
+    NumberMapLayers(4, false, false, false, false, false, false);
+    int err = db_.Open(&file_, 1 << 20);
+    const MapHeader* header = GetMapHeader(&db_);
+    if (err != 0 || !header) {
+        ADD_FAILURE() << "map database open: " << err;
+        return false;
+    }
+    NumberMapLayersFor(*header, false);
+    err = net_.Open(&db_, nullptr);
+    if (err != 0) {
+        ADD_FAILURE() << "road network open: " << err;
+        return false;
+    }
+    netOpen_ = true;
+    err = geo_.Open(&db_, nullptr);
+    if (err != 0) {
+        ADD_FAILURE() << "road geometry open: " << err;
+        return false;
+    }
+    return true;
+}
+
+GraphCard::~GraphCard() {
+    if (netOpen_) {
+        geo_.Close();
+        net_.Close();
+    }
+    db_.Close();
+    file_.Close();
+}
+
+}  // namespace nav::test
