@@ -15,7 +15,9 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
-"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de demo/town.osm "$DEVICE/Storage Card"
+"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de \
+  --texts=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/fr.txt,tools/cardbuilder/texts/de.txt \
+  demo/town.osm "$DEVICE/Storage Card"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; then
   exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"

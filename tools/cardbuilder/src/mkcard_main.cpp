@@ -2,17 +2,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/string_arc_writer.h"
 
 namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--quiet] INPUT CARD_DIR\n"
-        "       mkcard layout [--version=V] [--region=R] CARD_DIR\n"
+        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--quiet] INPUT CARD_DIR\n"
+        "       mkcard layout [--version=V] [--region=R] [--texts=...] CARD_DIR\n"
         "\n"
         "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
         "           .osm.bz2 or .osm.pbf): CARD_DIR/tavrin/db/navimap.zfs with the\n"
@@ -53,6 +56,9 @@ void PrintHelp(FILE* out) {
         "               all with EU daylight saving unless said), or MINUTES[,eu|us|none]\n"
         "               east of UTC with a daylight-saving rule (default eu).\n"
         "  --quiet      no progress line.\n"
+        "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
+        "               sources (one language each, in this order; see\n"
+        "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
         "\n"
         "  layout   creates CARD_DIR/tavrin/{app,db,save,log} with the files the\n"
         "           program needs to accept the card:\n",
@@ -72,15 +78,51 @@ void PrintHelp(FILE* out) {
         out);
 }
 
+// "--texts=a.txt,b.txt": the text sources of the card's string.arc, one
+// language each, in the archive's language order.
+bool ParseTexts(const std::string& arg, std::vector<std::filesystem::path>* out) {
+    std::string list = arg.substr(8);
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) return false;
+        out->push_back(item);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return !out->empty();
+}
+
+// Writes the text archive before the layout, so its .inf digest is right.
+bool WriteTexts(const std::string& cardDir, const std::vector<std::filesystem::path>& texts) {
+    if (texts.empty()) return true;
+    const std::filesystem::path arc = std::filesystem::path(cardDir) / "tavrin" / "app" / "string.arc";
+    std::error_code ec;
+    std::filesystem::create_directories(arc.parent_path(), ec);
+    std::string error;
+    if (!nav::cardbuilder::WriteStringArc(arc, texts, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Layout(int argc, char** argv) {
     nav::cardbuilder::LayoutOptions options;
     std::string cardDir;
+    std::vector<std::filesystem::path> texts;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
+        } else if (a.rfind("--texts=", 0) == 0) {
+            if (!ParseTexts(a, &texts)) {
+                std::fprintf(stderr, "mkcard: bad text list '%s'\n", a.c_str());
+                return 2;
+            }
         } else if (a == "--help") {
             PrintHelp(stdout);
             return 0;
@@ -95,6 +137,7 @@ int Layout(int argc, char** argv) {
         PrintHelp(stderr);
         return 2;
     }
+    if (!WriteTexts(cardDir, texts)) return 1;
     std::string error;
     if (!nav::cardbuilder::LayoutCard(cardDir, options, &error)) {
         std::fprintf(stderr, "mkcard: %s\n", error.c_str());
@@ -128,6 +171,7 @@ bool ParseZone(const std::string& z, nav::cardbuilder::OsmCardOptions* o) {
 int BuildFromOsm(int argc, char** argv) {
     nav::cardbuilder::OsmCardOptions options;
     std::string input, cardDir;
+    std::vector<std::filesystem::path> texts;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -138,6 +182,11 @@ int BuildFromOsm(int argc, char** argv) {
         } else if (a.rfind("--zone=", 0) == 0) {
             if (!ParseZone(a.substr(7), &options)) {
                 std::fprintf(stderr, "mkcard: bad zone '%s'\n", a.c_str() + 7);
+                return 2;
+            }
+        } else if (a.rfind("--texts=", 0) == 0) {
+            if (!ParseTexts(a, &texts)) {
+                std::fprintf(stderr, "mkcard: bad text list '%s'\n", a.c_str());
                 return 2;
             }
         } else if (a == "--quiet") {
@@ -168,6 +217,7 @@ int BuildFromOsm(int argc, char** argv) {
             std::fflush(stderr);
         };
     }
+    if (!WriteTexts(cardDir, texts)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
     const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
