@@ -30,6 +30,21 @@ bool BitSet::SetRange(uint32_t low, uint32_t high) {
     return high < low;
 }
 
+bool BitSet::ExtendTo(uint32_t n) {
+    if (n == high_ || n < low_) return true;
+    const uint64_t bytes = (uint64_t{n} - low_ + 8) / 8;
+    try {
+        bits_.resize(static_cast<size_t>(bytes), uint8_t{0});
+    } catch (const std::bad_alloc&) {
+        SetRange(1, 0);
+        return false;
+    }
+    high_ = n;
+    if (lowest_ > n) lowest_ = n;
+    if (highest_ > n) highest_ = n;
+    return true;
+}
+
 void BitSet::SetAll() {
     std::fill(bits_.begin(), bits_.end(), uint8_t{0xFF});
     if (!bits_.empty()) {

@@ -109,6 +109,40 @@ TEST(BitSet, NewRangeStartsClear) {
     for (uint32_t i = 0; i <= 31; ++i) EXPECT_FALSE(s.Test(i)) << i;
 }
 
+TEST(BitSet, ExtendToGrowsWithClearBitsAndShrinksBounds) {
+    BitSet s;
+    ASSERT_TRUE(s.SetRange(10, 20));
+    s.Set(12);
+    s.Set(20);
+    ASSERT_TRUE(s.ExtendTo(40));
+    EXPECT_EQ(s.High(), 40u);
+    EXPECT_EQ(s.ByteCount(), 4u);  // (40 - 10 + 8) / 8
+    EXPECT_TRUE(s.Test(12));
+    EXPECT_TRUE(s.Test(20));
+    for (uint32_t i = 21; i <= 40; ++i) EXPECT_FALSE(s.Test(i)) << i;
+    s.Set(40);
+
+    ASSERT_TRUE(s.ExtendTo(15));  // shrink: 40 and 20 fall out of range
+    EXPECT_EQ(s.High(), 15u);
+    EXPECT_EQ(s.ByteCount(), 1u);
+    EXPECT_EQ(s.Highest(), 15u);
+    EXPECT_TRUE(s.Test(12));
+    EXPECT_FALSE(s.Test(20));
+
+    // Below the low end, or the current high end: nothing happens.
+    ASSERT_TRUE(s.ExtendTo(5));
+    ASSERT_TRUE(s.ExtendTo(15));
+    EXPECT_EQ(s.High(), 15u);
+    EXPECT_EQ(s.Low(), 10u);
+}
+
+TEST(BitSet, ExtendToLowersAClearedLowestToN) {
+    BitSet s;
+    ASSERT_TRUE(s.SetRange(0, 100));  // lowest is all ones after the clear
+    ASSERT_TRUE(s.ExtendTo(50));
+    EXPECT_EQ(s.Lowest(), 50u);
+}
+
 TEST(ShortName, CountIsModulo128AndCappedAt30) {
     std::array<char16_t, 80> src{};
     for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<char16_t>(u'A' + i % 26);

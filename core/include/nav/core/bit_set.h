@@ -30,6 +30,11 @@ public:
     // Otherwise (high - low + 8) / 8 bytes, all clear. False when the
     // bytes cannot be had; the set is then without range.
     bool SetRange(uint32_t low, uint32_t high);
+    // Moves the high end to n, keeping the bits in range and clearing new
+    // ones; lowest/highest are lowered to n when above it. Nothing when n is
+    // the high end or below the low end. False when the bytes cannot be had
+    // (the set is then without range).
+    bool ExtendTo(uint32_t n);
     // Every byte 0xFF, the spare bits of the last byte included.
     void SetAll();
     void ClearAll();
