@@ -194,7 +194,9 @@ int LocalTimeFromRecord(const TimeDomainRecord& zone, int year, int month, int d
     const bool outsidePeriod = s <= e ? (lm <= s || lm >= e) : (lm >= e && lm <= s);
     bool beforeStartOrAfterEnd;
     if (lm == s) {
-        beforeStartOrAfterEnd = ld < startDay || (ld == startDay && minuteOfDay <= zone.startMinute);
+        // At the start minute itself the clocks have already gone forward:
+        // 02:00 standard time is 03:00, not a 02:00 that does not exist.
+        beforeStartOrAfterEnd = ld < startDay || (ld == startDay && minuteOfDay < zone.startMinute);
     } else {
         beforeStartOrAfterEnd = lm != e || ld > endDay || (ld == endDay && minuteOfDay >= zone.endMinute);
     }

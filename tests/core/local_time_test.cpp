@@ -95,7 +95,7 @@ TEST(LocalTime, DaylightSavingBoundaries) {
     const LocalRow rows[] = {
         {"day before start", eu, 2024, 3, 30, 12, 0, 1, 13, 0, 6},
         {"start, just before", eu, 2024, 3, 31, 0, 59, 1, 1, 59, 0},
-        {"start, at the minute", eu, 2024, 3, 31, 1, 0, 1, 2, 0, 0},
+        {"start, at the minute", eu, 2024, 3, 31, 1, 0, 0, 3, 0, 0},
         {"start, just after", eu, 2024, 3, 31, 1, 1, 0, 3, 1, 0},
         {"summer", eu, 2024, 7, 1, 12, 0, 0, 14, 0, 1},
         // Daylight saving carries the local time over midnight.
