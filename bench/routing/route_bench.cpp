@@ -1,0 +1,110 @@
+// Whole route calculations per second (request in, assembled route out)
+// on a generated grid map of about a million links, for short (inside one
+// tile), medium (a few tiles) and long (corner to corner) pairs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "graph_to_card.h"
+#include "grid_map.h"
+#include "nav/mapdb/container_file.h"
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/routing/mem_arena.h"
+#include "nav/routing/route.h"
+#include "nav/routing/route_cost_tables.h"
+#include "nav/routing/route_request.h"
+#include "nav/routing/route_search.h"
+
+namespace {
+
+constexpr int kTiles = 14;
+constexpr int kGrid = 50;
+
+struct GridCard {
+    nav::test::TestGraph graph;
+    std::filesystem::path path;
+    nav::ContainerFile file{8};
+    nav::MapDb db;
+    std::unique_ptr<nav::RouteCostTables> tables = nav::BuildRouteCostTables(nullptr);
+    nav::MemArena arenaA{nav::MemArena::kSmallSize, 0};
+    nav::MemArena arenaB{nav::MemArena::kLargeSize, nav::MemArena::kLargeBlockSize};
+    std::unique_ptr<nav::RouteSearch> search;
+
+    GridCard() {
+        graph = nav::bench::GridGraph(kTiles, kGrid);
+        path = std::filesystem::temp_directory_path() /
+               ("route_bench_grid_" + std::to_string(::getpid()) + ".zfs");
+        std::string error;
+        if (!nav::test::GraphToCard(graph).WriteFile(path, &error)) std::abort();
+        nav::RegisterMapHeaderPart();
+        if (file.OpenHostFile(path) != 0) std::abort();
+        nav::NumberMapLayers(4, false, false, false, false, false, false);
+        if (db.Open(&file, 8u << 20) != 0 || !nav::GetMapHeader(&db)) std::abort();
+        nav::NumberMapLayersFor(*nav::GetMapHeader(&db), false);
+        if (nav::RouteSearch::Create(&db, 2, tables.get(), &arenaA, &arenaB, &search) != 0) std::abort();
+    }
+    ~GridCard() {
+        search.reset();
+        db.Close();
+        file.Close();
+        std::filesystem::remove(path);
+    }
+    nav::LinkRef East(int tx, int ty, int x, int y) const {
+        return graph.Ref(nav::bench::GridEastLink(graph, kTiles, kGrid, tx, ty, x, y), nav::kDirStartToEnd);
+    }
+};
+
+GridCard& TheCard() {
+    static GridCard card;
+    return card;
+}
+
+void RunPair(benchmark::State& state, nav::LinkRef from, nav::LinkRef to) {
+    GridCard& card = TheCard();
+    int status = 0;
+    size_t links = 0;
+    uint32_t seconds = 0;
+    for (auto _ : state) {
+        nav::RouteRequest* rq = nav::RouteRequest::Create();
+        rq->SetOrigin(from, 50);
+        rq->SetDestination(to, 50);
+        rq->vehicleProfile.classCode = nav::kNoVehicleClass;
+        nav::Route* route = nullptr;
+        status = card.search->RunWithArenas(rq, nullptr, nullptr, &route);
+        links = static_cast<size_t>(route->linkCount());
+        seconds = route->travelTime;
+        benchmark::DoNotOptimize(route->links.data());
+        nav::FreeRoute(route);
+    }
+    state.counters["routes_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate);
+    state.counters["status"] = status;
+    state.counters["route_links"] = static_cast<double>(links);
+    state.counters["time_s"] = seconds;
+    state.counters["map_links"] = static_cast<double>(card.graph.links.size());
+}
+
+void BM_RouteShort(benchmark::State& state) {
+    GridCard& c = TheCard();
+    RunPair(state, c.East(3, 3, 2, 2), c.East(3, 3, 40, 30));
+}
+void BM_RouteMedium(benchmark::State& state) {
+    GridCard& c = TheCard();
+    RunPair(state, c.East(2, 2, 5, 5), c.East(6, 5, 20, 25));
+}
+void BM_RouteLong(benchmark::State& state) {
+    GridCard& c = TheCard();
+    RunPair(state, c.East(0, 0, 1, 1), c.East(kTiles - 1, kTiles - 1, kGrid - 3, kGrid - 2));
+}
+BENCHMARK(BM_RouteShort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteMedium)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteLong)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

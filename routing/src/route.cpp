@@ -1,0 +1,69 @@
+#include "nav/routing/route.h"
+
+#include <new>
+
+#include "nav/routing/route_request.h"
+
+namespace nav {
+
+namespace {
+
+// The value of the first candidate of the waypoint equal to the link, or
+// -1 when none is.
+int32_t CandidateValue(const Waypoint& w, const LinkRef& link) {
+    const size_t n = std::min(w.candidates.size(), w.values.size());
+    for (size_t i = 0; i < n; ++i)
+        if (LinkRefEqual(w.candidates[i], link)) return w.values[i];
+    return -1;
+}
+
+// origin: the part after the position; destination: the part before it.
+uint16_t TrimmedLength(uint16_t length, const LinkRef& link, int32_t p, bool origin) {
+    const uint16_t dir = link.direction();
+    if (dir != kDirStartToEnd && dir != kDirEndToStart) return 0;
+    if (p < 0) return length;
+    const uint32_t pct = static_cast<uint32_t>(p);
+    // Past 100 percent the unsigned arithmetic would wrap; the position
+    // can only be the link's end.
+    const uint32_t rest = pct > 100 ? 0 : 100 - pct;
+    const bool keepAfter = (dir == kDirStartToEnd) == origin;
+    const uint32_t share = keepAfter ? rest : std::min<uint32_t>(pct, 100);
+    return static_cast<uint16_t>(uint32_t{length} * share / 100);
+}
+
+}  // namespace
+
+Route::~Route() {
+    RouteRequest::Free(request);
+    if (blockingRestriction) {
+        LinkSet::Release(blockingRestriction->exemptLinks);
+        delete blockingRestriction;
+    }
+}
+
+Route* CreateRoute(RouteRequest* request) {
+    Route* route = new (std::nothrow) Route();
+    if (!route) {
+        RouteRequest::Free(request);
+        return nullptr;
+    }
+    route->request = request;
+    return route;
+}
+
+void FreeRoute(Route* route) { delete route; }
+
+void TrimRouteEnds(Route* route) {
+    if (!route || route->links.empty() || route->instructions.size() != route->links.size())
+        return;
+    const RouteRequest* rq = route->request;
+    if (!rq || rq->waypoints.size() < 2) return;
+    RouteInstruction& first = route->instructions.front();
+    first.length = TrimmedLength(first.length, route->links.front(),
+                                 CandidateValue(rq->waypoints.front(), route->links.front()), true);
+    RouteInstruction& last = route->instructions.back();
+    last.length = TrimmedLength(last.length, route->links.back(),
+                                CandidateValue(rq->waypoints.back(), route->links.back()), false);
+}
+
+}  // namespace nav

@@ -1,0 +1,137 @@
+// The route command on the demo town's card: each route is a chain of
+// links that the map lets the car drive one after another, and its length
+// lies between the shortest possible (a plain Dijkstra over the card by
+// link length) and a detour factor of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <queue>
+#include <tuple>
+
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/routecmd/route_command.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav {
+namespace {
+
+using routecmd::GeoPoint;
+using routecmd::RouteCommand;
+using routecmd::SnappedPoint;
+
+std::string DemoPath() {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/../../demo/town.osm";
+}
+
+using Key = std::tuple<int16_t, int16_t, uint16_t>;
+Key KeyOf(const LinkRef& l) { return {l.column, l.row, l.word}; }
+
+// The links a car may take after the link (direction included).
+std::vector<LinkRef> NextLinks(RoadNetwork& net, const LinkRef& l) {
+    std::vector<LinkRef> out;
+    if (LoadRoadTile(net, l.column, l.row, true) != 0) return out;
+    LinkStepRecord rec;
+    if (NextRoadLink(net, l.word, true, &rec) != 0) return out;
+    const int n = rec.armCount == 0 ? 1 : rec.armCount;
+    std::vector<LinkRef> arms;
+    for (int k = 0; k < n; ++k)
+        if (rec.turnCodes[static_cast<size_t>(k)] != 0)
+            arms.push_back(LinkRef{rec.column, rec.row, rec.arms[static_cast<size_t>(k)]});
+    for (const LinkRef& a : arms) {
+        if (LoadRoadTile(net, a.column, a.row, true) != 0) continue;
+        if (GetLinkOneWay(net, a.index()) & a.direction()) out.push_back(a);
+    }
+    return out;
+}
+
+uint32_t LengthOf(RoadNetwork& net, const LinkRef& l) {
+    if (LoadRoadTile(net, l.column, l.row, true) != 0) return 0;
+    return GetLinkLength(net, l.index()) & kLinkIndexMask;
+}
+
+// Metres driven on a link from (origin) or up to (destination) a position.
+uint32_t Part(uint32_t length, const LinkRef& l, int32_t p, bool origin) {
+    const bool afterPosition = (l.direction() == kDirStartToEnd) == origin;
+    return length * static_cast<uint32_t>(afterPosition ? 100 - p : p) / 100;
+}
+
+uint32_t ShortestMetres(RoadNetwork& net, const SnappedPoint& a, const SnappedPoint& b) {
+    std::map<Key, uint64_t> dist;
+    using Item = std::pair<uint64_t, Key>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
+    for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
+        if (!(a.directions & dir)) continue;
+        const LinkRef l{a.link.column, a.link.row, static_cast<uint16_t>(a.link.index() | dir)};
+        const uint64_t d = Part(LengthOf(net, l), l, a.percent, true);
+        dist[KeyOf(l)] = d;
+        q.push({d, KeyOf(l)});
+    }
+    uint64_t best = UINT64_MAX;
+    while (!q.empty()) {
+        auto [d, k] = q.top();
+        q.pop();
+        if (d != dist[k] || d >= best) continue;
+        const LinkRef l{std::get<0>(k), std::get<1>(k), std::get<2>(k)};
+        if (l.column == b.link.column && l.row == b.link.row && l.index() == b.link.index() &&
+            (b.directions & l.direction())) {
+            // Arriving on the destination link: only its part up to the point.
+            const uint64_t whole = LengthOf(net, l);
+            const uint64_t arrive = d - whole + Part(static_cast<uint32_t>(whole), l, b.percent, false);
+            if (l.index() != a.link.index() || l.column != a.link.column || l.row != a.link.row)
+                best = std::min(best, arrive);
+        }
+        for (const LinkRef& n : NextLinks(net, l)) {
+            const uint64_t c = d + LengthOf(net, n);
+            auto it = dist.find(KeyOf(n));
+            if (it == dist.end() || c < it->second) {
+                dist[KeyOf(n)] = c;
+                q.push({c, KeyOf(n)});
+            }
+        }
+    }
+    return best == UINT64_MAX ? 0 : static_cast<uint32_t>(best);
+}
+
+TEST(RouteCommandTest, DemoTownRoutesArePlausible) {
+    test::TempDir dir;
+    std::string error;
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(DemoPath(), dir.path(), options, &stats, &error)) << error;
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(dir.path().string()), "");
+
+    const GeoPoint pairs[][2] = {
+        {{48.0052, 7.9862}, {48.0200, 8.0300}},
+        {{48.0152, 8.0120}, {48.0052, 7.9912}},
+        {{48.0100, 8.0000}, {48.0250, 8.0200}},
+    };
+    for (const auto& pr : pairs) {
+        SCOPED_TRACE(testing::Message() << pr[0].lat << "," << pr[0].lon << " -> " << pr[1].lat << "," << pr[1].lon);
+        SnappedPoint a, b;
+        ASSERT_TRUE(cmd.Snap(pr[0], &a));
+        ASSERT_TRUE(cmd.Snap(pr[1], &b));
+        const routecmd::RouteSummary s = cmd.Run({a, b}, routecmd::Vehicle());
+        ASSERT_EQ(s.status, 0);
+        const Route& r = *cmd.route();
+        ASSERT_GT(r.linkCount(), 1);
+        for (int i = 0; i + 1 < r.linkCount(); ++i) {
+            const auto next = NextLinks(cmd.net(), r.links[static_cast<size_t>(i)]);
+            bool allowed = false;
+            for (const LinkRef& n : next) allowed |= LinkRefEqual(n, r.links[static_cast<size_t>(i) + 1]);
+            EXPECT_TRUE(allowed) << "link " << i << " to " << i + 1;
+        }
+        const uint32_t shortest = ShortestMetres(cmd.net(), a, b);
+        ASSERT_GT(shortest, 0u);
+        // Per-link rounding of the two trimmed ends.
+        EXPECT_GE(s.lengthM + 2, shortest);
+        EXPECT_LE(s.lengthM, shortest * 2);
+        EXPECT_GT(s.timeS, 0u);
+        EXPECT_NE(cmd.GeoJson().find("\"LineString\""), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace nav

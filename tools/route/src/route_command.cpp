@@ -1,0 +1,239 @@
+#include "nav/routecmd/route_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/routing/route_request.h"
+
+namespace nav::routecmd {
+
+namespace {
+
+struct Projection {
+    double distance = 0;
+    double along = 0;  // map units from the first point
+};
+
+Projection Project(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double qx = ax + t * dx, qy = ay + t * dy;
+    return {std::hypot(px - qx, py - qy), t * std::sqrt(len2)};
+}
+
+double PolylineLength(const std::vector<TilePoint>& line) {
+    double total = 0;
+    for (size_t k = 1; k < line.size(); ++k)
+        total += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
+    return total;
+}
+
+int32_t CandidateValue(const Waypoint& w, const LinkRef& link) {
+    for (size_t i = 0; i < w.candidates.size() && i < w.values.size(); ++i)
+        if (LinkRefEqual(w.candidates[i], link)) return w.values[i];
+    return -1;
+}
+
+uint32_t Centimetres(double metres) { return metres > 0 ? static_cast<uint32_t>(metres * 100 + 0.5) : 0; }
+
+}  // namespace
+
+MetricVehicleProfile VehicleProfileFor(const Vehicle& v, int format) {
+    MetricVehicleProfile p;
+    p.format = static_cast<uint8_t>(format);
+    if (v.kind == Vehicle::kCar) {
+        p.classCode = kNoVehicleClass;
+        return p;
+    }
+    if (format == kFormatSigns) {
+        p.classByte = v.kind == Vehicle::kTruck ? 5 : 9;
+        p.signLimits[0] = static_cast<uint32_t>(v.weightT * 100 + 0.5);
+        return p;
+    }
+    // The card builder writes heights as kind-0 entries flagged in bits
+    // 12-15 (compared with limit 0), weights as kind 1, widths as kind 3
+    // and lengths as kind 4.
+    p.classCode = v.kind == Vehicle::kTruck ? 0 : 2;
+    p.limits[0] = Centimetres(v.heightM);
+    p.limits[1] = static_cast<uint32_t>(v.weightT * 100 + 0.5);
+    p.limits[3] = Centimetres(v.widthM);
+    p.limits[4] = Centimetres(v.lengthM);
+    return p;
+}
+
+RouteCommand::~RouteCommand() {
+    FreeRoute(route_);
+    search_.reset();
+    if (viewsOpen_) {
+        geo_.Close();
+        net_.Close();
+    }
+    if (dbOpen_) db_.Close();
+    if (fileOpen_) file_.Close();
+}
+
+std::string RouteCommand::Open(const std::string& card) {
+    std::filesystem::path path = card;
+    if (std::filesystem::is_directory(path)) path = path / "tavrin" / "db" / "navimap.zfs";
+    int err = file_.OpenHostFile(path);
+    if (err != 0) return path.string() + ": cannot open (error " + std::to_string(err) + ")";
+    fileOpen_ = true;
+    RegisterMapHeaderPart();
+    err = db_.Open(&file_, 8 << 20);
+    dbOpen_ = err == 0;
+    const MapHeader* header = GetMapHeader(&db_);
+    if (err != 0 || !header) return path.string() + ": not a road map (error " + std::to_string(err) + ")";
+    NumberMapLayersFor(*header, false);
+    format_ = header->mapType();
+    SetMapOrigin(file_.header().originLon * 1e-5, file_.header().originLat * 1e-5);
+    if ((err = net_.Open(&db_, nullptr)) != 0 || (err = geo_.Open(&db_, nullptr)) != 0)
+        return "road levels cannot be opened (error " + std::to_string(err) + ")";
+    viewsOpen_ = true;
+    tables_ = BuildRouteCostTables(nullptr);
+    if (!tables_) return "out of memory";
+    err = RouteSearch::Create(&db_, 2, tables_.get(), nullptr, nullptr, &search_);
+    if (err != 0) return "route search cannot be opened (error " + std::to_string(err) + ")";
+    return {};
+}
+
+bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
+    MapPoint p;
+    DegreesToMap(g.lon, g.lat, &p);
+    const TileLocation at = LocatePoint(TileGrid(0), p);
+    double best = std::numeric_limits<double>::max();
+    bool found = false;
+    std::vector<TilePoint> line;
+    for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+            const auto col = static_cast<int16_t>(at.column + dc);
+            const auto row = static_cast<int16_t>(at.row + dr);
+            if (LoadRoadTile(net_, col, row, true) != 0 || LoadRoadTile(geo_, col, row, true) != 0)
+                continue;
+            const double ox = col * double(kLevel0TileSize), oy = row * double(kLevel0TileSize);
+            for (uint32_t i = 0; i < net_.linksLoaded(); ++i) {
+                if (geo_.GetLinkPolyline(i, net_, &line) < 2) continue;
+                const double total = PolylineLength(line);
+                double before = 0;
+                for (size_t k = 1; k < line.size(); ++k) {
+                    const Projection pr = Project(p.x, p.y, ox + line[k - 1].x, oy + line[k - 1].y,
+                                                  ox + line[k].x, oy + line[k].y);
+                    if (pr.distance < best) {
+                        best = pr.distance;
+                        out->link = LinkRef{col, row, static_cast<uint16_t>(i)};
+                        out->percent = total > 0 ? static_cast<int32_t>(std::lround(100 * (before + pr.along) / total)) : 0;
+                        uint16_t dirs = GetLinkOneWay(net_, i);
+                        out->directions = dirs ? dirs : kDirMask;
+                        out->distanceUnits = pr.distance;
+                        found = true;
+                    }
+                    before += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
+                }
+            }
+        }
+    }
+    return found;
+}
+
+RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
+    FreeRoute(route_);
+    route_ = nullptr;
+    RouteRequest* rq = RouteRequest::Create();
+    RouteSummary s;
+    if (!rq) {
+        s.status = kRouteNoMemory;
+        return s;
+    }
+    rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    rq->vehicleProfile = VehicleProfileFor(vehicle, format_);
+    rq->costMode = GetVehicleCostMode(format_, rq->vehicleProfile);
+    for (const SnappedPoint& p : points) {
+        Waypoint w;
+        for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
+            if (!(p.directions & dir)) continue;
+            w.candidates.push_back(LinkRef{p.link.column, p.link.row, static_cast<uint16_t>(p.link.index() | dir)});
+            w.values.push_back(p.percent);
+        }
+        rq->waypoints.push_back(std::move(w));
+    }
+    s.status = search_->RunWithArenas(rq, nullptr, nullptr, &route_);
+    if (!route_) return s;
+    s.links = route_->linkCount();
+    s.timeS = route_->travelTime;
+    for (const RouteInstruction& in : route_->instructions) s.lengthM += in.length;
+    return s;
+}
+
+void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
+                                   std::vector<GeoPoint>* out) {
+    if (LoadRoadTile(net_, link.column, link.row, true) != 0 ||
+        LoadRoadTile(geo_, link.column, link.row, true) != 0)
+        return;
+    std::vector<TilePoint> line;
+    if (geo_.GetLinkPolyline(link.index(), net_, &line) < 2) return;
+    if (link.direction() == kDirEndToStart) std::reverse(line.begin(), line.end());
+    const double total = PolylineLength(line);
+    const double ox = link.column * double(kLevel0TileSize), oy = link.row * double(kLevel0TileSize);
+    auto emit = [&](double x, double y) {
+        MapPoint mp{static_cast<int32_t>(std::lround(ox + x)), static_cast<int32_t>(std::lround(oy + y))};
+        GeoPoint g;
+        MapToDegrees(mp, &g.lon, &g.lat);
+        if (!out->empty() && out->back().lat == g.lat && out->back().lon == g.lon) return;
+        out->push_back(g);
+    };
+    const double a = from * total, b = to * total;
+    double at = 0;
+    for (size_t k = 1; k < line.size(); ++k) {
+        const double x0 = line[k - 1].x, y0 = line[k - 1].y, x1 = line[k].x, y1 = line[k].y;
+        const double len = std::hypot(x1 - x0, y1 - y0);
+        const double s0 = std::clamp((a - at) / (len > 0 ? len : 1), 0.0, 1.0);
+        const double s1 = std::clamp((b - at) / (len > 0 ? len : 1), 0.0, 1.0);
+        if (at + len >= a && at <= b) {
+            emit(x0 + s0 * (x1 - x0), y0 + s0 * (y1 - y0));
+            emit(x0 + s1 * (x1 - x0), y0 + s1 * (y1 - y0));
+        }
+        at += len;
+    }
+}
+
+std::string RouteCommand::GeoJson() {
+    std::vector<GeoPoint> points;
+    if (route_ && route_->request && route_->linkCount() > 0) {
+        const RouteRequest& rq = *route_->request;
+        const int n = route_->linkCount();
+        for (int i = 0; i < n; ++i) {
+            const LinkRef& l = route_->links[static_cast<size_t>(i)];
+            double from = 0, to = 1;
+            // Positions count from the link's start node; the path runs in
+            // the driving direction.
+            auto driven = [&](int32_t v) {
+                const double f = std::clamp(v, 0, 100) / 100.0;
+                return l.direction() == kDirEndToStart ? 1 - f : f;
+            };
+            if (i == 0) {
+                const int32_t v = CandidateValue(rq.waypoints.front(), l);
+                if (v >= 0) from = driven(v);
+            }
+            if (i == n - 1) {
+                const int32_t v = CandidateValue(rq.waypoints.back(), l);
+                if (v >= 0) to = driven(v);
+            }
+            PolylineDegrees(l, from, std::max(from, to), &points);
+        }
+    }
+    std::string s = "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+    char buf[64];
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%s[%.6f,%.6f]", i ? "," : "", points[i].lon, points[i].lat);
+        s += buf;
+    }
+    s += "]}}\n";
+    return s;
+}
+
+}  // namespace nav::routecmd

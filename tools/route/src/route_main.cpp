@@ -1,0 +1,106 @@
+// route CARD FROM TO [VIA...] [--profile car|caravan|truck --height M
+//       --width M --length M --weight T] [--geojson FILE]
+//
+// Calculates a route on a card from FROM over the VIA points to TO (each
+// lat,lon in degrees, snapped to the nearest road link) and prints
+//   status=<code> length_m=<metres> time_s=<seconds> links=<count>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "nav/routecmd/route_command.h"
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: route CARD FROM TO [VIA...] [--profile car|caravan|truck] [--height M]\n"
+        "             [--width M] [--length M] [--weight T] [--geojson FILE]\n"
+        "  CARD      a card folder as mkcard writes it (or its navimap.zfs)\n"
+        "  FROM, TO  lat,lon in degrees; VIA points are visited in the order given\n"
+        "  --geojson writes the path as a GeoJSON LineString feature\n",
+        stderr);
+    return 2;
+}
+
+bool ParsePoint(const std::string& s, nav::routecmd::GeoPoint* out) {
+    char extra = 0;
+    return std::sscanf(s.c_str(), "%lf,%lf%c", &out->lat, &out->lon, &extra) == 2 &&
+           out->lat >= -90 && out->lat <= 90 && out->lon >= -180 && out->lon <= 180;
+}
+
+bool ParseNumber(const char* s, double* out) {
+    char* end = nullptr;
+    *out = std::strtod(s, &end);
+    return end != s && *end == 0 && *out >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using nav::routecmd::Vehicle;
+    std::vector<std::string> positional;
+    Vehicle vehicle;
+    std::string geojson;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= argc) return Usage();
+        const char* v = argv[++i];
+        if (a == "--profile") {
+            const std::string p = v;
+            if (p == "car") vehicle.kind = Vehicle::kCar;
+            else if (p == "caravan") vehicle.kind = Vehicle::kCaravan;
+            else if (p == "truck") vehicle.kind = Vehicle::kTruck;
+            else return Usage();
+        } else if (a == "--geojson") {
+            geojson = v;
+        } else {
+            double* target = a == "--height" ? &vehicle.heightM
+                             : a == "--width" ? &vehicle.widthM
+                             : a == "--length" ? &vehicle.lengthM
+                             : a == "--weight" ? &vehicle.weightT
+                                               : nullptr;
+            if (!target || !ParseNumber(v, target)) return Usage();
+        }
+    }
+    if (positional.size() < 3) return Usage();
+    // FROM TO [VIA...]: the route runs FROM, the vias, then TO.
+    std::vector<nav::routecmd::GeoPoint> geo(positional.size() - 1);
+    for (size_t k = 1; k < positional.size(); ++k)
+        if (!ParsePoint(positional[k], &geo[k - 1])) return Usage();
+    std::vector<nav::routecmd::GeoPoint> ordered;
+    ordered.push_back(geo[0]);
+    for (size_t k = 2; k < geo.size(); ++k) ordered.push_back(geo[k]);
+    ordered.push_back(geo[1]);
+
+    nav::routecmd::RouteCommand cmd;
+    const std::string error = cmd.Open(positional[0]);
+    if (!error.empty()) {
+        std::fprintf(stderr, "route: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<nav::routecmd::SnappedPoint> snapped(ordered.size());
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        if (!cmd.Snap(ordered[k], &snapped[k])) {
+            std::fprintf(stderr, "route: no road near %.6f,%.6f\n", ordered[k].lat, ordered[k].lon);
+            return 1;
+        }
+    }
+    const nav::routecmd::RouteSummary s = cmd.Run(snapped, vehicle);
+    std::printf("status=%d length_m=%u time_s=%u links=%d\n", s.status, s.lengthM, s.timeS, s.links);
+    if (!geojson.empty()) {
+        std::ofstream out(geojson, std::ios::binary | std::ios::trunc);
+        out << cmd.GeoJson();
+        if (!out) {
+            std::fprintf(stderr, "route: cannot write %s\n", geojson.c_str());
+            return 1;
+        }
+    }
+    return s.status == 0 ? 0 : 3;
+}
