@@ -3,15 +3,13 @@
 #include <cmath>
 #include <mutex>
 
-#include "civil_time.h"
+#include "nav/core/civil_time.h"
 #include "nav/core/platform_profile.h"
 #include "nav/core/system_clock.h"
 
 namespace nav {
 
 namespace {
-
-const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 constexpr uint8_t kFixedDateWeekday = 8;
 constexpr int kDaylightShiftMinutes = 60;
@@ -135,19 +133,12 @@ TimeDomainRecord MakeTimeDomainRecord(int16_t offsetMinutes, bool hasRule, uint3
     return r;
 }
 
-bool IsLeapYear(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
+bool IsLeapYear(int year) { return civil::IsLeapYear(year); }
 
-int DaysInMonth(int year, int month) {
-    if (month < 1 || month > 12) return 0;
-    return month == 2 && IsLeapYear(year) ? 29 : kMonthDays[month - 1];
-}
+int DaysInMonth(int year, int month) { return civil::DaysInMonth(year, month); }
 
 int DayOfWeek(int year, int month, int day) {
-    const int64_t c = year - 1;
-    int64_t d = 365 * c + c / 400 + c / 4 - c / 100;
-    for (int m = 1; m < month && m <= 12; ++m) d += DaysInMonth(year, m);
-    const int64_t r = (d + day) % 7;
-    return static_cast<int>(r < 0 ? r + 7 : r);
+    return civil::WeekdayFromDays(civil::DaysFromCivil(year, month, day));
 }
 
 void SetLinkTimeDomainSource(LinkTimeDomainFn fn, void* context) {

@@ -9,8 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
+#include "nav/core/civil_time.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 
@@ -167,41 +167,6 @@ namespace {
 constexpr int64_t kFirstYear = 1601;
 constexpr int64_t kLastYear = 30827;
 
-bool IsLeap(int64_t y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int64_t year, int month0) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month0 == 1 && IsLeap(year) ? 29 : kDays[month0];
-}
-
-// Days from 1970-01-01 to the given proleptic Gregorian date (month 1..12).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = yoe + era * 400 + (m <= 2);
-}
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
 }  // namespace
 
 uint32_t GetUnixTime(uint32_t* out) {
@@ -220,29 +185,29 @@ uint32_t GetUnixTime(uint32_t* out) {
 int64_t MakeUnixTime(const CalendarRecord& r) {
     const int64_t year = int64_t{r.year} + 1900;
     if (year < kFirstYear || year > kLastYear || r.month < 0 || r.month > 11 ||
-        r.monthDay < 1 || r.monthDay > DaysInMonth(year, r.month) || r.hour < 0 ||
+        r.monthDay < 1 || r.monthDay > civil::DaysInMonth(year, r.month + 1) || r.hour < 0 ||
         r.hour > 23 || r.minute < 0 || r.minute > 59 || r.second < 0 || r.second > 59) {
         return -1;
     }
-    const int64_t days = DaysFromCivil(year, r.month + 1, r.monthDay);
+    const int64_t days = civil::DaysFromCivil(year, r.month + 1, r.monthDay);
     return days * 86400 + r.hour * 3600 + r.minute * 60 + r.second;
 }
 
 CalendarRecord* BreakUnixTime(int64_t unixSeconds, CalendarRecord* out) {
     if (!out) return nullptr;
-    const int64_t days = FloorDiv(unixSeconds, 86400);
+    const int64_t days = civil::FloorDiv(unixSeconds, 86400);
     const int64_t secs = unixSeconds - days * 86400;
-    int64_t y, m, d;
-    CivilFromDays(days, y, m, d);
+    int64_t y;
+    int m, d;
+    civil::CivilFromDays(days, &y, &m, &d);
     if (y < kFirstYear || y > kLastYear) return nullptr;
     out->second = static_cast<int32_t>(secs % 60);
     out->minute = static_cast<int32_t>(secs / 60 % 60);
     out->hour = static_cast<int32_t>(secs / 3600);
-    out->monthDay = static_cast<int32_t>(d);
-    out->month = static_cast<int32_t>(m - 1);
+    out->monthDay = d;
+    out->month = m - 1;
     out->year = static_cast<int32_t>(y < 1900 ? 0 : y - 1900);
-    // 1970-01-01 was a Thursday.
-    out->weekDay = static_cast<int32_t>(((days % 7) + 11) % 7);
+    out->weekDay = civil::WeekdayFromDays(days);
     return out;
 }
 

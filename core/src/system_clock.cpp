@@ -3,7 +3,8 @@
 #include <chrono>
 #include <mutex>
 
-#include "civil_time.h"
+#include "nav/core/civil_time.h"
+
 
 namespace nav {
 
@@ -31,19 +32,12 @@ int64_t HostNowMs(HostClockFn source) {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int MonthDays(int64_t y, int m) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
-
 bool ValidTransition(const SystemTime& t) {
     if (t.month == 0) return true;
     if (t.month < 1 || t.month > 12) return false;
     if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59) return false;
     if (t.year == 0) return t.dayOfWeek >= 0 && t.dayOfWeek <= 6 && t.day >= 1 && t.day <= 5;
-    return t.day >= 1 && t.day <= MonthDays(t.year, t.month);
+    return t.day >= 1 && t.day <= civil::DaysInMonth(t.year, t.month);
 }
 
 // Milliseconds since 1970 of a transition in the given year (local time of
@@ -56,7 +50,7 @@ int64_t TransitionMs(const SystemTime& rule, int64_t year) {
         const int64_t first = civil::DaysFromCivil(year, rule.month, 1);
         const int firstDow = civil::WeekdayFromDays(first);
         day = 1 + (rule.dayOfWeek - firstDow + 7) % 7 + 7 * (rule.day - 1);
-        while (day > MonthDays(year, rule.month)) day -= 7;
+        while (day > civil::DaysInMonth(year, rule.month)) day -= 7;
     }
     return (civil::DaysFromCivil(year, rule.month, day) * 1440 + rule.hour * 60 + rule.minute) *
            60000LL;
@@ -76,8 +70,8 @@ int64_t SystemTimeToMs(const SystemTime& t) {
 }
 
 SystemTime MsToSystemTime(int64_t ms) {
-    int64_t days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-    int64_t rest = ms - days * 86400000;
+    const int64_t days = civil::FloorDiv(ms, 86400000);
+    const int64_t rest = ms - days * 86400000;
     SystemTime t;
     int64_t y;
     civil::CivilFromDays(days, &y, &t.month, &t.day);
@@ -92,7 +86,7 @@ SystemTime MsToSystemTime(int64_t ms) {
 
 bool IsValidSystemTime(const SystemTime& t) {
     if (t.year < 1970 || t.year > 9999 || t.month < 1 || t.month > 12) return false;
-    if (t.day < 1 || t.day > MonthDays(t.year, t.month)) return false;
+    if (t.day < 1 || t.day > civil::DaysInMonth(t.year, t.month)) return false;
     return t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
            t.second <= 59 && t.milliseconds >= 0 && t.milliseconds <= 999;
 }

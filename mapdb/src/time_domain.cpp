@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nav/core/civil_time.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_net_level.h"
 
@@ -14,21 +15,6 @@ constexpr int64_t kDay = 86400;
 // Sub-expressions may name sub-expressions; a damaged table must not
 // recurse for ever.
 constexpr int kMaxExpressionDepth = 8;
-
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-int DaysIn(int year, int month) {
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
-    return month == 2 && leap ? 29 : kDays[(month - 1) % 12];
-}
 
 int64_t AtMinute(int year, int month, int day, int minute) {
     CivilTime t;
@@ -73,7 +59,7 @@ Moment WordMoment(uint32_t w, int kind, const CivilTime& qt, bool isEnd) {
             monthStart.year = year;
             monthStart.month = month;
             if (week == 0 && !last && weekday == 0 && minute == (isEnd ? 1439 : 0)) {
-                const int day = isEnd ? DaysIn(year, month) : 1;
+                const int day = isEnd ? civil::DaysInMonth(year, month) : 1;
                 m.at = AtMinute(year, month, day, minute);
             } else if (week == 0 && !last) {
                 const int wd = weekday == 0 ? qt.weekday : weekday - 1;
@@ -110,40 +96,31 @@ int MinuteOfDay(int64_t seconds) {
 
 int64_t TmToSeconds(const CivilTime& t) {
     // Normalise the month first so that a month of 13 or 0 rolls the year.
-    int64_t y = t.year;
-    int64_t m0 = t.month - 1;
-    y += m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12);
-    m0 -= (m0 >= 0 ? m0 / 12 : -((-m0 + 11) / 12)) * 12;
-    const int64_t days = DaysFromCivil(y, static_cast<int>(m0) + 1, 1) + (t.day - 1);
+    const int64_t yearShift = civil::FloorDiv(int64_t{t.month} - 1, 12);
+    const int64_t days =
+        civil::DaysFromCivil(t.year + yearShift, t.month - yearShift * 12, 1) + (t.day - 1);
     return days * kDay + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
 }
 
 CivilTime SecondsToCivil(int64_t s) {
-    int64_t days = s >= 0 ? s / kDay : -((-s + kDay - 1) / kDay);
-    int64_t rem = s - days * kDay;
+    const int64_t days = civil::FloorDiv(s, kDay);
+    const int64_t rem = s - days * kDay;
     CivilTime t;
     t.hour = static_cast<int>(rem / 3600);
     t.minute = static_cast<int>(rem % 3600 / 60);
     t.second = static_cast<int>(rem % 60);
-    const int64_t wd = (days + 4) % 7;
-    t.weekday = static_cast<int>(wd < 0 ? wd + 7 : wd);
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const int64_t doe = days - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
+    t.weekday = civil::WeekdayFromDays(days);
+    int64_t year;
+    civil::CivilFromDays(days, &year, &t.month, &t.day);
+    t.year = static_cast<int>(year);
     return t;
 }
 
 int64_t NthWeekdayOfMonth(const CivilTime& t, int week, int weekday) {
-    const int64_t first = DaysFromCivil(t.year, t.month, 1);
-    const int firstWd = static_cast<int>(((first + 4) % 7 + 7) % 7);
+    const int64_t first = civil::DaysFromCivil(t.year, t.month, 1);
+    const int firstWd = civil::WeekdayFromDays(first);
     int day = 1 + (weekday - firstWd + 7) % 7;
-    const int len = DaysIn(t.year, t.month);
+    const int len = civil::DaysInMonth(t.year, t.month);
     if (week >= 6) {
         while (day + 7 <= len) day += 7;
     } else {

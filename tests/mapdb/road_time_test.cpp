@@ -90,6 +90,17 @@ TEST(ZoneTimeTest, CalendarHelpers) {
     EXPECT_EQ(t.weekday, 4);
     EXPECT_EQ(TmToSeconds(CivilTime{2026, 13, 1, 0, 0, 0, 0}), Utc(2027, 1, 1, 0, 0));
     EXPECT_EQ(TmToSeconds(CivilTime{2026, 3, 0, 0, 0, 0, 0}), Utc(2026, 2, 28, 0, 0));
+    // Months below 1 roll the year back (AddMonths goes there).
+    EXPECT_EQ(TmToSeconds(CivilTime{2026, 0, 1, 0, 0, 0, 0}), Utc(2025, 12, 1, 0, 0));
+    EXPECT_EQ(TmToSeconds(CivilTime{2026, -12, 1, 0, 0, 0, 0}), Utc(2024, 12, 1, 0, 0));
+    // A second before 1970 is the last second of 1969-12-31, a Wednesday.
+    const CivilTime before = SecondsToCivil(-1);
+    EXPECT_EQ(before.year, 1969);
+    EXPECT_EQ(before.month, 12);
+    EXPECT_EQ(before.day, 31);
+    EXPECT_EQ(before.hour, 23);
+    EXPECT_EQ(before.second, 59);
+    EXPECT_EQ(before.weekday, 3);
 }
 
 // Table K of the level: records and expression words.
