@@ -330,11 +330,14 @@ int MainWindow::RunMessageLoop() {
         return w.quitCode.has_value();
     };
     auto deliver = [&](const WindowMessage& msg) {
-        // A destroyed window gets no more input, as on the device.
+        // A destroyed window gets no more input, as on the device, where
+        // destruction is immediate: input already due in the same pass
+        // (script steps, posted messages) must not slip in between the
+        // request and the kDestroy that the loop delivers next.
         bool gone;
         {
             std::lock_guard lk(w.m);
-            gone = w.destroyed;
+            gone = w.destroyRequested;
         }
         if (!gone && w.proc) w.proc(*this, msg);
     };

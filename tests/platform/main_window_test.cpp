@@ -112,6 +112,17 @@ TEST(MainWindowTest, InputAfterDestroyIsNotDelivered) {
     EXPECT_EQ(kinds, (std::vector<K>{K::kPaint, K::kClose, K::kDestroy}));
 }
 
+TEST(MainWindowTest, InputDueTogetherWithTheDestroyIsNotDelivered) {
+    // The close and the tap come due in the same pass of the loop: the
+    // window is gone as soon as the procedure destroys it, before the
+    // loop gets round to sending kDestroy.
+    Recorder rec;
+    auto w = Headless("0 quit\n0 tap 5 5\n0 key 13\n", rec);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->RunMessageLoop(), 5);
+    EXPECT_EQ(rec.Kinds(), (std::vector<K>{K::kPaint, K::kClose, K::kDestroy}));
+}
+
 TEST(MainWindowTest, OtherThreadsPostPaintAndDestroy) {
     Recorder rec;
     rec.quitCode = 0;
