@@ -287,6 +287,13 @@ TEST(OsmTagTest, LimitAndTimeParsers) {
     EXPECT_EQ(w[2].endMinute, 120);
     EXPECT_TRUE(ParseConditionalNo("yes @ (Mo 08:00-09:00)").empty());
     EXPECT_TRUE(ParseConditionalNo("no @ (sunset-sunrise)").empty());
+    // The day's end is its last stored minute; times past it are no times.
+    auto late = ParseConditionalNo("no @ (20:00-24:00)");
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].endMinute, 1439);
+    EXPECT_TRUE(ParseConditionalNo("no @ (24:30-02:00)").empty());
+    EXPECT_TRUE(ParseConditionalNo("no @ (24:00-02:00)").empty());
+    EXPECT_TRUE(ParseConditionalNo("no @ (22:00-25:00)").empty());
 }
 
 }  // namespace

@@ -64,10 +64,13 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
+// Minute of the day, or 1440 for "24:00" (the end of the day); -1 when not
+// a clock time.
 int ParseClock(const std::string& s) {
     int h = 0, m = 0;
-    if (std::sscanf(s.c_str(), "%d:%d", &h, &m) != 2 || h < 0 || h > 24 || m < 0 || m > 59) return -1;
-    return h * 60 + m;
+    if (std::sscanf(s.c_str(), "%d:%d", &h, &m) != 2 || h < 0 || m < 0 || m > 59) return -1;
+    const int minute = h * 60 + m;
+    return minute <= 1440 ? minute : -1;
 }
 
 int DayIndex(const std::string& d) {
@@ -198,8 +201,10 @@ std::vector<TimeWindow> ParseConditionalNo(const std::string& raw) {
             if (dash == std::string::npos) return {};
             const int a = ParseClock(range.substr(0, dash));
             int b = ParseClock(range.substr(dash + 1));
-            if (a < 0 || b < 0) return {};
-            if (b >= 1440) b = 1439;
+            // Stored minutes run 0-1439: a window cannot start at the
+            // day's end, and one ending there ends at its last minute.
+            if (a < 0 || a >= 1440 || b < 0) return {};
+            if (b == 1440) b = 1439;
             out.push_back({days, static_cast<uint16_t>(a), static_cast<uint16_t>(b)});
         }
     }
