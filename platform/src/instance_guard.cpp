@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -140,7 +141,10 @@ std::vector<HostRequest> InstanceGuard::TakeRequests() {
 bool InstanceGuard::WaitRequest(uint32_t timeoutMs) {
     if (impl_->readFd < 0) return false;
     pollfd p{impl_->readFd, POLLIN, 0};
-    const int timeout = timeoutMs == kInfinite ? -1 : static_cast<int>(timeoutMs);
+    // Long finite waits are clamped: a negative poll timeout would never end.
+    const int timeout = timeoutMs == kInfinite ? -1
+                        : timeoutMs > INT_MAX   ? INT_MAX
+                                                : static_cast<int>(timeoutMs);
     int rc;
     do {
         rc = poll(&p, 1, timeout);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <map>
 #include <mutex>
 
@@ -144,6 +145,14 @@ void SerialPort::PurgeInput() {
     tcflush(fd_, TCIFLUSH);
 }
 
+namespace {
+
+// poll() takes an int; a longer wait is clamped rather than wrapped to a
+// negative value, which would wait for ever.
+int PollMs(uint64_t ms) { return ms > INT_MAX ? INT_MAX : static_cast<int>(ms); }
+
+}  // namespace
+
 bool SerialPort::WaitReady(short events, uint32_t timeoutMs) {
     pollfd fds[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
     const int nfds = wakeFd_ >= 0 ? 2 : 1;
@@ -151,7 +160,7 @@ bool SerialPort::WaitReady(short events, uint32_t timeoutMs) {
     for (;;) {
         if (stop_.load()) return false;
         const uint64_t now = MonotonicMs();
-        const int wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        const int wait = now >= deadline ? 0 : PollMs(deadline - now);
         int n = poll(fds, nfds, wait);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -169,7 +178,7 @@ void SerialPort::WaitForStop(uint64_t deadline) {
     const uint64_t now = MonotonicMs();
     if (now >= deadline || wakeFd_ < 0 || stop_.load()) return;
     pollfd wake = {wakeFd_, POLLIN, 0};
-    poll(&wake, 1, static_cast<int>(deadline - now));
+    poll(&wake, 1, PollMs(deadline - now));
 }
 
 int SerialPort::Read(void* buffer, size_t size, uint32_t timeoutMs) {

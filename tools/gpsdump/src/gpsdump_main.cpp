@@ -7,7 +7,10 @@
 // A value the protocol has not given (yet) is printed as "-". A terminal
 // device is read until it hangs up or the program is interrupted; a file is
 // read to its end.
+#include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -140,10 +143,13 @@ struct Decoders {
     }
 };
 
-platform::SerialPort* gPort = nullptr;
+// Read by the signal handler: only a lock-free atomic is safe to share
+// with it.
+std::atomic<platform::SerialPort*> gPort{nullptr};
+static_assert(std::atomic<platform::SerialPort*>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) {
-    if (gPort) gPort->RequestStop();
+    if (platform::SerialPort* port = gPort.load()) port->RequestStop();
 }
 
 int Usage() {
@@ -162,7 +168,11 @@ int main(int argc, char** argv) {
         if (a == "--protocol" && i + 1 < argc) {
             protocol = argv[++i];
         } else if (a == "--baud" && i + 1 < argc) {
-            baud = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+            const char* text = argv[++i];
+            char* end = nullptr;
+            const unsigned long value = std::strtoul(text, &end, 10);
+            if (*text == '\0' || *end != '\0' || value == 0 || value > UINT32_MAX) return Usage();
+            baud = static_cast<uint32_t>(value);
         } else if (!a.empty() && a[0] == '-') {
             return Usage();
         } else if (input.empty()) {

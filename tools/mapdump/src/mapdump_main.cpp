@@ -6,6 +6,7 @@
 // where stored compressed), on stdout and nothing else.
 // With --link or --at: one road link of a road map (MAP is the map file or
 // a card folder holding tavrin/db/navimap.zfs), as text.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +56,11 @@ int DumpRoadLink(const std::string& where, const std::string& what, const std::s
     }
     nav::LinkRef ref;
     if (what == "--link") {
-        int col = 0, row = 0;
-        unsigned word = 0;
-        if (std::sscanf(arg.c_str(), "%d,%d,%i", &col, &row, &word) != 3 || word > 0xFFFF) return Usage();
+        int col = 0, row = 0, word = 0;
+        if (std::sscanf(arg.c_str(), "%d,%d,%i", &col, &row, &word) != 3 || col < INT16_MIN ||
+            col > INT16_MAX || row < INT16_MIN || row > INT16_MAX || word < 0 || word > 0xFFFF) {
+            return Usage();
+        }
         ref = {static_cast<int16_t>(col), static_cast<int16_t>(row), static_cast<uint16_t>(word)};
     } else {
         double lon = 0, lat = 0;
