@@ -100,6 +100,16 @@ void TextTable::LogDamaged() const {
     DebugPrintf("TextTable: string archive is damaged");
 }
 
+// The text after a length word; a length past the end of the file is
+// refused before anything is allocated. A length of 0 or below is empty.
+bool TextTable::ReadText(int32_t len, std::string* out) {
+    if (len <= 0) return true;
+    const int64_t at = FileSeek(file_, 0, kFileCurrent);
+    if (at < 0 || len > fileSize_ - at) return false;
+    out->resize(static_cast<size_t>(len));
+    return FileRead(file_, out->data(), static_cast<uint32_t>(len)) == static_cast<uint32_t>(len);
+}
+
 bool TextTable::ReadStrings(int32_t count, std::vector<std::string>* out) {
     out->clear();
     if (count <= 0) return true;
@@ -111,14 +121,7 @@ bool TextTable::ReadStrings(int32_t count, std::vector<std::string>* out) {
         if (FileRead(file_, lenBytes, 4) != 4) return false;
         const int32_t len = static_cast<int32_t>(ByteReader(lenBytes, 4).u32le());
         std::string s;
-        if (len > 0) {
-            const int64_t at = FileSeek(file_, 0, kFileCurrent);
-            if (at < 0 || len > fileSize_ - at) return false;
-            s.resize(static_cast<size_t>(len));
-            if (FileRead(file_, s.data(), static_cast<uint32_t>(len)) != static_cast<uint32_t>(len)) {
-                return false;
-            }
-        }
+        if (!ReadText(len, &s)) return false;
         out->push_back(std::move(s));
     }
     return true;
@@ -147,14 +150,7 @@ bool TextTable::ReadCoded(int32_t count) {
         const int32_t len = r.i32le();
         const uint16_t code = r.u16le();
         std::string s;
-        if (len > 0) {
-            const int64_t at = FileSeek(file_, 0, kFileCurrent);
-            if (at < 0 || len > fileSize_ - at) return false;
-            s.resize(static_cast<size_t>(len));
-            if (FileRead(file_, s.data(), static_cast<uint32_t>(len)) != static_cast<uint32_t>(len)) {
-                return false;
-            }
-        }
+        if (!ReadText(len, &s)) return false;
         codes_.push_back(code);
         coded_.push_back(std::move(s));
     }

@@ -43,12 +43,17 @@ int DeleteDeviceFile(std::string_view path) {
 UserDataStore::UserDataStore() = default;
 
 UserDataStore::~UserDataStore() {
+    StopWriter();
+    CloseFiles();
+}
+
+void UserDataStore::StopWriter() {
     lock_.Enter();
     quit_ = 1;
     wake_.NotifyAll();
     lock_.Leave();
+    // The writer finishes what it has taken before it ends.
     writer_.Join();
-    CloseFiles();
 }
 
 void UserDataStore::CloseFiles() {
@@ -191,12 +196,7 @@ void UserDataStore::WriteNow() {
 }
 
 int UserDataStore::DeleteFiles(std::string_view primaryPath) {
-    lock_.Enter();
-    quit_ = 1;
-    wake_.NotifyAll();
-    lock_.Leave();
-    // The writer finishes what it has taken before the files go.
-    writer_.Join();
+    StopWriter();
     CloseFiles();
     {
         platform::CsLock guard(lock_);

@@ -194,8 +194,16 @@ TEST_F(TextTableTest, DamagedArchivesLeaveEmptyTextsNotACrash) {
                         std::vector<uint8_t>(full.begin(), full.begin() + cut));
         SetUiLanguage(0);
         ASSERT_NE(pgTextTable, nullptr);
-        (void)GetText(199);
-        (void)GetMessageText(12);
+        // Callers print these without a check: text or "", never null.
+        const char* text = GetText(199);
+        const char* message = GetMessageText(12);
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(message, nullptr);
+        if (cut < 4096 + 100) {
+            // Nothing of the language's sections survives the cut.
+            EXPECT_STREQ(text, "");
+            EXPECT_STREQ(message, "");
+        }
         AcquireTextSection(7);
         EXPECT_EQ(GetDemandText7(2), nullptr);
         ReleaseTextSection(7);

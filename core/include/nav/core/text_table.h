@@ -81,6 +81,7 @@ private:
         std::vector<std::string> strings;
     };
 
+    bool ReadText(int32_t len, std::string* out);
     bool ReadStrings(int32_t count, std::vector<std::string>* out);
     bool SkipStrings(int32_t count);
     bool ReadCoded(int32_t count);

@@ -84,6 +84,8 @@ private:
     uint32_t WriterThread();
     void WriteNow();
     bool ReadRecordsLocked(int first, int count);
+    // Asks the writer thread to end and joins it; any thread but the writer.
+    void StopWriter();
     void CloseFiles();
 
     uint8_t quit_ = 0;

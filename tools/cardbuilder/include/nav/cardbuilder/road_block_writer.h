@@ -157,7 +157,7 @@ struct MapHeaderSpec {
     std::optional<HeaderCodeLists> codeLists;
 };
 
-std::vector<uint8_t> BuildMapHeader(const MapHeaderSpec& spec);
+std::vector<uint8_t> BuildMapHeader(const MapHeaderSpec& header);
 
 // The 3-byte condition record of three decoded values.
 std::array<uint8_t, 3> ConditionRecord(uint8_t first, uint8_t second, uint16_t third);
