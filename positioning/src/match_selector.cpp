@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "nav/core/civil_time.h"
 #include "nav/positioning/match_history.h"
 #include "nav/positioning/segment_projector.h"
 
@@ -18,14 +19,7 @@ constexpr int kAnswerFirm = 1;
 constexpr int kAnswerCompeting = 2;
 constexpr int kAnswerNearEnd = 3;
 
-int64_t DayNumber(const MatchDateTime& t) {
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int64_t y = int64_t{t.year} - 2001;
-    int64_t n = 365 * y + y / 4 - y / 100 + y / 400;
-    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    for (int m = 1; m < t.month; ++m) n += kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-    return n + t.day;
-}
+int64_t DayNumber(const MatchDateTime& t) { return civil::DaysFromCivil(t.year, t.month, t.day); }
 
 bool ValidDate(const MatchDateTime& t) {
     return t.year >= 2001 && t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;

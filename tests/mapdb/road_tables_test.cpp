@@ -11,7 +11,7 @@ namespace nav {
 namespace {
 
 using cardbuilder::ConditionRecord;
-using cardbuilder::MapHeaderSpec;
+using cardbuilder::MapHeaderFields;
 using cardbuilder::NetLevelBlock;
 using cardbuilder::RoadMapWriter;
 using cardbuilder::RoadTileBlocks;
@@ -174,7 +174,7 @@ TEST(RoadTablesTest, LinkSequencesForwardAndBackward) {
     s.withTableD = true;
     s.tableD = {{5, 55}};
     b.sequences = s;
-    MapHeaderSpec h;
+    MapHeaderFields h;
     h.extended = true;  // flags bit 6: sequence values are read
     RoadMapWriter w(h, {});
     w.AddTile(Tile(10, 20, b, 10));
@@ -208,7 +208,7 @@ TEST(RoadTablesTest, LinkSequencesForwardAndBackward) {
 }
 
 TEST(MapHeaderTest, CodePropertiesAndCodeLists) {
-    MapHeaderSpec h;
+    MapHeaderFields h;
     h.codeProperties = {0, 34, 35, 56, 57};
     h.extended = true;
     cardbuilder::HeaderCodeLists lists;
@@ -249,7 +249,7 @@ TEST(MapHeaderTest, CodePropertiesAndCodeLists) {
 }
 
 TEST(MapHeaderTest, DamagedHeadersAreRefused) {
-    MapHeaderSpec h;
+    MapHeaderFields h;
     h.zones = {{60, true, 60, 1, 2}, {0, false}};
     auto bytes = cardbuilder::BuildMapHeader(h);
     MapHeader m;

@@ -13,15 +13,15 @@ namespace nav {
 namespace {
 
 using cardbuilder::HeaderZone;
-using cardbuilder::MapHeaderSpec;
+using cardbuilder::MapHeaderFields;
 using cardbuilder::NetTimeRecord;
 using cardbuilder::ZoneRuleWord;
 
 // Central Europe (last Sundays of March and October, 02:00 standard time),
 // US Eastern (second Sunday of March 02:00, first Sunday of November 01:00
 // standard time), India (no daylight saving).
-MapHeaderSpec TwoRuleZones(uint8_t mapType) {
-    MapHeaderSpec h;
+MapHeaderFields TwoRuleZones(uint8_t mapType) {
+    MapHeaderFields h;
     h.mapType = mapType;
     h.zones = {HeaderZone{60, true, 60, ZoneRuleWord(3, 1, 6, 120), ZoneRuleWord(10, 1, 6, 120)},
                HeaderZone{-300, true, 60, ZoneRuleWord(3, 1, 2, 120), ZoneRuleWord(11, 1, 1, 60)},

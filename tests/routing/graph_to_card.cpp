@@ -16,7 +16,7 @@ int NodeGroup(const TestGraph& g, int node) {
 }  // namespace
 
 cardbuilder::RoadMapWriter GraphToCard(const TestGraph& g, BlockHook hook, void* arg,
-                                       cardbuilder::MapHeaderSpec header) {
+                                       cardbuilder::MapHeaderFields header) {
     header.mapType = static_cast<uint8_t>(g.format);
     if (header.zones.empty()) header.zones.push_back({});
     cardbuilder::ContainerOptions options;

@@ -14,6 +14,6 @@ using BlockHook = void (*)(int level, int16_t column, int16_t row, cardbuilder::
 
 cardbuilder::RoadMapWriter GraphToCard(const TestGraph& g, BlockHook hook = nullptr,
                                        void* arg = nullptr,
-                                       cardbuilder::MapHeaderSpec header = {});
+                                       cardbuilder::MapHeaderFields header = {});
 
 }  // namespace nav::test

@@ -136,8 +136,12 @@ int WinMain(const LaunchOptions& options) {
     gAppRecord.messages.mediaGraphEvent = kMediaGraphEventMessage;
 
     WorkerThread appThread;
-    if (!appThread.Start(&AppThreadProc, display.get())) {
+    const bool appStarted = appThread.Start(&AppThreadProc, display.get());
+    if (!appStarted) {
+        // Without its application thread the program could show nothing
+        // and never quit by itself: end instead of leaving a dead window.
         DebugPrintf("cannot start the application thread");
+        window->Destroy();
     }
 
     window->RunMessageLoop();
@@ -166,7 +170,7 @@ int WinMain(const LaunchOptions& options) {
     gAppRecord.mainWindow = nullptr;
     window.reset();
     DebugPrintf("Before ExitProcess");
-    return 0;
+    return appStarted ? 0 : 1;
 }
 
 }  // namespace nav::app

@@ -27,8 +27,8 @@ bool OneOf(const std::string& v, std::initializer_list<const char*> list) {
 
 }  // namespace
 
-MapHeaderSpec RoadMapHeader(int offset, DstRule dst) {
-    MapHeaderSpec h;
+MapHeaderFields RoadMapHeader(int offset, DstRule dst) {
+    MapHeaderFields h;
     h.name = "osm roads";
     h.mapType = 4;
     h.nameForm = 0;

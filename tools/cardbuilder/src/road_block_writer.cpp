@@ -310,7 +310,7 @@ std::vector<uint8_t> GeomLevelHeader(uint16_t maxShapePoints) {
     return std::move(o.bytes());
 }
 
-std::vector<uint8_t> BuildMapHeader(const MapHeaderSpec& s) {
+std::vector<uint8_t> BuildMapHeader(const MapHeaderFields& s) {
     NAV_CHECK(s.codeProperties.size() < 256 && s.zones.size() < 256);
     std::vector<const HeaderZone*> rules;
     for (const auto& z : s.zones) {

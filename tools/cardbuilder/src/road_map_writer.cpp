@@ -14,7 +14,7 @@ std::array<BlockLayerWriter, 5> Layers(const char* prefix) {
 
 }  // namespace
 
-RoadMapWriter::RoadMapWriter(MapHeaderSpec header, ContainerOptions options)
+RoadMapWriter::RoadMapWriter(MapHeaderFields header, ContainerOptions options)
     : header_(std::move(header)), options_(std::move(options)), net_(Layers("roadnet")),
       geom_(Layers("roadgeo")) {}
 

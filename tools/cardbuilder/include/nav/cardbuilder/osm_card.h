@@ -38,7 +38,7 @@ struct OsmBuildStats {
 };
 
 // The map header of a road map with one time zone.
-MapHeaderSpec RoadMapHeader(int zoneOffsetMinutes, DstRule dst);
+MapHeaderFields RoadMapHeader(int zoneOffsetMinutes, DstRule dst);
 // The zone the options ask for at a longitude (1e-5 degree).
 void ChooseZone(const OsmCardOptions& options, int32_t centreLon, int* offsetMinutes, DstRule* dst);
 

@@ -145,7 +145,7 @@ struct HeaderCodeLists {
     std::vector<std::array<uint8_t, 3>> conditions;
 };
 
-struct MapHeaderSpec {
+struct MapHeaderFields {
     std::string name = "map";
     uint8_t mapType = 4;
     uint8_t flags = 0;
@@ -157,7 +157,7 @@ struct MapHeaderSpec {
     std::optional<HeaderCodeLists> codeLists;
 };
 
-std::vector<uint8_t> BuildMapHeader(const MapHeaderSpec& header);
+std::vector<uint8_t> BuildMapHeader(const MapHeaderFields& header);
 
 // The 3-byte condition record of three decoded values.
 std::array<uint8_t, 3> ConditionRecord(uint8_t first, uint8_t second, uint16_t third);

@@ -30,7 +30,7 @@ struct RoadTileBlocks {
 
 class RoadMapWriter final {
 public:
-    RoadMapWriter(MapHeaderSpec header, ContainerOptions options);
+    RoadMapWriter(MapHeaderFields header, ContainerOptions options);
 
     // Tiles are numbered in the order they are added; the record's counts
     // must match the blocks. Answers the tile number.
@@ -43,7 +43,7 @@ public:
     bool WriteFile(const std::filesystem::path& path, std::string* error) const;
 
 private:
-    MapHeaderSpec header_;
+    MapHeaderFields header_;
     ContainerOptions options_;
     TileIndexWriter index_;
     std::array<BlockLayerWriter, 5> net_;
