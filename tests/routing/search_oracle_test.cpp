@@ -11,6 +11,7 @@
 #include "nav/routing/search_frontier.h"
 #include "graph_card.h"
 #include "nav/routing/road_network_access.h"
+#include "search_driver.h"
 #include "test_graph.h"
 
 namespace nav {
@@ -19,29 +20,6 @@ namespace {
 using test::GraphLink;
 using test::TestGraph;
 
-void FillParams(SearchParams* p, const RouteCostTables& t, int table) {
-    const uint32_t* w = t.Table(table);
-    for (int i = 0; i < 360; ++i) {
-        p->costTable[i] = w[i];
-        p->timeTable[i] = w[kCostTimeFactors + i];
-    }
-    for (int i = 0; i < 12; ++i) p->turnCost[i] = w[kCostTurn + i];
-    p->unmarkedFactor = w[kCostUnmarked];
-    p->notAllowedStartFactor = w[kCostNotAllowedStart];
-    p->accessExitFactor = w[kCostAccessExit];
-    p->accessExitSurcharge = w[kCostAvoid];
-    p->avoidSurcharge = w[kCostAvoid];
-    p->penaltyFactor = w[kCostPenalty];
-    for (int l = 0; l < 5; ++l) {
-        p->levelChangeCost[l] = w[kCostLevelChange + l];
-        p->levelSwitchDistance[l] = w[kCostHierarchy + 2 + l];
-    }
-    p->levelSwitchMinimum = static_cast<uint8_t>(w[kCostHierarchy]);
-    p->levelSwitchCount = w[kCostHierarchy + 1];
-    p->estimateOn = 1;
-    p->estimateFactor = w[kCostEstimate];
-    p->timeScale = w[kCostTimeScale];
-}
 
 struct Oracle {
     // Cheapest cost from the start links to the end of any target link,
@@ -150,7 +128,7 @@ protected:
     void SetUp() override { tables_ = BuildRouteCostTables(nullptr); }
     void Prepare(TestGraph& g, SearchParams& p, std::vector<std::pair<int, uint16_t>> starts,
                  std::vector<std::pair<int, uint16_t>> targets, int table = 0) {
-        FillParams(&p, *tables_, table);
+        test::FillParamsFromTable(&p, *tables_, table);
         for (auto [id, dir] : starts) {
             p.startLinks.push_back(g.Ref(id, dir));
             p.startValues.push_back(100);
@@ -220,7 +198,7 @@ TEST_F(SearchTest, AgreesWithPlainDijkstraOnRandomGraphs) {
         }
         if (s == t) continue;
         SearchFrontier f;
-        FillParams(&p, *tables_, trial % 4);
+        test::FillParamsFromTable(&p, *tables_, trial % 4);
         p.levelSwitchMinimum = 4;  // the hierarchy never prunes
         for (auto [id, dir] : starts) {
             p.startLinks.push_back(g.Ref(id, dir));
