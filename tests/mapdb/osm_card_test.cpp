@@ -2,14 +2,12 @@
 // what the builder writes is read back through the road views.
 #include <gtest/gtest.h>
 
-#include <osmium/io/any_input.hpp>
-#include <osmium/io/any_output.hpp>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_roads.h"
 #include "nav/linkdump/link_dump.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/time_domain.h"
@@ -245,15 +243,9 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
 TEST(OsmCardTest, CardFromPbfExtract) {
     test::TempDir dir;
     const auto pbf = dir / "town.osm.pbf";
-    {
-        osmium::io::Reader reader(DemoPath());
-        osmium::io::Writer writer(pbf.string());
-        while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
-        writer.close();
-        reader.close();
-    }
-    cardbuilder::OsmBuildStats fromPbf, fromXml;
     std::string error;
+    ASSERT_TRUE(cardbuilder::ConvertOsmFile(DemoPath(), pbf.string(), &error)) << error;
+    cardbuilder::OsmBuildStats fromPbf, fromXml;
     ASSERT_TRUE(cardbuilder::BuildCardFromOsm(pbf.string(), dir / "card", {}, &fromPbf, &error)) << error;
     ASSERT_TRUE(cardbuilder::BuildCardFromOsm(DemoPath(), dir / "xml", {}, &fromXml, &error)) << error;
     EXPECT_EQ(fromPbf.links, fromXml.links);

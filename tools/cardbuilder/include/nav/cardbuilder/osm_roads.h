@@ -77,6 +77,11 @@ using ProgressFn = std::function<void(const char* stage, size_t done, size_t tot
 bool ReadOsmRoads(const std::string& path, OsmRoadSet* out, std::string* error,
                   const ProgressFn& progress = {});
 
+// Copies an extract into another OpenStreetMap format, chosen by the
+// output's name (.osm, .osm.pbf, .osm.bz2), for fixtures in every format
+// the builder reads.
+bool ConvertOsmFile(const std::string& in, const std::string& out, std::string* error);
+
 // Tag parsers, exposed for tests. Lengths: "3.8", "3.8 m", "380 cm",
 // "12'6\"", "12 ft"; weights: "7.5", "7.5 t", "7500 kg", "10 st" (short
 // tons). 0 when the text is not a limit.
