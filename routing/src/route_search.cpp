@@ -230,8 +230,8 @@ void RouteSearch::FillParams(SearchParams* p, const RouteRequest& rq, int table,
     // The request outlives the calculation, so the exemptions are only
     // borrowed here (no reference taken).
     p->exemptions = rq.exemptions;
-    // TODO(issue 7): detours that rejoin the old route need the frontier to
-    // drop its rejoin set once the distance limit is passed.
+    // Only the forward direction of a plain two-waypoint request looks for
+    // the old route; Calculate sets it there.
     p->rejoinTarget = nullptr;
     p->startLinks.clear();
     p->startValues.clear();
@@ -270,6 +270,7 @@ int RouteSearch::Calculate(RouteRequest* rq, Route* route) {
 
     FillParams(&paramsForward_, *rq, table, format);
     FillParams(&paramsBackward_, *rq, table, format);
+    if (n == 2) paramsForward_.rejoinTarget = rq->rejoin;
     RestrictionHit hitForward{};
     RestrictionHit hitBackward{};
     paramsForward_.hitDistance = paramsBackward_.hitDistance = -1;
@@ -359,6 +360,7 @@ int RouteSearch::Calculate(RouteRequest* rq, Route* route) {
     }
 
     paramsForward_.hit = paramsBackward_.hit = nullptr;
+    paramsForward_.rejoinTarget = nullptr;  // the route now owns the request
     if (rc != 0) {
         const int64_t df = paramsForward_.hitDistance;
         const int64_t db = paramsBackward_.hitDistance;
@@ -432,6 +434,27 @@ int RouteSearch::JoinPath(const LinkRef& link, int32_t tileNo, LegPath* out) {
     return n;
 }
 
+int RouteSearch::JoinRejoinPath(const LinkRef& link, int32_t tileNo, LegPath* out) {
+    std::vector<LinkRef> front;
+    const int n1 = frontierForward_->nodeTable().ExtractPath(link, tileNo, false,
+                                                              *accessForward_, &front);
+    if (n1 < 0) return n1;
+    if (front.empty()) return -1;
+    // A set link outside the kept tail cannot complete the route; the
+    // search goes on as for a refused joint.
+    std::vector<LinkRef> tail = frontierForward_->rejoinSet()->TailFrom(link);
+    if (tail.empty()) return 0;
+    std::vector<LinkRef> joined = std::move(front);
+    joined.insert(joined.end(), tail.begin() + 1, tail.end());
+    const int n = static_cast<int>(joined.size());
+    if (!frontierForward_->CheckJoin(n, joined.data(), n1 - 1, 1)) return 0;
+    uint32_t seconds = 0;
+    out->cost = frontierForward_->PathCost(n, joined.data(), &seconds);
+    out->seconds = static_cast<int32_t>(seconds);
+    out->links = std::move(joined);
+    return n;
+}
+
 int RouteSearch::SearchLeg(LegPath* out) {
     SearchFrontier& f = *frontierForward_;
     SearchFrontier& b = *frontierBackward_;
@@ -442,6 +465,9 @@ int RouteSearch::SearchLeg(LegPath* out) {
 
     int errF = 0, errB = 0;
     uint32_t farF = 0, farB = 0;
+    // The forward frontier alone looks for the old route until it has
+    // covered the rejoin distance without finding it.
+    const RejoinTarget* rejoin = f.rejoinSet() ? paramsForward_.rejoinTarget : nullptr;
     std::vector<LegPath> paths;
     int firstJoinError = 0;
     uint32_t firstFoundAt = 0;
@@ -462,7 +488,11 @@ int RouteSearch::SearchLeg(LegPath* out) {
             const int32_t percent = progressBase_ + static_cast<int32_t>(p) / searchCount_;
             if (ReportProgress(percent) == kRouteCancelled) return kRouteCancelled;
         }
-        const bool stepForward = errF == 0 && (errB != 0 || farB >= farF);
+        if (rejoin && !(errF == 0 && (!paths.empty() || farF < rejoin->distanceLimit))) {
+            rejoin = nullptr;
+            f.DropRejoinSet();
+        }
+        const bool stepForward = rejoin || (errF == 0 && (errB != 0 || farB >= farF));
         SearchFrontier& me = stepForward ? f : b;
         SearchFrontier& other = stepForward ? b : f;
         LinkRef link;
@@ -475,7 +505,8 @@ int RouteSearch::SearchLeg(LegPath* out) {
         far = std::max(far, d);
         if (!met) continue;
         LegPath joined;
-        const int j = JoinPath(link, me.lastTile(), &joined);
+        const int j = rejoin ? JoinRejoinPath(link, me.lastTile(), &joined)
+                             : JoinPath(link, me.lastTile(), &joined);
         if (j < 0) {
             if (firstJoinError == 0) firstJoinError = j;
             break;

@@ -124,6 +124,8 @@ private:
     int CheckMarkedWaypoints(const RouteRequest& rq);
     int SearchLeg(LegPath* out);
     int JoinPath(const LinkRef& link, int32_t tileNo, LegPath* out);
+    // The forward half up to the meeting link, then the old route's tail.
+    int JoinRejoinPath(const LinkRef& link, int32_t tileNo, LegPath* out);
     int ReportProgress(int32_t percent);
     void CollectAlongRoute(AlongRouteReport report, void* argument, bool wantLeavingLink);
     void Assemble(const RouteRequest& rq, std::vector<LegResults>& legs, Route* route);

@@ -75,6 +75,12 @@ public:
     uint32_t levelCount(int level) const { return levelCount_[level]; }
     // Tile number of the last reported link.
     int32_t lastTile() const { return lastTile_; }
+    // The old route a detour search looks for (built by Start from the
+    // rejoin target); null when there is none or it was dropped.
+    RouteTailSet* rejoinSet() { return rejoinSet_.get(); }
+    // From now until the next Start the frontier meets its partner again
+    // instead of the old route.
+    void DropRejoinSet() { rejoinSet_.reset(); }
 
 private:
     struct LinkCost {
