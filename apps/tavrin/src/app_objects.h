@@ -5,15 +5,10 @@
 
 #include <mutex>
 
-namespace nav {
-class WndMgr;
-class WidgetRegistry;
-}  // namespace nav
-
 namespace nav::app {
 
-// Held while pgWndMgr is set or cleared, and by the
-// window thread while it calls into the window manager.
+// Held while pgWndMgr is set or cleared, and by the window thread while it
+// calls into the window manager.
 std::mutex& UiObjectsMutex();
 
 // True on the thread that runs the main window's loop.

@@ -12,7 +12,6 @@
 #include "nav/core/startup.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
-#include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
 #include "nav/platform/main_window.h"
