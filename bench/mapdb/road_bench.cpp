@@ -35,7 +35,7 @@ struct Card {
         }
         nav::RegisterMapHeaderPart();
         if (container.OpenHostFile(file) != 0 || db.Open(&container, 8 << 20) != 0) return;
-        nav::NumberMapLayersFor(*nav::GetMapHeader(&db), false);
+        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
         ok = true;
     }
     ~Card() {

@@ -43,9 +43,9 @@ struct GridCard {
         if (!nav::test::GraphToCard(graph).WriteFile(path, &error)) std::abort();
         nav::RegisterMapHeaderPart();
         if (file.OpenHostFile(path) != 0) std::abort();
-        nav::NumberMapLayers(4, false, false, false, false, false, false);
+        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
         if (db.Open(&file, 8u << 20) != 0 || !nav::GetMapHeader(&db)) std::abort();
-        nav::NumberMapLayersFor(*nav::GetMapHeader(&db), false);
+        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
         if (nav::RouteSearch::Create(&db, 2, tables.get(), &arenaA, &arenaB, &search) != 0) std::abort();
     }
     ~GridCard() {

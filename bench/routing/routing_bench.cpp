@@ -35,9 +35,9 @@ struct OpenMap {
     explicit OpenMap(const std::filesystem::path& path) {
         nav::RegisterMapHeaderPart();
         if (file.OpenHostFile(path) != 0) return;
-        nav::NumberMapLayers(4, false, false, false, false, false, false);
+        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
         if (db.Open(&file, 64u << 20) != 0 || !nav::GetMapHeader(&db)) return;
-        nav::NumberMapLayersFor(*nav::GetMapHeader(&db), false);
+        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
         ok = forward.Open(&db, nullptr) == 0 && backward.Open(&db, nullptr) == 0;
     }
     ~OpenMap() {

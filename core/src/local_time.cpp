@@ -4,10 +4,11 @@
 #include <mutex>
 
 #include "nav/core/civil_time.h"
-#include "nav/core/platform_profile.h"
 #include "nav/core/system_clock.h"
 
 namespace nav {
+
+uint8_t gSetsTimeZone = 0;
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 namespace nav {
 
-LayerNumbering gLayerNumbering;
-
 namespace {
 
 void Run(LayerNumbering& n, int firstSlot, int lastSlot, int firstSection) {
@@ -56,10 +54,6 @@ int NumberMapLayers(LayerNumbering& out, int mapType, bool extended, bool g1, bo
     }
     n.sectionCount = 32;
     return mapType;
-}
-
-int NumberMapLayers(int mapType, bool extended, bool g1, bool g2, bool g3, bool g4, bool g5) {
-    return NumberMapLayers(gLayerNumbering, mapType, extended, g1, g2, g3, g4, g5);
 }
 
 }  // namespace nav

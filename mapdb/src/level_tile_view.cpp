@@ -239,7 +239,7 @@ RoadNetwork::~RoadNetwork() { Close(); }
 
 int RoadNetwork::Open(MapDb* db, TileIndex* shared) {
     Close();
-    const uint8_t first = gLayerNumbering.Section(kSlotRoadNetwork0);
+    const uint8_t first = db->layers().Section(kSlotRoadNetwork0);
     if (first == LayerNumbering::kAbsent) return kMapErrMissing;
     for (int k = 0; k < kRoadLevels; ++k) {
         const int err = levels_[static_cast<size_t>(k)]->Open(db, first + static_cast<uint32_t>(k));
@@ -290,7 +290,7 @@ RoadGeometry::~RoadGeometry() { Close(); }
 int RoadGeometry::Open(MapDb* db, TileIndex* shared) {
     Close();
     for (int k = 0; k < kRoadLevels; ++k) {
-        const uint8_t section = gLayerNumbering.Section(kSlotRoadGeometry0 + k);
+        const uint8_t section = db->layers().Section(kSlotRoadGeometry0 + k);
         if (section == LayerNumbering::kAbsent) return kMapErrMissing;
         const int err = levels_[static_cast<size_t>(k)]->Open(db, section);
         if (err != 0) return err;

@@ -44,9 +44,9 @@ ZoneRule DecodeZoneRule(uint32_t w) {
     return r;
 }
 
-int NumberMapLayersFor(const MapHeader& h, bool extended) {
+int NumberMapLayersFor(LayerNumbering& out, const MapHeader& h, bool extended) {
     const uint32_t f = h.featureFlags();
-    return NumberMapLayers(h.mapType(), extended, !(f & 0x80000000u), !(f & 0x40000000u),
+    return NumberMapLayers(out, h.mapType(), extended, !(f & 0x80000000u), !(f & 0x40000000u),
                            (f & 0x10000000u) != 0, (f & 0x08000000u) != 0, (f & 0x04000000u) != 0);
 }
 
@@ -68,12 +68,12 @@ void MapHeader::Free() {
 
 int MapHeader::Load(MapDb& db) {
     Free();
-    auto stream = OpenMapStream(&db, gLayerNumbering.headerSection);
-    if (!stream || !db.mainFile() || gLayerNumbering.headerSection >= db.mainFile()->header().sections.size()) {
+    auto stream = OpenMapStream(&db, db.layers().headerSection);
+    if (!stream || !db.mainFile() || db.layers().headerSection >= db.mainFile()->header().sections.size()) {
         CloseMapStream(stream);
         return kMapErrMissing;
     }
-    const ContainerSection& sec = db.mainFile()->header().sections[gLayerNumbering.headerSection];
+    const ContainerSection& sec = db.mainFile()->header().sections[db.layers().headerSection];
     const uint64_t sectionBytes = uint64_t{sec.pageCount} * db.mainFile()->pageSize();
     const size_t want = static_cast<size_t>(std::min<uint64_t>(sectionBytes, kMaxHeaderBytes));
     std::vector<uint8_t> raw;

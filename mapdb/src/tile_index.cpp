@@ -30,7 +30,7 @@ bool ReadExact(MapStream& s, uint64_t at, void* out, size_t n) {
 
 }  // namespace
 
-int TileIndex::Open(MapDb* db) { return OpenSection(db, gLayerNumbering.Section(kSlotTileIndex)); }
+int TileIndex::Open(MapDb* db) { return OpenSection(db, db->layers().Section(kSlotTileIndex)); }
 
 int TileIndex::OpenSection(MapDb* db, uint32_t section) {
     Close();

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "nav/core/app_globals.h"
+#include "nav/positioning/positioning_config.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/positioning/last_position.h"
@@ -239,12 +239,12 @@ void SaveFlashPosition(int32_t lonE5, int32_t latE5) {
 MapPoint GetFlashStartPosition() {
     std::lock_guard guard(gFlash.lock);
     MapPoint p;
-    DegreesToMap(gMapDefaultX, gMapDefaultY, &p);
+    DegreesToMap(Cfg().mapDefaultX, Cfg().mapDefaultY, &p);
     int32_t x = 0, y = 0;
     if (OpenFlashStore() && LoadFlashPosition(&x, &y) == 1) {
         const double lon = x / 1e5;
         const double lat = y / 1e5;
-        if (lon > gMapMinX && lon < gMapMaxX && lat > gMapMinY && lat < gMapMaxY) {
+        if (lon > Cfg().mapMinX && lon < Cfg().mapMaxX && lat > Cfg().mapMinY && lat < Cfg().mapMaxY) {
             DegreesToMap(lon, lat, &p);
         }
     }

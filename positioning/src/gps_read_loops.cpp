@@ -68,7 +68,7 @@ void CloseGpsPort() {
 
 // ------------------------------------------------------------ clock
 
-bool SetClockFromFix(const GpsFix& fix) {
+bool SetClockFromFix(const GpsFix& fix, SharedState* state) {
     SystemTime t;
     t.year = fix.year;
     t.month = fix.month;
@@ -81,7 +81,7 @@ bool SetClockFromFix(const GpsFix& fix) {
         platform::CsLock lock(gGpsClockLock);
         ok = SetSystemTimeUtc(t);
     }
-    if (ok && pgSharedState) pgSharedState->clockSetFromGps.store(1);
+    if (ok && state != nullptr) state->clockSetFromGps.store(1);
     return ok;
 }
 
@@ -103,16 +103,16 @@ void GpsReceiver::UpdateSunState(const GpsFix& fix, int mode, const LoopState& s
 
 bool GpsReceiver::AfterFix(GpsFix& fix, LoopState& st, bool compareHour) {
     if (!st.firstValid && fix.valid) {
-        st.clockSet = SetClockFromFix(fix);
+        st.clockSet = SetClockFromFix(fix, config_.sharedState);
         st.refLongitude = fix.longitude;
         st.refLatitude = fix.latitude;
         st.firstValid = true;
     } else if (!st.clockSet && fix.year >= kFirstClockYear) {
-        st.clockSet = SetClockFromFix(fix);
+        st.clockSet = SetClockFromFix(fix, config_.sharedState);
     } else if (compareHour && fix.valid) {
         SystemTime now;
         GetSystemTimeUtc(&now);
-        if (now.hour != fix.hour) SetClockFromFix(fix);
+        if (now.hour != fix.hour) SetClockFromFix(fix, config_.sharedState);
     }
 
     if (!sunStateSwitch_) return false;
@@ -365,9 +365,9 @@ void GpsReceiver::ReadLoopMode2() {
             break;
         case UbxFixEvent::kTime:
             if (!validClockSet && fix.valid) {
-                validClockSet = clockSet = SetClockFromFix(fix);
+                validClockSet = clockSet = SetClockFromFix(fix, config_.sharedState);
             } else if (!clockSet && fix.year >= kFirstClockYear) {
-                clockSet = SetClockFromFix(fix);
+                clockSet = SetClockFromFix(fix, config_.sharedState);
             }
             break;
         case UbxFixEvent::kNavBlock:

@@ -2,7 +2,6 @@
 // thread and its loops are in gps_read_loops.cpp.
 #include "nav/positioning/gps_receiver.h"
 
-#include "nav/core/platform_profile.h"
 
 namespace nav {
 
@@ -15,21 +14,6 @@ namespace {
 constexpr uint32_t kNoReaderSleepMs = 1000;
 
 }  // namespace
-
-GpsReceiverConfig GpsReceiverConfig::FromGlobals() {
-    GpsReceiverConfig c;
-    c.source = gGpsSource;
-    c.portName = gGpsPortName;
-    c.baudRate = gGpsBaudRate;
-    c.chipKind = gGpsChipKind;
-    c.coldStartMethod = gAppRecord.features.gpsSetup;
-    c.sbasOn = gGpsSbasOn != 0;
-    c.sirfNmeaSetup = gGpsSirfNmeaSetup != 0;
-    return c;
-}
-
-GpsReceiver::GpsReceiver(bool sunStateSwitch)
-    : GpsReceiver(sunStateSwitch, GpsReceiverConfig::FromGlobals()) {}
 
 GpsReceiver::GpsReceiver(bool sunStateSwitch, const GpsReceiverConfig& config) : config_(config) {
     sunStateSwitch_ = sunStateSwitch ? 1 : 0;

@@ -6,16 +6,23 @@
 #include <system_error>
 #include <vector>
 
-#include "nav/core/app_globals.h"
+#include "nav/positioning/positioning_config.h"
 #include "nav/core/byte_reader.h"
 #include "nav/core/sys_helpers.h"
-#include "nav/core/user_data_store.h"
+#include "nav/userdata/user_data_store.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/platform/device_fs.h"
 #include "nav/positioning/last_position.h"
 #include "last_position_internal.h"
 
 namespace nav {
+
+namespace {
+LastPositionConfig gLastPositionConfig;
+}
+
+void SetLastPositionConfig(const LastPositionConfig& config) { gLastPositionConfig = config; }
+const LastPositionConfig& GetLastPositionConfig() { return gLastPositionConfig; }
 
 namespace {
 
@@ -49,7 +56,7 @@ bool AllFF(const uint8_t* p, size_t n) {
 
 MapPoint DefaultStartPoint() {
     MapPoint p;
-    DegreesToMap(gMapDefaultX, gMapDefaultY, &p);
+    DegreesToMap(Cfg().mapDefaultX, Cfg().mapDefaultY, &p);
     return p;
 }
 
@@ -100,8 +107,8 @@ bool DecodePosRecord(const uint8_t rec[kPosRecordSize], int32_t* lonE6, int32_t*
     const int32_t x = r.i32le();
     const int32_t y = r.i32le();
     if (r.i32le() != ~x || r.i32le() != ~y) return false;
-    if (x < CutScaled(gMapMinX, 1e6) || x > CutScaled(gMapMaxX, 1e6) ||
-        y < CutScaled(gMapMinY, 1e6) || y > CutScaled(gMapMaxY, 1e6)) {
+    if (x < CutScaled(Cfg().mapMinX, 1e6) || x > CutScaled(Cfg().mapMaxX, 1e6) ||
+        y < CutScaled(Cfg().mapMinY, 1e6) || y > CutScaled(Cfg().mapMaxY, 1e6)) {
         return false;
     }
     *lonE6 = x;
@@ -119,8 +126,8 @@ MapPoint MicroDegToMap(int32_t x, int32_t y) {
 
 bool OpenLastPosFiles() {
     platform::CsLock files(gSaveFileLock);
-    if (gFiles.pos == kInvalidFileHandle) gFiles.pos = OpenPositionFile(gAppRecord.paths.pos);
-    if (gFiles.bpos == kInvalidFileHandle) gFiles.bpos = OpenPositionFile(gAppRecord.paths.backupPos);
+    if (gFiles.pos == kInvalidFileHandle) gFiles.pos = OpenPositionFile(Cfg().posPath);
+    if (gFiles.bpos == kInvalidFileHandle) gFiles.bpos = OpenPositionFile(Cfg().backupPosPath);
     return gFiles.pos != kInvalidFileHandle && gFiles.bpos != kInvalidFileHandle;
 }
 
@@ -134,7 +141,7 @@ void CloseLastPosFiles() {
 
 MapPoint ReadLastPos() {
     platform::CsLock files(gSaveFileLock);
-    const FileHandle h = FileOpen(gAppRecord.paths.pos, kGenericRead, kFileShareRead | kFileShareWrite,
+    const FileHandle h = FileOpen(Cfg().posPath, kGenericRead, kFileShareRead | kFileShareWrite,
                                   kOpenExisting, kFileAttributeNormal);
     uint8_t rec[kPosRecordSize];
     ReadAt(h, 0, rec, sizeof rec);
@@ -145,7 +152,7 @@ MapPoint ReadLastPos() {
 }
 
 MapPoint GetStartPosition() {
-    if (gPlatformCode == 3) {
+    if (Cfg().startFromFirstRecord) {
         const MapPoint p = ReadLastPos();
         platform::CsLock files(gSaveFileLock);
         gFiles.lastLogged = p;
@@ -206,10 +213,10 @@ void SaveLastPos(double longitude, double latitude) {
     // Taken although this handle is its own: the logger may be rewriting
     // the whole of pos at the start of a lap.
     platform::CsLock files(gSaveFileLock);
-    const FileHandle h = FileOpen(gAppRecord.paths.pos, kGenericRead | kGenericWrite,
+    const FileHandle h = FileOpen(Cfg().posPath, kGenericRead | kGenericWrite,
                                   kFileShareRead | kFileShareWrite, kOpenAlways, kFileAttributeNormal);
     if (h == kInvalidFileHandle) {
-        LogLastError(gAppRecord.paths.pos.c_str());
+        LogLastError(Cfg().posPath.c_str());
         return;
     }
     const bool ok = WriteAt(h, 0, rec, sizeof rec);
@@ -220,8 +227,8 @@ void SaveLastPos(double longitude, double latitude) {
 int DeleteLastPosFiles() {
     CloseLastPosFiles();
     platform::CsLock files(gSaveFileLock);
-    const int a = DeleteDevicePath(gAppRecord.paths.pos);
-    const int b = DeleteDevicePath(gAppRecord.paths.backupPos);
+    const int a = DeleteDevicePath(Cfg().posPath);
+    const int b = DeleteDevicePath(Cfg().backupPosPath);
     return a && b ? 1 : 0;
 }
 
@@ -229,7 +236,7 @@ int DeletePosFile() {
     platform::CsLock files(gSaveFileLock);
     if (gFiles.pos != kInvalidFileHandle) FileClose(gFiles.pos);
     gFiles.pos = kInvalidFileHandle;
-    return DeleteDevicePath(gAppRecord.paths.pos);
+    return DeleteDevicePath(Cfg().posPath);
 }
 
 int GetPosRingIndex() {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include "nav/mapdb/map_point.h"
+#include "nav/positioning/positioning_config.h"
 
 namespace nav {
+
+inline const LastPositionConfig& Cfg() { return GetLastPositionConfig(); }
 
 // Appends one record to the pos ring (file store); point becomes the last
 // logged position.

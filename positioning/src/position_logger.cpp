@@ -2,7 +2,6 @@
 // 50 m, to the file store or the flash store.
 #include <cmath>
 
-#include "nav/core/app_globals.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/positioning/gps_fix.h"
 #include "nav/positioning/gps_receiver.h"
@@ -22,6 +21,11 @@ int32_t CutE5(double degrees) {
     if (!(v >= -2147483648.0)) return INT32_MIN;
     if (v > 2147483647.0) return INT32_MAX;
     return static_cast<int32_t>(v);
+}
+
+bool ShuttingDown() {
+    const std::atomic<uint8_t>* flag = Cfg().shuttingDown;
+    return flag != nullptr && flag->load() != 0;
 }
 
 }  // namespace
@@ -82,21 +86,13 @@ uint32_t PositionLogger::Run() {
     PositionTrail trail(store_);
     uint32_t sequence = 0;
     GpsFix fix;
-    while (!quit_.load() && gShuttingDown.load() == 0) {
+    while (!quit_.load() && !ShuttingDown()) {
         // Bounded waits: the owner's Stop is seen within a quarter second,
         // before the receiver goes away.
         if (receiver_->WaitFix(1, &fix, &sequence, kFixWaitMs) != 1) continue;
         trail.Offer(fix);
     }
     return 0;
-}
-
-void AttachLastPositionCallbacks() {
-    if (gAppRecord.lastPositionStore == LastPositionStore::kFlash) {
-        gAppRecord.callbacks.startPosition = &GetFlashStartPositionXY;
-    } else {
-        gAppRecord.callbacks.startPosition = &GetStartPositionXY;
-    }
 }
 
 }  // namespace nav

@@ -36,7 +36,7 @@ int PoiLinkLayer::Open(MapDb* db, TileIndex* index, int kind) {
     if (kind == kExtraFilePlaceKind) {
         rc = OpenIndexed(index, db, kExtraFileSection, true);
     } else if (kind >= 0 && kind < 8) {
-        const uint8_t section = gLayerNumbering.Section(kKindSlots[kind]);
+        const uint8_t section = db->layers().Section(kKindSlots[kind]);
         if (section == LayerNumbering::kAbsent) return kMapErrMissing;
         rc = OpenIndexed(index, db, section, false);
     } else {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "nav/core/settings.h"
+#include "nav/userdata/settings.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/mapdb/level_tile_view.h"

@@ -37,9 +37,11 @@ RouteWorker::~RouteWorker() {
     request_ = nullptr;
 }
 
-bool RouteWorker::Start(ContainerFile* const* files, int fileCount, const RouteCostTables* tables) {
+bool RouteWorker::Start(ContainerFile* const* files, int fileCount, const LayerNumbering& layers,
+                        const RouteCostTables* tables) {
     if (thread_.running()) return true;
     files_.assign(files, files + (fileCount > 0 ? fileCount : 0));
+    layers_ = layers;
     costTables_ = tables;
     return thread_.Start(&RouteWorker::ThreadEntry, this);
 }
@@ -100,6 +102,7 @@ uint32_t RouteWorker::ThreadProc() {
     MapDb session;
     int setupError = files_.empty() || !files_[0] ? kMapErrMissing : 0;
     if (setupError == 0) {
+        session.layers() = layers_;
         setupError = session.Open(files_[0], kCacheBudgetBytes, static_cast<int>(files_.size()) - 1,
                                   files_.data() + 1);
     }

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "nav/core/platform_profile.h"
 #include "nav/core/system_clock.h"
 
 namespace nav {

@@ -177,12 +177,13 @@ TEST(LayerNumbering, PerMapType) {
         for (const auto& [slot, section] : fixed) EXPECT_EQ(n.Section(slot), section) << slot;
         for (const auto& [slot, section] : c.slots) EXPECT_EQ(n.Section(slot), section) << slot;
     }
-    // The global form fills the global numbering, replacing what was there.
-    NumberMapLayers(2, true, false, false, false, false, false);
-    EXPECT_EQ(gLayerNumbering.Section(209), 69);
-    NumberMapLayers(1, false, false, false, false, false, false);
-    EXPECT_EQ(gLayerNumbering.Section(209), LayerNumbering::kAbsent);
-    EXPECT_EQ(gLayerNumbering.Section(300), LayerNumbering::kAbsent);
+    // Numbering again replaces what was there.
+    LayerNumbering again;
+    NumberMapLayers(again, 2, true, false, false, false, false, false);
+    EXPECT_EQ(again.Section(209), 69);
+    NumberMapLayers(again, 1, false, false, false, false, false, false);
+    EXPECT_EQ(again.Section(209), LayerNumbering::kAbsent);
+    EXPECT_EQ(again.Section(300), LayerNumbering::kAbsent);
 }
 
 }  // namespace

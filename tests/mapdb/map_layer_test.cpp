@@ -66,7 +66,7 @@ protected:
         w.AddSection(layer);
         ASSERT_EQ(file_.OpenHostFile(test::WriteContainer(dir_, "map.zfs", w)), 0);
         ASSERT_EQ(db_.Open(&file_, 16 * kPage), 0);
-        NumberMapLayers(1, false, false, false, false, false, false);
+        NumberMapLayers(db_.layers(), 1, false, false, false, false, false, false);
     }
 
     test::TempDir dir_;
@@ -235,7 +235,7 @@ TEST_F(MapLayerTest, TileIndexErrors) {
     TileIndex index;
     EXPECT_EQ(index.Open(&db_), -101);
     EXPECT_EQ(index.OpenSection(&db_, 9), -105);
-    gLayerNumbering.slots[kSlotTileIndex] = LayerNumbering::kAbsent;
+    db_.layers().slots[kSlotTileIndex] = LayerNumbering::kAbsent;
     EXPECT_EQ(index.Open(&db_), -105);
 }
 

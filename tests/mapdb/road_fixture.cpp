@@ -12,13 +12,13 @@ bool OpenRoadMap::Open(const std::filesystem::path& path) {
         ADD_FAILURE() << "cannot open " << path;
         return false;
     }
-    NumberMapLayers(4, false, false, false, false, false, false);
+    NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
     const int err = db_.Open(&file_, 1 << 20);
     if (err != 0 || !header()) {
         ADD_FAILURE() << "map database open: " << err;
         return false;
     }
-    NumberMapLayersFor(*header(), false);
+    NumberMapLayersFor(db_.layers(), *header(), false);
     return true;
 }
 

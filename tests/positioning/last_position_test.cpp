@@ -10,7 +10,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "nav/core/app_globals.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
@@ -107,24 +106,25 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
         std::filesystem::create_directories(root_.path() / "save");
-        gAppRecord.paths.pos = "\\save\\pos";
-        gAppRecord.paths.backupPos = "\\save\\bpos";
+        LastPositionConfig config;
+        config.posPath = "\\save\\pos";
+        config.backupPosPath = "\\save\\bpos";
+        config.mapMinX = -10;
+        config.mapMaxX = 20;
+        config.mapMinY = 40;
+        config.mapMaxY = 60;
+        config.mapDefaultX = 10;
+        config.mapDefaultY = 50;
+        SetLastPositionConfig(config);
         WritePos({});
         WriteFile("bpos", std::vector<uint8_t>(kPosFileSize, 0xFF));
         SetMapOrigin(0, 0);
-        gMapMinX = -10;
-        gMapMaxX = 20;
-        gMapMinY = 40;
-        gMapMaxY = 60;
-        gMapDefaultX = 10;
-        gMapDefaultY = 50;
-        gPlatformCode = 1;
         platform::SetDebugCapture(50);
     }
     void TearDown() override {
         CloseLastPosFiles();
         CloseFlashStore();
-        gPlatformCode = 0;
+        SetLastPositionConfig({});
         platform::SetDebugCapture(0);
         platform::DeviceFs::ClearRoot();
     }
@@ -312,7 +312,9 @@ TEST_F(LastPositionTest, SaveOnSuspendAndPlatformThreeStart) {
     SaveLastPos(11.5, 52.25);
     EXPECT_NE(platform::GetDebugCapture().find("in Navi::last pos save OK"), std::string::npos);
     EXPECT_EQ(At(FileBytes("pos"), 0, 16), Rec(11500000, 52250000));
-    gPlatformCode = 3;
+    LastPositionConfig platform3 = GetLastPositionConfig();
+    platform3.startFromFirstRecord = true;
+    SetLastPositionConfig(platform3);
     EXPECT_EQ(GetStartPosition(), MicroDegToMap(11500000, 52250000));
     EXPECT_EQ(ReadLastPos(), MicroDegToMap(11500000, 52250000));
     WritePos({});

@@ -44,15 +44,12 @@ protected:
         places.SetBlock(0, std::move(block));
         const uint32_t section = c.AddSection(places.Build());
         if (!card_.Open(c)) return false;
-        saved_ = gLayerNumbering;
-        gLayerNumbering.slots[143] = static_cast<uint8_t>(section);
+        card_.db().layers().slots[143] = static_cast<uint8_t>(section);
         return true;
     }
-    void TearDown() override { gLayerNumbering = saved_; }
 
     test::TestGraph graph_ = SideRoad();
     test::GraphCard card_;
-    LayerNumbering saved_;
 };
 
 TEST_F(AlongRouteTest, PlacesByLinkWithAndWithoutFilter) {

@@ -21,14 +21,14 @@ bool GraphCard::Open(const cardbuilder::ContainerWriter& container) {
         ADD_FAILURE() << "cannot open " << path;
         return false;
     }
-    NumberMapLayers(4, false, false, false, false, false, false);
+    NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
     int err = db_.Open(&file_, 1 << 20);
     const MapHeader* header = GetMapHeader(&db_);
     if (err != 0 || !header) {
         ADD_FAILURE() << "map database open: " << err;
         return false;
     }
-    NumberMapLayersFor(*header, false);
+    NumberMapLayersFor(db_.layers(), *header, false);
     err = net_.Open(&db_, nullptr);
     if (err != 0) {
         ADD_FAILURE() << "road network open: " << err;

@@ -66,13 +66,11 @@ protected:
         places.SetBlock(0, PlaceBlock());
         const uint32_t section = c.AddSection(places.Build());
         ASSERT_TRUE(card_.Open(c));
-        saved_ = gLayerNumbering;
-        gLayerNumbering.slots[143] = static_cast<uint8_t>(section);
+        card_.db().layers().slots[143] = static_cast<uint8_t>(section);
         request_ = RouteRequest::Create();
         for (int i = 0; i < 4; ++i) request_->SetOrigin(graph_.Ref(i, kDirStartToEnd), 100);
     }
     void TearDown() override {
-        gLayerNumbering = saved_;
         RouteRequest::Free(request_);
     }
     std::vector<int32_t> Places(const Collector& c) {
@@ -84,7 +82,6 @@ protected:
 
     test::TestGraph graph_ = SideRoad();
     test::GraphCard card_;
-    LayerNumbering saved_;
     std::unique_ptr<RouteCostTables> tables_ = BuildRouteCostTables(nullptr);
     RouteRequest* request_ = nullptr;
 };

@@ -88,7 +88,7 @@ struct WorkerFixture : ::testing::Test {
     }
     void Start() {
         ContainerFile* files[] = {card.file()};
-        ASSERT_TRUE(worker->Start(files, 1, tables.get()));
+        ASSERT_TRUE(worker->Start(files, 1, card.db().layers(), tables.get()));
     }
     RouteRequest* Request() {
         return MakeRequest(grid.g, {{{grid.East(0, 0), F, 50}}, {{grid.East(3, 4), F, 50}}});
@@ -203,7 +203,7 @@ TEST(RouteWorkerTest, SessionThatCannotOpenFailsEachRouteCleanly) {
     auto tables = BuildRouteCostTables(nullptr);
     {
         RouteWorker worker([&](const RouteWorkerMessage& m) { sink.Post(m); });
-        ASSERT_TRUE(worker.Start(nullptr, 0, tables.get()));
+        ASSERT_TRUE(worker.Start(nullptr, 0, LayerNumbering{}, tables.get()));
         Grid grid = MakeGrid(2, 2);
         for (int i = 0; i < 2; ++i) {
             worker.Request(1, MakeRequest(grid.g, {{{grid.East(0, 0), F, 50}}, {{grid.East(0, 1), F, 50}}}),

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "app_objects.h"
-#include "nav/core/app_globals.h"
-#include "nav/core/display.h"
-#include "nav/core/platform_profile.h"
+#include "nav/shell/app_globals.h"
+#include "nav/shell/display.h"
+#include "nav/shell/platform_profile.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/platform/main_window.h"

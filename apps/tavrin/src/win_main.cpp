@@ -6,10 +6,11 @@
 
 #include "app_objects.h"
 #include "nav/app/app_thread.h"
-#include "nav/core/display.h"
-#include "nav/core/navi_window.h"
-#include "nav/core/platform_profile.h"
-#include "nav/core/startup.h"
+#include "nav/app/library_config.h"
+#include "nav/shell/display.h"
+#include "nav/shell/navi_window.h"
+#include "nav/shell/platform_profile.h"
+#include "nav/shell/startup.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
 #include "nav/platform/device_fs.h"
@@ -99,6 +100,7 @@ int WinMain(const LaunchOptions& options) {
         case StartupResult::kUnsupported:
         case StartupResult::kNoDataFolder: return 0;
     }
+    ConfigureLibrariesFromProfile();
     DebugPrintf("platform %d, screen %dx%d", static_cast<int>(gPlatformCode),
                 gAppRecord.screenWidth, gAppRecord.screenHeight);
     LogDataPaths();

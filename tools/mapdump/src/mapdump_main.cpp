@@ -46,7 +46,7 @@ int DumpRoadLink(const std::string& where, const std::string& what, const std::s
         std::fprintf(stderr, "mapdump: %s: not a road map (error %d)\n", path.string().c_str(), err);
         return 1;
     }
-    nav::NumberMapLayersFor(*header, false);
+    nav::NumberMapLayersFor(db.layers(), *header, false);
     nav::SetMapOrigin(f.header().originLon * 1e-5, f.header().originLat * 1e-5);
     nav::RoadNetwork net;
     nav::RoadGeometry geo;

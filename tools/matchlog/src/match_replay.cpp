@@ -31,14 +31,14 @@ bool MatchCard::Open(const std::filesystem::path& card, std::string* error) {
         *error = "cannot open map " + file.string();
         return false;
     }
-    NumberMapLayers(4, false, false, false, false, false, false);
+    NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
     const int err = db_.Open(&file_, kCacheBytes);
     const MapHeader* header = GetMapHeader(&db_);
     if (err != 0 || !header) {
         *error = "map database open failed: " + std::to_string(err);
         return false;
     }
-    NumberMapLayersFor(*header, false);
+    NumberMapLayersFor(db_.layers(), *header, false);
     const ContainerHeader& h = file_.header();
     SetMapOrigin(h.originLon * 1e-5, h.originLat * 1e-5);
     start_ = MapPoint{h.startLon - h.originLon, h.startLat - h.originLat};

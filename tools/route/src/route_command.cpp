@@ -89,7 +89,7 @@ std::string RouteCommand::Open(const std::string& card) {
     dbOpen_ = err == 0;
     const MapHeader* header = GetMapHeader(&db_);
     if (err != 0 || !header) return path.string() + ": not a road map (error " + std::to_string(err) + ")";
-    NumberMapLayersFor(*header, false);
+    NumberMapLayersFor(db_.layers(), *header, false);
     format_ = header->mapType();
     SetMapOrigin(file_.header().originLon * 1e-5, file_.header().originLat * 1e-5);
     if ((err = net_.Open(&db_, nullptr)) != 0 || (err = geo_.Open(&db_, nullptr)) != 0)

@@ -60,6 +60,10 @@ int GetLocalTimeAtPosition(uint32_t link, int year, int month, int day, int hour
 int LocalTimeFromRecord(const TimeDomainRecord& zone, int year, int month, int day, int hour,
                         int minute, int* outHour, int* outMinute, int* outDayOfWeek);
 
+// 1 when the program may set the device's time zone; the platform profile
+// sets it at start-up.
+extern uint8_t gSetsTimeZone;
+
 // Sets the program's time zone (the clock service) from a map zone when
 // the platform allows it (gSetsTimeZone) and the zone or year changed.
 void SetDeviceTimeZone(int year, const TimeDomainRecord& zone);

@@ -12,8 +12,6 @@
 
 namespace nav {
 
-class MapScreen;
-
 // A road link as the shared state keeps it: level-0 tile column and row,
 // and the link word (index in the low 14 bits, direction bits 0x4000 and
 // 0x8000). Stored packed in one atomic word so a reader never sees the
@@ -53,7 +51,6 @@ struct SharedState {
     // Pages the map and navigation screens have opened over the map screen
     // and not yet closed.
     std::atomic<int32_t> pagesOverMap{0};
-    std::atomic<MapScreen*> currentMapScreen{nullptr};
     std::atomic<uint8_t> dayFlag{1};  // 1 day, 0 night
     // Written together with the day flag by the brightness page and the map screen.
     std::atomic<uint8_t> secondDisplayByte{0};
@@ -89,9 +86,5 @@ struct SharedState {
     // carry a departure time only then.
     std::atomic<uint8_t> clockSetFromGps{0};
 };
-
-// Created and deleted by the application thread; set before any reader
-// thread starts and cleared after all have been joined.
-extern SharedState* pgSharedState;
 
 }  // namespace nav

@@ -1,6 +1,8 @@
 // The layer numbering: which container section of the main map holds each
-// layer, by slot number (116 to 209). Filled once when the map opens,
-// before any layer reader opens; read-only afterwards.
+// layer, by slot number (116 to 209). Each MapDb holds the numbering of
+// its map, filled before the map opens (the header section) and again
+// from the map header, before any layer reader opens; read-only
+// afterwards.
 #pragma once
 
 #include <array>
@@ -51,13 +53,9 @@ struct LayerNumbering {
     }
 };
 
-extern LayerNumbering gLayerNumbering;
-
 // Fills the numbering for a map type; slots it does not assign read 255.
 // Answers the map type, or for map type 2 34 (41 with extended layers).
 int NumberMapLayers(LayerNumbering& out, int mapType, bool extended, bool g1, bool g2, bool g3,
                     bool g4, bool g5);
-// The same on the global numbering.
-int NumberMapLayers(int mapType, bool extended, bool g1, bool g2, bool g3, bool g4, bool g5);
 
 }  // namespace nav

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nav/mapdb/block_cache.h"
+#include "nav/mapdb/layer_numbering.h"
 #include "nav/platform/sync.h"
 
 namespace nav {
@@ -72,6 +73,9 @@ public:
     void GetExtraFileOffset(int extraIndex, int32_t* x, int32_t* y) const;
 
     ContainerFile* mainFile() const { return main_; }
+    // Which section holds each layer of this map.
+    LayerNumbering& layers() { return layers_; }
+    const LayerNumbering& layers() const { return layers_; }
     int extraCount() const { return static_cast<int>(extras_.size()); }
     ContainerFile* extraFile(int index) const;
     MapDbPart* part(MapDbPartKind kind) const { return parts_[static_cast<int>(kind)].get(); }
@@ -101,6 +105,7 @@ private:
     std::vector<ContainerFile*> extras_;
     std::vector<uint32_t> extraBases_;
     std::unique_ptr<MapDbPart> parts_[kMapDbPartKinds];
+    LayerNumbering layers_;
 };
 
 // A cursor on one section of the main container or of an extra file. It

@@ -97,7 +97,7 @@ private:
 
 // Fills the global layer numbering for the map this header describes
 // (the optional groups from its feature flags). Answers NumberMapLayers'.
-int NumberMapLayersFor(const MapHeader& header, bool extended);
+int NumberMapLayersFor(LayerNumbering& out, const MapHeader& header, bool extended);
 
 // Registers MapHeader as the map-header part that MapDb::Open loads.
 void RegisterMapHeaderPart();

@@ -21,6 +21,8 @@
 
 namespace nav {
 
+struct SharedState;
+
 // Read-loop selector (gGpsSource).
 enum GpsSource : int { kGpsSourceSirf = 0, kGpsSourceNmea = 1, kGpsSourceUbx = 2 };
 // Receiver command family (gGpsChipKind).
@@ -49,14 +51,13 @@ struct GpsReceiverConfig {
     bool sbasOn = false;
     bool sirfNmeaSetup = false;
     uint32_t readTimeoutMs = 500;
-
-    static GpsReceiverConfig FromGlobals();
+    // The run-time state whose clock-set flag a GPS time sets; may be null.
+    SharedState* sharedState = nullptr;
 };
 
 class GpsReceiver {
 public:
     // Starts the reader thread at once.
-    explicit GpsReceiver(bool sunStateSwitch);
     GpsReceiver(bool sunStateSwitch, const GpsReceiverConfig& config);
     virtual ~GpsReceiver();
     GpsReceiver(const GpsReceiver&) = delete;
@@ -163,8 +164,8 @@ private:
 
 // The receiver's clock setting: the program's UTC clock (never the host's)
 // from the fix date and time, under gGpsClockLock; false when the fix time
-// is not a valid time.
-bool SetClockFromFix(const GpsFix& fix);
+// is not a valid time. Sets the run-time state's clock-set flag when given.
+bool SetClockFromFix(const GpsFix& fix, SharedState* state = nullptr);
 
 // The host GPS driver's cold start (method 1).
 int OpenGpsPort();

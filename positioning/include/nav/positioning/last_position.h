@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nav/core/platform_profile.h"
+#include "nav/positioning/positioning_config.h"
 #include "nav/core/worker_thread.h"
 #include "nav/mapdb/map_point.h"
 
@@ -138,9 +138,5 @@ private:
     std::atomic<bool> quit_{false};
     WorkerThread thread_;
 };
-
-// Puts the start-position callback of the profile's store into
-// gAppRecord.callbacks.
-void AttachLastPositionCallbacks();
 
 }  // namespace nav

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "nav/core/settings.h"
+#include "nav/userdata/settings.h"
 #include "nav/mapdb/road_net_level.h"
 #include "nav/routing/link_set.h"
 #include "nav/routing/search_params.h"

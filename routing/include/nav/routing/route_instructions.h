@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "nav/core/settings.h"
+#include "nav/userdata/settings.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {

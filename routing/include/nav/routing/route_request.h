@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "nav/core/settings.h"
+#include "nav/userdata/settings.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/routing/link_set.h"
 

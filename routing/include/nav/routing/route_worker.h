@@ -17,6 +17,7 @@
 
 #include "nav/core/cond_var.h"
 #include "nav/core/worker_thread.h"
+#include "nav/mapdb/layer_numbering.h"
 #include "nav/platform/sync.h"
 
 namespace nav {
@@ -58,9 +59,11 @@ public:
     RouteWorker& operator=(const RouteWorker&) = delete;
 
     // Keeps the container list (the first is the main file; none is owned,
-    // all must outlive the worker) and the cost tables, and starts the
-    // thread. False when the thread could not be started.
-    bool Start(ContainerFile* const* files, int fileCount, const RouteCostTables* tables);
+    // all must outlive the worker), the map's layer numbering and the cost
+    // tables, and starts the thread. False when the thread could not be
+    // started.
+    bool Start(ContainerFile* const* files, int fileCount, const LayerNumbering& layers,
+               const RouteCostTables* tables);
     // Takes ownership of the request. A request arriving while another runs
     // replaces it. A progress window id of 0 means no progress messages.
     // Answers 1.
@@ -87,6 +90,7 @@ private:
     MemArena* arenaA_ = nullptr;
     MemArena* arenaB_ = nullptr;
     std::vector<ContainerFile*> files_;
+    LayerNumbering layers_;
     const RouteCostTables* costTables_ = nullptr;
     std::function<uint32_t()> searchClock_;
     WorkerThread thread_;

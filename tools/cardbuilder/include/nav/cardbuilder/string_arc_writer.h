@@ -12,7 +12,7 @@
 //                        leading or trailing space.
 //   0x0102 Some text     in [coded]: the 16-bit code; kept in file order.
 //
-// Archive layout: see nav/core/text_table.h.
+// Archive layout: see nav/text/text_table.h.
 #pragma once
 
 #include <array>

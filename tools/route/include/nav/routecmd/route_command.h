@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nav/core/settings.h"
+#include "nav/userdata/settings.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/map_db.h"

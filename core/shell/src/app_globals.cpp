@@ -1,0 +1,27 @@
+#include "nav/shell/app_globals.h"
+
+#include <algorithm>
+
+namespace nav {
+
+std::array<char, 21> gMapRegion{};
+std::array<char, 21> gMapProduct{};
+double gMapMinX = 0;
+double gMapMinY = 0;
+double gMapMaxX = 0;
+double gMapMaxY = 0;
+double gMapDefaultX = 0;
+double gMapDefaultY = 0;
+std::atomic<uint8_t> gShuttingDown{0};
+SharedState* pgSharedState = nullptr;
+
+std::string_view MapRegion() {
+    return std::string_view(gMapRegion.data());
+}
+
+void SetMapRegion(std::string_view region) {
+    gMapRegion.fill(0);
+    std::copy_n(region.begin(), std::min<size_t>(region.size(), 20), gMapRegion.begin());
+}
+
+}  // namespace nav

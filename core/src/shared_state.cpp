@@ -1,7 +1,0 @@
-#include "nav/core/shared_state.h"
-
-namespace nav {
-
-SharedState* pgSharedState = nullptr;
-
-}  // namespace nav

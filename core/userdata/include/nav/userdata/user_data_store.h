@@ -1,0 +1,169 @@
+// The mirrored user-data store: four 64 KB records over the two save files
+// (ext and bext), a one-range cache, and a writer thread that puts writes
+// on the flash while the caller goes on. Every owner of remembered data
+// keeps it as a framed block at a fixed place of a record pair.
+//
+// Record i lives in file i mod 2 (0 ext, 1 bext) at (i / 2) x 64 KB.
+// Records 0/1 and 2/3 are twin copies: even = primary, odd = backup.
+//
+// Threads: any thread may call Read, Write and the block helpers. Lock
+// order: the update lock (block read-modify-write), then the store's
+// lock, then gSaveFileLock. The writer thread takes the store's lock only
+// for its state and gSaveFileLock while it writes.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nav/core/cond_var.h"
+#include "nav/core/sys_helpers.h"
+#include "nav/core/worker_thread.h"
+#include "nav/platform/sync.h"
+
+namespace nav {
+
+// The one lock around every access to the save files and the
+// last-position files.
+extern platform::CriticalSection gSaveFileLock;
+void LockSaveFiles();
+void UnlockSaveFiles();
+
+class UserDataStore final {
+public:
+    static constexpr uint32_t kRecordSize = 0x10000;
+    static constexpr int kRecordCount = 4;
+
+    UserDataStore();
+    // Writes a write that is still queued, then ends the writer thread and
+    // closes the files.
+    ~UserDataStore();
+    UserDataStore(const UserDataStore&) = delete;
+    UserDataStore& operator=(const UserDataStore&) = delete;
+
+    uint32_t GetRecordSize() const { return kRecordSize; }
+    // count on success, -1 on failure; fills count x record size bytes.
+    int Read(int first, int count, void* destination);
+    // count when queued, -1 when refused (no files, read-only). Returns
+    // before anything reaches the flash.
+    int Write(int first, int count, const void* source);
+    // 1 when both files are gone (deleted or missing), else 0. The store
+    // is unusable afterwards.
+    int DeleteFiles(std::string_view primaryPath);
+    // Opens both files (read-only where writing is refused) and starts the
+    // writer thread. False when the primary file cannot be opened.
+    bool Open(std::string_view primaryPath, std::string_view backupPath);
+
+    bool IsReadOnly() const { return readOnly_; }
+    bool IsOpen() const { return primary_ != kInvalidFileHandle; }
+
+    // Puts `block` at `offset` of the even record and writes both twins in
+    // one write. The read-modify-write runs under the update lock, so two
+    // threads saving different blocks of one pair keep both changes.
+    // False when the even record cannot be read or the write is refused.
+    bool SaveBlock(int evenRecord, uint32_t offset, std::span<const uint8_t> block);
+
+    // Runs fn on a copy of the even record (both records' worth: fn may
+    // change the first half; it is then copied over the second) under the
+    // update lock and writes the pair when fn answers true.
+    template <typename Fn>
+    bool UpdatePair(int evenRecord, Fn&& fn);
+
+    // Serialises block read-modify-writes; taken by SaveBlock, UpdatePair
+    // and LoadBlock's repairs.
+    platform::CriticalSection& UpdateLock() { return updateLock_; }
+
+private:
+    static uint32_t WriterThreadProc(void* self);
+    uint32_t WriterThread();
+    void WriteNow();
+    bool ReadRecordsLocked(int first, int count);
+    // Asks the writer thread to end and joins it; any thread but the writer.
+    void StopWriter();
+    void CloseFiles();
+
+    uint8_t quit_ = 0;
+    WorkerThread writer_;
+    platform::CriticalSection lock_;
+    platform::CriticalSection updateLock_;
+    CondVar wake_;
+    FileHandle primary_ = kInvalidFileHandle;
+    FileHandle backup_ = kInvalidFileHandle;
+    bool readOnly_ = false;
+    std::string backupPath_;
+    int bufferFirst_ = 0;
+    int bufferCount_ = 0;
+    std::vector<uint8_t> buffer_;
+    int32_t writerState_ = 0;  // 0 idle, 1 queued, 2 writing
+};
+
+template <typename Fn>
+bool UserDataStore::UpdatePair(int evenRecord, Fn&& fn) {
+    platform::CsLock guard(updateLock_);
+    std::vector<uint8_t> pair(2 * static_cast<size_t>(kRecordSize));
+    if (Read(evenRecord, 1, pair.data()) != 1) return false;
+    if (!fn(std::span<uint8_t>(pair.data(), kRecordSize))) return false;
+    std::copy(pair.begin(), pair.begin() + kRecordSize, pair.begin() + kRecordSize);
+    return Write(evenRecord, 2, pair.data()) == 2;
+}
+
+// ---- Block framing -------------------------------------------------------
+//
+//   0  20  tag: 19 characters and a zero (compared as a zero-terminated text)
+//  20   4  0x4B 0x4B 0x4B 0x4B
+//  24   1  1
+//  25   1  format version (10 current)
+//  26 ...  content (list blocks: entry count at 26, entries from 30)
+//  size-2  Crc16 of bytes 0..size-3, little-endian
+
+inline constexpr size_t kBlockTagSize = 20;
+inline constexpr size_t kBlockHeaderSize = 26;
+inline constexpr uint8_t kBlockVersion = 10;
+inline constexpr uint32_t kBlockMarker = 0x4B4B4B4Bu;
+
+// Where the owners keep their blocks.
+struct BlockPlace {
+    int evenRecord;
+    uint32_t offset;
+    uint32_t size;
+    const char* tag;
+};
+inline constexpr BlockPlace kHomeOfficeBlock{0, 0x0000, 8192, "NORVEL HOME OFFICE "};
+inline constexpr BlockPlace kSettingsBlock{0, 0x2000, 8192, "NORVELCFG CONFIGURE"};
+inline constexpr BlockPlace kPositionMemoBlock{0, 0x6000, 16384, "NORVELPOSITION MEMO"};
+inline constexpr BlockPlace kRecentDestBlock{2, 0x0000, 8192, "NORVEL RECENT DESTN"};
+inline constexpr BlockPlace kLastRouteBlock{2, 0x2000, 8192, "NORVEL RECENT PATH "};
+inline constexpr BlockPlace kRecentSearchBlock{2, 0x4000, 8192, "NORVEL RECENT SEARC"};
+inline constexpr BlockPlace kRoutePlanBlock{2, 0x6000, 16384, "NORVEL RECENT RPLAN"};
+inline constexpr BlockPlace kOwnRouteBlock{2, 0xA000, 8192, "NORVEL OWN ROUTE   "};
+
+// Writes tag, markers, 1 and the version into the head of the block and
+// the CRC into its last two bytes. The block must hold at least 28 bytes.
+void FrameBlock(std::span<uint8_t> block, std::string_view tag, uint8_t version = kBlockVersion);
+// Recomputes only the CRC.
+void SealBlock(std::span<uint8_t> block);
+
+// Which versions an owner accepts: byte 24 must be 1 with byte 25 equal
+// to the current version, or byte 25 must be one of `older` (byte 24 then
+// unexamined).
+struct BlockVersions {
+    uint8_t current = kBlockVersion;
+    std::span<const uint8_t> older{};
+};
+
+// The block's version when tag, markers, version and CRC hold, else -1.
+int CheckBlockFrame(std::span<const uint8_t> block, std::string_view tag,
+                    const BlockVersions& versions);
+
+// The owners' load pattern: reads the even record and checks the block;
+// when good, compares the odd copy and rewrites the odd record when it
+// differs; when bad, the same the other way round. Fills `block` with the
+// good copy and answers its version, or -1 when neither copy is good.
+int LoadBlock(UserDataStore& store, const BlockPlace& place, const BlockVersions& versions,
+              std::span<uint8_t> block);
+
+}  // namespace nav

@@ -1,0 +1,213 @@
+#include "nav/userdata/user_data_store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "nav/platform/device_fs.h"
+
+namespace nav {
+
+platform::CriticalSection gSaveFileLock;
+
+void LockSaveFiles() { gSaveFileLock.Enter(); }
+void UnlockSaveFiles() { gSaveFileLock.Leave(); }
+
+namespace {
+
+constexpr uint32_t kShareReadWrite = kFileShareRead | kFileShareWrite;
+
+FileHandle OpenSaveFile(std::string_view path, bool* readOnly) {
+    FileHandle h = FileOpen(path, kGenericRead | kGenericWrite, kShareReadWrite, kOpenAlways,
+                            kFileAttributeNormal);
+    if (h != kInvalidFileHandle) return h;
+    *readOnly = true;
+    return FileOpen(path, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
+}
+
+// 1 when the file is gone afterwards (a missing file counts), else 0.
+int DeleteDeviceFile(std::string_view path) {
+    if (path.empty()) return 1;
+    const platform::ResolvedPath resolved = platform::DeviceFs::Resolve(path);
+    if (!resolved.ok()) return resolved.error == ENOENT ? 1 : 0;
+    std::error_code ec;
+    std::filesystem::remove(resolved.host, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return 0;
+    return 1;
+}
+
+}  // namespace
+
+UserDataStore::UserDataStore() = default;
+
+UserDataStore::~UserDataStore() {
+    StopWriter();
+    CloseFiles();
+}
+
+void UserDataStore::StopWriter() {
+    lock_.Enter();
+    quit_ = 1;
+    wake_.NotifyAll();
+    lock_.Leave();
+    // The writer finishes what it has taken before it ends.
+    writer_.Join();
+}
+
+void UserDataStore::CloseFiles() {
+    platform::CsLock files(gSaveFileLock);
+    if (primary_ != kInvalidFileHandle) FileClose(primary_);
+    if (backup_ != kInvalidFileHandle) FileClose(backup_);
+    primary_ = kInvalidFileHandle;
+    backup_ = kInvalidFileHandle;
+}
+
+bool UserDataStore::Open(std::string_view primaryPath, std::string_view backupPath) {
+    {
+        platform::CsLock files(gSaveFileLock);
+        if (primary_ != kInvalidFileHandle) FileClose(primary_);
+        if (backup_ != kInvalidFileHandle) FileClose(backup_);
+        readOnly_ = false;
+        backupPath_ = std::string(backupPath);
+        primary_ = OpenSaveFile(primaryPath, &readOnly_);
+        backup_ = OpenSaveFile(backupPath, &readOnly_);
+        if (primary_ == kInvalidFileHandle) {
+            DebugPrintf("UserDataStore: cannot open %.*s", static_cast<int>(primaryPath.size()),
+                        primaryPath.data());
+        } else if (backup_ == kInvalidFileHandle) {
+            DebugPrintf("UserDataStore: cannot open %.*s", static_cast<int>(backupPath.size()),
+                        backupPath.data());
+        }
+        if (readOnly_) {
+            DebugPrintf("UserDataStore: save files are read-only, changes will not be kept");
+        }
+    }
+    if (!writer_.running()) writer_.Start(&UserDataStore::WriterThreadProc, this);
+    return primary_ != kInvalidFileHandle;
+}
+
+bool UserDataStore::ReadRecordsLocked(int first, int count) {
+    platform::CsLock files(gSaveFileLock);
+    for (int i = 0; i < count; ++i) {
+        const int record = first + i;
+        const bool isBackup = (record % 2) != 0;
+        const FileHandle h = isBackup ? backup_ : primary_;
+        const char* what = isBackup ? "read flash backup" : "flash";
+        const int64_t offset = static_cast<int64_t>(record / 2) * kRecordSize;
+        uint8_t* dst = buffer_.data() + static_cast<size_t>(i) * kRecordSize;
+        if (h == kInvalidFileHandle) {
+            errno = EBADF;
+            LogLastError(what);
+            return false;
+        }
+        if (FileSeek(h, offset, kFileBegin) != offset || FileRead(h, dst, kRecordSize) != kRecordSize) {
+            if (errno == 0) errno = EIO;
+            LogLastError(what);
+            return false;
+        }
+    }
+    return true;
+}
+
+int UserDataStore::Read(int first, int count, void* destination) {
+    if (primary_ == kInvalidFileHandle || first < 0 || count <= 0 ||
+        first + count > kRecordCount) {
+        return -1;
+    }
+    platform::CsLock guard(lock_);
+    const size_t bytes = static_cast<size_t>(count) * kRecordSize;
+    if (bufferCount_ > 0 && first >= bufferFirst_ && first + count <= bufferFirst_ + bufferCount_) {
+        std::memcpy(destination,
+                    buffer_.data() + static_cast<size_t>(first - bufferFirst_) * kRecordSize, bytes);
+        return count;
+    }
+    while (writerState_ != 0) wake_.Wait(lock_);
+    bufferFirst_ = first;
+    bufferCount_ = 0;
+    buffer_.resize(bytes);
+    errno = 0;
+    if (!ReadRecordsLocked(first, count)) return -1;
+    bufferCount_ = count;
+    std::memcpy(destination, buffer_.data(), bytes);
+    return count;
+}
+
+int UserDataStore::Write(int first, int count, const void* source) {
+    if (primary_ == kInvalidFileHandle || readOnly_) return -1;
+    if (first < 0 || count <= 0 || first + count > kRecordCount) return -1;
+    platform::CsLock guard(lock_);
+    while (writerState_ != 0) wake_.Wait(lock_);
+    bufferFirst_ = first;
+    const size_t bytes = static_cast<size_t>(count) * kRecordSize;
+    buffer_.resize(bytes);
+    std::memcpy(buffer_.data(), source, bytes);
+    bufferCount_ = count;
+    writerState_ = 1;
+    wake_.NotifyAll();
+    return count;
+}
+
+uint32_t UserDataStore::WriterThreadProc(void* self) {
+    return static_cast<UserDataStore*>(self)->WriterThread();
+}
+
+uint32_t UserDataStore::WriterThread() {
+    lock_.Enter();
+    for (;;) {
+        if (writerState_ == 2) {
+            writerState_ = 0;
+            wake_.NotifyAll();
+        }
+        while (quit_ == 0 && writerState_ == 0) wake_.Wait(lock_);
+        // A write queued before the quit is still put on the flash: the
+        // caller was told it was taken.
+        if (writerState_ == 0) break;
+        writerState_ = 2;
+        lock_.Leave();
+        WriteNow();
+        lock_.Enter();
+    }
+    lock_.Leave();
+    return 0;
+}
+
+void UserDataStore::WriteNow() {
+    // State 2 keeps Write and uncached reads away from the buffer.
+    platform::CsLock files(gSaveFileLock);
+    for (int i = 0; i < bufferCount_; ++i) {
+        const int record = bufferFirst_ + i;
+        const FileHandle h = (record % 2) != 0 ? backup_ : primary_;
+        const int64_t offset = static_cast<int64_t>(record / 2) * kRecordSize;
+        const uint8_t* src = buffer_.data() + static_cast<size_t>(i) * kRecordSize;
+        errno = 0;
+        if (h == kInvalidFileHandle || FileSeek(h, offset, kFileBegin) != offset ||
+            FileWrite(h, src, kRecordSize) != kRecordSize) {
+            if (errno == 0) errno = EIO;
+            LogLastError("flash");
+            return;
+        }
+    }
+}
+
+int UserDataStore::DeleteFiles(std::string_view primaryPath) {
+    StopWriter();
+    CloseFiles();
+    {
+        platform::CsLock guard(lock_);
+        bufferCount_ = 0;
+    }
+    platform::CsLock files(gSaveFileLock);
+    if (DeleteDeviceFile(primaryPath) == 0) return 0;
+    return DeleteDeviceFile(backupPath_);
+}
+
+bool UserDataStore::SaveBlock(int evenRecord, uint32_t offset, std::span<const uint8_t> block) {
+    if (evenRecord < 0 || evenRecord % 2 != 0 || offset + block.size() > kRecordSize) return false;
+    return UpdatePair(evenRecord, [&](std::span<uint8_t> record) {
+        std::memcpy(record.data() + offset, block.data(), block.size());
+        return true;
+    });
+}
+
+}  // namespace nav
