@@ -501,6 +501,39 @@ bool RouteCheck::PointOn(const LinkRef& link, int32_t percent, RoadPoint* out) {
     return impl_->PointOn(link, percent, out);
 }
 
+namespace {
+
+RouteRequest* PairRequest(const RoadPoint& from, const RoadPoint& to, const Vehicle& vehicle, int format) {
+    RouteRequest* rq = RouteRequest::Create();
+    if (!rq) return nullptr;
+    rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    rq->vehicleProfile = VehicleProfileFor(vehicle, format);
+    rq->costMode = GetVehicleCostMode(format, rq->vehicleProfile);
+    for (const RoadPoint* p : {&from, &to}) {
+        Waypoint w;
+        for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
+            if (!(p->directions & dir)) continue;
+            w.candidates.push_back(LinkRef{p->link.column, p->link.row, static_cast<uint16_t>(p->link.index() | dir)});
+            w.values.push_back(p->percent);
+        }
+        rq->waypoints.push_back(std::move(w));
+    }
+    return rq;
+}
+
+}  // namespace
+
+int RouteCheck::RouteOnly(const RoadPoint& from, const RoadPoint& to, int* links) {
+    Impl& m = *impl_;
+    RouteRequest* rq = PairRequest(from, to, m.vehicle, m.format);
+    if (!rq) return kRouteNoMemory;
+    Route* route = nullptr;
+    const int status = m.search->RunWithArenas(rq, nullptr, nullptr, &route);
+    if (links) *links = route ? route->linkCount() : 0;
+    FreeRoute(route);
+    return status;
+}
+
 CheckPair RouteCheck::RunPair(const RoadPoint& from, const RoadPoint& to) {
     Impl& m = *impl_;
     CheckPair r;
@@ -523,22 +556,10 @@ CheckPair RouteCheck::RunPair(const RoadPoint& from, const RoadPoint& to) {
         r.referenceLevels += run;
         i = j;
     }
-    RouteRequest* rq = RouteRequest::Create();
+    RouteRequest* rq = PairRequest(from, to, m.vehicle, m.format);
     if (!rq) {
         r.status = kRouteNoMemory;
         return r;
-    }
-    rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    rq->vehicleProfile = VehicleProfileFor(m.vehicle, m.format);
-    rq->costMode = GetVehicleCostMode(m.format, rq->vehicleProfile);
-    for (const RoadPoint* p : {&from, &to}) {
-        Waypoint w;
-        for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
-            if (!(p->directions & dir)) continue;
-            w.candidates.push_back(LinkRef{p->link.column, p->link.row, static_cast<uint16_t>(p->link.index() | dir)});
-            w.values.push_back(p->percent);
-        }
-        rq->waypoints.push_back(std::move(w));
     }
     Route* route = nullptr;
     r.status = m.search->RunWithArenas(rq, nullptr, nullptr, &route);
@@ -552,10 +573,10 @@ CheckPair RouteCheck::RunPair(const RoadPoint& from, const RoadPoint& to) {
     return r;
 }
 
-RouteCheckSummary RouteCheck::Run(int n, uint32_t seed) {
+std::vector<std::pair<RoadPoint, RoadPoint>> RouteCheck::DrawPairs(int n, uint32_t seed) {
     Impl& m = *impl_;
-    RouteCheckSummary s;
-    if (m.drivable.empty()) return s;
+    std::vector<std::pair<RoadPoint, RoadPoint>> out;
+    if (m.drivable.empty()) return out;
     std::mt19937 rng(seed);
     auto draw = [&](RoadPoint* p) {
         std::uniform_real_distribution<double> along(0, m.drivableWeight.back());
@@ -569,8 +590,20 @@ RouteCheckSummary RouteCheck::Run(int n, uint32_t seed) {
     for (int i = 0; i < n; ++i) {
         RoadPoint a, b;
         draw(&a);
-        do draw(&b);
-        while (LinkRefEqual(a.link, b.link));
+        // A network of one link has no pair of two.
+        for (int guard = 0; guard < 1000; ++guard) {
+            draw(&b);
+            if (!LinkRefEqual(a.link, b.link)) break;
+        }
+        if (LinkRefEqual(a.link, b.link)) break;
+        out.push_back({a, b});
+    }
+    return out;
+}
+
+RouteCheckSummary RouteCheck::Run(int n, uint32_t seed) {
+    RouteCheckSummary s;
+    for (const auto& [a, b] : DrawPairs(n, seed)) {
         CheckPair r = RunPair(a, b);
         ++s.pairs;
         if (r.status == 0) ++s.routed;

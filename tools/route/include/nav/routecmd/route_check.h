@@ -85,6 +85,12 @@ public:
     RouteCheckSummary Run(int n, uint32_t seed);
     // One pair.
     CheckPair RunPair(const RoadPoint& from, const RoadPoint& to);
+    // The pairs Run would check, drawn along the roads by length, on
+    // links the vehicle may drive, never twice the same link in a pair.
+    std::vector<std::pair<RoadPoint, RoadPoint>> DrawPairs(int n, uint32_t seed);
+    // The route search alone (for timing): its status, and the route's
+    // link count in *links.
+    int RouteOnly(const RoadPoint& from, const RoadPoint& to, int* links = nullptr);
 
     // The reference alone: the cheapest cost between two road points and
     // its path (links in driving order); false when there is none.
