@@ -10,16 +10,6 @@ ByteReader ByteReader::Failed() {
     return bad;
 }
 
-bool ByteReader::advance(size_t n, size_t& at) {
-    if (failed_ || n > remaining()) {
-        failed_ = true;
-        return false;
-    }
-    at = pos_;
-    pos_ += n;
-    return true;
-}
-
 bool ByteReader::seek(size_t pos) {
     if (failed_ || pos > data_.size()) {
         failed_ = true;
@@ -38,18 +28,6 @@ bool ByteReader::align(size_t to) {
     if (to == 0) return ok();
     const size_t rem = pos_ % to;
     return rem == 0 ? ok() : skip(to - rem);
-}
-
-uint8_t ByteReader::u8() {
-    size_t at;
-    if (!advance(1, at)) return 0;
-    return static_cast<uint8_t>(data_[at]);
-}
-
-uint16_t ByteReader::u16le() {
-    size_t at;
-    if (!advance(2, at)) return 0;
-    return GetU16le(data() + at);
 }
 
 uint32_t ByteReader::u24le() {
@@ -91,23 +69,9 @@ bool ByteReader::bytes(void* out, size_t n) {
     return true;
 }
 
-std::span<const uint8_t> ByteReader::take(size_t n) {
-    size_t at;
-    if (!advance(n, at)) return {};
-    return {data() + at, n};
-}
-
 ByteReader ByteReader::takeReader(size_t n) {
     const std::span<const uint8_t> part = take(n);
     return failed_ ? Failed() : ByteReader(part);
-}
-
-std::span<const uint8_t> ByteReader::takeUnits(size_t count, size_t unit) {
-    if (unit != 0 && count > SIZE_MAX / unit) {
-        failed_ = true;
-        return {};
-    }
-    return take(count * unit);
 }
 
 PackedArray ByteReader::packed(size_t count, unsigned bits) {
@@ -162,29 +126,11 @@ PackedArray::PackedArray(std::span<const uint8_t> bytes, size_t count, unsigned 
     bits_ = bits;
 }
 
-uint32_t PackedArray::operator[](size_t k) const {
-    if (k >= count_ || bits_ == 0) return 0;
-    const uint8_t* p = bytes_.data();
-    if (bits_ == 1) return (p[k >> 3] >> (k & 7)) & 1u;
-    uint32_t v = 0;
-    const size_t at = k * bits_;
-    for (unsigned b = 0; b < bits_; ++b) {
-        const size_t bit = at + b;
-        if (p[bit >> 3] & (1u << (bit & 7))) v |= 1u << b;
-    }
-    return v;
-}
-
 RecordArray::RecordArray(std::span<const uint8_t> bytes, size_t recordSize) {
     bytes_ = bytes;
     if (recordSize == 0) return;
     recordSize_ = recordSize;
     count_ = bytes.size() / recordSize;
-}
-
-ByteReader RecordArray::operator[](size_t k) const {
-    if (k >= count_) return ByteReader::Failed();
-    return ByteReader(bytes_.subspan(k * recordSize_, recordSize_));
 }
 
 }  // namespace nav

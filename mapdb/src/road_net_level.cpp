@@ -51,12 +51,6 @@ int CompareLinkNumber8(uint8_t a, uint8_t b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-uint16_t RoadNetLevel::NumberTable::operator[](size_t k) const {
-    if (!oneByte) return words[k];
-    const uint8_t b = bytes[k];
-    return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
-}
-
 RoadNetLevel::NumberTable RoadNetLevel::TakeNumbers(ByteReader& r, uint64_t count, bool oneByte) {
     NumberTable t;
     t.oneByte = oneByte;
@@ -332,7 +326,12 @@ uint16_t RoadNetLevel::GetNodeArmEntry(uint32_t n, int g, int k) const {
 
 const uint16_t* RoadNetLevel::GetNodeLinks(uint32_t n, int g) {
     if (g < 2 || g > kMaxStepArms || g > groupCount_ || !HoldsNode(n)) return nullptr;
-    for (int k = 0; k < g; ++k) scratch_[static_cast<size_t>(k)] = GetNodeArmEntry(n, g, k);
+    const uint32_t local = LocalNode(n);
+    const size_t gi = static_cast<size_t>(g);
+    const bool inGroup = local >= groupFirst_[gi] && local - groupFirst_[gi] < groupNodes_[gi];
+    // A node of another group has no entries here: all read 0.
+    const size_t at = inGroup ? size_t{local - groupFirst_[gi]} * gi : 0;
+    for (size_t k = 0; k < gi; ++k) scratch_[k] = inGroup ? armTables_[gi][at + k] : 0;
     return scratch_.data();
 }
 

@@ -191,9 +191,64 @@ private:
     size_t count_ = 0;
 };
 
+// The hot paths of parsers stay inline.
+inline bool ByteReader::advance(size_t n, size_t& at) {
+    if (failed_ || n > remaining()) {
+        failed_ = true;
+        return false;
+    }
+    at = pos_;
+    pos_ += n;
+    return true;
+}
+
+inline std::span<const uint8_t> ByteReader::take(size_t n) {
+    size_t at;
+    if (!advance(n, at)) return {};
+    return {data() + at, n};
+}
+
+inline std::span<const uint8_t> ByteReader::takeUnits(size_t count, size_t unit) {
+    if (unit != 0 && count > SIZE_MAX / unit) {
+        failed_ = true;
+        return {};
+    }
+    return take(count * unit);
+}
+
 template <typename T>
 LeArray<T> ByteReader::array(size_t count) {
     return LeArray<T>(takeUnits(count, sizeof(T)));
+}
+
+inline uint8_t ByteReader::u8() {
+    size_t at;
+    return advance(1, at) ? data()[at] : 0;
+}
+
+inline uint16_t ByteReader::u16le() {
+    size_t at;
+    if (!advance(2, at)) return 0;
+    const uint8_t* p = data() + at;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t PackedArray::operator[](size_t k) const {
+    if (k >= count_ || bits_ == 0) return 0;
+    const uint8_t* p = bytes_.data();
+    if (bits_ == 1) return (p[k >> 3] >> (k & 7)) & 1u;
+    uint32_t v = 0;
+    const size_t at = k * bits_;
+    for (unsigned b = 0; b < bits_; ++b) {
+        const size_t bit = at + b;
+        if (p[bit >> 3] & (1u << (bit & 7))) v |= 1u << b;
+    }
+    return v;
+}
+
+inline ByteReader RecordArray::operator[](size_t k) const {
+    if (k >= count_) return ByteReader::Failed();
+    return ByteReader(bytes_.subspan(k * recordSize_, recordSize_));
 }
 
 // Little-endian writes for stored formats (fixtures, save files).

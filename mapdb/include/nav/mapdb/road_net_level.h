@@ -165,7 +165,11 @@ private:
         bool oneByte = false;
         LeArray<uint16_t> words;
         LeArray<uint8_t> bytes;
-        uint16_t operator[](size_t k) const;
+        uint16_t operator[](size_t k) const {
+            if (!oneByte) return words[k];
+            const uint8_t b = bytes[k];
+            return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
+        }
     };
     struct ValueTable {
         bool present = false;
