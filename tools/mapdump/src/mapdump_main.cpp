@@ -88,9 +88,8 @@ void PrintCoord(const char* what, int32_t lon, int32_t lat) {
 
 void PrintHeader(const nav::ContainerFile& f) {
     const nav::ContainerHeader& h = f.header();
-    const auto raw = f.headerBytes();
-    std::printf("magic          0x%08X / 0x%08X\n", nav::GetU32le(raw.data()),
-                nav::GetU32le(raw.data() + 4092));
+    const nav::ByteReader raw(f.headerBytes());
+    std::printf("magic          0x%08X / 0x%08X\n", raw.u32leAt(0), raw.u32leAt(4092));
     std::printf("layout bytes   %u %u (%s)\n", h.layoutA, h.layoutB,
                 f.flaggedLayout() ? "flagged offsets" : "bit map");
     std::printf("region         \"%s\"\n", h.regionCode.c_str());

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/map_layer.h"
 
 namespace nav {
@@ -65,11 +66,13 @@ private:
     uint16_t attrCount_ = 0;  // X
     bool hasBitA_ = false;
     uint16_t w1_ = 0;
-    const uint8_t* attrs_ = nullptr;
-    const uint8_t* bitA_ = nullptr;
-    const uint8_t* offsets_ = nullptr;
-    const uint8_t* nodes_ = nullptr;
-    const uint8_t* shapes_ = nullptr;
+    LeArray<uint8_t> attrs_;
+    PackedArray bitA_;
+    // N shape offsets, bytes while the level has fewer than 256 points.
+    LeArray<uint8_t> offsetBytes_;
+    LeArray<uint16_t> offsetWords_;
+    RecordArray nodes_;        // 3 bytes: x low, y low, x high | y high << 4
+    LeArray<uint8_t> shapes_;  // w1 steps of i8 dx, i8 dy
 };
 
 }  // namespace nav
