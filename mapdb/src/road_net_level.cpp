@@ -145,22 +145,6 @@ void RoadNetLevel::Reset() {
     valuePIndex_ = {};
 }
 
-int RoadNetLevel::LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range) {
-    if (tileNo == currentTile() && block()) {
-        // The block is at hand; a reset (after another level of the tile
-        // failed) only needs it parsed again.
-        if (parsed_) return 0;
-        Reset();
-        levelRange_ = range;
-    } else {
-        const int err = SelectTile(tileNo, column, row, range);
-        if (err != 0) return err;
-    }
-    const int parse = Parse();
-    if (parse != 0) Reset();
-    return parse;
-}
-
 int RoadNetLevel::Parse() {
     BlockCursor c(block(), blockSize());
     const uint32_t n = levelRange_.linkCount;
@@ -305,14 +289,6 @@ int RoadNetLevel::Parse() {
     if (c.failed()) return kMapErrFormat;
     parsed_ = true;
     return kMapOk;
-}
-
-bool RoadNetLevel::HoldsLink(uint32_t i) const {
-    return parsed_ && i >= levelRange_.firstLink && i - levelRange_.firstLink < levelRange_.linkCount;
-}
-
-bool RoadNetLevel::HoldsNode(uint32_t n) const {
-    return parsed_ && n >= levelRange_.firstNode && n - levelRange_.firstNode < levelRange_.nodeCount;
 }
 
 int RoadNetLevel::Bit(const uint8_t* bits, uint32_t i, uint32_t first, uint32_t count) {
