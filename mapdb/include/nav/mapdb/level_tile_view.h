@@ -19,11 +19,6 @@
 
 namespace nav {
 
-// NextRoadLinkEx: the arm lies on a level that is not loaded.
-inline constexpr int kErrArmLevelNotLoaded = -20;
-// NextRoadLink: the node has more arms than a link-step record holds.
-inline constexpr int kErrTooManyArms = -21;
-
 class LevelTileView {
 public:
     LevelTileView() = default;
