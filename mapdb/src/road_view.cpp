@@ -50,8 +50,6 @@ int RoadView::LoadTileNo(int32_t tileNo, int highestLevel) { return parts_->net.
 
 int RoadView::LoadTileForLink(const LinkRef& ref) { return parts_->net.LoadTileForLink(ref, ref.index()); }
 
-int RoadView::SelectTileForLink(int32_t tileNo, uint32_t link) { return parts_->net.SelectTileForLink(tileNo, link); }
-
 int32_t RoadView::FindTile(int16_t column, int16_t row) const {
     TileIndex* index = parts_->net.tileIndex();
     return index ? index->FindTile(column, row) : -1;
@@ -68,9 +66,7 @@ int16_t RoadView::tileColumn() const { return parts_->net.tileColumn(); }
 int16_t RoadView::tileRow() const { return parts_->net.tileRow(); }
 int RoadView::highestLevel() const { return parts_->net.highestLevel(); }
 uint32_t RoadView::linksLoaded() const { return parts_->net.linksLoaded(); }
-uint32_t RoadView::nodesLoaded() const { return parts_->net.nodesLoaded(); }
 int RoadView::LevelOfLink(uint32_t link) const { return parts_->net.LevelOfLink(link); }
-int RoadView::LevelOfNode(uint32_t node) const { return parts_->net.LevelOfNode(node); }
 
 MapPoint RoadView::tileOrigin() const {
     return MapPoint{tileColumn() * kLevel0TileSize, tileRow() * kLevel0TileSize};
@@ -86,7 +82,6 @@ uint16_t RoadView::GetLinkStartNode(uint32_t link) const { return nav::GetLinkSt
 uint16_t RoadView::GetLinkEndNode(uint32_t link) const { return nav::GetLinkEndNode(parts_->net, link); }
 int RoadView::GetLinkClass(uint32_t link) const { return nav::GetLinkClass(parts_->net, link); }
 int RoadView::IsLinkFlag0(uint32_t link) const { return nav::IsLinkFlag0(parts_->net, link); }
-int RoadView::IsLinkInBitSetB(uint32_t link) const { return nav::IsLinkInBitSetB(parts_->net, link); }
 
 void RoadView::GetLinkAttributes(uint32_t link, LinkAttributes* out) const {
     const RoadNetLevel* level = parts_->net.LevelForLink(link);
@@ -97,11 +92,8 @@ void RoadView::GetLinkAttributes(uint32_t link, LinkAttributes* out) const {
     level->GetLinkAttributes(link, out);
 }
 
-int RoadView::GetLinkTimeDomain(uint16_t linkWord) const { return nav::GetLinkTimeDomain(parts_->net, linkWord); }
-
 const RoadNetLevel* RoadView::NetLevelForLink(uint32_t link) const { return parts_->net.LevelForLink(link); }
 
-const RoadNetLevel* RoadView::NetLevelForNode(uint32_t node) const { return parts_->net.LevelForNode(node); }
 
 // ---- Arms ----
 
@@ -152,10 +144,6 @@ MapPoint RoadView::GetNodePosition(uint32_t node) {
     return p;
 }
 
-int RoadView::GetLinkShapeCount(uint32_t link) {
-    return LoadGeometry() == 0 ? nav::GetLinkShapeCount(parts_->geo, link) : 0;
-}
-
 uint8_t RoadView::GetLinkAttrByte(uint32_t link) {
     return LoadGeometry() == 0 ? nav::GetLinkAttrByte(parts_->geo, link) : 0;
 }
@@ -164,7 +152,6 @@ int RoadView::IsLinkInBitSetA(uint32_t link) {
     return LoadGeometry() == 0 ? nav::IsLinkInBitSetA(parts_->geo, link) : 0;
 }
 
-int RoadView::IsLinkAttr10(uint32_t link) { return LoadGeometry() == 0 ? nav::IsLinkAttr10(parts_->geo, link) : 0; }
 
 int RoadView::GetLinkPolyline(uint32_t link, std::vector<MapPoint>* out) {
     out->clear();

@@ -47,7 +47,6 @@ TEST_F(RoadViewTest, PolylinesAreInMapUnitsOfTheirTile) {
     EXPECT_EQ(view.tileOrigin(), (MapPoint{4000, 0}));
     ASSERT_EQ(view.GetLinkPolyline(0, &line), 2);
     EXPECT_EQ(line, (Line{{4000, 50}, {4300, 50}}));
-    EXPECT_EQ(view.GetLinkShapeCount(0), 0);
     // A tile the map lacks leaves the current one, geometry included.
     EXPECT_EQ(view.LoadTile(5, 5), -1);
     EXPECT_EQ(view.currentTile(), 1);
@@ -159,6 +158,16 @@ TEST(RoadViewDamageTest, TopologyStillAnswersWhenTheGeometryCannotBeRead) {
     ASSERT_EQ(view.LoadTile(0, 0), 0);
     EXPECT_EQ(view.LoadGeometry(), 0);
     EXPECT_EQ(view.GetLinkPolyline(0, &line), 4);
+}
+
+TEST(RoadViewDamageTest, AMapWithoutRoadLevelsLeavesTheViewClosed) {
+    MapDb empty;  // no container, no layer numbering
+    RoadView view;
+    EXPECT_EQ(view.Open(&empty), kMapErrMissing);
+    EXPECT_FALSE(view.isOpen());
+    EXPECT_EQ(view.tileIndex(), nullptr);
+    EXPECT_EQ(view.LoadTile(0, 0), -1);
+    EXPECT_EQ(view.LoadGeometry(), -1);
 }
 
 // Wherever a link of the demo town leaves its tile, the arm in the

@@ -65,7 +65,6 @@ public:
     // The reference's tile with the levels up to the one that holds its
     // link (a current tile only gains levels). 0, -1 or a level's error.
     int LoadTileForLink(const LinkRef& ref);
-    int SelectTileForLink(int32_t tileNo, uint32_t link);
     // The tile number of a tile, -1 when the map has none there.
     int32_t FindTile(int16_t column, int16_t row) const;
     uint32_t tileCount() const;
@@ -76,12 +75,10 @@ public:
     int16_t tileColumn() const;
     int16_t tileRow() const;
     int highestLevel() const;     // -1 for none
-    // Links and nodes of the current tile's loaded levels.
+    // Links of the current tile's loaded levels.
     uint32_t linksLoaded() const;
-    uint32_t nodesLoaded() const;
-    // The loaded level that holds a link or node, -1 for none.
+    // The loaded level that holds a link, -1 for none.
     int LevelOfLink(uint32_t link) const;
-    int LevelOfNode(uint32_t node) const;
     // The current tile's south-west corner in map units.
     MapPoint tileOrigin() const;
     // The map type of the road levels (1, 2 or 4; 0 unknown), which
@@ -96,15 +93,11 @@ public:
     uint16_t GetLinkEndNode(uint32_t link) const;
     int GetLinkClass(uint32_t link) const;  // 1 to 8, 0 for none
     int IsLinkFlag0(uint32_t link) const;   // the motorway flag
-    int IsLinkInBitSetB(uint32_t link) const;
     // Zeroed attributes for none.
     void GetLinkAttributes(uint32_t link, LinkAttributes* out) const;
-    // The time zone of the link for the link word's direction, -1 for none.
-    int GetLinkTimeDomain(uint16_t linkWord) const;
-    // The level reader that holds the link's (or node's) tables of
-    // restrictions, codes, sequences and time domains; null for none.
+    // The level reader that holds the link's tables of restrictions
+    // (vehicle limits), codes, sequences and time domains; null for none.
     const RoadNetLevel* NetLevelForLink(uint32_t link) const;
-    const RoadNetLevel* NetLevelForNode(uint32_t node) const;
 
     // ---- Arms ----
     // The arms at the node where travel along the link word ends
@@ -123,19 +116,21 @@ public:
 
     // ---- Geometry ----
     // Reads the geometry of the current tile and levels unless it is at
-    // hand: 0, -1 (no tile current) or the error of a level.
+    // hand: 0, -1 (no tile current) or the error of a level. The
+    // accessors below call it; callers that must tell a tile without
+    // readable geometry from a link without shape call it first.
     int LoadGeometry();
     // A node's position in map units; the tile origin for none.
     MapPoint GetNodePosition(uint32_t node);
-    int GetLinkShapeCount(uint32_t link);  // shape points between the nodes
     // The geometry's attribute byte of the link (roundabout, ramp,
     // marked stretches); 0 for none.
     uint8_t GetLinkAttrByte(uint32_t link);
+    // 1 when the geometry's bit set A holds the link, else 0.
     int IsLinkInBitSetA(uint32_t link);
-    int IsLinkAttr10(uint32_t link);
     // The link's polyline in stored order: start node, shape points, end
     // node. Answers the point count (at least 2), 0 (out empty) when the
-    // link or one of its nodes is not loaded.
+    // link or one of its nodes is not loaded or the tile's geometry
+    // cannot be read.
     int GetLinkPolyline(uint32_t link, std::vector<MapPoint>* out);
     int GetLinkPolylineDegrees(uint32_t link, std::vector<DegreePoint>* out);
 
