@@ -35,22 +35,6 @@ void RoadGeomLevel::Reset() {
     shapes_ = {};
 }
 
-int RoadGeomLevel::LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range) {
-    if (tileNo == currentTile() && block()) {
-        // The block is at hand; a reset (after another level of the tile
-        // failed) only needs it parsed again.
-        if (parsed_) return 0;
-        Reset();
-        levelRange_ = range;
-    } else {
-        const int err = SelectTile(tileNo, column, row, range);
-        if (err != 0) return err;
-    }
-    const int parse = Parse();
-    if (parse != 0) Reset();
-    return parse;
-}
-
 int RoadGeomLevel::Parse() {
     const uint32_t n = levelRange_.linkCount;
     const uint32_t m = levelRange_.nodeCount;
@@ -77,14 +61,6 @@ int RoadGeomLevel::Parse() {
     }
     parsed_ = true;
     return kMapOk;
-}
-
-bool RoadGeomLevel::HoldsLink(uint32_t i) const {
-    return parsed_ && i >= levelRange_.firstLink && i - levelRange_.firstLink < levelRange_.linkCount;
-}
-
-bool RoadGeomLevel::HoldsNode(uint32_t n) const {
-    return parsed_ && n >= levelRange_.firstNode && n - levelRange_.firstNode < levelRange_.nodeCount;
 }
 
 TilePoint RoadGeomLevel::GetNodeTilePos(uint32_t n) const {

@@ -112,22 +112,6 @@ void RoadNetLevel::Reset() {
     valuePIndex_ = {};
 }
 
-int RoadNetLevel::LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range) {
-    if (tileNo == currentTile() && block()) {
-        // The block is at hand; a reset (after another level of the tile
-        // failed) only needs it parsed again.
-        if (parsed_) return 0;
-        Reset();
-        levelRange_ = range;
-    } else {
-        const int err = SelectTile(tileNo, column, row, range);
-        if (err != 0) return err;
-    }
-    const int parse = Parse();
-    if (parse != 0) Reset();
-    return parse;
-}
-
 // Block layout, in order (counts from the tile record: N links, M nodes):
 //   u16 flags, u16 flags 2, u16 node count of groups 0..G (G: flags bits 0-3)
 //   N u16 length words; N start and N end node numbers (u8 or u16);
@@ -273,14 +257,6 @@ int RoadNetLevel::Parse() {
     if (c.failed()) return kMapErrFormat;
     parsed_ = true;
     return kMapOk;
-}
-
-bool RoadNetLevel::HoldsLink(uint32_t i) const {
-    return parsed_ && i >= levelRange_.firstLink && i - levelRange_.firstLink < levelRange_.linkCount;
-}
-
-bool RoadNetLevel::HoldsNode(uint32_t n) const {
-    return parsed_ && n >= levelRange_.firstNode && n - levelRange_.firstNode < levelRange_.nodeCount;
 }
 
 uint16_t RoadNetLevel::LengthWord(uint32_t i) const {

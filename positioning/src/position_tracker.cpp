@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/positioning/gps_receiver.h"
 #include "nav/positioning/map_matcher.h"
 
@@ -55,30 +55,23 @@ PositionTracker::~PositionTracker() {
         stop_ = 1;
     }
     // The thread waits for fixes in short slices, so it sees the flag and
-    // ends; only then may the matcher and the views it uses go.
+    // ends; only then may the matcher and the view it uses go.
     thread_.Join();
     matcher_.reset();
-    if (geo_) geo_->Close();
-    if (net_) net_->Close();
-    geo_.reset();
-    net_.reset();
+    if (view_) view_->Close();
+    view_.reset();
 }
 
 int PositionTracker::Setup(MapDb* session, MapPoint start) {
     if (matcher_) return 0;
     params_ = LoadMatchParams(configPath_, MatchParams{});
     session_ = session;
-    RoadNetwork* net = nullptr;
-    RoadGeometry* geo = nullptr;
+    RoadView* view = nullptr;
     if (session) {
-        net_ = std::make_unique<RoadNetwork>();
-        geo_ = std::make_unique<RoadGeometry>();
-        if (net_->Open(session, nullptr) == 0 && geo_->Open(session, nullptr) == 0) {
-            net = net_.get();
-            geo = geo_.get();
-        }
+        view_ = std::make_unique<RoadView>();
+        if (view_->Open(session) == 0) view = view_.get();
     }
-    matcher_ = std::make_unique<MapMatcher>(params_, StartMatchResult(start), net, geo);
+    matcher_ = std::make_unique<MapMatcher>(params_, StartMatchResult(start), view);
     return 1;
 }
 

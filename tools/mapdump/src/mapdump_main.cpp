@@ -48,9 +48,8 @@ int DumpRoadLink(const std::string& where, const std::string& what, const std::s
     }
     nav::NumberMapLayersFor(db.layers(), *header, false);
     nav::SetMapOrigin(f.header().originLon * 1e-5, f.header().originLat * 1e-5);
-    nav::RoadNetwork net;
-    nav::RoadGeometry geo;
-    if ((err = net.Open(&db, nullptr)) != 0 || (err = geo.Open(&db, nullptr)) != 0) {
+    nav::RoadView view;
+    if ((err = view.Open(&db)) != 0) {
         std::fprintf(stderr, "mapdump: road levels cannot be opened (error %d)\n", err);
         return 1;
     }
@@ -68,13 +67,13 @@ int DumpRoadLink(const std::string& where, const std::string& what, const std::s
         nav::MapPoint p;
         nav::DegreesToMap(lon, lat, &p);
         double distance = 0;
-        if (!nav::FindNearestLink(net, geo, p, &ref, &distance)) {
+        if (!nav::FindNearestLink(view, p, &ref, &distance)) {
             std::fprintf(stderr, "mapdump: no road near %s\n", arg.c_str());
             return 1;
         }
     }
     nav::LinkDump d;
-    if (nav::DumpLink(net, geo, ref, &d) != 0) {
+    if (nav::DumpLink(view, ref, &d) != 0) {
         std::fprintf(stderr, "mapdump: no link %d,%d,%u in the map\n", ref.column, ref.row, ref.word);
         return 1;
     }

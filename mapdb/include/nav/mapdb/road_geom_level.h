@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "nav/core/byte_reader.h"
-#include "nav/mapdb/map_layer.h"
+#include "nav/mapdb/road_level_layer.h"
 
 namespace nav {
 
@@ -23,22 +23,16 @@ struct ShapeStep {
     int8_t dy = 0;
 };
 
-class RoadGeomLevel final : public MapLayer {
+class RoadGeomLevel final : public RoadLevelLayer {
 public:
     RoadGeomLevel();
     ~RoadGeomLevel() override;
 
     // 0, -105 or -101.
     int Open(MapDb* db, uint32_t section);
-    // 0, -1 (no block) or -101 (the block does not hold what it declares).
-    int LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range);
     void Reset();
     void ResetTile() override { Reset(); }
 
-    const LevelTileRange& range() const { return levelRange_; }
-    bool loaded() const { return parsed_; }
-    bool HoldsLink(uint32_t i) const;
-    bool HoldsNode(uint32_t n) const;
     std::array<uint16_t, 3> headerWords() const { return headWords_; }
     // Largest shape-point count of one tile of this level.
     uint16_t maxShapePoints() const { return headWords_[2]; }
@@ -59,10 +53,9 @@ public:
     int IsLinkInBitSetA(uint32_t i) const;
 
 private:
-    int Parse();
+    int Parse() override;
 
     std::array<uint16_t, 3> headWords_{};
-    bool parsed_ = false;
     uint16_t attrCount_ = 0;  // X
     bool hasBitA_ = false;
     uint16_t w1_ = 0;

@@ -18,6 +18,7 @@
 
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/map_layer.h"
+#include "nav/mapdb/road_level_layer.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {
@@ -56,7 +57,7 @@ struct TimeDomainWords {
     uint32_t invalid = 0;
 };
 
-class RoadNetLevel final : public MapLayer {
+class RoadNetLevel final : public RoadLevelLayer {
 public:
     RoadNetLevel();
     ~RoadNetLevel() override;
@@ -64,15 +65,9 @@ public:
     // 0, -105 or -101. Takes the map type from the database's map header
     // (none: type 0) and installs the map fix-ups of the edition.
     int Open(MapDb* db, uint32_t section);
-    // 0, -1 (no block) or -101 (the block does not hold what it declares).
-    int LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range);
     void Reset();
     void ResetTile() override { Reset(); }
 
-    const LevelTileRange& range() const { return levelRange_; }
-    bool loaded() const { return parsed_; }
-    bool HoldsLink(uint32_t i) const;
-    bool HoldsNode(uint32_t n) const;
     int mapType() const { return mapType_; }
     const MapHeader* header() const { return header_; }
     uint16_t flags() const { return flags_; }
@@ -220,7 +215,7 @@ private:
     };
     enum class FixupKind { kNone, kTile, kGeneral };
 
-    int Parse();
+    int Parse() override;
     static NumberTable TakeNumbers(ByteReader& r, uint64_t count, bool oneByte);
     // Bit of a tile-wide link in a per-link bit set; 0 when absent.
     int Bit(const PackedArray& bits, uint32_t i) const {
@@ -240,7 +235,6 @@ private:
     int16_t codeFixupColumn_ = 0, codeFixupRow_ = 0;
     int16_t restrictionFixupColumn_ = 0, restrictionFixupRow_ = 0;
 
-    bool parsed_ = false;
     uint16_t flags_ = 0;
     uint16_t flags2_ = 0;
     bool oneByteLinks_ = false;

@@ -80,6 +80,11 @@ inline constexpr uint8_t kArmFlagTurnBit3 = 0x08;
 
 inline constexpr int kMaxStepArms = 14;
 
+// NextRoadLinkEx: the arm lies on a level that is not loaded.
+inline constexpr int kErrArmLevelNotLoaded = -20;
+// NextRoadLink: the node has more arms than a link-step record holds.
+inline constexpr int kErrTooManyArms = -21;
+
 // The arms at the node reached along a link (NextRoadLink).
 struct LinkStepRecord {
     uint16_t node = 0;      // tile-wide node index

@@ -24,8 +24,7 @@ namespace nav {
 class GpsReceiver;
 class MapDb;
 class MapMatcher;
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 
 inline constexpr int kMaxMatchedCandidates = 7;
 // The application message type of a position update.
@@ -94,7 +93,7 @@ public:
     PositionTracker(const PositionTracker&) = delete;
     PositionTracker& operator=(const PositionTracker&) = delete;
 
-    // Sets up the matcher on its own road views of the session (null: no
+    // Sets up the matcher on its own road view of the session (null: no
     // roads) and starts the thread. 1, or 0 when already started or
     // without a fix source.
     int Start(MapDb* session, MapPoint start);
@@ -133,8 +132,7 @@ private:
     PositionListener* restriction_ = nullptr;
     PositionEventSink* sink_ = nullptr;
     MapDb* session_ = nullptr;
-    std::unique_ptr<RoadNetwork> net_;
-    std::unique_ptr<RoadGeometry> geo_;
+    std::unique_ptr<RoadView> view_;
     std::unique_ptr<MapMatcher> matcher_;
     MatchParams params_;
     std::string configPath_;

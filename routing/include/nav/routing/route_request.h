@@ -97,8 +97,7 @@ uint8_t GetVehicleCostMode(int format, const MetricVehicleProfile& profile);
 
 namespace nav {
 
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 class Settings;
 struct SharedState;
 
@@ -123,11 +122,11 @@ struct RouteRequestInput {
     int scaleVehicleFactors = 0;
 };
 
-// A complete request over the given road views (the caller's thread owns
-// them); the vehicle profile comes from the settings when the shared
+// A complete request over the given road view (the caller's thread owns
+// it); the vehicle profile comes from the settings when the shared
 // state's profile switch is on, the departure time from the clock when its
 // time switch is on. Null when a link does not load.
-RouteRequest* BuildRouteRequest(RoadNetwork& net, RoadGeometry& geo, int restrictionFormat,
+RouteRequest* BuildRouteRequest(RoadView& view, int restrictionFormat,
                                 const SharedState* state, const Settings* settings,
                                 const RouteRequestInput& in);
 
