@@ -68,7 +68,7 @@ MetricVehicleProfile VehicleProfileFor(const Vehicle& v, int format) {
 }
 
 RouteCommand::~RouteCommand() {
-    FreeRoute(route_);
+    route_.reset();
     search_.reset();
     if (viewsOpen_) {
         geo_.Close();
@@ -141,9 +141,8 @@ bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
 }
 
 RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
-    FreeRoute(route_);
-    route_ = nullptr;
-    RouteRequest* rq = RouteRequest::Create();
+    route_.reset();
+    RouteRequestPtr rq(RouteRequest::Create());
     RouteSummary s;
     if (!rq) {
         s.status = kRouteNoMemory;
@@ -161,7 +160,9 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
         }
         rq->waypoints.push_back(std::move(w));
     }
-    s.status = search_->RunWithArenas(rq, nullptr, nullptr, &route_);
+    Route* route = nullptr;
+    s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
+    route_.reset(route);
     if (!route_) return s;
     s.links = route_->linkCount();
     s.timeS = route_->travelTime;
