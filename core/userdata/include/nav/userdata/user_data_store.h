@@ -20,9 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "nav/core/cond_var.h"
+#include "nav/core/service_loop.h"
 #include "nav/core/sys_helpers.h"
-#include "nav/core/worker_thread.h"
 #include "nav/platform/sync.h"
 
 namespace nav {
@@ -78,19 +77,19 @@ public:
     platform::CriticalSection& UpdateLock() { return updateLock_; }
 
 private:
-    static uint32_t WriterThreadProc(void* self);
-    uint32_t WriterThread();
+    void WriterLoop();
+    // With the store's lock: a write is queued or being written.
+    bool WriterBusy() const;
     void WriteNow();
     bool ReadRecordsLocked(int first, int count);
     // Asks the writer thread to end and joins it; any thread but the writer.
     void StopWriter();
     void CloseFiles();
 
-    uint8_t quit_ = 0;
-    WorkerThread writer_;
-    platform::CriticalSection lock_;
+    // The writer thread and the store's lock. Run state: 0 idle, 1 a write
+    // queued, 2 being written, 99 quit; the lock also guards the buffer.
+    ServiceLoop loop_;
     platform::CriticalSection updateLock_;
-    CondVar wake_;
     FileHandle primary_ = kInvalidFileHandle;
     FileHandle backup_ = kInvalidFileHandle;
     bool readOnly_ = false;
@@ -98,7 +97,6 @@ private:
     int bufferFirst_ = 0;
     int bufferCount_ = 0;
     std::vector<uint8_t> buffer_;
-    int32_t writerState_ = 0;  // 0 idle, 1 queued, 2 writing
 };
 
 template <typename Fn>
