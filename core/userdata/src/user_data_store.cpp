@@ -178,14 +178,17 @@ void UserDataStore::WriteNow() {
         const int record = bufferFirst_ + i;
         const FileHandle h = (record % 2) != 0 ? backup_ : primary_;
         const int64_t offset = static_cast<int64_t>(record / 2) * kRecordSize;
-        const uint8_t* src = buffer_.data() + static_cast<size_t>(i) * kRecordSize;
+        const std::span<const uint8_t> src(buffer_.data() + static_cast<size_t>(i) * kRecordSize,
+                                           kRecordSize);
+        if (writeHook_) writeHook_(WritePoint::kBeforeRecord, record, src);
         errno = 0;
         if (h == kInvalidFileHandle || FileSeek(h, offset, kFileBegin) != offset ||
-            FileWrite(h, src, kRecordSize) != kRecordSize) {
+            FileWrite(h, src.data(), kRecordSize) != kRecordSize) {
             if (errno == 0) errno = EIO;
             LogLastError("flash");
             return;
         }
+        if (writeHook_) writeHook_(WritePoint::kAfterRecord, record, src);
     }
 }
 

@@ -10,11 +10,17 @@
 // order: the update lock (block read-modify-write), then the store's
 // lock, then gSaveFileLock. The writer thread takes the store's lock only
 // for its state and gSaveFileLock while it writes.
+//
+// Test points: SetWriteHook lets a test stop the writer before or after
+// any record it writes, to show what a power loss at that moment leaves
+// in the files. Without a hook the writer pays one test of an empty
+// function object per record.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +43,19 @@ public:
     static constexpr uint32_t kRecordSize = 0x10000;
     static constexpr int kRecordCount = 4;
 
+    // Where the writer calls the write hook, for each record of a write
+    // in order (the even record of a pair first).
+    enum class WritePoint : uint8_t {
+        // Nothing of the record is written yet. A hook that writes a prefix
+        // of the bytes itself and then ends the process stands for a loss
+        // inside the record's write.
+        kBeforeRecord,
+        // The record is written; for the first of a pair, its twin is not.
+        kAfterRecord,
+    };
+    using WriteHook =
+        std::function<void(WritePoint point, int record, std::span<const uint8_t> bytes)>;
+
     UserDataStore();
     // Writes a write that is still queued, then ends the writer thread and
     // closes the files.
@@ -56,6 +75,10 @@ public:
     // Opens both files (read-only where writing is refused) and starts the
     // writer thread. False when the primary file cannot be opened.
     bool Open(std::string_view primaryPath, std::string_view backupPath);
+
+    // A test point: called on the writer thread, the save-file lock held.
+    // Set before Open (the writer reads it without a lock).
+    void SetWriteHook(WriteHook hook) { writeHook_ = std::move(hook); }
 
     bool IsReadOnly() const { return readOnly_; }
     bool IsOpen() const { return primary_ != kInvalidFileHandle; }
@@ -90,6 +113,7 @@ private:
     // queued, 2 being written, 99 quit; the lock also guards the buffer.
     ServiceLoop loop_;
     platform::CriticalSection updateLock_;
+    WriteHook writeHook_;
     FileHandle primary_ = kInvalidFileHandle;
     FileHandle backup_ = kInvalidFileHandle;
     bool readOnly_ = false;
