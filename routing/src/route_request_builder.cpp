@@ -12,11 +12,6 @@ namespace {
 
 constexpr int32_t kDestinationBox = 70;
 
-struct Deleter {
-    void operator()(RouteRequest* r) const { RouteRequest::Free(r); }
-};
-using RequestPtr = std::unique_ptr<RouteRequest, Deleter>;
-
 // Loads the link's tile with all levels; false when the tile or the index
 // is not there.
 bool LoadLink(RoadView& view, const LinkRef& l) {
@@ -46,7 +41,7 @@ RouteRequest* BuildRouteRequest(RoadView& view, int format,
                                 const SharedState* state, const Settings* settings,
                                 const RouteRequestInput& in) {
     if (in.originCount <= 0) return nullptr;
-    RequestPtr r(RouteRequest::Create());
+    RouteRequestPtr r(RouteRequest::Create());
     if (!r) return nullptr;
     for (int i = 0; i < in.originCount; ++i) {
         const LinkRef& o = in.origins[i];

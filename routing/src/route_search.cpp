@@ -147,9 +147,9 @@ int RouteSearch::RunWithArenas(RouteRequest* request, RouteSearchProgress callba
     const int taken = UseArenas(1);
     if (taken != 0) {
         UseArenas(0);
-        Route* route = CreateRoute(request);
+        RoutePtr route(CreateRoute(request));
         if (route) route->status = taken;
-        *out = route;
+        *out = route.release();
         return taken;
     }
     const int rc = Run(request, callback, argument, out);
@@ -160,8 +160,8 @@ int RouteSearch::RunWithArenas(RouteRequest* request, RouteSearchProgress callba
 
 int RouteSearch::Run(RouteRequest* request, RouteSearchProgress callback, void* argument,
                      Route** out) {
-    Route* route = CreateRoute(request);
-    *out = route;
+    RoutePtr route(CreateRoute(request));
+    *out = nullptr;
     if (!route) return kRouteNoMemory;
     callback_ = callback;
     callbackArgument_ = argument;
@@ -171,8 +171,9 @@ int RouteSearch::Run(RouteRequest* request, RouteSearchProgress callback, void* 
     int rc = openError_;
     // A search opened for places along a route has no backward direction.
     if (rc == 0 && !frontierBackward_) rc = kRouteNoRoute;
-    if (rc == 0) rc = request ? Calculate(request, route) : kRouteNoRoute;
+    if (rc == 0) rc = request ? Calculate(request, route.get()) : kRouteNoRoute;
     route->status = rc;
+    *out = route.release();
     return rc;
 }
 

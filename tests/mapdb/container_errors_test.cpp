@@ -13,7 +13,9 @@
 #include "nav/cardbuilder/layer_writer.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_layer.h"
+#include "nav/mapdb/mapdb_errors.h"
 #include "nav/platform/debug_out.h"
+#include "nav/test/named_code.h"
 #include "nav/test/temp_dir.h"
 
 // A refused multi-terabyte allocation must come back as null so the -104
@@ -27,6 +29,7 @@ namespace {
 using cardbuilder::ContainerLayout;
 using cardbuilder::ContainerOptions;
 using cardbuilder::ContainerWriter;
+using MapCode = test::NamedCode<MapErrorName>;
 
 // A bit-map container of two sections of two pages (512 bytes each), the
 // first section plain noise, the second zlib.
@@ -71,7 +74,7 @@ TEST(ContainerErrors, DamagedHeadersAreRefused) {
         c.damage(file);
         platform::SetDebugCapture(20);
         ContainerFile f(1);
-        EXPECT_EQ(f.OpenMemory(file, "bad.zfs"), c.expected);
+        EXPECT_EQ(MapCode{f.OpenMemory(file, "bad.zfs")}, MapCode{c.expected});
         EXPECT_FALSE(f.isOpen());
         // Every refusal names the file in the debug log.
         EXPECT_NE(platform::GetDebugCapture().find("bad.zfs"), std::string::npos);

@@ -68,7 +68,7 @@ MetricVehicleProfile VehicleProfileFor(const Vehicle& v, int format) {
 }
 
 RouteCommand::~RouteCommand() {
-    FreeRoute(route_);
+    route_.reset();
     search_.reset();
     view_.Close();
     if (dbOpen_) db_.Close();
@@ -134,9 +134,8 @@ bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
 }
 
 RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
-    FreeRoute(route_);
-    route_ = nullptr;
-    RouteRequest* rq = RouteRequest::Create();
+    route_.reset();
+    RouteRequestPtr rq(RouteRequest::Create());
     RouteSummary s;
     if (!rq) {
         s.status = kRouteNoMemory;
@@ -154,7 +153,9 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
         }
         rq->waypoints.push_back(std::move(w));
     }
-    s.status = search_->RunWithArenas(rq, nullptr, nullptr, &route_);
+    Route* route = nullptr;
+    s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
+    route_.reset(route);
     if (!route_) return s;
     s.links = route_->linkCount();
     s.timeS = route_->travelTime;

@@ -12,4 +12,15 @@ inline constexpr int kMapErrNoMemory = -104;
 // The file, a section or an extra file is missing.
 inline constexpr int kMapErrMissing = -105;
 
+// The constant's name for a code above, else null.
+constexpr const char* MapErrorName(int code) {
+    switch (code) {
+    case kMapOk: return "kMapOk";
+    case kMapErrFormat: return "kMapErrFormat";
+    case kMapErrNoMemory: return "kMapErrNoMemory";
+    case kMapErrMissing: return "kMapErrMissing";
+    default: return nullptr;
+    }
+}
+
 }  // namespace nav

@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "nav/core/worker_thread.h"
+#include "nav/core/app_messages.h"
+#include "nav/core/service_loop.h"
 #include "nav/mapdb/map_point.h"
 #include "nav/platform/sync.h"
 #include "nav/positioning/gps_fix.h"
@@ -27,8 +28,6 @@ class MapMatcher;
 class RoadView;
 
 inline constexpr int kMaxMatchedCandidates = 7;
-// The application message type of a position update.
-inline constexpr uint32_t kMsgPositionUpdate = 201;
 
 struct MatchedPosition {
     GpsFix fix;
@@ -121,7 +120,6 @@ public:
     const MatchResult& lastResult() const { return lastResult_; }
 
 private:
-    static uint32_t RunProc(void* self);
     void Run();
     void Notify();
 
@@ -143,9 +141,9 @@ private:
     uint8_t steadyCount_ = 0;
     int32_t previousHeading_ = 0;
     PositionEvent event_;
-    uint8_t stop_ = 0;
-    WorkerThread thread_;
-    platform::CriticalSection lock_;
+    // The thread, and the lock over the matched position, the event and
+    // the listeners; run state 99 stops the thread.
+    ServiceLoop loop_;
 };
 
 }  // namespace nav

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -89,6 +90,12 @@ private:
     bool EnsureSlots(size_t n);
     void Append(size_t slot, LinkRef link, int32_t value);
 };
+
+// How the libraries hold a request they own: freed with RouteRequest::Free.
+struct RouteRequestFree {
+    void operator()(RouteRequest* request) const { RouteRequest::Free(request); }
+};
+using RouteRequestPtr = std::unique_ptr<RouteRequest, RouteRequestFree>;
 
 // Cost mode 0, 3, 4 or 5 of a vehicle profile.
 uint8_t GetVehicleCostMode(int format, const MetricVehicleProfile& profile);

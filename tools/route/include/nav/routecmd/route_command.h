@@ -60,7 +60,7 @@ public:
     // Calculates from the first point over the others to the last. The
     // route stays held by the command.
     RouteSummary Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle);
-    const Route* route() const { return route_; }
+    const Route* route() const { return route_.get(); }
     // The command's road view (its current tile changes with every use).
     RoadView& view() { return view_; }
     // The driven path as a GeoJSON feature with a LineString.
@@ -78,7 +78,7 @@ private:
     std::unique_ptr<RouteCostTables> tables_;
     std::unique_ptr<RouteSearch> search_;
     int format_ = 0;
-    Route* route_ = nullptr;
+    RoutePtr route_;
 };
 
 // The MetricVehicleProfile of the command-line vehicle for a map of the
