@@ -145,7 +145,10 @@ std::string FormatLinkDump(const LinkDump& d) {
     auto limits = [&](const char* what, const std::vector<RestrictionEntry>& list) {
         if (list.empty()) return;
         s += std::string("  limits ") + what + ":";
-        for (size_t k = 0; k < list.size(); ++k) s += (k ? ", " : " ") + DescribeRestriction(list[k].code);
+        for (size_t k = 0; k < list.size(); ++k) {
+            s += k ? ", " : " ";
+            s += DescribeRestriction(list[k].code);
+        }
         s += "\n";
     };
     limits("start to end", d.restrictionsForward);

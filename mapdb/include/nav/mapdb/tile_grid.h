@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nav/mapdb/map_point.h"
+#include "nav/mapdb/mapdb_errors.h"
 
 namespace nav {
 
@@ -80,10 +81,6 @@ inline constexpr uint8_t kArmFlagTurnBit3 = 0x08;
 
 inline constexpr int kMaxStepArms = 14;
 
-// NextRoadLinkEx: the arm lies on a level that is not loaded.
-inline constexpr int kErrArmLevelNotLoaded = -20;
-// NextRoadLink: the node has more arms than a link-step record holds.
-inline constexpr int kErrTooManyArms = -21;
 
 // The arms at the node reached along a link (NextRoadLink).
 struct LinkStepRecord {
