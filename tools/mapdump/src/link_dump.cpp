@@ -139,7 +139,10 @@ std::string FormatLinkDump(const LinkDump& d) {
         s += "  start node  " + std::to_string(d.startNode) + " at " + Point(d.points.front()) + "\n";
         s += "  end node    " + std::to_string(d.endNode) + " at " + Point(d.points.back()) + "\n";
         s += "  shape       " + std::to_string(d.points.size() >= 2 ? d.points.size() - 2 : 0) + " points:";
-        for (size_t k = 1; k + 1 < d.points.size(); ++k) s += " " + Point(d.points[k]);
+        for (size_t k = 1; k + 1 < d.points.size(); ++k) {
+            s += ' ';
+            s += Point(d.points[k]);
+        }
         s += "\n";
     }
     auto limits = [&](const char* what, const std::vector<RestrictionEntry>& list) {
