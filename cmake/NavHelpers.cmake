@@ -4,6 +4,9 @@
 add_library(nav_warnings INTERFACE)
 target_compile_options(nav_warnings INTERFACE
   -Wall -Wextra -Wno-missing-field-initializers)
+if(NAV_WERROR)
+  target_compile_options(nav_warnings INTERFACE -Werror)
+endif()
 
 add_library(nav_sanitize INTERFACE)
 if(NAV_SANITIZE)
@@ -15,12 +18,34 @@ elseif(NAV_TSAN)
   target_link_options(nav_sanitize INTERFACE -fsanitize=thread)
 endif()
 
+# nav_check_layers(<library> <deps...>): a library named in NAV_LAYERS may
+# depend only on libraries of lower layers; a library outside the list
+# (tools, test support) may depend on anything.
+function(nav_check_layers tname)
+  list(FIND NAV_LAYERS ${tname} own)
+  if(own EQUAL -1)
+    return()
+  endif()
+  foreach(dep ${ARGN})
+    if(NOT dep MATCHES "^nav::(.+)$")
+      continue()
+    endif()
+    set(depname ${CMAKE_MATCH_1})
+    list(FIND NAV_LAYERS ${depname} theirs)
+    if(theirs EQUAL -1 OR NOT theirs LESS own)
+      message(FATAL_ERROR "nav_${tname} may not depend on ${dep}: it is not in a lower layer "
+                          "(layer order: ${NAV_LAYERS})")
+    endif()
+  endforeach()
+endfunction()
+
 # nav_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # Target nav_<name> with alias nav::<name>; public headers in
 # <dir>/include, private ones beside the sources in <dir>/src.
 function(nav_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   string(REPLACE "/" "_" tname "${name}")
+  nav_check_layers(${tname} ${A_DEPS} ${A_PRIVATE_DEPS})
   add_library(nav_${tname} STATIC ${A_SOURCES})
   add_library(nav::${tname} ALIAS nav_${tname})
   target_include_directories(nav_${tname}

@@ -11,9 +11,9 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
-#include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdb/road_view.h"
 
 namespace {
 
@@ -54,47 +54,47 @@ Card& TheCard() {
 // Each load is of another tile, so every level block is parsed again.
 void BM_RoadTileDecode(benchmark::State& state) {
     Card& c = TheCard();
-    nav::RoadNetwork net;
-    if (!c.ok || net.Open(&c.db, nullptr) != 0) {
+    nav::RoadView view;
+    if (!c.ok || view.Open(&c.db) != 0) {
         state.SkipWithError("no demo card");
         return;
     }
-    const int32_t tiles = static_cast<int32_t>(net.tileIndex()->tileCount());
+    const int32_t tiles = static_cast<int32_t>(view.tileCount());
     int32_t t = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(nav::LoadRoadTileNo(net, t, true));
+        benchmark::DoNotOptimize(view.LoadTileNo(t));
         t = (t + 1) % tiles;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("tiles");
-    net.Close();
+    view.Close();
 }
 BENCHMARK(BM_RoadTileDecode);
 
 // NextRoadLink at both ends of every link of every tile.
 void BM_LinkStep(benchmark::State& state) {
     Card& c = TheCard();
-    nav::RoadNetwork net;
-    if (!c.ok || net.Open(&c.db, nullptr) != 0) {
+    nav::RoadView view;
+    if (!c.ok || view.Open(&c.db) != 0) {
         state.SkipWithError("no demo card");
         return;
     }
-    const int32_t tiles = static_cast<int32_t>(net.tileIndex()->tileCount());
+    const int32_t tiles = static_cast<int32_t>(view.tileCount());
     int64_t steps = 0;
     nav::LinkStepRecord r;
     for (auto _ : state) {
         for (int32_t t = 0; t < tiles; ++t) {
-            if (nav::LoadRoadTileNo(net, t, true) != 0) continue;
-            for (uint32_t i = 0; i < net.linksLoaded(); ++i) {
-                benchmark::DoNotOptimize(nav::NextRoadLink(net, static_cast<uint16_t>(i | nav::kDirStartToEnd), true, &r));
-                benchmark::DoNotOptimize(nav::NextRoadLink(net, static_cast<uint16_t>(i | nav::kDirEndToStart), true, &r));
+            if (view.LoadTileNo(t) != 0) continue;
+            for (uint32_t i = 0; i < view.linksLoaded(); ++i) {
+                benchmark::DoNotOptimize(view.NextRoadLink(static_cast<uint16_t>(i | nav::kDirStartToEnd), true, &r));
+                benchmark::DoNotOptimize(view.NextRoadLink(static_cast<uint16_t>(i | nav::kDirEndToStart), true, &r));
                 steps += 2;
             }
         }
     }
     state.SetItemsProcessed(steps);
     state.SetLabel("links stepped");
-    net.Close();
+    view.Close();
 }
 BENCHMARK(BM_LinkStep);
 

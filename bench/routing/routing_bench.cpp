@@ -13,9 +13,9 @@
 #include "grid_map.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
-#include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route_cost_tables.h"
 #include "search_driver.h"
@@ -29,7 +29,7 @@ constexpr int kGrid = 50;
 struct OpenMap {
     nav::ContainerFile file{8};
     nav::MapDb db;
-    nav::RoadNetwork forward, backward;
+    nav::RoadView forward, backward;
     bool ok = false;
 
     explicit OpenMap(const std::filesystem::path& path) {
@@ -38,7 +38,7 @@ struct OpenMap {
         nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
         if (db.Open(&file, 64u << 20) != 0 || !nav::GetMapHeader(&db)) return;
         nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
-        ok = forward.Open(&db, nullptr) == 0 && backward.Open(&db, nullptr) == 0;
+        ok = forward.Open(&db) == 0 && backward.Open(&db) == 0;
     }
     ~OpenMap() {
         forward.Close();

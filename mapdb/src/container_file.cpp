@@ -7,9 +7,9 @@
 #include <mutex>
 #include <new>
 
-#include "container_io.h"
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/platform/byte_source.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 
@@ -27,18 +27,19 @@ namespace {
 
 constexpr uint32_t kCompressedFlag = 0x80000000u;
 
-std::string FixedText(const uint8_t* p, size_t n) {
-    size_t len = 0;
-    while (len < n && p[len] != 0) ++len;
-    return std::string(reinterpret_cast<const char*>(p), len);
+// Text of a fixed field, up to its first zero byte.
+std::string FixedText(const ByteReader& header, size_t at, size_t n) {
+    const std::span<const uint8_t> field = header.slice(at, n).take(n);
+    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+    return std::string(field.begin(), end);
 }
 
 void DecodeHeader(const std::vector<uint8_t>& bytes, ContainerHeader& h) {
     ByteReader r(bytes.data(), bytes.size());
     h.layoutA = r.u8At(4);
     h.layoutB = r.u8At(5);
-    h.regionCode = FixedText(bytes.data() + 8, 20);
-    h.editionTag = FixedText(bytes.data() + 32, 20);
+    h.regionCode = FixedText(r, 8, 20);
+    h.editionTag = FixedText(r, 32, 20);
     h.defaultPlace = r.u32leAt(52);
     r.seek(128);
     h.originLon = r.i32le();
@@ -96,11 +97,35 @@ int ContainerFile::OpenHostFile(const std::filesystem::path& hostPath) {
 int ContainerFile::OpenResolved(const std::filesystem::path& hostPath, const std::string& path) {
     Close();
     int sysError = 0;
-    file_ = Io::Open(hostPath, &sysError);
-    if (!file_) {
+    std::unique_ptr<platform::ByteSource> source = platform::OpenFileByteSource(hostPath, &sysError);
+    if (!source) {
         platform::DebugWrite(path + " : GetLastError no (" + std::to_string(sysError) + ")");
         return kMapErrMissing;
     }
+    return OpenSource(std::move(source), path);
+}
+
+int ContainerFile::OpenMemory(std::vector<uint8_t> bytes, const std::string& name) {
+    std::unique_ptr<platform::ByteSource> source(new (std::nothrow)
+                                                     platform::MemoryByteSource(std::move(bytes)));
+    if (!source) {
+        Close();
+        return kMapErrNoMemory;
+    }
+    return OpenSource(std::move(source), name);
+}
+
+int ContainerFile::OpenSource(std::unique_ptr<platform::ByteSource> source, const std::string& name) {
+    Close();
+    if (!source) {
+        platform::DebugWrite(name + " : no byte source");
+        return kMapErrMissing;
+    }
+    file_ = std::move(source);
+    return ReadHeaderAndTable(name);
+}
+
+int ContainerFile::ReadHeaderAndTable(const std::string& path) {
     const uint64_t fileSize = file_->Size();
     try {
         headerCopy_.assign(kHeaderSize, 0);
@@ -111,7 +136,8 @@ int ContainerFile::OpenResolved(const std::filesystem::path& hostPath, const std
     if (ReadRaw(headerCopy_.data(), kHeaderSize, 0) != static_cast<int64_t>(kHeaderSize)) {
         return Refuse(path, "short header");
     }
-    if (GetU32le(headerCopy_.data()) != kMagic || GetU32le(headerCopy_.data() + 4092) != kMagic) {
+    const ByteReader head(headerCopy_.data(), headerCopy_.size());
+    if (head.u32leAt(0) != kMagic || head.u32leAt(kHeaderSize - 4) != kMagic) {
         return Refuse(path, "bad magic");
     }
     DecodeHeader(headerCopy_, header_);
@@ -143,11 +169,13 @@ int ContainerFile::OpenResolved(const std::filesystem::path& hostPath, const std
     }
 
     header_.sections.resize(h.sectionCount);
+    ByteReader table = head.slice(kSectionTableOffset, kHeaderSize - 4 - kSectionTableOffset);
+    const RecordArray entries = table.records(h.sectionCount, kSectionEntrySize);
     for (uint32_t s = 0; s < h.sectionCount; ++s) {
-        const uint8_t* e = headerCopy_.data() + kSectionTableOffset + size_t{s} * kSectionEntrySize;
+        ByteReader e = entries[s];
         ContainerSection& sec = header_.sections[s];
-        sec.firstPage = GetU32le(e);
-        sec.pageCount = GetU32le(e + 4);
+        sec.firstPage = e.u32le();
+        sec.pageCount = e.u32le();
         if (uint64_t{sec.firstPage} + sec.pageCount > h.pageCount) {
             return Refuse(path, "section beyond the page count");
         }
@@ -169,14 +197,15 @@ int ContainerFile::OpenResolved(const std::filesystem::path& hostPath, const std
         if (ReadRaw(tableBlock_.get(), offsetBytes, kHeaderSize) != static_cast<int64_t>(offsetBytes)) {
             return Refuse(path, "short offset table");
         }
-        if (!flagged_) {
-            const size_t mapBytes = (size_t{h.pageCount} + 7) / 8;
-            if (ReadRaw(tableBlock_.get() + offsetBytes, mapBytes, kHeaderSize + offsetBytes) !=
-                static_cast<int64_t>(mapBytes)) {
-                return Refuse(path, "short compression bit map");
-            }
-            bitMap_ = tableBlock_.get() + offsetBytes;
+        const size_t mapBytes = flagged_ ? 0 : (size_t{h.pageCount} + 7) / 8;
+        if (!flagged_ && ReadRaw(tableBlock_.get() + offsetBytes, mapBytes, kHeaderSize + offsetBytes) !=
+                             static_cast<int64_t>(mapBytes)) {
+            return Refuse(path, "short compression bit map");
         }
+        // Sized by the check above: both fit the T table pages.
+        ByteReader pageTable(tableBlock_.get(), offsetBytes + mapBytes);
+        offsets_ = pageTable.array<uint32_t>(h.pageCount);
+        if (!flagged_) compressedBits_ = pageTable.packed(h.pageCount, 1);
         uint8_t* base = tableBlock_.get() + size_t{h.tablePages} * kTablePageSize;
         for (size_t i = 0; i < scratchCount; ++i) scratch_[i] = base + i * static_cast<size_t>(pageSize64);
     }
@@ -189,7 +218,8 @@ void ContainerFile::Close() {
     headerCopy_.clear();
     header_ = ContainerHeader{};
     tableBlock_.reset();
-    bitMap_ = nullptr;
+    offsets_ = {};
+    compressedBits_ = {};
     std::fill(scratch_.begin(), scratch_.end(), nullptr);
     std::fill(scratchBusy_.begin(), scratchBusy_.end(), 0);
     pageDataStart_ = 0;
@@ -203,14 +233,14 @@ uint32_t ContainerFile::SpannedPageCount() const {
 }
 
 uint32_t ContainerFile::PageOffset(uint32_t filePage) const {
-    const uint32_t word = GetU32le(tableBlock_.get() + size_t{filePage} * 4);
+    const uint32_t word = offsets_[filePage];
     return flagged_ ? word & ~kCompressedFlag : word;
 }
 
 bool ContainerFile::IsPageCompressed(uint32_t filePage) const {
     if (!tableBlock_ || filePage >= header_.pageCount) return false;
-    if (flagged_) return (GetU32le(tableBlock_.get() + size_t{filePage} * 4) & kCompressedFlag) != 0;
-    return (bitMap_[filePage >> 3] >> (filePage & 7)) & 1;
+    if (flagged_) return (offsets_[filePage] & kCompressedFlag) != 0;
+    return compressedBits_[filePage] != 0;
 }
 
 int64_t ContainerFile::GetPageSpan(uint32_t filePage) const {

@@ -339,27 +339,6 @@ const RoadGeomLevel* RoadGeometry::LevelForNode(uint32_t node) const {
     return l->currentTile() == currentTile() && l->HoldsNode(node) ? l : nullptr;
 }
 
-int RoadGeometry::GetLinkPolyline(uint32_t link, const RoadNetwork& net, std::vector<TilePoint>* out) const {
-    out->clear();
-    const RoadGeomLevel* g = LevelForLink(link);
-    const RoadNetLevel* n = net.LevelForLink(link);
-    if (!g || !n) return 0;
-    const RoadGeomLevel* sg = LevelForNode(n->StartNode(link));
-    const RoadGeomLevel* eg = LevelForNode(n->EndNode(link));
-    if (!sg || !eg) return 0;
-    TilePoint p = sg->GetNodeTilePos(n->StartNode(link));
-    out->push_back(p);
-    const int count = g->CountShapePoints(link);
-    const uint8_t* steps = g->GetShapePoints(link);
-    for (int k = 0; steps && k < count; ++k) {
-        p.x += static_cast<int8_t>(steps[2 * k]);
-        p.y += static_cast<int8_t>(steps[2 * k + 1]);
-        out->push_back(p);
-    }
-    out->push_back(eg->GetNodeTilePos(n->EndNode(link)));
-    return static_cast<int>(out->size());
-}
-
 // ---- accessors ----
 
 uint16_t GetLinkLength(const RoadNetwork& net, uint32_t link) {

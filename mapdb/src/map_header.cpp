@@ -1,11 +1,11 @@
 #include "nav/mapdb/map_header.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "nav/core/byte_reader.h"
+#include "nav/core/check.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/mapdb_errors.h"
@@ -28,8 +28,6 @@ constexpr size_t kFixedSize = 28;
 // the code list entries 15 bits).
 constexpr size_t kMaxHeaderBytes = 28 + 255 + 255 + 2 + 2 * 255 + 2 * 255 + 4 + 8 * 255 + 8 +
                                    2 * 256 + 4 + 4 * 32768 + 1 + 32768 + 3 * 255;
-
-size_t Align(size_t at, size_t to) { return (at + to - 1) / to * to; }
 
 std::unique_ptr<MapDbPart> MakeHeaderPart() { return std::unique_ptr<MapDbPart>(new (std::nothrow) MapHeader); }
 
@@ -57,6 +55,7 @@ const MapHeader* GetMapHeader(const MapDb* db) {
 }
 
 void MapHeader::Free() {
+    ClearParts();
     bytes_.clear();
     bytes_.shrink_to_fit();
     mapType_ = 0;
@@ -95,12 +94,54 @@ int MapHeader::LoadBytes(const uint8_t* data, size_t size, const char* region, c
     return Parse(data, size, region ? region : "", edition ? edition : "");
 }
 
+void MapHeader::ClearParts() {
+    props_ = zoneRules_ = {};
+    offsets_ = shifts_ = {};
+    starts_ = ends_ = {};
+    descriptors_ = {};
+    codes_ = {};
+    conditionOf_ = {};
+    conditions_ = {};
+}
+
+int MapHeader::LayParts(ByteReader& r) {
+    props_ = r.array<uint8_t>(size_t(codeCount_));
+    zoneRules_ = r.array<uint8_t>(size_t(zoneCount_));
+    r.align(2);
+    offsets_ = r.array<int16_t>(size_t(zoneCount_));
+    shifts_ = r.array<int16_t>(size_t(ruleCount_));
+    r.align(4);
+    starts_ = r.array<uint32_t>(size_t(ruleCount_));
+    ends_ = r.array<uint32_t>(size_t(ruleCount_));
+    if (flags_ & 0x40) {
+        if (!r.has(1)) return -1;
+        const uint8_t ext = r.u8();
+        if (ext & 0x80) {
+            if (!r.has(3)) return -1;
+            listCount_ = r.u8();
+            const uint16_t w = r.u16le();
+            entryCount_ = w & 0x7FFF;
+            hasConditions_ = w & 0x8000;
+            descriptors_ = r.array<uint16_t>(size_t(listCount_) + 1);
+            r.align(4);
+            codes_ = r.array<uint32_t>(entryCount_);
+            if (hasConditions_) {
+                if (!r.has(1)) return -1;
+                conditionCount_ = r.u8();
+                conditionOf_ = r.packed(entryCount_, static_cast<unsigned>(PackedWidthFor(conditionCount_)));
+                conditions_ = r.records(conditionCount_, 3);
+            }
+            hasCodeLists_ = true;
+        }
+    }
+    return r.failed() ? -2 : 0;
+}
+
 int MapHeader::Parse(const uint8_t* data, size_t size, const char* region, const char* edition) {
     ByteReader r(data, size);
     if (size < kFixedSize) return kMapErrFormat;
-    std::memcpy(name_, data, 16);
+    r.bytes(name_, 16);
     name_[16] = 0;
-    r.seek(16);
     if (r.u16le() != kMapHeaderVersion) return kMapErrFormat;
     mapType_ = r.u8();
     flags_ = r.u8();
@@ -110,62 +151,36 @@ int MapHeader::Parse(const uint8_t* data, size_t size, const char* region, const
     ruleCount_ = r.u8();
     featureFlags_ = r.u32le();
 
-    size_t at = kFixedSize;
-    propsAt_ = at;
-    at += codeCount_;
-    zoneRulesAt_ = at;
-    at = Align(at + zoneCount_, 2);
-    offsetsAt_ = at;
-    at += 2 * size_t(zoneCount_);
-    shiftsAt_ = at;
-    at = Align(at + 2 * size_t(ruleCount_), 4);
-    startsAt_ = at;
-    at += 4 * size_t(ruleCount_);
-    endsAt_ = at;
-    at += 4 * size_t(ruleCount_);
-    if (flags_ & 0x40) {
-        if (at + 1 > size) return kMapErrFormat;
-        const uint8_t ext = data[at++];
-        if (ext & 0x80) {
-            if (at + 3 > size) return kMapErrFormat;
-            listCount_ = data[at];
-            const uint16_t w = GetU16le(data + at + 1);
-            at += 3;
-            entryCount_ = w & 0x7FFF;
-            hasConditions_ = w & 0x8000;
-            descriptorsAt_ = at;
-            at = Align(at + 2 * (size_t(listCount_) + 1), 4);
-            codesAt_ = at;
-            at += 4 * size_t(entryCount_);
-            if (hasConditions_) {
-                if (at + 1 > size) return kMapErrFormat;
-                conditionCount_ = data[at++];
-                conditionOfAt_ = at;
-                at += (entryCount_ * PackedWidthFor(conditionCount_) + 7) / 8;
-                conditionsAt_ = at;
-                at += 3 * size_t(conditionCount_);
-            }
-            hasCodeLists_ = true;
-        }
+    // A missing count byte of the code lists leaves the fields read so
+    // far; parts running past the bytes free them all.
+    const int laid = LayParts(r);
+    if (laid == -1) {
+        ClearParts();
+        return kMapErrFormat;
     }
-    if (at > size) {
+    if (laid != 0) {
         Free();
         return kMapErrFormat;
     }
     // Zone rule numbers must rise and stay within the rules.
-    for (int z = 0; z < zoneCount_; ++z) {
-        const int n = data[zoneRulesAt_ + z];
-        if (n > ruleCount_ || (z > 0 && n < data[zoneRulesAt_ + z - 1])) {
+    for (size_t z = 0; z < zoneRules_.size(); ++z) {
+        const int n = zoneRules_[z];
+        if (n > ruleCount_ || (z > 0 && n < zoneRules_[z - 1])) {
             Free();
             return kMapErrFormat;
         }
     }
+    const size_t end = r.pos();
     try {
-        bytes_.assign(data, data + at);
+        bytes_.assign(data, data + end);
     } catch (const std::bad_alloc&) {
         Free();
         return kMapErrNoMemory;
     }
+    // The same walk over the copy points the parts into it.
+    ByteReader own(bytes_.data(), bytes_.size());
+    own.seek(kFixedSize);
+    NAV_CHECK(LayParts(own) == 0 && own.pos() == end);
 
     fixupMode_ = 0;
     const std::string tag = edition;
@@ -178,15 +193,16 @@ int MapHeader::Parse(const uint8_t* data, size_t size, const char* region, const
 
 int MapHeader::GetTimeDomain(int zone, ZoneTimeDomain* out) const {
     if (zone < 0 || zone >= zoneCount_ || bytes_.empty()) return -1;
-    const uint8_t* d = bytes_.data();
+    const size_t z = static_cast<size_t>(zone);
     *out = {};
-    out->offsetMinutes = static_cast<int16_t>(GetU16le(d + offsetsAt_ + 2 * zone));
-    const int rule = d[zoneRulesAt_ + zone];
-    const int next = zone + 1 < zoneCount_ ? d[zoneRulesAt_ + zone + 1] : ruleCount_;
+    out->offsetMinutes = offsets_[z];
+    const int rule = zoneRules_[z];
+    const int next = zone + 1 < zoneCount_ ? zoneRules_[z + 1] : ruleCount_;
     if (next != rule + 1 || rule >= ruleCount_) return 0;
-    out->shiftMinutes = static_cast<int16_t>(GetU16le(d + shiftsAt_ + 2 * rule));
-    out->startWord = GetU32le(d + startsAt_ + 4 * rule);
-    out->endWord = GetU32le(d + endsAt_ + 4 * rule);
+    const size_t k = static_cast<size_t>(rule);
+    out->shiftMinutes = shifts_[k];
+    out->startWord = starts_[k];
+    out->endWord = ends_[k];
     out->start = DecodeZoneRule(out->startWord);
     out->end = DecodeZoneRule(out->endWord);
     out->hasRule = true;
@@ -203,7 +219,7 @@ int MapHeader::GetLocalTimeRecord(int zone, TimeDomainRecord* out) const {
 
 uint8_t MapHeader::CodeProperty(int code) const {
     if (code < 0 || code >= codeCount_ || bytes_.empty()) return 0;
-    return bytes_[propsAt_ + code];
+    return props_[static_cast<size_t>(code)];
 }
 
 int MapHeader::CodeHasExtraPart(int code) const {
@@ -219,20 +235,15 @@ int MapHeader::CodeHasExtraPart(int code) const {
 void MapHeader::GetCondition(uint32_t entry, RestrictionCondition* out) const {
     *out = {};
     if (!hasCodeLists_ || !hasConditions_ || entry >= entryCount_) return;
-    const int w = PackedWidthFor(conditionCount_);
-    uint32_t v = 0;
-    for (int b = 0; b < w; ++b) {
-        const uint64_t bit = uint64_t{entry} * w + b;
-        if (bytes_[conditionOfAt_ + (bit >> 3)] & (1u << (bit & 7))) v |= 1u << b;
-    }
-    if (v >= conditionCount_) return;
-    *out = DecodeCondition(bytes_.data() + conditionsAt_ + 3 * v);
+    const ByteReader condition = conditions_[conditionOf_[entry]];
+    if (condition.failed()) return;
+    *out = DecodeCondition(condition.data());
 }
 
 int MapHeader::GetCodeList(int list, int maxCount, RestrictionEntry* entries,
                            RestrictionCondition* conditions) const {
     if (!hasCodeLists_ || list < 0 || list > listCount_ || maxCount <= 0) return 0;
-    const uint16_t d = GetU16le(bytes_.data() + descriptorsAt_ + 2 * size_t(list));
+    const uint16_t d = descriptors_[static_cast<size_t>(list)];
     if (d == 0xFFFF) return 0;
     const uint32_t first = d & 0xFFF;
     const uint32_t count = d >> 12;
@@ -241,7 +252,7 @@ int MapHeader::GetCodeList(int list, int maxCount, RestrictionEntry* entries,
         const uint32_t e = first + k;
         if (e >= entryCount_) break;
         RestrictionEntry& re = entries[out];
-        re.code = GetU32le(bytes_.data() + codesAt_ + 4 * size_t(e));
+        re.code = codes_[e];
         re.value = 0;
         if (fixupMode_ == 2 && (re.code & 0xC00) == 0 && (re.code & 0x3F) >= 7 && (re.code & 0x3F) <= 14) {
             re.code |= 0x800;

@@ -1,7 +1,6 @@
 #include "nav/mapdb/map_layer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "nav/core/byte_reader.h"
@@ -32,6 +31,16 @@ uint64_t SectionBytes(const MapStream& s) {
     return uint64_t{file->header().sections[s.section()].pageCount} << file->pageShift();
 }
 
+// A little-endian value of width bytes (1 to 4).
+uint32_t UintLe(ByteReader& r, uint32_t width) {
+    switch (width) {
+        case 1: return r.u8();
+        case 2: return r.u16le();
+        case 3: return r.u24le();
+        default: return r.u32le();
+    }
+}
+
 }  // namespace
 
 MapLayer::~MapLayer() { Close(); }
@@ -60,12 +69,13 @@ int MapLayer::Open(MapDb* db, uint32_t section, bool fromExtraFile) {
     if (!stream_) return kMapErrMissing;
     uint8_t head[kLayerHeadSize];
     if (stream_->ReadAt(head, sizeof head, 0) != sizeof head) return kMapErrFormat;
-    std::memcpy(name_.data(), head, 16);
-    magic_ = GetU16le(head + 16);
-    version_ = GetU16le(head + 18);
+    ByteReader r(head, sizeof head);
+    r.bytes(name_.data(), 16);
+    magic_ = r.u16le();
+    version_ = r.u16le();
     largestBlock_ = static_cast<uint32_t>(
-        std::min<uint64_t>((uint64_t{GetU32le(head + 20)} + 7) & ~uint64_t{7}, 0xFFFFFFF8u));
-    layerWord_ = GetU32le(head + 24);
+        std::min<uint64_t>((uint64_t{r.u32le()} + 7) & ~uint64_t{7}, 0xFFFFFFF8u));
+    layerWord_ = r.u32le();
     return magic_ == kMagic ? kMapOk : kMapErrFormat;
 }
 
@@ -109,8 +119,9 @@ int MapLayer::LoadBlock(int32_t tileNo, int16_t column, int16_t row) {
     uint8_t entry[8];
     const uint32_t dirAt = kDirectoryOffset + (static_cast<uint32_t>(tileNo) >> 8) * 8;
     if (stream_->ReadAt(entry, sizeof entry, dirAt) != sizeof entry) return -1;
-    const uint32_t descriptor = GetU32le(entry);
-    const uint32_t groupBase = GetU32le(entry + 4);
+    ByteReader e(entry, sizeof entry);
+    const uint32_t descriptor = e.u32le();
+    const uint32_t groupBase = e.u32le();
     if (groupBase == kNoGroup) return -1;
     const uint32_t width = (descriptor >> 30) + 1;
     const uint64_t tableAt = uint64_t{descriptor & 0x0FFFFFFFu} + (tileNo & 0xFF) * width;
@@ -119,12 +130,9 @@ int MapLayer::LoadBlock(int32_t tileNo, int16_t column, int16_t row) {
         stream_->ReadAt(offsets, 2 * width, static_cast<uint32_t>(tableAt)) != 2 * width) {
         return -1;
     }
-    uint32_t start = 0;
-    uint32_t end = 0;
-    for (uint32_t i = 0; i < width; ++i) {
-        start |= uint32_t{offsets[i]} << (8 * i);
-        end |= uint32_t{offsets[width + i]} << (8 * i);
-    }
+    ByteReader o(offsets, 2 * width);
+    const uint32_t start = UintLe(o, width);
+    const uint32_t end = UintLe(o, width);
     if (end <= start) return -1;
     const uint64_t at = uint64_t{groupBase} + uint64_t{start} * 8;
     const uint64_t length = uint64_t{end - start} * 8;

@@ -17,7 +17,8 @@ int RoadGeomLevel::Open(MapDb* db, uint32_t section) {
     if (version() != kRoadLayerVersion) return kMapErrFormat;
     uint8_t head[6];
     if (stream()->ReadAt(head, sizeof head, 256) != sizeof head) return kMapErrFormat;
-    for (int k = 0; k < 3; ++k) headWords_[static_cast<size_t>(k)] = GetU16le(head + 2 * k);
+    ByteReader r(head, sizeof head);
+    for (uint16_t& w : headWords_) w = r.u16le();
     return kMapOk;
 }
 
@@ -26,23 +27,12 @@ void RoadGeomLevel::Reset() {
     attrCount_ = 0;
     hasBitA_ = false;
     w1_ = 0;
-    attrs_ = bitA_ = offsets_ = nodes_ = shapes_ = nullptr;
-}
-
-int RoadGeomLevel::LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range) {
-    if (tileNo == currentTile() && block()) {
-        // The block is at hand; a reset (after another level of the tile
-        // failed) only needs it parsed again.
-        if (parsed_) return 0;
-        Reset();
-        levelRange_ = range;
-    } else {
-        const int err = SelectTile(tileNo, column, row, range);
-        if (err != 0) return err;
-    }
-    const int parse = Parse();
-    if (parse != 0) Reset();
-    return parse;
+    attrs_ = {};
+    bitA_ = {};
+    offsetBytes_ = {};
+    offsetWords_ = {};
+    nodes_ = {};
+    shapes_ = {};
 }
 
 int RoadGeomLevel::Parse() {
@@ -53,24 +43,15 @@ int RoadGeomLevel::Parse() {
     w1_ = r.u16le();
     attrCount_ = w0 & 0x3FFF;
     hasBitA_ = w0 & 0x8000;
-    const uint8_t* base = block();
-    auto take = [&](uint64_t bytes) -> const uint8_t* {
-        if (r.failed() || bytes > r.remaining()) {
-            r.seek(r.size() + 1);
-            return nullptr;
-        }
-        const uint8_t* p = base + r.pos();
-        r.skip(static_cast<size_t>(bytes));
-        return p;
-    };
-    attrs_ = take(attrCount_);
-    if (hasBitA_) bitA_ = take((n + 7) / 8);
-    if (w1_ != 0) offsets_ = take(uint64_t{n} * (w1_ < 256 ? 1 : 2));
-    nodes_ = take(3ull * m);
-    shapes_ = take(2ull * w1_);
+    attrs_ = r.array<uint8_t>(attrCount_);
+    if (hasBitA_) bitA_ = r.packed(n, 1);
+    if (w1_ != 0 && w1_ < 256) offsetBytes_ = r.array<uint8_t>(n);
+    if (w1_ >= 256) offsetWords_ = r.array<uint16_t>(n);
+    nodes_ = r.records(m, 3);
+    shapes_ = r.array<uint8_t>(2 * size_t{w1_});
     if (r.failed() || attrCount_ > n) return kMapErrFormat;
     // Offsets must rise and stay within the points.
-    if (offsets_) {
+    if (w1_ != 0) {
         int prev = 0;
         for (uint32_t k = 0; k <= n; ++k) {
             const int off = GetShapeOffset(k);
@@ -82,28 +63,23 @@ int RoadGeomLevel::Parse() {
     return kMapOk;
 }
 
-bool RoadGeomLevel::HoldsLink(uint32_t i) const {
-    return parsed_ && i >= levelRange_.firstLink && i - levelRange_.firstLink < levelRange_.linkCount;
-}
-
-bool RoadGeomLevel::HoldsNode(uint32_t n) const {
-    return parsed_ && n >= levelRange_.firstNode && n - levelRange_.firstNode < levelRange_.nodeCount;
-}
-
 TilePoint RoadGeomLevel::GetNodeTilePos(uint32_t n) const {
     TilePoint p;
     if (!HoldsNode(n)) return p;
-    const uint8_t* b = nodes_ + 3 * (n - levelRange_.firstNode);
-    p.x = b[0] + 256 * (b[2] & 15);
-    p.y = b[1] + 256 * (b[2] >> 4);
+    ByteReader b = nodes_[n - levelRange_.firstNode];
+    const int32_t xLow = b.u8();
+    const int32_t yLow = b.u8();
+    const uint8_t high = b.u8();
+    p.x = xLow + 256 * (high & 15);
+    p.y = yLow + 256 * (high >> 4);
     return p;
 }
 
 // Position is level-relative here (0 to N).
 int RoadGeomLevel::GetShapeOffset(uint32_t position) const {
-    if (w1_ == 0 || !offsets_) return -1;
+    if (w1_ == 0 || !(offsetBytes_.present() || offsetWords_.present())) return -1;
     if (position >= levelRange_.linkCount) return w1_;
-    return w1_ < 256 ? offsets_[position] : GetU16le(offsets_ + 2 * position);
+    return w1_ < 256 ? offsetBytes_[position] : offsetWords_[position];
 }
 
 int RoadGeomLevel::CountShapePoints(uint32_t i) const {
@@ -114,7 +90,8 @@ int RoadGeomLevel::CountShapePoints(uint32_t i) const {
 
 const uint8_t* RoadGeomLevel::GetShapePoints(uint32_t i) const {
     if (CountShapePoints(i) <= 0) return nullptr;
-    return shapes_ + 2 * GetShapeOffset(i - levelRange_.firstLink);
+    // Inside the steps: the offsets were checked against w1 at parse.
+    return shapes_.bytes().data() + 2 * GetShapeOffset(i - levelRange_.firstLink);
 }
 
 int RoadGeomLevel::GetLinkShapePoints(uint32_t i, ShapeStep* out, int maxCount) const {
@@ -134,9 +111,8 @@ uint8_t RoadGeomLevel::GetLinkAttrByte(uint32_t i) const {
 }
 
 int RoadGeomLevel::IsLinkInBitSetA(uint32_t i) const {
-    if (!bitA_ || !HoldsLink(i)) return 0;
-    const uint32_t k = i - levelRange_.firstLink;
-    return (bitA_[k >> 3] >> (k & 7)) & 1;
+    if (!bitA_.present() || !HoldsLink(i)) return 0;
+    return static_cast<int>(bitA_[i - levelRange_.firstLink]);
 }
 
 }  // namespace nav

@@ -10,47 +10,10 @@ namespace {
 
 constexpr uint32_t kHeadWordsOffset = 256;
 
-uint32_t BitBytes(uint32_t n) { return (n + 7) / 8; }
-uint32_t TwoBitBytes(uint32_t n) { return (n + 3) / 4; }
-uint32_t PackedBytes(uint32_t n, uint32_t bits) { return (n * bits + 7) / 8; }
-
-// A cursor over the block that hands out pointers to parts of a given size
-// and fails (for good) when a part would reach past the block.
-class BlockCursor {
-public:
-    BlockCursor(const uint8_t* block, uint32_t size) : r_(block, size), base_(block) {}
-    const uint8_t* Take(uint64_t n) {
-        if (n > r_.remaining()) {
-            failed_ = true;
-            return nullptr;
-        }
-        const uint8_t* p = base_ + r_.pos();
-        r_.skip(static_cast<size_t>(n));
-        return p;
-    }
-    uint8_t U8() { return Fail(r_.u8()); }
-    uint16_t U16() { return Fail(r_.u16le()); }
-    void Align(uint32_t to) {
-        const size_t rem = r_.pos() % to;
-        if (rem != 0) Take(to - rem);
-    }
-    bool failed() const { return failed_ || r_.failed(); }
-
-private:
-    template <typename T>
-    T Fail(T v) {
-        if (r_.failed()) failed_ = true;
-        return v;
-    }
-    ByteReader r_;
-    const uint8_t* base_;
-    bool failed_ = false;
-};
-
 }  // namespace
 
 RestrictionCondition DecodeCondition(const uint8_t* g) {
-    const uint32_t v = uint32_t{g[0]} | (uint32_t{g[1]} << 8) | (uint32_t{g[2]} << 16);
+    const uint32_t v = ByteReader(g, 3).u24le();
     RestrictionCondition c;
     c.first = static_cast<uint8_t>((v >> 21) & 7);
     c.second = static_cast<uint8_t>((v >> 15) & 0x3F);
@@ -88,15 +51,15 @@ int CompareLinkNumber8(uint8_t a, uint8_t b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-uint32_t RoadNetLevel::Packed::Get(uint32_t k) const {
-    if (!p || bits == 0 || k >= count) return 0;
-    uint32_t v = 0;
-    const uint64_t at = uint64_t{k} * bits;
-    for (uint32_t b = 0; b < bits; ++b) {
-        const uint64_t bit = at + b;
-        if (p[bit >> 3] & (1u << (bit & 7))) v |= 1u << b;
+RoadNetLevel::NumberTable RoadNetLevel::TakeNumbers(ByteReader& r, uint64_t count, bool oneByte) {
+    NumberTable t;
+    t.oneByte = oneByte;
+    if (oneByte) {
+        t.bytes = r.array<uint8_t>(static_cast<size_t>(count));
+    } else {
+        t.words = r.array<uint16_t>(static_cast<size_t>(count));
     }
-    return v;
+    return t;
 }
 
 RoadNetLevel::RoadNetLevel() { Reset(); }
@@ -112,8 +75,9 @@ int RoadNetLevel::Open(MapDb* db, uint32_t section) {
     if (version() != kRoadLayerVersion) return kMapErrFormat;
     uint8_t head[7];
     if (stream()->ReadAt(head, sizeof head, kHeadWordsOffset) != sizeof head) return kMapErrFormat;
-    for (int k = 0; k < 3; ++k) headWords_[static_cast<size_t>(k)] = GetU16le(head + 2 * k);
-    headByte_ = head[6];
+    ByteReader r(head, sizeof head);
+    for (uint16_t& w : headWords_) w = r.u16le();
+    headByte_ = r.u8();
     if (db) header_ = dynamic_cast<const MapHeader*>(db->part(MapDbPartKind::kMapHeader));
     if (header_) mapType_ = header_->mapType();
     InstallFixups();
@@ -128,12 +92,15 @@ void RoadNetLevel::Reset() {
     groupCount_ = 0;
     groupNodes_.fill(0);
     groupFirst_.fill(0);
-    armTables_.fill(nullptr);
-    turnTables_.fill(nullptr);
-    lengths_ = startNodes_ = endNodes_ = attrs_ = nullptr;
+    armTables_.fill({});
+    turnTables_.fill({});
+    lengths_ = {};
+    startNodes_ = endNodes_ = {};
+    attrs_ = {};
     groupByte_ = 0;
-    bitF_ = bitG_ = twoBitG_ = twoBitM_ = bitH_ = bitD_ = levelBits_ = nullptr;
-    edgeEntries_ = bitB_ = bitE_ = nullptr;
+    bitF_ = bitG_ = twoBitG_ = twoBitM_ = bitH_ = bitD_ = levelBits_ = {};
+    edgeEntries_ = {};
+    bitB_ = bitE_ = {};
     dict_ = {};
     codes_ = {};
     seq_ = {};
@@ -141,32 +108,24 @@ void RoadNetLevel::Reset() {
     valueA_ = {};
     valueB_ = {};
     valuePCount_ = 0;
-    valuesP_ = nullptr;
+    valuesP_ = {};
     valuePIndex_ = {};
 }
 
-int RoadNetLevel::LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range) {
-    if (tileNo == currentTile() && block()) {
-        // The block is at hand; a reset (after another level of the tile
-        // failed) only needs it parsed again.
-        if (parsed_) return 0;
-        Reset();
-        levelRange_ = range;
-    } else {
-        const int err = SelectTile(tileNo, column, row, range);
-        if (err != 0) return err;
-    }
-    const int parse = Parse();
-    if (parse != 0) Reset();
-    return parse;
-}
-
+// Block layout, in order (counts from the tile record: N links, M nodes):
+//   u16 flags, u16 flags 2, u16 node count of groups 0..G (G: flags bits 0-3)
+//   N u16 length words; N start and N end node numbers (u8 or u16);
+//   N attribute bytes; flags 0x20: group byte and its bit sets;
+//   flags 0x400, 0x40: bit sets D and level bits; align 2;
+//   group 0: u16 tile-edge entries; groups 2..G: arm numbers (g per node)
+//   and turn nibbles (g(g - 1)/2 bytes per node); flags 0x10, 0x800: bit
+//   sets B and E; then the optional tables in the order parsed below.
 int RoadNetLevel::Parse() {
-    BlockCursor c(block(), blockSize());
+    ByteReader c(block(), blockSize());
     const uint32_t n = levelRange_.linkCount;
     const uint32_t m = levelRange_.nodeCount;
-    flags_ = c.U16();
-    flags2_ = c.U16();
+    flags_ = c.u16le();
+    flags2_ = c.u16le();
     oneByteLinks_ = flags2_ & 1;
     oneByteNodes_ = flags2_ & 2;
     oneByteArms_ = flags2_ & 4;
@@ -174,171 +133,142 @@ int RoadNetLevel::Parse() {
     groupCount_ = flags_ & 0xF;
     uint32_t nodes = 0;
     for (int g = 0; g <= groupCount_; ++g) {
-        groupNodes_[static_cast<size_t>(g)] = c.U16();
+        groupNodes_[static_cast<size_t>(g)] = c.u16le();
         groupFirst_[static_cast<size_t>(g)] = nodes;
         nodes += groupNodes_[static_cast<size_t>(g)];
     }
     // The groups must number exactly the level's nodes.
     if (c.failed() || nodes != m) return kMapErrFormat;
 
-    const uint32_t nodeWidth = oneByteNodes_ ? 1 : 2;
-    const uint32_t armWidth = oneByteArms_ ? 1 : 2;
-    const uint32_t linkWidth = oneByteLinks_ ? 1 : 2;
-    lengths_ = c.Take(2ull * n);
-    startNodes_ = c.Take(uint64_t{nodeWidth} * n);
-    endNodes_ = c.Take(uint64_t{nodeWidth} * n);
-    attrs_ = c.Take(n);
+    lengths_ = c.array<uint16_t>(n);
+    startNodes_ = TakeNumbers(c, n, oneByteNodes_);
+    endNodes_ = TakeNumbers(c, n, oneByteNodes_);
+    attrs_ = c.array<uint8_t>(n);
     if (flags_ & 0x20) {
-        groupByte_ = c.U8();
-        if (groupByte_ & 0x80) bitF_ = c.Take(BitBytes(n));
+        groupByte_ = c.u8();
+        if (groupByte_ & 0x80) bitF_ = c.packed(n, 1);
         if (groupByte_ & 0x40) {
-            bitG_ = c.Take(BitBytes(n));
-            twoBitG_ = c.Take(TwoBitBytes(n));
+            bitG_ = c.packed(n, 1);
+            twoBitG_ = c.packed(n, 2);
         }
-        if (groupByte_ & 0x20) twoBitM_ = c.Take(TwoBitBytes(n));
-        if (groupByte_ & 0x10) bitH_ = c.Take(BitBytes(n));
+        if (groupByte_ & 0x20) twoBitM_ = c.packed(n, 2);
+        if (groupByte_ & 0x10) bitH_ = c.packed(n, 1);
     }
-    if (flags_ & 0x400) bitD_ = c.Take(BitBytes(n));
-    if (flags_ & 0x40) levelBits_ = c.Take(BitBytes(n));
-    c.Align(2);
-    edgeEntries_ = c.Take(2ull * groupNodes_[0]);
+    if (flags_ & 0x400) bitD_ = c.packed(n, 1);
+    if (flags_ & 0x40) levelBits_ = c.packed(n, 1);
+    c.align(2);
+    edgeEntries_ = c.array<uint16_t>(groupNodes_[0]);
     for (uint32_t g = 2; g <= groupCount_; ++g) {
-        armTables_[g] = c.Take(uint64_t{groupNodes_[g]} * g * armWidth);
-        turnTables_[g] = c.Take(uint64_t{groupNodes_[g]} * g * (g - 1) / 2);
+        armTables_[g] = TakeNumbers(c, uint64_t{groupNodes_[g]} * g, oneByteArms_);
+        turnTables_[g] = c.array<uint8_t>(size_t{groupNodes_[g]} * g * (g - 1) / 2);
     }
-    if (flags_ & 0x10) bitB_ = c.Take(BitBytes(n));
-    if (flags_ & 0x800) bitE_ = c.Take(BitBytes(n));
+    if (flags_ & 0x10) bitB_ = c.packed(n, 1);
+    if (flags_ & 0x800) bitE_ = c.packed(n, 1);
     if (c.failed()) return kMapErrFormat;
 
     if (groupByte_ & 0x80) {
-        c.Align(2);
-        const uint16_t r = c.U16();
+        c.align(2);
+        const uint16_t r = c.u16le();
         dict_.present = true;
         dict_.entries = r & 0x3FFF;
-        dict_.classes = c.U16();
-        dict_.records = c.U16();
-        dict_.links = c.Take(uint64_t{linkWidth} * dict_.entries);
+        dict_.classes = c.u16le();
+        dict_.records = c.u16le();
+        dict_.links = TakeNumbers(c, dict_.entries, oneByteLinks_);
         if (dict_.classes >= 2) {
-            const uint8_t cb = static_cast<uint8_t>(PackedBitsFor(dict_.classes));
-            dict_.classOf = {c.Take(PackedBytes(dict_.entries, cb)), dict_.entries, cb};
-            const uint8_t rb = static_cast<uint8_t>(PackedBitsFor(dict_.records));
-            dict_.firstRecord = {c.Take(PackedBytes(dict_.classes, rb)), dict_.classes, rb};
+            dict_.classOf = c.packed(dict_.entries, static_cast<unsigned>(PackedBitsFor(dict_.classes)));
+            dict_.firstRecord = c.packed(dict_.classes, static_cast<unsigned>(PackedBitsFor(dict_.records)));
         }
-        c.Align(4);
-        dict_.recordBytes = c.Take(4ull * dict_.records);
+        c.align(4);
+        dict_.codes = c.array<uint32_t>(dict_.records);
         if (r & 0x8000) {
-            dict_.keyCount = c.U16();
-            dict_.keys = c.Take(2ull * dict_.keyCount);
-            dict_.keyValues = c.Take(2ull * dict_.keyCount);
+            const uint16_t keyCount = c.u16le();
+            dict_.keys = c.array<uint16_t>(keyCount);
+            dict_.keyValues = c.array<uint16_t>(keyCount);
         }
         if (r & 0x4000) {
             dict_.hasConditions = true;
-            dict_.conditionCount = c.U8();
-            const uint8_t w = static_cast<uint8_t>(PackedWidthFor(dict_.conditionCount));
-            dict_.conditionOf = {c.Take(PackedBytes(dict_.records, w)), dict_.records, w};
-            dict_.conditionRecords = c.Take(3ull * dict_.conditionCount);
+            dict_.conditionCount = c.u8();
+            dict_.conditionOf =
+                c.packed(dict_.records, static_cast<unsigned>(PackedWidthFor(dict_.conditionCount)));
+            dict_.conditionRecords = c.records(dict_.conditionCount, 3);
         }
     }
     if (flags_ & 0x4000) {
-        c.Align(2);
-        const uint16_t k = c.U16();
+        c.align(2);
+        const uint16_t k = c.u16le();
         codes_.count = k & 0x7FFF;
-        codes_.links = c.Take(uint64_t{linkWidth} * codes_.count);
-        c.Align(2);
-        codes_.codes = c.Take(2ull * codes_.count);
+        codes_.links = TakeNumbers(c, codes_.count, oneByteLinks_);
+        c.align(2);
+        codes_.codes = c.array<uint16_t>(codes_.count);
         if (k & 0x8000) {
-            codes_.keyCount = c.U16();
-            codes_.keys = c.Take(2ull * codes_.keyCount);
-            codes_.values = c.Take(2ull * codes_.keyCount);
+            const uint16_t keyCount = c.u16le();
+            codes_.keys = c.array<uint16_t>(keyCount);
+            codes_.values = c.array<uint16_t>(keyCount);
         }
     }
     if (flags_ & 0x8000) {
-        c.Align(2);
-        const uint16_t s = c.U16();
+        c.align(2);
+        const uint16_t s = c.u16le();
         seq_.count = s & 0x3FFF;
-        seq_.steps = c.U16();
-        seq_.values = c.Take(2ull * seq_.count);
-        seq_.firstStep = c.Take(2ull * seq_.count);
-        seq_.stepBytes = c.Take(4ull * seq_.steps);
+        seq_.steps = c.u16le();
+        seq_.values = c.array<uint16_t>(seq_.count);
+        seq_.firstStep = c.array<uint16_t>(seq_.count);
+        seq_.stepRecords = c.records(seq_.steps, 4);
         if ((mapType_ == 1 || mapType_ == 4) && (s & 0x4000)) {
-            seq_.valueBits = c.Take(BitBytes(seq_.count));
-            c.Align(2);
-            seq_.valueCount = c.U16();
-            seq_.valueKeys = c.Take(2ull * seq_.valueCount);
-            c.Align(4);
-            seq_.values32 = c.Take(4ull * seq_.valueCount);
+            seq_.valueBits = c.packed(seq_.count, 1);
+            c.align(2);
+            const uint16_t valueCount = c.u16le();
+            seq_.valueKeys = c.array<uint16_t>(valueCount);
+            c.align(4);
+            seq_.values32 = c.array<uint32_t>(valueCount);
         }
         if (s & 0x8000) {
-            seq_.keyCount = c.U16();
-            seq_.keys = c.Take(2ull * seq_.keyCount);
-            seq_.keyValues = c.Take(2ull * seq_.keyCount);
+            const uint16_t keyCount = c.u16le();
+            seq_.keys = c.array<uint16_t>(keyCount);
+            seq_.keyValues = c.array<uint16_t>(keyCount);
         }
     }
     if (flags_ & 0x200) {
-        c.Align(2);
-        timeK_.words = c.U16();
-        timeK_.wordBytes = c.Take(2ull * timeK_.words);
-        timeK_.records = c.U16() & 0x1FFF;
-        c.Align(4);
-        timeK_.recordBytes = c.Take(12ull * timeK_.records);
+        c.align(2);
+        timeK_.words = c.array<uint16_t>(c.u16le());
+        timeK_.records = c.u16le() & 0x1FFF;
+        c.align(4);
+        timeK_.recordBytes = c.records(timeK_.records, 12);
     }
-    auto readValues = [&](ValueTable& t, bool present) {
+    const auto readValues = [&](ValueTable& t, bool present) {
         t.present = present;
         if (!present) {
-            t.single = c.U8();
+            t.single = c.u8();
             return;
         }
-        const uint8_t v = c.U8();
+        const uint8_t v = c.u8();
         t.length = v >> 3;
-        const uint8_t w = v & 3;
-        t.values = c.Take(t.length);
-        if (w != 0) t.index = {c.Take(PackedBytes(n, w)), n, w};
+        const unsigned w = v & 3;
+        t.values = c.array<uint8_t>(t.length);
+        if (w != 0) t.index = c.packed(n, w);
     };
     readValues(valueA_, flags_ & 0x2000);
     readValues(valueB_, flags_ & 0x1000);
     if (flags2_ & 0x8000) {
-        valuePCount_ = c.U8();
-        valuesP_ = c.Take(2ull * valuePCount_);
-        const uint8_t b = static_cast<uint8_t>(PackedBitsFor(valuePCount_));
-        valuePIndex_ = {c.Take(PackedBytes(n, b)), n, b};
+        valuePCount_ = c.u8();
+        valuesP_ = c.array<uint16_t>(valuePCount_);
+        valuePIndex_ = c.packed(n, static_cast<unsigned>(PackedBitsFor(valuePCount_)));
     }
     if (c.failed()) return kMapErrFormat;
     parsed_ = true;
     return kMapOk;
 }
 
-bool RoadNetLevel::HoldsLink(uint32_t i) const {
-    return parsed_ && i >= levelRange_.firstLink && i - levelRange_.firstLink < levelRange_.linkCount;
-}
-
-bool RoadNetLevel::HoldsNode(uint32_t n) const {
-    return parsed_ && n >= levelRange_.firstNode && n - levelRange_.firstNode < levelRange_.nodeCount;
-}
-
-int RoadNetLevel::Bit(const uint8_t* bits, uint32_t i, uint32_t first, uint32_t count) {
-    if (!bits || i < first || i - first >= count) return 0;
-    const uint32_t k = i - first;
-    return (bits[k >> 3] >> (k & 7)) & 1;
-}
-
 uint16_t RoadNetLevel::LengthWord(uint32_t i) const {
-    return HoldsLink(i) ? GetU16le(lengths_ + 2 * (i - levelRange_.firstLink)) : 0;
+    return HoldsLink(i) ? lengths_[i - levelRange_.firstLink] : 0;
 }
 
 uint16_t RoadNetLevel::StartNodeEntry(uint32_t i) const {
-    if (!HoldsLink(i)) return 0;
-    const uint32_t k = i - levelRange_.firstLink;
-    if (!oneByteNodes_) return GetU16le(startNodes_ + 2 * k);
-    const uint8_t b = startNodes_[k];
-    return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
+    return HoldsLink(i) ? startNodes_[i - levelRange_.firstLink] : 0;
 }
 
 uint16_t RoadNetLevel::EndNodeEntry(uint32_t i) const {
-    if (!HoldsLink(i)) return 0;
-    const uint32_t k = i - levelRange_.firstLink;
-    if (!oneByteNodes_) return GetU16le(endNodes_ + 2 * k);
-    const uint8_t b = endNodes_[k];
-    return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
+    return HoldsLink(i) ? endNodes_[i - levelRange_.firstLink] : 0;
 }
 
 uint8_t RoadNetLevel::AttrByte(uint32_t i) const {
@@ -346,7 +276,7 @@ uint8_t RoadNetLevel::AttrByte(uint32_t i) const {
 }
 
 int RoadNetLevel::GetLinkLevelBit(uint32_t i) const {
-    if (levelBits_) return Bit(levelBits_, i);
+    if (levelBits_.present()) return Bit(levelBits_, i);
     return levelBitDefault_;
 }
 
@@ -367,14 +297,17 @@ uint16_t RoadNetLevel::GetNodeArmEntry(uint32_t n, int g, int k) const {
     const size_t gi = static_cast<size_t>(g);
     if (local < groupFirst_[gi] || local - groupFirst_[gi] >= groupNodes_[gi]) return 0;
     const uint32_t at = (local - groupFirst_[gi]) * static_cast<uint32_t>(g) + static_cast<uint32_t>(k);
-    if (!oneByteArms_) return GetU16le(armTables_[gi] + 2 * at);
-    const uint8_t b = armTables_[gi][at];
-    return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
+    return armTables_[gi][at];
 }
 
 const uint16_t* RoadNetLevel::GetNodeLinks(uint32_t n, int g) {
     if (g < 2 || g > kMaxStepArms || g > groupCount_ || !HoldsNode(n)) return nullptr;
-    for (int k = 0; k < g; ++k) scratch_[static_cast<size_t>(k)] = GetNodeArmEntry(n, g, k);
+    const uint32_t local = LocalNode(n);
+    const size_t gi = static_cast<size_t>(g);
+    const bool inGroup = local >= groupFirst_[gi] && local - groupFirst_[gi] < groupNodes_[gi];
+    // A node of another group has no entries here: all read 0.
+    const size_t at = inGroup ? size_t{local - groupFirst_[gi]} * gi : 0;
+    for (size_t k = 0; k < gi; ++k) scratch_[k] = inGroup ? armTables_[gi][at + k] : 0;
     return scratch_.data();
 }
 
@@ -382,7 +315,7 @@ uint32_t RoadNetLevel::GetTileEdgeEntry(uint32_t n) const {
     if (!HoldsNode(n)) return 0xFFFF;
     const uint32_t local = LocalNode(n);
     if (local >= groupNodes_[0]) return 0xFFFF;
-    return GetU16le(edgeEntries_ + 2 * local);
+    return edgeEntries_[local];
 }
 
 const uint8_t* RoadNetLevel::GetTurnTable(uint32_t n, int g) const {
@@ -390,13 +323,10 @@ const uint8_t* RoadNetLevel::GetTurnTable(uint32_t n, int g) const {
     const uint32_t local = LocalNode(n);
     const size_t gi = static_cast<size_t>(g);
     if (local < groupFirst_[gi] || local - groupFirst_[gi] >= groupNodes_[gi]) return nullptr;
-    return turnTables_[gi] + (local - groupFirst_[gi]) * static_cast<uint32_t>(g * (g - 1) / 2);
-}
-
-uint16_t RoadNetLevel::LinkNumber(const uint8_t* table, uint32_t k) const {
-    if (!oneByteLinks_) return GetU16le(table + 2 * k);
-    const uint8_t b = table[k];
-    return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
+    // Inside the table: the node is one of the group's, each holding
+    // g(g - 1)/2 bytes.
+    return turnTables_[gi].bytes().data() +
+           (local - groupFirst_[gi]) * static_cast<uint32_t>(g * (g - 1) / 2);
 }
 
 }  // namespace nav

@@ -16,22 +16,21 @@ namespace nav {
 
 namespace {
 
-// Halving search over count sorted u16 keys; -1 when absent.
-int FindKey(const uint8_t* keys, uint32_t count, uint16_t key) {
-    if (!keys) return -1;
-    uint32_t lo = 0, hi = count;
+// Halving search over sorted u16 keys; -1 when absent.
+int FindKey(const LeArray<uint16_t>& keys, uint16_t key) {
+    size_t lo = 0, hi = keys.size();
     while (lo < hi) {
-        const uint32_t mid = (lo + hi) / 2;
-        const uint16_t k = GetU16le(keys + 2 * mid);
+        const size_t mid = (lo + hi) / 2;
+        const uint16_t k = keys[mid];
         if (k == key) return static_cast<int>(mid);
         if (k < key) lo = mid + 1; else hi = mid;
     }
     return -1;
 }
 
-uint16_t LookupKeyValue(const uint8_t* keys, const uint8_t* values, uint32_t count, uint16_t key) {
-    const int at = FindKey(keys, count, key);
-    return at < 0 ? 0 : GetU16le(values + 2 * at);
+uint16_t LookupKeyValue(const LeArray<uint16_t>& keys, const LeArray<uint16_t>& values, uint16_t key) {
+    const int at = FindKey(keys, key);
+    return at < 0 ? 0 : values[static_cast<size_t>(at)];
 }
 
 }  // namespace
@@ -92,7 +91,7 @@ int RoadNetLevel::ValueOf(const ValueTable& t, uint16_t word) const {
     if (!t.present) return t.single & 0x7F;
     const uint32_t i = word & kLinkIndexMask;
     if (!HoldsLink(i) || t.length == 0) return 0;
-    const uint32_t index = t.index.bits ? t.index.Get(i - levelRange_.firstLink) : 0;
+    const uint32_t index = t.index[i - levelRange_.firstLink];
     if (index >= t.length) return 0;
     const uint8_t e = t.values[index];
     if (!(e & 0x80)) return e & 0x7F;
@@ -105,22 +104,21 @@ int RoadNetLevel::ValueOf(const ValueTable& t, uint16_t word) const {
 }
 
 uint16_t RoadNetLevel::GetLinkValueP(uint32_t i) const {
-    if (!valuesP_ || !HoldsLink(i)) return 0;
-    const uint32_t k = valuePIndex_.Get(i - levelRange_.firstLink);
-    return k < valuePCount_ ? GetU16le(valuesP_ + 2 * k) : 0;
+    if (!valuesP_.present() || !HoldsLink(i)) return 0;
+    return valuesP_[valuePIndex_[i - levelRange_.firstLink]];
 }
 
 int RoadNetLevel::GetRestrictionClass(uint32_t entry) const {
     if (!dict_.present || entry >= dict_.entries) return 0;
-    return dict_.classes >= 2 ? static_cast<int>(dict_.classOf.Get(entry)) : 0;
+    return dict_.classes >= 2 ? static_cast<int>(dict_.classOf[entry]) : 0;
 }
 
 void RoadNetLevel::GetRestrictionCondition(uint32_t record, RestrictionCondition* out) const {
     *out = {};
     if (!dict_.hasConditions || record >= dict_.records) return;
-    const uint32_t c = dict_.conditionOf.Get(record);
-    if (c >= dict_.conditionCount) return;
-    *out = DecodeCondition(dict_.conditionRecords + 3 * c);
+    const ByteReader condition = dict_.conditionRecords[dict_.conditionOf[record]];
+    if (condition.failed()) return;
+    *out = DecodeCondition(condition.data());
 }
 
 int RoadNetLevel::GetLinkRestrictions(uint16_t word, int maxCount, RestrictionEntry* entries,
@@ -131,7 +129,7 @@ int RoadNetLevel::GetLinkRestrictions(uint16_t word, int maxCount, RestrictionEn
     int found = -1;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
-        const int c = CompareLinkNumber16(LinkNumber(dict_.links, mid), word);
+        const int c = CompareLinkNumber16(dict_.links[mid], word);
         if (c == 0) {
             found = static_cast<int>(mid);
             break;
@@ -140,30 +138,29 @@ int RoadNetLevel::GetLinkRestrictions(uint16_t word, int maxCount, RestrictionEn
     }
     if (found < 0) return 0;
     uint32_t e = static_cast<uint32_t>(found);
-    while (e > 0 && CompareLinkNumber16(LinkNumber(dict_.links, e - 1), word) == 0) --e;
+    while (e > 0 && CompareLinkNumber16(dict_.links[e - 1], word) == 0) --e;
 
     int out = 0;
     const uint16_t dir = word & kDirMask;
     for (; e < dict_.entries && out < maxCount; ++e) {
-        const uint16_t num = LinkNumber(dict_.links, e);
+        const uint16_t num = dict_.links[e];
         if (CompareLinkNumber16(num, word) != 0) break;
         const uint16_t entryDir = num & kDirMask;
         if (entryDir != 0 && (entryDir & dir) == 0) continue;
         uint32_t from = 0, to = dict_.records;
         if (dict_.classes >= 2) {
-            const uint32_t k = dict_.classOf.Get(e);
+            const uint32_t k = dict_.classOf[e];
             if (k >= dict_.classes) continue;
-            from = dict_.firstRecord.Get(k);
-            to = k + 1 < dict_.classes ? dict_.firstRecord.Get(k + 1) : dict_.records;
+            from = dict_.firstRecord[k];
+            to = k + 1 < dict_.classes ? dict_.firstRecord[k + 1] : dict_.records;
             if (to > dict_.records) to = dict_.records;
         }
         for (uint32_t rec = from; rec < to && out < maxCount; ++rec) {
             RestrictionEntry& re = entries[out];
-            re.code = GetU32le(dict_.recordBytes + 4 * rec);
+            re.code = dict_.codes[rec];
             re.value = 0;
             if ((mapType_ == 1 || mapType_ == 4) && (re.code & 0x20)) {
-                re.value = LookupKeyValue(dict_.keys, dict_.keyValues, dict_.keyCount,
-                                          static_cast<uint16_t>(rec));
+                re.value = LookupKeyValue(dict_.keys, dict_.keyValues, static_cast<uint16_t>(rec));
             }
             if (conditions) GetRestrictionCondition(rec, &conditions[out]);
             ++out;
@@ -192,10 +189,10 @@ int RoadNetLevel::GetLinkCodes(uint32_t i, int* first) const {
     uint32_t lo = 0, hi = codes_.count;
     while (lo < hi) {
         const uint32_t mid = (lo + hi) / 2;
-        if (CompareLinkNumber16(LinkNumber(codes_.links, mid), key) < 0) lo = mid + 1; else hi = mid;
+        if (CompareLinkNumber16(codes_.links[mid], key) < 0) lo = mid + 1; else hi = mid;
     }
     uint32_t end = lo;
-    while (end < codes_.count && CompareLinkNumber16(LinkNumber(codes_.links, end), key) == 0) ++end;
+    while (end < codes_.count && CompareLinkNumber16(codes_.links[end], key) == 0) ++end;
     int count = static_cast<int>(end - lo);
     int start = static_cast<int>(lo);
     if (count > 0 && codeFixup_ == FixupKind::kTile && tileColumn() == codeFixupColumn_ &&
@@ -212,17 +209,17 @@ int RoadNetLevel::GetLinkCodes(uint32_t i, int* first) const {
 
 bool RoadNetLevel::GetRestrictionEntry(uint32_t n, uint16_t* linkWord, uint16_t* code) const {
     if (n >= codes_.count) return false;
-    *linkWord = LinkNumber(codes_.links, n);
-    *code = GetU16le(codes_.codes + 2 * n);
+    *linkWord = codes_.links[n];
+    *code = codes_.codes[n];
     return true;
 }
 
 uint16_t RoadNetLevel::GetTableCValue(uint16_t key) const {
-    return LookupKeyValue(codes_.keys, codes_.values, codes_.keyCount, key);
+    return LookupKeyValue(codes_.keys, codes_.values, key);
 }
 
 uint16_t RoadNetLevel::GetTableDValue(uint16_t key) const {
-    return LookupKeyValue(seq_.keys, seq_.keyValues, seq_.keyCount, key);
+    return LookupKeyValue(seq_.keys, seq_.keyValues, key);
 }
 
 int RoadNetLevel::FindLinkEntries(uint16_t word, bool forward, int* stepCount, LinkRef* refs,
@@ -231,28 +228,27 @@ int RoadNetLevel::FindLinkEntries(uint16_t word, bool forward, int* stepCount, L
     if (value32) *value32 = 0;
     if (value16) *value16 = 0;
     for (int64_t s = int64_t{*pos} + 1; s < seq_.count; ++s) {
-        const uint32_t first = GetU16le(seq_.firstStep + 2 * s);
-        const uint32_t end = s + 1 < seq_.count ? GetU16le(seq_.firstStep + 2 * (s + 1)) : seq_.steps;
+        const size_t at = static_cast<size_t>(s);
+        const uint32_t first = seq_.firstStep[at];
+        const uint32_t end = s + 1 < seq_.count ? seq_.firstStep[at + 1] : seq_.steps;
         if (first >= end || end > seq_.steps) continue;
         const uint32_t probe = forward ? first : end - 1;
-        const uint8_t* st = seq_.stepBytes + 4 * probe;
-        if (st[0] != 0 || st[1] != 0 || GetU16le(st + 2) != word) continue;
+        ByteReader st = seq_.stepRecords[probe];
+        if (st.u8() != 0 || st.u8() != 0 || st.u16le() != word) continue;
 
         *pos = static_cast<int>(s);
-        if (value32 && header_ && (header_->flags() & 0x40) && seq_.valueBits &&
-            ((seq_.valueBits[s >> 3] >> (s & 7)) & 1)) {
-            const int at = FindKey(seq_.valueKeys, seq_.valueCount, static_cast<uint16_t>(s));
-            if (at >= 0) *value32 = GetU32le(seq_.values32 + 4 * at);
+        if (value32 && header_ && (header_->flags() & 0x40) && seq_.valueBits[at]) {
+            const int key = FindKey(seq_.valueKeys, static_cast<uint16_t>(s));
+            if (key >= 0) *value32 = seq_.values32[static_cast<size_t>(key)];
         }
-        if (value16) *value16 = GetU16le(seq_.values + 2 * s);
+        if (value16) *value16 = seq_.values[at];
         const int others = static_cast<int>(end - first) - 1;
         *stepCount = others;
         for (int k = 0; k < others && k < maxRefs; ++k) {
-            const uint32_t at = forward ? first + 1 + k : end - 2 - k;
-            const uint8_t* p = seq_.stepBytes + 4 * at;
-            refs[k].column = static_cast<int16_t>(tileColumn() + static_cast<int8_t>(p[0]));
-            refs[k].row = static_cast<int16_t>(tileRow() + static_cast<int8_t>(p[1]));
-            refs[k].word = GetU16le(p + 2);
+            ByteReader p = seq_.stepRecords[forward ? first + 1 + k : end - 2 - k];
+            refs[k].column = static_cast<int16_t>(tileColumn() + p.i8());
+            refs[k].row = static_cast<int16_t>(tileRow() + p.i8());
+            refs[k].word = p.u16le();
         }
         return 1;
     }
@@ -271,15 +267,15 @@ int RoadNetLevel::LongestSequence() const {
 
 bool RoadNetLevel::GetTimeRecord(uint32_t index, TimeDomainWords* out) const {
     if (index >= timeK_.records) return false;
-    const uint8_t* p = timeK_.recordBytes + 12 * index;
-    out->start = GetU32le(p);
-    out->end = GetU32le(p + 4);
-    out->invalid = GetU32le(p + 8);
+    ByteReader p = timeK_.recordBytes[index];
+    out->start = p.u32le();
+    out->end = p.u32le();
+    out->invalid = p.u32le();
     return true;
 }
 
 uint16_t RoadNetLevel::GetTimeWord(uint32_t index) const {
-    return index < timeK_.words ? GetU16le(timeK_.wordBytes + 2 * index) : 0;
+    return timeK_.words[index];
 }
 
 int RoadNetLevel::IsTimeRestrictionActive(int zone, uint32_t expression, int64_t utcSeconds,

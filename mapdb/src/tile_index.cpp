@@ -71,13 +71,14 @@ int32_t TileIndex::FindTile(int32_t column, int32_t row) {
     if (!rows_ || row < minRow_ || row > maxRow_) return -1;
     uint8_t word[4];
     if (!ReadExact(*rows_, kRowTableOffset + uint64_t(row - minRow_) * 4, word, 4)) return -1;
-    const uint32_t rowAt = GetU32le(word);
+    const uint32_t rowAt = ByteReader(word, 4).u32le();
     if (!ReadExact(*rows_, rowAt, word, 4)) return -1;
-    const int32_t first = static_cast<int16_t>(GetU16le(word));
-    const int32_t count = GetU16le(word + 2);
+    ByteReader rowHead(word, 4);
+    const int32_t first = rowHead.i16le();
+    const int32_t count = rowHead.u16le();
     if (count == 0 || column < first || column >= first + count) return -1;
     if (!ReadExact(*rows_, rowAt + uint64_t(column - first + 1) * 4, word, 4)) return -1;
-    const uint32_t tile = GetU32le(word);
+    const uint32_t tile = ByteReader(word, 4).u32le();
     // Only numbers inside the index name a tile; the rest would index the
     // layer directories out of range.
     if (tile == kNoTile || tile >= tileCount_) return -1;
@@ -93,11 +94,14 @@ int TileIndex::ReadTile(int32_t tileNo, int16_t* column, int16_t* row,
                    sizeof rec)) {
         return 0;
     }
-    *column = static_cast<int16_t>(GetU16le(rec));
-    *row = static_cast<int16_t>(GetU16le(rec + 2));
-    for (int l = 0; l < kRoadLevels; ++l) {
-        if (linkCounts) (*linkCounts)[static_cast<size_t>(l)] = GetU16le(rec + 4 + 2 * l);
-        if (nodeCounts) (*nodeCounts)[static_cast<size_t>(l)] = GetU16le(rec + 14 + 2 * l);
+    ByteReader r(rec, sizeof rec);
+    *column = r.i16le();
+    *row = r.i16le();
+    const LeArray<uint16_t> links = r.array<uint16_t>(kRoadLevels);
+    const LeArray<uint16_t> nodes = r.array<uint16_t>(kRoadLevels);
+    for (size_t l = 0; l < kRoadLevels; ++l) {
+        if (linkCounts) (*linkCounts)[l] = links[l];
+        if (nodeCounts) (*nodeCounts)[l] = nodes[l];
     }
     return 1;
 }

@@ -5,7 +5,7 @@
 
 #include "nav/positioning/match_history.h"
 #include "nav/positioning/segment_projector.h"
-#include "road_access.h"
+#include "match_road_access.h"
 
 namespace nav {
 
@@ -18,17 +18,16 @@ constexpr int32_t kNoAnchorBudgetM = 90;
 
 }  // namespace
 
-void DeadReckoner::Init(SegmentProjector* projector, MatchHistory* history, RoadNetwork* net, RoadGeometry* geo) {
+void DeadReckoner::Init(SegmentProjector* projector, MatchHistory* history, RoadView* view) {
     projector_ = projector;
     history_ = history;
-    net_ = net;
-    geo_ = geo;
+    view_ = view;
     path_.reserve(20);
 }
 
 bool DeadReckoner::LinkAttr(const LinkRef& link, uint8_t* attr) {
-    if (!LoadMatchTile(*geo_, link.column, link.row)) return false;
-    *attr = GetLinkAttrByte(*geo_, link.index());
+    if (!LoadMatchGeometry(*view_, link.column, link.row)) return false;
+    *attr = view_->GetLinkAttrByte(link.index());
     return true;
 }
 
@@ -38,7 +37,7 @@ void DeadReckoner::Append(const LinkRef& link, bool setMarked) {
 }
 
 int DeadReckoner::Plan() {
-    if (!net_ || !geo_) return 0;
+    if (!view_) return 0;
     path_.clear();
     truncated_ = false;
     int found = 0;
@@ -91,9 +90,9 @@ int DeadReckoner::FindPath(const LinkRef& link, double soFar, int depth) {
         truncated_ = true;
         return onMarked_ ? 1 : 0;
     }
-    if (!LoadMatchTile(*net_, link.column, link.row)) return onMarked_ ? 1 : 0;
+    if (!LoadMatchTile(*view_, link.column, link.row)) return onMarked_ ? 1 : 0;
     LinkStepRecord step;
-    if (NextRoadLink(*net_, link.word, true, &step) != 0) return onMarked_ ? 1 : 0;
+    if (view_->NextRoadLink(link.word, true, &step) != 0) return onMarked_ ? 1 : 0;
 
     bool setHere = false;
     if (step.armCount == 0) {
@@ -108,17 +107,17 @@ int DeadReckoner::FindPath(const LinkRef& link, double soFar, int depth) {
         } else if (onMarked_) {
             return 1;
         }
-        if (!LoadMatchTile(*net_, next.column, next.row)) return onMarked_ ? 1 : 0;
-        const double e = GetLinkLength(*net_, next.index());
+        if (!LoadMatchTile(*view_, next.column, next.row)) return onMarked_ ? 1 : 0;
+        const double e = view_->GetLinkLength(next.index());
         if (!onMarked_ && soFar + e > budgetM_) return 0;
         if (!FindPath(next, soFar + e, depth + 1)) return 0;
         Append(next, setHere);
         return 1;
     }
 
-    if (!LoadMatchTile(*geo_, link.column, link.row)) return onMarked_ ? 1 : 0;
+    if (!LoadMatchGeometry(*view_, link.column, link.row)) return onMarked_ ? 1 : 0;
     // The following links of this node, with their attribute bytes, read
-    // before the search moves the views elsewhere.
+    // before the search moves the view elsewhere.
     struct Arm {
         LinkRef ref;
         uint8_t attr;
@@ -129,7 +128,7 @@ int DeadReckoner::FindPath(const LinkRef& link, double soFar, int depth) {
         const uint8_t code = step.turnCodes[static_cast<size_t>(k)];
         if (code == 0 || code == kTurnUTurn || code == kTurnDeadEnd) continue;
         const LinkRef ref{step.column, step.row, step.arms[static_cast<size_t>(k)]};
-        arms.push_back(Arm{ref, GetLinkAttrByte(*geo_, ref.index()), static_cast<double>(GetLinkLength(*net_, ref.index()))});
+        arms.push_back(Arm{ref, view_->GetLinkAttrByte(ref.index()), static_cast<double>(view_->GetLinkLength(ref.index()))});
     }
     for (size_t k = 0; k < arms.size(); ++k) {
         const Arm& a = arms[k];
@@ -161,10 +160,8 @@ int DeadReckoner::FindPath(const LinkRef& link, double soFar, int depth) {
 
 bool DeadReckoner::BuildPolyline(const LinkRef& link) {
     polyline_.clear();
-    if (!LoadMatchTile(*net_, link.column, link.row) || !LoadMatchTile(*geo_, link.column, link.row)) return false;
-    std::vector<TilePoint> scratch;
     std::vector<MapPoint> points;
-    if (!LinkPolylineMap(*net_, *geo_, link, &scratch, &points)) return false;
+    if (!LoadMatchTile(*view_, link.column, link.row) || view_->GetLinkPolyline(link.index(), &points) < 2) return false;
     if (RunsBackwards(link.word)) std::reverse(points.begin(), points.end());
     for (const MapPoint& p : points) polyline_.push_back(projector_->Project(p));
     return true;

@@ -7,8 +7,9 @@
 #include <mutex>
 #include <vector>
 
-#include "nav/positioning/positioning_config.h"
+#include "nav/core/byte_reader.h"
 #include "nav/core/sys_helpers.h"
+#include "nav/positioning/positioning_config.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/positioning/last_position.h"
 #include "last_position_internal.h"
@@ -100,12 +101,16 @@ void EncodeFlashRecord(int32_t lonE5, int32_t latE5, uint8_t out[kFlashRecordSiz
     out[7] = static_cast<uint8_t>(7 * out[0]);
 }
 
+// Record: u24 low bits of x, u24 low bits of y, the top nibbles of x
+// (bits 0-3) and y (4-7), and 7 x byte 0 as a check.
 bool DecodeFlashRecord(const uint8_t rec[kFlashRecordSize], int32_t* lonE5, int32_t* latE5) {
-    if (rec[7] != static_cast<uint8_t>(7 * rec[0])) return false;
-    const uint32_t x = rec[0] | (rec[1] << 8) | (rec[2] << 16) | ((rec[6] & 0x0Fu) << 24);
-    const uint32_t y = rec[3] | (rec[4] << 8) | (rec[5] << 16) | ((rec[6] >> 4) << 24);
-    *lonE5 = SignExtend28(x);
-    *latE5 = SignExtend28(y);
+    ByteReader r(rec, kFlashRecordSize);
+    const uint32_t xLow = r.u24le();
+    const uint32_t yLow = r.u24le();
+    const uint32_t high = r.u8();
+    if (r.u8() != static_cast<uint8_t>(7 * (xLow & 0xFF))) return false;
+    *lonE5 = SignExtend28(xLow | ((high & 0x0Fu) << 24));
+    *latE5 = SignExtend28(yLow | ((high >> 4) << 24));
     return true;
 }
 
@@ -153,9 +158,11 @@ int ReadFlashBlock(int block, int32_t* lonE5, int32_t* latE5) {
     std::vector<uint8_t> bytes(gFlash.blockSize);
     if (!gFlash.driver.ReadAt(BlockOffset(block), bytes.data(), gFlash.blockSize)) return -1;
     const int capacity = static_cast<int>(gFlash.blockSize / kFlashRecordSize);
+    ByteReader image(bytes.data(), bytes.size());
+    const RecordArray records = image.records(static_cast<size_t>(capacity), kFlashRecordSize);
     int n = 0;
     int32_t x = 0, y = 0;
-    while (n < capacity && DecodeFlashRecord(&bytes[n * kFlashRecordSize], &x, &y)) {
+    while (n < capacity && DecodeFlashRecord(records[static_cast<size_t>(n)].data(), &x, &y)) {
         *lonE5 = x;
         *latE5 = y;
         ++n;

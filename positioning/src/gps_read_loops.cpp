@@ -202,21 +202,17 @@ void GpsReceiver::ReadFailed() {
 
 // ------------------------------------------------------------ the thread
 
-uint32_t GpsReceiver::ReaderThreadProc(void* self) {
-    return static_cast<GpsReceiver*>(self)->ReaderThread();
-}
-
-uint32_t GpsReceiver::ReaderThread() {
-    if (config_.source < kGpsSourceSirf || config_.source > kGpsSourceUbx) return 0;
-    if (!port_.Open(config_.portName)) return 0;
+void GpsReceiver::ReaderThread() {
+    if (config_.source < kGpsSourceSirf || config_.source > kGpsSourceUbx) return;
+    if (!port_.Open(config_.portName)) return;
     if (!port_.Configure(config_.baudRate)) {
         port_.Close();
-        return 0;
+        return;
     }
     port_.PurgeInput();
     {
-        platform::CsLock lock(lock_);
-        readerRunning_ = 1;
+        platform::CsLock lock(loop_.lock());
+        loop_.SetState(kRunRunning);  // not over a stop already asked for
     }
     while (!StopRequested()) {
         switch (config_.source) {
@@ -232,10 +228,10 @@ uint32_t GpsReceiver::ReaderThread() {
         }
     }
     port_.Close();
-    platform::CsLock lock(lock_);
-    readerRunning_ = 0;
-    fixCondition_.NotifyAll();
-    return 0;
+    platform::CsLock lock(loop_.lock());
+    // Fix waiters wait while the state is 2: this wakes them, as a stop
+    // request (99, kept) already has.
+    loop_.SetState(kRunIdle);
 }
 
 void GpsReceiver::ReadLoop() {
@@ -245,7 +241,7 @@ void GpsReceiver::ReadLoop() {
     GpsSkyTable sky;
     LoopState st;
     {
-        platform::CsLock lock(lock_);
+        platform::CsLock lock(loop_.lock());
         st.refLongitude = sunRefLongitude_;
         st.refLatitude = sunRefLatitude_;
     }
@@ -265,7 +261,7 @@ void GpsReceiver::ReadLoop() {
             SetSkyTable(sky);
             break;
         case kNmeaBadChecksum: {
-            platform::CsLock lock(lock_);
+            platform::CsLock lock(loop_.lock());
             ++nmeaChecksumErrors_;
             break;
         }
@@ -308,7 +304,7 @@ void GpsReceiver::ReadLoopMode0() {
     SirfTrackerTable tracker;
     LoopState st;
     {
-        platform::CsLock lock(lock_);
+        platform::CsLock lock(loop_.lock());
         st.refLongitude = sunRefLongitude_;
         st.refLatitude = sunRefLatitude_;
     }

@@ -27,24 +27,21 @@ GpsReceiver::~GpsReceiver() {
 
 void GpsReceiver::StartReader() {
     port_.ClearStop();
-    thread_.Start(&GpsReceiver::ReaderThreadProc, this);
+    loop_.Start([this] { ReaderThread(); });
 }
 
 void GpsReceiver::StopAndJoin() {
-    {
-        platform::CsLock lock(lock_);
-        stop_ = 1;
-    }
+    loop_.RequestStop();
     // Wakes a read that is waiting on the port, so the join does not wait
     // for the read time-out.
     port_.RequestStop();
-    thread_.Join();
+    loop_.Join();
 }
 
 void GpsReceiver::Stop() { StopAndJoin(); }
 
 void GpsReceiver::ClearState() {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     fixCount_ = 0;
     lastValidSequence_ = 0;
     coldStartRequest_ = 0;
@@ -57,8 +54,6 @@ void GpsReceiver::ClearState() {
     ubxNav_ = UbxNavBlock{};
     ubxConfig_ = UbxConfigBlock{};
     ubxVersion_ = UbxVersionBlock{};
-    stop_ = 0;
-    readerRunning_ = 0;
 }
 
 int GpsReceiver::Restart() {
@@ -69,7 +64,7 @@ int GpsReceiver::Restart() {
 }
 
 int GpsReceiver::ReadFix(int lastValid, GpsFix* fix, uint32_t* sequence, int* changed) {
-    lock_.Enter();
+    auto hold = loop_.Take();
     if (changed) {
         if (sunEvents_ >= 1) {
             *changed = 1;
@@ -78,49 +73,48 @@ int GpsReceiver::ReadFix(int lastValid, GpsFix* fix, uint32_t* sequence, int* ch
             *changed = 0;
         }
     }
-    // The reader clears its running flag and wakes every waiter when it
-    // ends, so a wait cannot outlive the reader.
-    while (readerRunning_) {
-        const uint32_t current = lastValid ? lastValidSequence_ : fixCount_;
-        if (current != *sequence) {
-            *fix = lastValid ? lastValidFix_ : currentFix_;
-            *sequence = current;
-            lock_.Leave();
-            return 1;
-        }
-        fixCondition_.Wait(lock_);
+    // The reader leaves state 2 when it ends or is stopped and every waiter
+    // is woken then, so a wait cannot outlive the reader.
+    loop_.Wait(hold, [&] { return !ReaderReading() || Sequence(lastValid) != *sequence; });
+    if (ReaderReading()) {
+        CopyFix(lastValid, fix, sequence);
+        return 1;
     }
-    *fix = lastValidFix_;
-    *sequence = lastValidSequence_;
-    lock_.Leave();
+    CopyFix(1, fix, sequence);
+    hold.unlock();
     platform::SleepMs(kNoReaderSleepMs);
     return 0;
 }
 
 int GpsReceiver::WaitFix(int lastValid, GpsFix* fix, uint32_t* sequence, uint32_t timeoutMs) {
-    lock_.Enter();
-    while (readerRunning_) {
-        const uint32_t current = lastValid ? lastValidSequence_ : fixCount_;
-        if (current != *sequence) {
-            *fix = lastValid ? lastValidFix_ : currentFix_;
-            *sequence = current;
-            lock_.Leave();
-            return 1;
-        }
-        if (fixCondition_.WaitFor(lock_, timeoutMs)) {
-            lock_.Leave();
-            return 0;
-        }
+    auto hold = loop_.Take();
+    if (!loop_.WaitFor(hold, timeoutMs,
+                       [&] { return !ReaderReading() || Sequence(lastValid) != *sequence; })) {
+        return 0;
     }
-    *fix = lastValidFix_;
-    *sequence = lastValidSequence_;
-    lock_.Leave();
+    if (ReaderReading()) {
+        CopyFix(lastValid, fix, sequence);
+        return 1;
+    }
+    CopyFix(1, fix, sequence);
+    hold.unlock();
     platform::SleepMs(kNoReaderSleepMs);
     return 0;
 }
 
+bool GpsReceiver::ReaderReading() const { return loop_.state() == kRunRunning; }
+
+uint32_t GpsReceiver::Sequence(int lastValid) const {
+    return lastValid ? lastValidSequence_ : fixCount_;
+}
+
+void GpsReceiver::CopyFix(int lastValid, GpsFix* fix, uint32_t* sequence) const {
+    *fix = lastValid ? lastValidFix_ : currentFix_;
+    *sequence = Sequence(lastValid);
+}
+
 bool GpsReceiver::GetFix(int lastValid, GpsFix* fix) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     if (lastValid) {
         *fix = lastValidFix_;
         return lastValidSequence_ != 0;
@@ -130,19 +124,19 @@ bool GpsReceiver::GetFix(int lastValid, GpsFix* fix) {
 }
 
 void GpsReceiver::RequestColdStart() {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     coldStartRequest_ = 1;
 }
 
 bool GpsReceiver::TakeColdStartRequest() {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     const bool requested = coldStartRequest_ != 0;
     coldStartRequest_ = 0;
     return requested;
 }
 
 void GpsReceiver::StoreFix(const GpsFix& fix, bool sunChanged) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     if (sunChanged) ++sunEvents_;
     currentFix_ = fix;
     ++fixCount_;
@@ -150,97 +144,94 @@ void GpsReceiver::StoreFix(const GpsFix& fix, bool sunChanged) {
         lastValidFix_ = fix;
         lastValidSequence_ = fixCount_;
     }
-    fixCondition_.NotifyAll();
+    loop_.NotifyAll();
 }
 
 void GpsReceiver::GetStatusBlock(SirfInfoBlock* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = sirfInfo_;
 }
 
 void GpsReceiver::GetSatellites(SirfTrackerTable* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = sirfTracker_;
 }
 
 void GpsReceiver::SetDopBlock(const GpsDopBlock& dop) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     dop_ = dop;
 }
 
 void GpsReceiver::GetDopBlock(GpsDopBlock* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = dop_;
 }
 
 void GpsReceiver::SetSkyTable(const GpsSkyTable& sky) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     sky_ = sky;
 }
 
 void GpsReceiver::GetSkyTable(GpsSkyTable* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = sky_;
 }
 
 void GpsReceiver::SetUbxNavBlock(const UbxNavBlock& nav) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     ubxNav_ = nav;
 }
 
 void GpsReceiver::GetUbxNavBlock(UbxNavBlock* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = ubxNav_;
 }
 
 void GpsReceiver::SetNavParams(const UbxConfigBlock& config) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     ubxConfig_ = config;
 }
 
 void GpsReceiver::GetNavParams(UbxConfigBlock* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = ubxConfig_;
 }
 
 void GpsReceiver::SetUbxVersion(const UbxVersionBlock& version) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     ubxVersion_ = version;
 }
 
 void GpsReceiver::GetUbxVersion(UbxVersionBlock* out) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     *out = ubxVersion_;
 }
 
 void GpsReceiver::SetSirfInfo(const SirfInfoBlock& info) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     sirfInfo_ = info;
 }
 
 void GpsReceiver::SetSirfTracker(const SirfTrackerTable& tracker) {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     sirfTracker_ = tracker;
 }
 
 bool GpsReceiver::IsReaderRunning() {
-    platform::CsLock lock(lock_);
-    return readerRunning_ != 0;
+    platform::CsLock lock(loop_.lock());
+    return ReaderReading();
 }
 
 uint32_t GpsReceiver::GetFixCount() {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     return fixCount_;
 }
 
 uint32_t GpsReceiver::GetNmeaChecksumErrors() {
-    platform::CsLock lock(lock_);
+    platform::CsLock lock(loop_.lock());
     return nmeaChecksumErrors_;
 }
 
-bool GpsReceiver::StopRequested() {
-    platform::CsLock lock(lock_);
-    return stop_ != 0;
-}
+bool GpsReceiver::StopRequested() { return loop_.StopRequested(); }
 
 }  // namespace nav

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "nav/core/byte_reader.h"
 #include "nav/positioning/gps_protocols.h"
 
 namespace nav {
@@ -79,37 +80,40 @@ void SirfFrameBuffer::Feed(std::span<const uint8_t> bytes,
     }
 }
 
+// Frame: A0 A2, u16 big-endian payload length (15 bits), payload, u16
+// big-endian checksum (15 bits), B0 B3.
 void SirfFrameBuffer::Scan(const std::function<void(const uint8_t*, size_t)>& onFrame) {
     size_t pos = 0;
     while (fill_ - pos >= 9) {
-        const uint8_t* p = buf_.data() + pos;
-        if (p[0] != 0xA0) {
+        const ByteReader f(buf_.data() + pos, fill_ - pos);
+        if (f.u8At(0) != 0xA0) {
             ++pos;
             continue;
         }
-        if (p[1] != 0xA2) {
+        if (f.u8At(1) != 0xA2) {
             ++pos;
             continue;
         }
         // A frame longer than the buffer could never complete and would
         // stall the reader: treat its length like a bad one.
-        if (p[2] > 0x7F || (static_cast<size_t>(p[2]) << 8 | p[3]) + 8 > kSize) {
+        const size_t len = f.u16beAt(2);
+        if (f.u8At(2) > 0x7F || len + 8 > kSize) {
             ++badFrames_;
             pos += 2;
             continue;
         }
-        const size_t len = static_cast<size_t>(p[2]) << 8 | p[3];
-        if (fill_ - pos < len + 8) break;  // wait for the rest
+        if (f.size() < len + 8) break;  // wait for the rest
+        const ByteReader payload = f.slice(4, len);
+        const ByteReader tail = f.slice(4 + len, 4);
         uint8_t ck[2];
-        SirfChecksum(len, p + 4, ck);
-        const uint8_t* tail = p + 4 + len;
-        if (tail[0] > 0x7F || tail[0] != ck[0] || tail[1] != ck[1] || tail[2] != 0xB0 ||
-            tail[3] != 0xB3) {
+        SirfChecksum(len, payload.data(), ck);
+        if (tail.u8At(0) > 0x7F || tail.u8At(0) != ck[0] || tail.u8At(1) != ck[1] ||
+            tail.u8At(2) != 0xB0 || tail.u8At(3) != 0xB3) {
             ++badFrames_;
             pos += 3;
             continue;
         }
-        onFrame(p + 4, len);
+        onFrame(payload.data(), len);
         pos += len + 8;
     }
     Drop(buf_.data(), &fill_, pos);
@@ -132,29 +136,31 @@ void UbxFrameBuffer::Feed(std::span<const uint8_t> bytes, const FrameFn& onFrame
     }
 }
 
+// Frame: B5 62, class, id, u16 little-endian payload length, payload,
+// two checksum bytes over class to the end of the payload.
 void UbxFrameBuffer::Scan(const FrameFn& onFrame) {
     size_t pos = 0;
     while (fill_ - pos >= 8) {
-        const uint8_t* p = buf_.data() + pos;
-        if (p[0] != 0xB5 || p[1] != 0x62) {
+        const ByteReader f(buf_.data() + pos, fill_ - pos);
+        if (f.u8At(0) != 0xB5 || f.u8At(1) != 0x62) {
             ++pos;
             continue;
         }
-        const size_t len = p[4] | static_cast<size_t>(p[5]) << 8;
+        const size_t len = f.u16leAt(4);
         if (len > kMaxPayload) {
             ++badFrames_;
             pos += 2;
             continue;
         }
-        if (fill_ - pos < len + 8) break;
+        if (f.size() < len + 8) break;
         uint8_t ck[2];
-        UbxChecksum(len + 4, p + 2, ck);
-        if (p[6 + len] != ck[0] || p[7 + len] != ck[1]) {
+        UbxChecksum(len + 4, f.slice(2, len + 4).data(), ck);
+        if (f.u8At(6 + len) != ck[0] || f.u8At(7 + len) != ck[1]) {
             ++badFrames_;
             pos += 2;
             continue;
         }
-        onFrame(p[2], p[3], p + 6, len);
+        onFrame(f.u8At(2), f.u8At(3), f.slice(6, len).data(), len);
         pos += len + 8;
     }
     Drop(buf_.data(), &fill_, pos);

@@ -167,16 +167,19 @@ MapPoint GetStartPosition() {
 
     std::vector<uint8_t> ring(kPosFileSize);
     ReadAt(gFiles.pos, 0, ring.data(), ring.size());
+    ByteReader ringBytes(ring.data(), ring.size());
+    const RecordArray records = ringBytes.records(kPosRingRecords, kPosRecordSize);
+    const auto record = [&records](int k) { return records[static_cast<size_t>(k)].data(); };
     int n = 0;
     int32_t x = 0, y = 0;
-    while (n < kPosRingRecords && DecodePosRecord(&ring[n * kPosRecordSize], &x, &y)) ++n;
+    while (n < kPosRingRecords && DecodePosRecord(record(n), &x, &y)) ++n;
 
     if (n == kPosRingRecords) {
-        DecodePosRecord(&ring[(n - 1) * kPosRecordSize], &x, &y);
+        DecodePosRecord(record(n - 1), &x, &y);
         found = MicroDegToMap(x, y);
         gFiles.ringIndex = 0;
     } else if (n > 0) {
-        DecodePosRecord(&ring[(n - 1) * kPosRecordSize], &x, &y);
+        DecodePosRecord(record(n - 1), &x, &y);
         found = MicroDegToMap(x, y);
         // A damaged tail makes the next lap start at record 0.
         const size_t tail = static_cast<size_t>(n) * kPosRecordSize;

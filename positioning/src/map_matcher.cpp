@@ -10,13 +10,13 @@ MatchResult StartMatchResult(MapPoint start) {
     return r;
 }
 
-MapMatcher::MapMatcher(const MatchParams& params, const MatchResult& start, RoadNetwork* net, RoadGeometry* geo)
+MapMatcher::MapMatcher(const MatchParams& params, const MatchResult& start, RoadView* view)
     : params_(params), projector_(params.pdbLevel) {
     MatchRecord startRecord;
     startRecord.result = start;
     history_.Init(startRecord);
-    filter_.Init(&projector_, &history_, &params_, net, geo);
-    candidates_.Init(&projector_, &history_, &params_, net, geo);
+    filter_.Init(&projector_, &history_, &params_, view);
+    candidates_.Init(&projector_, &history_, &params_, view);
     selector_.Init(&projector_, &history_, &params_);
     current_ = startRecord;
 }

@@ -5,7 +5,7 @@
 
 #include "nav/positioning/match_history.h"
 #include "nav/positioning/segment_projector.h"
-#include "road_access.h"
+#include "match_road_access.h"
 
 namespace nav {
 
@@ -45,12 +45,11 @@ double SegmentDistanceSq(MapPoint p, MapPoint a, MapPoint b) {
 }
 
 void MatchCandidates::Init(SegmentProjector* projector, MatchHistory* history, const MatchParams* params,
-                           RoadNetwork* net, RoadGeometry* geo) {
+                           RoadView* view) {
     projector_ = projector;
     history_ = history;
     params_ = params;
-    net_ = net;
-    geo_ = geo;
+    view_ = view;
 }
 
 bool MatchCandidates::NearTest(const std::vector<MapPoint>& poly) const {
@@ -114,8 +113,7 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
         const double s = params_->rangeFactor * v;
         slackM_ = s - v;
         if (s <= anchor.result.remainingM) {
-            if (net_ && geo_ && LoadMatchTile(*net_, a.column, a.row) && LoadMatchTile(*geo_, a.column, a.row) &&
-                LinkPolylineMap(*net_, *geo_, a, &scratch_, &poly_)) {
+            if (view_ && LoadMatchTile(*view_, a.column, a.row) && view_->GetLinkPolyline(a.index(), &poly_) >= 2) {
                 MapPoint plo, phi;
                 BoundsOf(poly_, &plo, &phi);
                 if (BoxesOverlap(box_.low, box_.high, plo, phi)) {
@@ -127,7 +125,7 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
             history_->Invalidate();
             hasAnchor = false;
             shortcutFailed = true;
-        } else if (net_ && geo_) {
+        } else if (view_) {
             const double toGo = s - anchor.result.remainingM;
             nearEnd = toGo < params_->nearEndLength;
             groups_.push_back(TileGroup{a.column, a.row, {GroupEntry{a.word, toGo}}});
@@ -143,9 +141,9 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
         for (size_t gi = 0; gi < groups_.size() && gi < kMaxTileGroups; ++gi) {
             const int16_t col = groups_[gi].column;
             const int16_t row = groups_[gi].row;
-            if (!LoadMatchTile(*net_, col, row)) continue;
+            if (!LoadMatchTile(*view_, col, row)) continue;
             const bool inBox = (col == lo.column || col == hi.column) && (row == lo.row || row == hi.row);
-            const bool loadedGeo = inBox && LoadMatchTile(*geo_, col, row);
+            const bool loadedGeo = inBox && LoadMatchGeometry(*view_, col, row);
             const std::vector<GroupEntry> entries = groups_[gi].entries;
             for (size_t ei = 0; ei < entries.size(); ++ei) {
                 const bool isAnchor = gi == 0 && ei == 0;
@@ -163,8 +161,8 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
             }
         }
         for (const Collected& c : collected) {
-            if (!LoadMatchTile(*net_, c.ref.column, c.ref.row) || !LoadMatchTile(*geo_, c.ref.column, c.ref.row)) continue;
-            if (!LinkPolylineMap(*net_, *geo_, c.ref, &scratch_, &poly_)) continue;
+            if (!LoadMatchTile(*view_, c.ref.column, c.ref.row)) continue;
+            if (view_->GetLinkPolyline(c.ref.index(), &poly_) < 2) continue;
             if (!NearTest(poly_)) continue;
             AddCandidate(c.ref, poly_, (c.ref.word & kDirMask) != kDirStartToEnd, 1, c.expected, out);
         }
@@ -180,18 +178,17 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
 }
 
 void MatchCandidates::TileScan(const TileLocation& lo, const TileLocation& hi, std::vector<MatchCandidate>* out) {
-    if (!net_ || !geo_) return;
+    if (!view_) return;
     for (int32_t col = lo.column; col <= hi.column; ++col) {
         for (int32_t row = lo.row; row <= hi.row; ++row) {
             const auto c16 = static_cast<int16_t>(col);
             const auto r16 = static_cast<int16_t>(row);
-            if (!LoadMatchTile(*net_, c16, r16) || !LoadMatchTile(*geo_, c16, r16)) continue;
-            const uint32_t links = net_->linksLoaded();
+            if (!LoadMatchGeometry(*view_, c16, r16)) continue;
+            const uint32_t links = view_->linksLoaded();
             for (uint32_t i = 0; i < links && i <= kLinkIndexMask; ++i) {
-                const LinkRef ref{c16, r16, static_cast<uint16_t>(i)};
-                if (!LinkPolylineMap(*net_, *geo_, ref, &scratch_, &poly_)) continue;
+                if (view_->GetLinkPolyline(i, &poly_) < 2) continue;
                 if (!NearTest(poly_)) continue;
-                const uint16_t oneWay = GetLinkOneWay(*net_, i);
+                const uint16_t oneWay = view_->GetLinkOneWay(i);
                 const auto word = static_cast<uint16_t>(i);
                 if (oneWay == kDirMask) {
                     AddCandidate(LinkRef{c16, r16, static_cast<uint16_t>(word | kDirEndToStart)}, poly_, true, 0, 0, out);
@@ -217,7 +214,7 @@ void MatchCandidates::WalkRoad(uint16_t entry, double toGo, int16_t column, int1
     reached_.clear();
     crossings_.clear();
     visited_.clear();
-    const double len = GetLinkLength(*net_, entry & kLinkIndexMask);
+    const double len = view_->GetLinkLength(entry & kLinkIndexMask);
     if (quiet) {
         if (!isAnchor && len >= toGo) return;
         visited_.push_back(entry);
@@ -232,14 +229,14 @@ void MatchCandidates::WalkRoad(uint16_t entry, double toGo, int16_t column, int1
         reached_[0].expectedM = slackM_ - toGo;
     }
     LinkStepRecord step;
-    if (NextRoadLink(*net_, entry, true, &step) != 0) return;
+    if (view_->NextRoadLink(entry, true, &step) != 0) return;
     Step(entry, step, toGo, column, row, isAnchor, quiet, true, 0);
 }
 
 void MatchCandidates::WalkFollowing(uint16_t link, double toGo, int16_t column, int16_t row, bool quiet, int depth) {
     if (depth >= kMaxWalkDepth) return;
     LinkStepRecord step;
-    if (NextRoadLink(*net_, link, true, &step) != 0) return;
+    if (view_->NextRoadLink(link, true, &step) != 0) return;
     Step(link, step, toGo, column, row, false, quiet, false, depth);
 }
 
@@ -258,7 +255,7 @@ void MatchCandidates::Step(uint16_t from, const LinkStepRecord& step, double toG
         if (code == 0) continue;
         const uint16_t arm = step.arms[static_cast<size_t>(k)];
         if (countContinuations_ && direct) ++continuations_;
-        const double len = GetLinkLength(*net_, arm & kLinkIndexMask);
+        const double len = view_->GetLinkLength(arm & kLinkIndexMask);
         bool follow = len < toGo;
         if (quiet) {
             if (std::find(visited_.begin(), visited_.end(), arm) != visited_.end()) {

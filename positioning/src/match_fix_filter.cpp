@@ -17,7 +17,7 @@ MapPoint FixPoint(const MatchFix& fix) {
 }  // namespace
 
 void MatchFixFilter::Init(SegmentProjector* projector, MatchHistory* history, const MatchParams* params,
-                          RoadNetwork* net, RoadGeometry* geo) {
+                          RoadView* view) {
     projector_ = projector;
     history_ = history;
     params_ = params;
@@ -25,7 +25,7 @@ void MatchFixFilter::Init(SegmentProjector* projector, MatchHistory* history, co
     holdCount_ = 0;
     last_ = MatchQuery{};
     accepted_ = MatchQuery{};
-    reckoner_.Init(projector, history, net, geo);
+    reckoner_.Init(projector, history, view);
 }
 
 double MatchFixFilter::Distance(MapPoint a, MapPoint b) const {

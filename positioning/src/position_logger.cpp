@@ -67,32 +67,25 @@ PositionLogger::PositionLogger(GpsReceiver* receiver, LastPositionStore store)
 PositionLogger::~PositionLogger() { Stop(); }
 
 bool PositionLogger::Start() {
-    if (thread_.running() || receiver_ == nullptr) return false;
-    quit_.store(false);
-    return thread_.Start(&PositionLogger::ThreadProc, this);
+    if (loop_.running() || receiver_ == nullptr) return false;
+    return loop_.Start([this] { Run(); });
 }
 
 void PositionLogger::Stop() {
-    quit_.store(true);
-    if (thread_.running()) thread_.Join();
+    if (loop_.running()) loop_.Stop();
 }
 
-uint32_t PositionLogger::ThreadProc(void* self) {
-    return static_cast<PositionLogger*>(self)->Run();
-}
-
-uint32_t PositionLogger::Run() {
-    if (store_ == LastPositionStore::kFiles && !OpenLastPosFiles()) return 0;
+void PositionLogger::Run() {
+    if (store_ == LastPositionStore::kFiles && !OpenLastPosFiles()) return;
     PositionTrail trail(store_);
     uint32_t sequence = 0;
     GpsFix fix;
-    while (!quit_.load() && !ShuttingDown()) {
+    while (!loop_.StopRequested() && !ShuttingDown()) {
         // Bounded waits: the owner's Stop is seen within a quarter second,
         // before the receiver goes away.
         if (receiver_->WaitFix(1, &fix, &sequence, kFixWaitMs) != 1) continue;
         trail.Offer(fix);
     }
-    return 0;
 }
 
 }  // namespace nav

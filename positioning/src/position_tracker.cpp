@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/positioning/gps_receiver.h"
 #include "nav/positioning/map_matcher.h"
 
@@ -50,70 +50,55 @@ MatchFix ToMatchFix(const GpsFix& f) {
 PositionTracker::PositionTracker() = default;
 
 PositionTracker::~PositionTracker() {
-    {
-        platform::CsLock hold(lock_);
-        stop_ = 1;
-    }
-    // The thread waits for fixes in short slices, so it sees the flag and
-    // ends; only then may the matcher and the views it uses go.
-    thread_.Join();
+    // The thread waits for fixes in short slices, so it sees the stop and
+    // ends; only then may the matcher and the view it uses go.
+    loop_.Stop();
     matcher_.reset();
-    if (geo_) geo_->Close();
-    if (net_) net_->Close();
-    geo_.reset();
-    net_.reset();
+    if (view_) view_->Close();
+    view_.reset();
 }
 
 int PositionTracker::Setup(MapDb* session, MapPoint start) {
     if (matcher_) return 0;
     params_ = LoadMatchParams(configPath_, MatchParams{});
     session_ = session;
-    RoadNetwork* net = nullptr;
-    RoadGeometry* geo = nullptr;
+    RoadView* view = nullptr;
     if (session) {
-        net_ = std::make_unique<RoadNetwork>();
-        geo_ = std::make_unique<RoadGeometry>();
-        if (net_->Open(session, nullptr) == 0 && geo_->Open(session, nullptr) == 0) {
-            net = net_.get();
-            geo = geo_.get();
-        }
+        view_ = std::make_unique<RoadView>();
+        if (view_->Open(session) == 0) view = view_.get();
     }
-    matcher_ = std::make_unique<MapMatcher>(params_, StartMatchResult(start), net, geo);
+    matcher_ = std::make_unique<MapMatcher>(params_, StartMatchResult(start), view);
     return 1;
 }
 
 int PositionTracker::Start(MapDb* session, MapPoint start) {
-    if (thread_.running() || !source_) return 0;
+    if (loop_.running() || !source_) return 0;
     if (!matcher_) Setup(session, start);
-    {
-        platform::CsLock hold(lock_);
-        stop_ = 0;
-    }
-    return thread_.Start(&PositionTracker::RunProc, this) ? 1 : 0;
+    return loop_.Start([this] { Run(); }) ? 1 : 0;
 }
 
 void PositionTracker::SetPositionEvent(const PositionEvent& event) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     event_ = event;
 }
 
 void PositionTracker::SetEventSink(PositionEventSink* sink) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     sink_ = sink;
 }
 
 void PositionTracker::SetCameraListener(PositionListener* listener) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     camera_ = listener;
 }
 
 void PositionTracker::SetExtraListener(PositionListener* listener) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     extra_ = listener;
 }
 
 void PositionTracker::SetRestrictionListener(PositionListener* listener) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     restriction_ = listener;
 }
 
@@ -130,7 +115,7 @@ void PositionTracker::SetFixSource(FixSource* source) {
 void PositionTracker::SetMatchConfigPath(const std::string& path) { configPath_ = path; }
 
 int PositionTracker::GetMatchedPosition(MatchedPosition* out, int* dayNightChanged) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     *out = current_;
     if (dayNightChanged) {
         *dayNightChanged = sunEvents_ >= 1 ? 1 : 0;
@@ -141,17 +126,8 @@ int PositionTracker::GetMatchedPosition(MatchedPosition* out, int* dayNightChang
     return 1;
 }
 
-uint32_t PositionTracker::RunProc(void* self) {
-    static_cast<PositionTracker*>(self)->Run();
-    return 0;
-}
-
 void PositionTracker::Run() {
-    for (;;) {
-        {
-            platform::CsLock hold(lock_);
-            if (stop_) return;
-        }
+    while (!loop_.StopRequested()) {
         GpsFix fix;
         int changed = 0;
         const int r = source_->NextFix(&fix, &changed, kFixPollMs);
@@ -168,7 +144,7 @@ void PositionTracker::HandleFix(const GpsFix& fix, int sunChanged) {
     PositionEvent event;
     PositionEventSink* sink = nullptr;
     {
-        platform::CsLock hold(lock_);
+        platform::CsLock hold(loop_.lock());
         current_.fix = fix;
         if (sunChanged) ++sunEvents_;
         matcher_->GetResult(&result);
@@ -197,7 +173,7 @@ uint8_t PositionTracker::CheckSteadyHeading(int32_t heading) {
 }
 
 void PositionTracker::TakeResult(const MatchResult& r) {
-    platform::CsLock hold(lock_);
+    platform::CsLock hold(loop_.lock());
     MatchedPosition& m = current_;
     auto fromList = [&]() {
         const size_t n = std::min<size_t>(r.candidates.size(), kMaxMatchedCandidates);

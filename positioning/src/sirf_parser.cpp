@@ -12,9 +12,9 @@
 //   state (2), ten C/N0 samples.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "nav/core/byte_reader.h"
 #include "nav/platform/debug_out.h"
 #include "nav/positioning/gps_protocols.h"
 
@@ -26,14 +26,6 @@ constexpr size_t kMsg41Min = 91;
 constexpr size_t kMsg19Min = 65;
 constexpr size_t kMsg4Min = 188;
 
-uint16_t Be16(const uint8_t* p, size_t off) {
-    return static_cast<uint16_t>((p[off] << 8) | p[off + 1]);
-}
-uint32_t Be32(const uint8_t* p, size_t off) {
-    return (static_cast<uint32_t>(p[off]) << 24) | (static_cast<uint32_t>(p[off + 1]) << 16) |
-           (static_cast<uint32_t>(p[off + 2]) << 8) | p[off + 3];
-}
-
 void Report(const char* label, const char* fmt, long long value) {
     char line[128];
     char text[64];
@@ -42,33 +34,33 @@ void Report(const char* label, const char* fmt, long long value) {
     platform::DebugWrite(line);
 }
 
-void ParseGeodetic(const uint8_t* p, GpsFix* fix) {
-    fix->sirfNavValid = Be16(p, 1);
-    const uint16_t navType = Be16(p, 3);
+void ParseGeodetic(const ByteReader& p, GpsFix* fix) {
+    fix->sirfNavValid = p.u16beAt(1);
+    const uint16_t navType = p.u16beAt(3);
     fix->altitudeDmOrNavType = navType;
     fix->valid = (navType & 7) != 0 ? 1 : 0;
-    fix->year = Be16(p, 11);
-    fix->month = p[13];
-    fix->day = p[14];
-    fix->hour = p[15];
-    fix->minute = p[16];
-    fix->second = Be16(p, 17) / 1000;
-    fix->sirfSatelliteList = Be32(p, 19);
-    fix->latitude = static_cast<int32_t>(Be32(p, 23)) * 1e-7;
-    fix->longitude = static_cast<int32_t>(Be32(p, 27)) * 1e-7;
-    fix->sirfAltitudeCm = static_cast<int32_t>(Be32(p, 35));
-    fix->speedMph = static_cast<int32_t>(Be16(p, 40)) * 3600 / 100;
-    fix->course = static_cast<int16_t>(Be16(p, 42)) / 100;
-    fix->sirfHorizontalErrorCm = Be32(p, 50);
-    fix->satellitesUsed = p[88];
-    fix->sirfHdopX5 = p[89];
+    fix->year = p.u16beAt(11);
+    fix->month = p.u8At(13);
+    fix->day = p.u8At(14);
+    fix->hour = p.u8At(15);
+    fix->minute = p.u8At(16);
+    fix->second = p.u16beAt(17) / 1000;
+    fix->sirfSatelliteList = p.u32beAt(19);
+    fix->latitude = static_cast<int32_t>(p.u32beAt(23)) * 1e-7;
+    fix->longitude = static_cast<int32_t>(p.u32beAt(27)) * 1e-7;
+    fix->sirfAltitudeCm = static_cast<int32_t>(p.u32beAt(35));
+    fix->speedMph = static_cast<int32_t>(p.u16beAt(40)) * 3600 / 100;
+    fix->course = static_cast<int16_t>(p.u16beAt(42)) / 100;
+    fix->sirfHorizontalErrorCm = p.u32beAt(50);
+    fix->satellitesUsed = p.u8At(88);
+    fix->sirfHdopX5 = p.u8At(89);
     fix->detailKind = kGpsDetailSirf;
 }
 
-void ParseVersion(size_t length, const uint8_t* p, SirfInfoBlock* info) {
+void ParseVersion(ByteReader p, SirfInfoBlock* info) {
     info->softwareVersion.fill(0);
-    const size_t n = std::min<size_t>(length - 1, SirfInfoBlock::kVersionChars);
-    std::memcpy(info->softwareVersion.data(), p + 1, n);
+    p.skip(1);
+    p.bytes(info->softwareVersion.data(), std::min<size_t>(p.remaining(), SirfInfoBlock::kVersionChars));
     info->received |= SirfInfoBlock::kHaveVersion;
     // The text is the receiver's; keep control bytes out of the log.
     std::string text;
@@ -78,23 +70,23 @@ void ParseVersion(size_t length, const uint8_t* p, SirfInfoBlock* info) {
     platform::DebugWrite("[Sirf Soft Version : " + text + "]");
 }
 
-void ParseNavParams(const uint8_t* p, SirfInfoBlock* info) {
-    info->subId = p[1];
-    info->altitudeHoldMode = p[5];
-    info->altitudeHoldSource = p[6];
-    info->altitudeSourceInput = static_cast<int16_t>(Be16(p, 7));
-    info->degradedMode = p[9];
-    info->degradedTimeout = p[10];
-    info->drTimeout = p[11];
-    info->trackSmoothMode = p[12];
-    info->staticNavigation = p[13];
-    info->threeSvLeastSquares = p[14];
-    info->dopMaskMode = p[19];
-    info->navElevationMaskX10 = static_cast<int16_t>(Be16(p, 20));
-    info->navPowerMask = p[22];
-    info->dgpsSource = p[27];
-    info->dgpsMode = p[28];
-    info->dgpsTimeout = p[29];
+void ParseNavParams(const ByteReader& p, SirfInfoBlock* info) {
+    info->subId = p.u8At(1);
+    info->altitudeHoldMode = p.u8At(5);
+    info->altitudeHoldSource = p.u8At(6);
+    info->altitudeSourceInput = static_cast<int16_t>(p.u16beAt(7));
+    info->degradedMode = p.u8At(9);
+    info->degradedTimeout = p.u8At(10);
+    info->drTimeout = p.u8At(11);
+    info->trackSmoothMode = p.u8At(12);
+    info->staticNavigation = p.u8At(13);
+    info->threeSvLeastSquares = p.u8At(14);
+    info->dopMaskMode = p.u8At(19);
+    info->navElevationMaskX10 = static_cast<int16_t>(p.u16beAt(20));
+    info->navPowerMask = p.u8At(22);
+    info->dgpsSource = p.u8At(27);
+    info->dgpsMode = p.u8At(28);
+    info->dgpsTimeout = p.u8At(29);
     info->received |= SirfInfoBlock::kHaveNavParams;
 
     platform::DebugWrite("\t[Start of Sirf Navigation Parameters]\n");
@@ -120,39 +112,41 @@ void ParseNavParams(const uint8_t* p, SirfInfoBlock* info) {
     Report("DGPS Source", "%lld", info->dgpsSource);
     Report("DGPS Mode", "%lld", info->dgpsMode);
     Report("DGPS Timeout", "%lldsec", info->dgpsTimeout);
-    Report("LP Push-to-Fix", "%lld", p[34]);
-    Report("LP On-time", "%lld", Be32(p, 35));
-    Report("LP interval", "%lld", Be32(p, 39));
-    Report("User Tasks Enabled", "%lld", p[43]);
-    Report("User Task Interval", "%lld", Be32(p, 44));
-    Report("LP Power Cycling Enabled", "%lld", p[48]);
-    Report("LP Max. Acq. Search Time", "%lldsec", Be32(p, 49));
-    Report("LP Max. Off Time", "%lldsec", Be32(p, 53));
-    Report("APM Enabled/Power Duty Cycle", "%lld", p[57]);
-    Report("Number of Fixes", "%lld", Be16(p, 58));
-    Report("Time Between Fixes", "%lldsec", Be16(p, 60));
-    Report("Horizontal/Vertical Error Max", "%lldm", p[62]);
-    Report("Response Time Max", "%lldsec", p[63]);
-    Report("Time/Accu & Time/Duty Cycle Priority", "%lld", p[64]);
+    Report("LP Push-to-Fix", "%lld", p.u8At(34));
+    Report("LP On-time", "%lld", p.u32beAt(35));
+    Report("LP interval", "%lld", p.u32beAt(39));
+    Report("User Tasks Enabled", "%lld", p.u8At(43));
+    Report("User Task Interval", "%lld", p.u32beAt(44));
+    Report("LP Power Cycling Enabled", "%lld", p.u8At(48));
+    Report("LP Max. Acq. Search Time", "%lldsec", p.u32beAt(49));
+    Report("LP Max. Off Time", "%lldsec", p.u32beAt(53));
+    Report("APM Enabled/Power Duty Cycle", "%lld", p.u8At(57));
+    Report("Number of Fixes", "%lld", p.u16beAt(58));
+    Report("Time Between Fixes", "%lldsec", p.u16beAt(60));
+    Report("Horizontal/Vertical Error Max", "%lldm", p.u8At(62));
+    Report("Response Time Max", "%lldsec", p.u8At(63));
+    Report("Time/Accu & Time/Duty Cycle Priority", "%lld", p.u8At(64));
     platform::DebugWrite("\t[End of Sirf Navigation Parameters]\n");
 }
 
-void ParseTracker(const uint8_t* p, SirfTrackerTable* tracker) {
-    tracker->channelCount = p[7];
+void ParseTracker(ByteReader p, SirfTrackerTable* tracker) {
+    tracker->channelCount = p.u8At(7);
+    p.seek(8);
+    const RecordArray records = p.records(tracker->channels.size(), 15);
     for (size_t i = 0; i < tracker->channels.size(); ++i) {
-        const uint8_t* r = p + 8 + 15 * i;
+        ByteReader r = records[i];
         SirfTrackerChannel& c = tracker->channels[i];
-        c.satellite = r[0];
-        c.azimuth = r[1];
-        c.elevation = r[2];
-        c.state = Be16(r, 3);
+        c.satellite = r.u8();
+        c.azimuth = r.u8();
+        c.elevation = r.u8();
+        c.state = r.u16be();
         unsigned sum = 0;
         uint8_t lo = 255, hi = 0;
-        for (size_t k = 0; k < c.cn0.size(); ++k) {
-            c.cn0[k] = r[5 + k];
-            sum += r[5 + k];
-            lo = std::min(lo, r[5 + k]);
-            hi = std::max(hi, r[5 + k]);
+        for (uint8_t& sample : c.cn0) {
+            sample = r.u8();
+            sum += sample;
+            lo = std::min(lo, sample);
+            hi = std::max(hi, sample);
         }
         c.cn0Min = lo;
         c.cn0Max = hi;
@@ -165,21 +159,22 @@ void ParseTracker(const uint8_t* p, SirfTrackerTable* tracker) {
 int ParseSirfMessage(size_t length, const uint8_t* payload, GpsFix* fix, SirfInfoBlock* info,
                      SirfTrackerTable* tracker) {
     if (length < 1 || !payload) return kSirfOther;
-    switch (payload[0]) {
+    const ByteReader message(payload, length);
+    switch (message.u8At(0)) {
     case 41:
         if (length < kMsg41Min) return kSirfOther;
-        ParseGeodetic(payload, fix);
+        ParseGeodetic(message, fix);
         return kSirfFix;
     case 6:
-        ParseVersion(length, payload, info);
+        ParseVersion(message, info);
         return kSirfInfo;
     case 19:
         if (length < kMsg19Min) return kSirfOther;
-        ParseNavParams(payload, info);
+        ParseNavParams(message, info);
         return kSirfInfo;
     case 4:
         if (length < kMsg4Min) return kSirfOther;
-        ParseTracker(payload, tracker);
+        ParseTracker(message, tracker);
         return kSirfTracker;
     default:
         return kSirfOther;

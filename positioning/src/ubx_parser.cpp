@@ -14,7 +14,6 @@
 //                   24, 26, byte 28
 //   MON-VER     40 + 30n: software (30), hardware (10), extensions (30 each)
 #include <algorithm>
-#include <cstring>
 
 #include "nav/core/byte_reader.h"
 #include "nav/positioning/gps_protocols.h"
@@ -23,10 +22,12 @@ namespace nav {
 
 namespace {
 
+// The next n bytes as text, cut to what the field holds with its zero.
 template <size_t N>
-void CopyText(std::array<char, N>& out, const uint8_t* p, size_t n) {
+void CopyText(std::array<char, N>& out, ByteReader& r, size_t n) {
     out.fill(0);
-    std::memcpy(out.data(), p, std::min(n, N - 1));
+    const std::span<const uint8_t> text = r.take(n);
+    std::copy_n(text.begin(), std::min(text.size(), N - 1), out.begin());
 }
 
 int ParseNav(uint8_t id, ByteReader r, UbxNavBlock* nav) {
@@ -158,13 +159,14 @@ int ParseCfg(uint8_t id, ByteReader r, UbxConfigBlock* cfg) {
     return -1;
 }
 
-int ParseMonVer(const uint8_t* p, size_t len, UbxVersionBlock* ver) {
+int ParseMonVer(ByteReader r, UbxVersionBlock* ver) {
+    const size_t len = r.size();
     if (len < 40) return -1;
-    CopyText(ver->software, p, 30);
-    CopyText(ver->hardware, p + 30, 10);
+    CopyText(ver->software, r, 30);
+    CopyText(ver->hardware, r, 10);
     const size_t count = std::min<size_t>((len - 40) / 30, UbxVersionBlock::kMaxExtensions);
     for (auto& e : ver->extensions) e.fill(0);
-    for (size_t i = 0; i < count; ++i) CopyText(ver->extensions[i], p + 40 + 30 * i, 30);
+    for (size_t i = 0; i < count; ++i) CopyText(ver->extensions[i], r, 30);
     ver->extensionCount = static_cast<uint32_t>(count);
     ver->received |= UbxVersionBlock::kMonVer;
     return 0;
@@ -178,7 +180,7 @@ int ParseUbxMessage(uint8_t cls, uint8_t id, size_t length, const uint8_t* paylo
     ByteReader r(payload, length);
     if (cls == kUbxClassNav) return ParseNav(id, r, nav);
     if (cls == kUbxClassCfg) return ParseCfg(id, r, config);
-    if (cls == kUbxClassMon && id == kUbxMonVer) return ParseMonVer(payload, length, version);
+    if (cls == kUbxClassMon && id == kUbxMonVer) return ParseMonVer(r, version);
     return -1;
 }
 

@@ -15,19 +15,6 @@ namespace {
 constexpr int kKindSlots[8] = {143, 178, 153, 158, 179, 163, 168, 173};
 constexpr uint32_t kExtraFileSection = 5;
 
-// Value k of width bits at `offset` bytes into the block, LSB first.
-uint32_t Packed(const uint8_t* block, size_t offset, uint32_t k, uint8_t width) {
-    uint32_t v = 0;
-    const uint64_t bit0 = uint64_t{k} * width;
-    for (uint8_t b = 0; b < width; ++b) {
-        const uint64_t bit = bit0 + b;
-        if ((block[offset + bit / 8] >> (bit % 8)) & 1) v |= 1u << b;
-    }
-    return v;
-}
-
-size_t PackedBytes(uint64_t count, uint8_t width) { return static_cast<size_t>((count * width + 7) / 8); }
-
 }  // namespace
 
 int PoiLinkLayer::Open(MapDb* db, TileIndex* index, int kind) {
@@ -75,14 +62,12 @@ bool PoiLinkLayer::Decode() {
     w1_ = widths & 0xF;
     w2_ = (widths >> 4) & 0x1F;
     if (!r.ok() || w2_ > 32 || !r.has(size_t{codeCount_} * 2)) return false;
-    codes_.resize(codeCount_);
-    for (auto& c : codes_) c = r.u16le();
-    starts_ = r.pos();
-    numbers_ = starts_ + PackedBytes(linkCount_, w2_);
-    categories_ = numbers_ + PackedBytes(places_, w2_);
-    const size_t end = categories_ + PackedBytes(places_, w1_);
+    codes_ = r.array<uint16_t>(codeCount_);
     // Every count is bounded by the block before anything is read by index.
-    return r.ok() && places_ <= blockSize() * 8u && end <= blockSize();
+    starts_ = r.packed(linkCount_, w2_);
+    numbers_ = r.packed(places_, w2_);
+    categories_ = r.packed(places_, w1_);
+    return r.ok() && places_ <= blockSize() * 8u;
 }
 
 int PoiLinkLayer::SelectTile(int32_t tileNo) {
@@ -109,15 +94,14 @@ void PoiLinkLayer::List(uint32_t link) {
     list_.clear();
     if (!loaded_ || link < firstLink_ || link - firstLink_ >= linkCount_) return;
     const uint32_t a = link - firstLink_;
-    const uint8_t* b = block();
-    const uint32_t start = Packed(b, starts_, a, w2_);
-    const uint32_t end = a + 1 < linkCount_ ? Packed(b, starts_, a + 1, w2_) : places_;
+    const uint32_t start = starts_[a];
+    const uint32_t end = a + 1 < linkCount_ ? starts_[a + 1] : places_;
     for (uint32_t e = start; e < end && e < places_; ++e) {
-        const uint32_t ci = Packed(b, categories_, e, w1_);
+        const uint32_t ci = categories_[e];
         if (ci >= codes_.size()) continue;
         if (!filter_.empty() && !std::binary_search(filter_.begin(), filter_.end(), codes_[ci])) continue;
         try {
-            list_.push_back(static_cast<int32_t>(base_ + Packed(b, numbers_, e, w2_)));
+            list_.push_back(static_cast<int32_t>(base_ + numbers_[e]));
         } catch (const std::bad_alloc&) {
             return;
         }
@@ -137,7 +121,8 @@ int32_t PoiLinkLayer::GetOnLink(uint32_t link, int i) {
 void PoiLinkLayer::Close() {
     filter_.clear();
     list_.clear();
-    codes_.clear();
+    codes_ = {};
+    starts_ = numbers_ = categories_ = {};
     loaded_ = false;
     tile_ = -1;
     MapLayer::Close();

@@ -34,7 +34,6 @@ uint16_t TrimmedLength(uint16_t length, const LinkRef& link, int32_t p, bool ori
 }  // namespace
 
 Route::~Route() {
-    RouteRequest::Free(request);
     if (blockingRestriction) {
         LinkSet::Release(blockingRestriction->exemptLinks);
         delete blockingRestriction;
@@ -42,12 +41,9 @@ Route::~Route() {
 }
 
 Route* CreateRoute(RouteRequest* request) {
+    RouteRequestPtr owned(request);
     Route* route = new (std::nothrow) Route();
-    if (!route) {
-        RouteRequest::Free(request);
-        return nullptr;
-    }
-    route->request = request;
+    if (route) route->request = std::move(owned);
     return route;
 }
 
@@ -56,7 +52,7 @@ void FreeRoute(Route* route) { delete route; }
 void TrimRouteEnds(Route* route) {
     if (!route || route->links.empty() || route->instructions.size() != route->links.size())
         return;
-    const RouteRequest* rq = route->request;
+    const RouteRequest* rq = route->request.get();
     if (!rq || rq->waypoints.size() < 2) return;
     RouteInstruction& first = route->instructions.front();
     first.length = TrimmedLength(first.length, route->links.front(),

@@ -3,7 +3,7 @@
 #include "nav/userdata/settings.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/routing/route_request.h"
 
 namespace nav {
@@ -12,32 +12,22 @@ namespace {
 
 constexpr int32_t kDestinationBox = 70;
 
-struct Deleter {
-    void operator()(RouteRequest* r) const { RouteRequest::Free(r); }
-};
-using RequestPtr = std::unique_ptr<RouteRequest, Deleter>;
-
 // Loads the link's tile with all levels; false when the tile or the index
 // is not there.
-bool LoadLink(LevelTileView& view, const LinkRef& l) {
-    return LoadRoadTile(view, l.column, l.row, true) == 0 && l.index() < view.linksLoaded();
+bool LoadLink(RoadView& view, const LinkRef& l) {
+    return view.LoadTile(l.column, l.row) == 0 && l.index() < view.linksLoaded();
 }
 
 // Both directions of a two-way link, else its one way.
 template <typename Add>
-void AddDirections(RoadNetwork& net, const LinkRef& l, Add&& add) {
-    const uint16_t oneWay = GetLinkOneWay(net, l.index());
+void AddDirections(RoadView& view, const LinkRef& l, Add&& add) {
+    const uint16_t oneWay = view.GetLinkOneWay(l.index());
     if (oneWay == 0 || oneWay == kDirMask) {
         add(LinkRef{l.column, l.row, static_cast<uint16_t>(kDirStartToEnd | l.index())});
         add(LinkRef{l.column, l.row, static_cast<uint16_t>(kDirEndToStart | l.index())});
     } else {
         add(LinkRef{l.column, l.row, static_cast<uint16_t>(oneWay | l.index())});
     }
-}
-
-MapPoint NodePosition(RoadGeometry& geo, const LinkRef& tile, uint32_t node) {
-    const TilePoint p = GetNodeTilePos(geo, node);
-    return MapPoint{tile.column * kLevel0TileSize + p.x, tile.row * kLevel0TileSize + p.y};
 }
 
 bool InBox(MapPoint p, MapPoint c) {
@@ -47,40 +37,39 @@ bool InBox(MapPoint p, MapPoint c) {
 
 }  // namespace
 
-RouteRequest* BuildRouteRequest(RoadNetwork& net, RoadGeometry& geo, int format,
+RouteRequest* BuildRouteRequest(RoadView& view, int format,
                                 const SharedState* state, const Settings* settings,
                                 const RouteRequestInput& in) {
     if (in.originCount <= 0) return nullptr;
-    RequestPtr r(RouteRequest::Create());
+    RouteRequestPtr r(RouteRequest::Create());
     if (!r) return nullptr;
     for (int i = 0; i < in.originCount; ++i) {
         const LinkRef& o = in.origins[i];
-        if (!LoadLink(net, o)) return nullptr;
+        if (!LoadLink(view, o)) return nullptr;
         const int32_t value = in.originValues ? in.originValues[i] : 0;
-        AddDirections(net, o, [&](LinkRef l) { r->SetOrigin(l, value); });
+        AddDirections(view, o, [&](LinkRef l) { r->SetOrigin(l, value); });
     }
     const LinkRef& d = in.destination;
-    if (LoadRoadTile(net, d.column, d.row, true) != 0 || LoadRoadTile(geo, d.column, d.row, true) != 0)
-        return nullptr;
-    if (d.index() < geo.linksLoaded() && IsLinkInBitSetA(geo, d.index())) {
-        const MapPoint centre = NodePosition(geo, d, GetLinkStartNode(net, d.index()));
+    if (view.LoadTile(d.column, d.row) != 0 || view.LoadGeometry() != 0) return nullptr;
+    if (d.index() < view.linksLoaded() && view.IsLinkInBitSetA(d.index())) {
+        const MapPoint centre = view.GetNodePosition(view.GetLinkStartNode(d.index()));
         for (int i = 0; i < in.nearCount; ++i) {
             const LinkRef& n = in.nearLinks[i];
-            if (!LoadLink(net, n) || !LoadLink(geo, n)) continue;
-            const MapPoint a = NodePosition(geo, n, GetLinkStartNode(net, n.index()));
-            const MapPoint b = NodePosition(geo, n, GetLinkEndNode(net, n.index()));
+            if (!LoadLink(view, n) || view.LoadGeometry() != 0) continue;
+            const MapPoint a = view.GetNodePosition(view.GetLinkStartNode(n.index()));
+            const MapPoint b = view.GetNodePosition(view.GetLinkEndNode(n.index()));
             if (InBox(a, centre) || InBox(b, centre))
-                AddDirections(net, n, [&](LinkRef l) { r->SetDestination(l, 50); });
+                AddDirections(view, n, [&](LinkRef l) { r->SetDestination(l, 50); });
         }
     } else {
-        if (!LoadLink(net, d)) return nullptr;
-        AddDirections(net, d, [&](LinkRef l) { r->SetDestination(l, in.destinationValue); });
+        if (!LoadLink(view, d)) return nullptr;
+        AddDirections(view, d, [&](LinkRef l) { r->SetDestination(l, in.destinationValue); });
     }
     if (in.viaFlag) {
         for (int i = 0; i < in.viaCount; ++i) {
             const LinkRef& v = in.vias[i];
-            if (!LoadLink(net, v)) return nullptr;
-            AddDirections(net, v, [&](LinkRef l) { r->InsertVia(l, 100, 0); });
+            if (!LoadLink(view, v)) return nullptr;
+            AddDirections(view, v, [&](LinkRef l) { r->InsertVia(l, 100, 0); });
         }
     }
     MetricVehicleProfile profile;

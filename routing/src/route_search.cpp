@@ -4,7 +4,7 @@
 #include <new>
 
 #include "nav/core/sys_helpers.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/routing/open_heap.h"
 #include "nav/routing/poi_link_layer.h"
@@ -70,20 +70,20 @@ int RouteSearch::Create(MapDb* session, int n, const RouteCostTables* tables, Me
 int RouteSearch::Open(MapDb* session, int tableCount, const RouteCostTables* tables,
                       MemArena* arenaA, MemArena* arenaB) {
     Close();
-    netForward_.reset(new (std::nothrow) RoadNetwork());
-    netBackward_.reset(new (std::nothrow) RoadNetwork());
-    if (!netForward_ || !netBackward_) {
+    viewForward_.reset(new (std::nothrow) RoadView());
+    viewBackward_.reset(new (std::nothrow) RoadView());
+    if (!viewForward_ || !viewBackward_) {
         openError_ = kRouteNoMemory;
         return openError_;
     }
-    int rc = session ? netForward_->Open(session, nullptr) : kRouteNoRoute;
-    if (rc == 0) rc = netBackward_->Open(session, nullptr);
+    int rc = session ? viewForward_->Open(session, nullptr) : kRouteNoRoute;
+    if (rc == 0) rc = viewBackward_->Open(session, nullptr);
     if (rc != 0) {
         openError_ = rc;
         return rc;
     }
-    ownedForward_.reset(new (std::nothrow) RoadNetworkAccess(netForward_.get()));
-    ownedBackward_.reset(new (std::nothrow) RoadNetworkAccess(netBackward_.get()));
+    ownedForward_.reset(new (std::nothrow) RoadNetworkAccess(viewForward_.get()));
+    ownedBackward_.reset(new (std::nothrow) RoadNetworkAccess(viewBackward_.get()));
     if (!ownedForward_ || !ownedBackward_) {
         openError_ = kRouteNoMemory;
         return openError_;
@@ -120,10 +120,10 @@ void RouteSearch::Close() {
     accessForward_ = accessBackward_ = nullptr;
     ownedForward_.reset();
     ownedBackward_.reset();
-    if (netForward_) netForward_->Close();
-    if (netBackward_) netBackward_->Close();
-    netForward_.reset();
-    netBackward_.reset();
+    if (viewForward_) viewForward_->Close();
+    if (viewBackward_) viewBackward_->Close();
+    viewForward_.reset();
+    viewBackward_.reset();
     if (placeLayer_) placeLayer_->Close();
     placeLayer_.reset();
     tileIndex_.reset();  // after the views that share it
@@ -147,9 +147,9 @@ int RouteSearch::RunWithArenas(RouteRequest* request, RouteSearchProgress callba
     const int taken = UseArenas(1);
     if (taken != 0) {
         UseArenas(0);
-        Route* route = CreateRoute(request);
+        RoutePtr route(CreateRoute(request));
         if (route) route->status = taken;
-        *out = route;
+        *out = route.release();
         return taken;
     }
     const int rc = Run(request, callback, argument, out);
@@ -160,8 +160,8 @@ int RouteSearch::RunWithArenas(RouteRequest* request, RouteSearchProgress callba
 
 int RouteSearch::Run(RouteRequest* request, RouteSearchProgress callback, void* argument,
                      Route** out) {
-    Route* route = CreateRoute(request);
-    *out = route;
+    RoutePtr route(CreateRoute(request));
+    *out = nullptr;
     if (!route) return kRouteNoMemory;
     callback_ = callback;
     callbackArgument_ = argument;
@@ -171,8 +171,9 @@ int RouteSearch::Run(RouteRequest* request, RouteSearchProgress callback, void* 
     int rc = openError_;
     // A search opened for places along a route has no backward direction.
     if (rc == 0 && !frontierBackward_) rc = kRouteNoRoute;
-    if (rc == 0) rc = request ? Calculate(request, route) : kRouteNoRoute;
+    if (rc == 0) rc = request ? Calculate(request, route.get()) : kRouteNoRoute;
     route->status = rc;
+    *out = route.release();
     return rc;
 }
 

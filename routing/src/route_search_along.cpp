@@ -3,7 +3,7 @@
 // chosen categories on the links reached within the detour limit.
 #include <new>
 
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/routing/open_heap.h"
 #include "nav/routing/poi_link_layer.h"
@@ -34,19 +34,19 @@ int RouteSearch::OpenAlongRoute(MapDb* session, int placeKind, int categoryCount
     tableCount_ = tableCount;
     costTables_ = tables;
     tileIndex_.reset(new (std::nothrow) TileIndex());
-    netForward_.reset(new (std::nothrow) RoadNetwork());
+    viewForward_.reset(new (std::nothrow) RoadView());
     placeLayer_.reset(new (std::nothrow) PoiLinkLayer());
     frontierForward_.reset(new (std::nothrow) SearchFrontier());
-    if (!tileIndex_ || !netForward_ || !placeLayer_ || !frontierForward_) {
+    if (!tileIndex_ || !viewForward_ || !placeLayer_ || !frontierForward_) {
         openError_ = kRouteNoMemory;
         return openError_;
     }
     int rc = session ? tileIndex_->Open(session) : kRouteNoRoute;
-    if (rc == 0) rc = netForward_->Open(session, tileIndex_.get());
+    if (rc == 0) rc = viewForward_->Open(session, tileIndex_.get());
     if (rc == 0) rc = placeLayer_->Open(session, tileIndex_.get(), placeKind);
     if (rc == 0) rc = placeLayer_->SetCategories(categoryCount > 0 ? categoryCount : 0, categories);
     if (rc == 0) {
-        ownedForward_.reset(new (std::nothrow) RoadNetworkAccess(netForward_.get()));
+        ownedForward_.reset(new (std::nothrow) RoadNetworkAccess(viewForward_.get()));
         rc = ownedForward_ ? 0 : kRouteNoMemory;
     }
     if (rc == 0) {

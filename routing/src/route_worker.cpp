@@ -8,83 +8,52 @@
 
 namespace nav {
 
-namespace {
-
-class Locked {
-public:
-    explicit Locked(platform::CriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-    ~Locked() { cs_.Leave(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    platform::CriticalSection& cs_;
-};
-
-}  // namespace
-
 RouteWorker::RouteWorker(RouteWorkerPost post, MemArena* arenaA, MemArena* arenaB)
     : post_(std::move(post)), arenaA_(arenaA), arenaB_(arenaB) {}
 
 RouteWorker::~RouteWorker() {
-    {
-        Locked hold(lock_);
-        runState_ = kRunQuit;
-        cond_.NotifyAll();
-    }
-    thread_.Join();
-    RouteRequest::Free(request_);
-    request_ = nullptr;
+    // A running search sees the quit at its next progress report; its
+    // route is freed without a post.
+    loop_.Stop();
+    request_.reset();
 }
 
 bool RouteWorker::Start(ContainerFile* const* files, int fileCount, const LayerNumbering& layers,
                         const RouteCostTables* tables) {
-    if (thread_.running()) return true;
+    if (loop_.running()) return true;
     files_.assign(files, files + (fileCount > 0 ? fileCount : 0));
     layers_ = layers;
     costTables_ = tables;
-    return thread_.Start(&RouteWorker::ThreadEntry, this);
+    return loop_.Start([this] { ThreadProc(); });
 }
 
 int RouteWorker::Request(int32_t kind, RouteRequest* request, uint16_t resultWindowId,
                          uint32_t resultEventType, uint16_t progressWindowId) {
-    Locked hold(lock_);
-    if (runState_ == kRunQuit) {
-        RouteRequest::Free(request);
-        return 1;
-    }
+    RouteRequestPtr owned(request);
+    auto hold = loop_.Take();
+    if (loop_.stopping()) return 1;
     // A request still waiting for the thread is replaced before it ran;
     // it is freed here so that it does not leak.
-    RouteRequest::Free(request_);
-    request_ = request;
+    request_ = std::move(owned);
     pendingKind_ = kind;
     resultWindowId_ = resultWindowId;
     resultEventType_ = resultEventType;
     progressWindowId_ = progressWindowId;
-    runState_ = kRunRequested;
-    cond_.NotifyAll();
+    loop_.SetState(kRunRequested);
     return 1;
 }
 
 int RouteWorker::Cancel() {
-    Locked hold(lock_);
-    if (runState_ == kRunIdle || runState_ == kRunQuit) return 0;
-    runState_ = kRunCancel;
-    cond_.NotifyAll();
+    auto hold = loop_.Take();
+    if (loop_.state() == kRunIdle || loop_.stopping()) return 0;
+    loop_.SetState(kRunCancel);
     return 1;
 }
 
 int32_t RouteWorker::GetPendingKind() {
-    Locked hold(lock_);
-    return runState_ == kRunIdle || runState_ == kRunQuit ? 0 : pendingKind_;
+    auto hold = loop_.Take();
+    return loop_.state() == kRunIdle || loop_.stopping() ? 0 : pendingKind_;
 }
-
-int32_t RouteWorker::runState() {
-    Locked hold(lock_);
-    return runState_;
-}
-
-uint32_t RouteWorker::ThreadEntry(void* self) { return static_cast<RouteWorker*>(self)->ThreadProc(); }
 
 int RouteWorker::ProgressEntry(void* self, int32_t percent) {
     return static_cast<RouteWorker*>(self)->OnProgress(percent);
@@ -98,7 +67,7 @@ void RouteWorker::Post(const RouteWorkerMessage& msg) {
     }
 }
 
-uint32_t RouteWorker::ThreadProc() {
+void RouteWorker::ThreadProc() {
     MapDb session;
     int setupError = files_.empty() || !files_[0] ? kMapErrMissing : 0;
     if (setupError == 0) {
@@ -115,59 +84,56 @@ uint32_t RouteWorker::ThreadProc() {
         else if (searchClock_) search->SetClock(searchClock_);
     }
 
+    auto hold = loop_.Take();
     for (;;) {
-        lock_.Enter();
-        while (runState_ != kRunRequested && runState_ != kRunCancel && runState_ != kRunQuit)
-            cond_.Wait(lock_);
-        if (runState_ == kRunQuit) {
-            lock_.Leave();
-            break;
-        }
-        RouteRequest* request = request_;
-        request_ = nullptr;
-        const uint16_t resultWindow = resultWindowId_;
-        const uint32_t eventType = resultEventType_;
+        loop_.Wait(hold, [&] {
+            const int32_t s = loop_.state();
+            return s == kRunRequested || s == kRunCancel || s == kRunQuit;
+        });
+        if (loop_.stopping()) break;
+        RouteRequestPtr request = std::move(request_);
         RouteWorkerMessage result;
-        result.type = eventType;
-        result.windowId = resultWindow;
+        result.type = resultEventType_;
+        result.windowId = resultWindowId_;
 
-        if (runState_ == kRunCancel) {
-            runState_ = kRunIdle;
-            lock_.Leave();
-            result.route = CreateCancelledRoute(request);
-            if (result.route) result.route->status = kRouteCancelled;
+        if (loop_.state() == kRunCancel) {
+            loop_.SetState(kRunIdle);
+            hold.unlock();
+            RoutePtr cancelled(CreateCancelledRoute(request.release()));
+            if (cancelled) cancelled->status = kRouteCancelled;
+            result.route = cancelled.release();
             Post(result);
+            hold.lock();
             continue;
         }
-        runState_ = kRunRunning;
+        loop_.SetState(kRunRunning);
         runningProgressWindow_ = progressWindowId_;
-        lock_.Leave();
+        hold.unlock();
 
-        Route* route = nullptr;
+        RoutePtr route;
         if (setupError != 0) {
-            route = CreateRoute(request);
+            route.reset(CreateRoute(request.release()));
             if (route) route->status = setupError;
         } else {
-            search->RunWithArenas(request, &RouteWorker::ProgressEntry, this, &route);
+            Route* out = nullptr;
+            search->RunWithArenas(request.release(), &RouteWorker::ProgressEntry, this, &out);
+            route.reset(out);
         }
 
-        lock_.Enter();
-        if (runState_ == kRunQuit) {
-            lock_.Leave();
-            FreeRoute(route);
-            break;
-        }
-        if (runState_ == kRunRequested || runState_ == kRunCancel) {
-            if (route) route->status = kRouteCancelled;
-        }
-        if (runState_ == kRunCancel || runState_ == kRunRunning) runState_ = kRunIdle;
-        lock_.Leave();
-        result.route = route;
+        hold.lock();
+        if (loop_.stopping()) break;  // the route is freed unposted
+        const int32_t s = loop_.state();
+        if ((s == kRunRequested || s == kRunCancel) && route) route->status = kRouteCancelled;
+        // A newer request (1) stays and runs next.
+        if (s == kRunCancel || s == kRunRunning) loop_.SetState(kRunIdle);
+        hold.unlock();
+        result.route = route.release();
         Post(result);
+        hold.lock();
     }
+    hold.unlock();
     search.reset();
     session.Close();
-    return 0;
 }
 
 int RouteWorker::OnProgress(int32_t percent) {
@@ -178,10 +144,9 @@ int RouteWorker::OnProgress(int32_t percent) {
         msg.progress = percent;
         Post(msg);
     }
-    Locked hold(lock_);
-    return runState_ == kRunRequested || runState_ == kRunCancel || runState_ == kRunQuit
-               ? kRouteCancelled
-               : 0;
+    auto hold = loop_.Take();
+    const int32_t s = loop_.state();
+    return s == kRunRequested || s == kRunCancel || s == kRunQuit ? kRouteCancelled : 0;
 }
 
 }  // namespace nav

@@ -13,7 +13,9 @@
 #include "nav/cardbuilder/layer_writer.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_layer.h"
+#include "nav/mapdb/mapdb_errors.h"
 #include "nav/platform/debug_out.h"
+#include "nav/test/named_code.h"
 #include "nav/test/temp_dir.h"
 
 // A refused multi-terabyte allocation must come back as null so the -104
@@ -27,6 +29,7 @@ namespace {
 using cardbuilder::ContainerLayout;
 using cardbuilder::ContainerOptions;
 using cardbuilder::ContainerWriter;
+using MapCode = test::NamedCode<MapErrorName>;
 
 // A bit-map container of two sections of two pages (512 bytes each), the
 // first section plain noise, the second zlib.
@@ -69,10 +72,9 @@ TEST(ContainerErrors, DamagedHeadersAreRefused) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = GoodFile();
         c.damage(file);
-        test::TempDir dir;
         platform::SetDebugCapture(20);
         ContainerFile f(1);
-        EXPECT_EQ(f.OpenHostFile(dir.WriteFile("bad.zfs", file)), c.expected);
+        EXPECT_EQ(MapCode{f.OpenMemory(file, "bad.zfs")}, MapCode{c.expected});
         EXPECT_FALSE(f.isOpen());
         // Every refusal names the file in the debug log.
         EXPECT_NE(platform::GetDebugCapture().find("bad.zfs"), std::string::npos);
@@ -89,9 +91,8 @@ TEST(ContainerErrors, TableFreeFileMayNotClaimMorePagesThanItHolds) {
     std::vector<uint8_t> file = w.Build();
     Put32(file, 516, 3);
     Put32(file, 536 + 4, 3);
-    test::TempDir dir;
     ContainerFile f(1);
-    EXPECT_EQ(f.OpenHostFile(dir.WriteFile("bad.zfs", file)), -101);
+    EXPECT_EQ(f.OpenMemory(file), -101);
 }
 
 TEST(ContainerErrors, MissingFileIsLoggedAndGives105) {
@@ -102,6 +103,7 @@ TEST(ContainerErrors, MissingFileIsLoggedAndGives105) {
     EXPECT_NE(platform::GetDebugCapture().find("none.zfs : GetLastError no ("), std::string::npos);
     platform::SetDebugCapture(0);
     EXPECT_EQ(f.OpenHostFile(dir.path()), -105);  // a folder is no file
+    EXPECT_EQ(f.OpenSource(nullptr, "none"), -105);
 }
 
 TEST(ContainerErrors, UnallocatableTableGives104) {
@@ -112,9 +114,8 @@ TEST(ContainerErrors, UnallocatableTableGives104) {
     Put32(file, 536 + 4, 0);
     Put32(file, 536 + 16, 0);
     Put32(file, 536 + 20, 0);
-    test::TempDir dir;
     ContainerFile f(100000);
-    EXPECT_EQ(f.OpenHostFile(dir.WriteFile("huge.zfs", file)), -104);
+    EXPECT_EQ(f.OpenMemory(file), -104);
 }
 
 struct ReadCase {
@@ -158,18 +159,16 @@ TEST(ContainerErrors, DamagedPagesFailTheRead) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = GoodFile(c.layout);
         c.damage(file);
-        test::TempDir dir;
         ContainerFile f(1);
-        ASSERT_EQ(f.OpenHostFile(dir.WriteFile("bad.zfs", file)), 0);
+        ASSERT_EQ(f.OpenMemory(file), 0);
         std::vector<uint8_t> page(512, 0);
         EXPECT_EQ(f.ReadSectionPage(c.section, c.page, 1, page.data()), -1);
     }
 }
 
 TEST(ContainerErrors, ZeroScratchBuffersFailCompressedReadsInsteadOfWaiting) {
-    test::TempDir dir;
     ContainerFile f(0);
-    ASSERT_EQ(f.OpenHostFile(dir.WriteFile("z.zfs", GoodFile())), 0);
+    ASSERT_EQ(f.OpenMemory(GoodFile()), 0);
     std::vector<uint8_t> page(512);
     EXPECT_EQ(f.ReadSectionPage(0, 0, 1, page.data()), 1);   // plain
     EXPECT_EQ(f.ReadSectionPage(1, 0, 1, page.data()), -1);  // zlib
@@ -196,7 +195,6 @@ TEST(ContainerErrors, RandomDamageNeverCrashes) {
         goods.push_back(w.Build());
     }
     std::mt19937 rng(99);
-    test::TempDir dir;
     int layersRead = 0;
     for (int round = 0; round < 300; ++round) {
         std::vector<uint8_t> file = goods[static_cast<size_t>(round) % goods.size()];
@@ -208,9 +206,8 @@ TEST(ContainerErrors, RandomDamageNeverCrashes) {
             const size_t span = kind == 1 ? std::min<size_t>(file.size(), 8192) : file.size();
             for (int k = 0; k < 4; ++k) file[rng() % span] = static_cast<uint8_t>(rng());
         }
-        const auto path = dir.WriteFile("r.zfs", file);
         ContainerFile f(1);
-        if (f.OpenHostFile(path) != 0) continue;
+        if (f.OpenMemory(file) != 0) continue;
         std::vector<uint8_t> page(f.pageSize());
         for (uint32_t s = 0; s < f.header().sectionCount; ++s) {
             for (uint32_t p = 0; p < f.header().sections[s].pageCount; ++p) {

@@ -23,12 +23,12 @@ using test::PatternBytes;
 
 struct Built {
     std::vector<std::vector<uint8_t>> sections;  // the bytes put in, padded to pages
-    std::filesystem::path path;
+    std::vector<uint8_t> file;
 };
 
 // Three sections: two pattern pages, one empty section, and a section of a
 // pattern page, a noise page (stored plainly) and a pattern page.
-Built BuildThreeSections(const test::TempDir& dir, ContainerOptions options) {
+Built BuildThreeSections(ContainerOptions options) {
     ContainerWriter w(options);
     const size_t page = w.pageSize();
     Built b;
@@ -42,7 +42,7 @@ Built BuildThreeSections(const test::TempDir& dir, ContainerOptions options) {
     b.sections.push_back(mixed);
     for (auto& s : b.sections) w.AddSection(s);
     b.sections[2].resize(3 * page, 0);
-    b.path = test::WriteContainer(dir, "map.zfs", w);
+    b.file = w.Build();
     return b;
 }
 
@@ -58,13 +58,12 @@ class ContainerLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ContainerLayouts, EveryPageReadsBackAsWritten) {
     const LayoutCase& c = GetParam();
-    test::TempDir dir;
     ContainerOptions o;
     o.layout = c.layout;
     o.pageShift = c.pageShift;
-    const Built b = BuildThreeSections(dir, o);
+    const Built b = BuildThreeSections(o);
     ContainerFile f(2);
-    ASSERT_EQ(f.OpenHostFile(b.path), 0);
+    ASSERT_EQ(f.OpenMemory(b.file), 0);
     EXPECT_EQ(f.flaggedLayout(), c.flagged);
     EXPECT_EQ(f.header().sectionCount, 3u);
     EXPECT_EQ(f.header().pageCount, 5u);
@@ -108,14 +107,13 @@ TEST(ContainerFile, OnlyLayoutBytes1And2SelectFlaggedOffsets) {
     for (const Row r : {Row{1, 2, true}, Row{2, 0, false}, Row{1, 0, false}, Row{0, 2, false},
                         Row{2, 1, false}}) {
         SCOPED_TRACE(::testing::Message() << r.a << "/" << r.b);
-        test::TempDir dir;
         ContainerOptions o;
         o.layout = r.flagged ? ContainerLayout::kFlaggedOffset : ContainerLayout::kBitMap;
         o.layoutByteA = r.a;
         o.layoutByteB = r.b;
-        const Built b = BuildThreeSections(dir, o);
+        const Built b = BuildThreeSections(o);
         ContainerFile f(1);
-        ASSERT_EQ(f.OpenHostFile(b.path), 0);
+        ASSERT_EQ(f.OpenMemory(b.file), 0);
         EXPECT_EQ(f.flaggedLayout(), r.flagged);
         std::vector<uint8_t> got(f.pageSize());
         ASSERT_EQ(f.ReadSectionPage(0, 1, 1, got.data()), 1);
@@ -124,15 +122,15 @@ TEST(ContainerFile, OnlyLayoutBytes1And2SelectFlaggedOffsets) {
 }
 
 TEST(ContainerFile, InTheBitMapLayoutBit31BelongsToTheOffset) {
-    test::TempDir dir;
     ContainerOptions o;
     o.layout = ContainerLayout::kFlaggedOffset;
-    const Built b = BuildThreeSections(dir, o);
+    Built b = BuildThreeSections(o);
     // Read as the bit-map layout, the flag becomes part of a huge offset
     // and the bytes after the offsets are taken as the bit map.
-    test::PatchFile(b.path, 4, {2, 0});
+    b.file[4] = 2;
+    b.file[5] = 0;
     ContainerFile f(1);
-    ASSERT_EQ(f.OpenHostFile(b.path), 0);
+    ASSERT_EQ(f.OpenMemory(b.file), 0);
     EXPECT_FALSE(f.flaggedLayout());
     std::vector<uint8_t> got(f.pageSize());
     EXPECT_EQ(f.ReadSectionPage(0, 1, 1, got.data()), -1);
@@ -160,6 +158,7 @@ TEST(ContainerFile, PageTableBytesMatchTheFormat) {
     EXPECT_EQ(file[4104], 0x01);                       // only page 0 compressed
     EXPECT_EQ(file[8192], 0x78);                       // zlib stream header
 
+    // Read back from a host file as the tools and the device do.
     test::TempDir dir;
     const auto path = dir.WriteFile("two.zfs", file);
     ContainerFile f(1);
@@ -177,12 +176,10 @@ TEST(ContainerFile, TableFreeFileReadsPlainPagesAt4096) {
     o.pageShift = 10;
     ContainerWriter w(o);
     w.AddSection(PatternBytes(7, 3000));
-    test::TempDir dir;
-    const auto path = test::WriteContainer(dir, "plain.zfs", w);
-    const std::vector<uint8_t> raw = test::ReadFileBytes(path);
+    const std::vector<uint8_t> raw = w.Build();
     ASSERT_EQ(raw.size(), 4096u + 3 * 1024);
     ContainerFile f(0);
-    ASSERT_EQ(f.OpenHostFile(path), 0);
+    ASSERT_EQ(f.OpenMemory(raw), 0);
     EXPECT_EQ(f.header().tablePages, 0u);
     EXPECT_EQ(f.pageDataStart(), 4096u);
     std::vector<uint8_t> got(1024);
@@ -205,9 +202,8 @@ TEST(ContainerFile, HeaderFieldsAreDecoded) {
     o.startLat = -6;
     ContainerWriter w(o);
     w.AddSection(PatternBytes(1, 10));
-    test::TempDir dir;
     ContainerFile f(1);
-    ASSERT_EQ(f.OpenHostFile(test::WriteContainer(dir, "h.zfs", w)), 0);
+    ASSERT_EQ(f.OpenMemory(w.Build()), 0);
     const ContainerHeader& h = f.header();
     EXPECT_EQ(h.layoutA, 2);
     EXPECT_EQ(h.layoutB, 0);

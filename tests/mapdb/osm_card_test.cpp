@@ -25,8 +25,7 @@ std::string DemoPath() { return DataPath("../../demo/town.osm"); }
 
 struct OsmMap {
     test::OpenRoadMap map;
-    RoadNetwork net;
-    RoadGeometry geo;
+    RoadView view;
     cardbuilder::OsmRoadSet roads;
     cardbuilder::OsmBuildStats stats;
 
@@ -46,20 +45,19 @@ struct OsmMap {
         ContainerFile f(1);
         f.OpenHostFile(map.dir / "road.zfs");
         SetMapOrigin(f.header().originLon * 1e-5, f.header().originLat * 1e-5);
-        return net.Open(&map.db(), nullptr) == 0 && geo.Open(&map.db(), nullptr) == 0;
+        return view.Open(&map.db()) == 0;
     }
     ~OsmMap() {
-        net.Close();
-        geo.Close();
+        view.Close();
     }
     LinkRef At(double lon, double lat) {
         MapPoint p;
         DegreesToMap(lon, lat, &p);
         LinkRef ref;
         double d = 0;
-        EXPECT_TRUE(FindNearestLink(net, geo, p, &ref, &d));
+        EXPECT_TRUE(FindNearestLink(view, p, &ref, &d));
         EXPECT_LT(d, 3.0);
-        EXPECT_EQ(LoadRoadTile(net, ref.column, ref.row, true), 0);
+        EXPECT_EQ(view.LoadTile(ref.column, ref.row), 0);
         return ref;
     }
     // The arm of a step record that is link i, or -1.
@@ -79,12 +77,12 @@ TEST(OsmCardTest, CrossroadsTurnCodesAndRestriction) {
     const LinkRef east = m.At(8.0108, 48.0100);
     const LinkRef west = m.At(8.0092, 48.0100);
     const LinkRef upper = m.At(8.0100, 48.0115);
-    EXPECT_EQ(GetLinkOneWay(m.net, west.index()), kDirStartToEnd);
-    EXPECT_EQ(GetLinkOneWay(m.net, south.index()), kDirMask);
+    EXPECT_EQ(m.view.GetLinkOneWay(west.index()), kDirStartToEnd);
+    EXPECT_EQ(m.view.GetLinkOneWay(south.index()), kDirMask);
 
     LinkStepRecord r;
     // From the south, driving north into the crossing.
-    ASSERT_EQ(NextRoadLink(m.net, south.index() | kDirStartToEnd, true, &r), 0);
+    ASSERT_EQ(m.view.NextRoadLink(south.index() | kDirStartToEnd, true, &r), 0);
     ASSERT_EQ(r.armCount, 4);
     EXPECT_EQ(r.turnCodes[static_cast<size_t>(OsmMap::ArmOf(r, north.index()))], 4);  // straight on
     EXPECT_EQ(r.turnCodes[static_cast<size_t>(OsmMap::ArmOf(r, east.index()))], 0);   // no right turn
@@ -93,17 +91,17 @@ TEST(OsmCardTest, CrossroadsTurnCodesAndRestriction) {
     EXPECT_EQ(r.arms[static_cast<size_t>(OsmMap::ArmOf(r, north.index()))], north.index() | kDirStartToEnd);
 
     // From the one-way west street: left, straight, right; no way back.
-    ASSERT_EQ(NextRoadLink(m.net, west.index() | kDirStartToEnd, true, &r), 0);
+    ASSERT_EQ(m.view.NextRoadLink(west.index() | kDirStartToEnd, true, &r), 0);
     EXPECT_EQ(r.turnCodes[static_cast<size_t>(OsmMap::ArmOf(r, north.index()))], 2);
     EXPECT_EQ(r.turnCodes[static_cast<size_t>(OsmMap::ArmOf(r, east.index()))], 4);
     EXPECT_EQ(r.turnCodes[static_cast<size_t>(OsmMap::ArmOf(r, south.index()))], 6);
     EXPECT_EQ(r.turnCodes[static_cast<size_t>(OsmMap::ArmOf(r, west.index()))], 0);
 
     // The north street ends in a dead end; the spur makes a three-arm node.
-    ASSERT_EQ(NextRoadLink(m.net, upper.index() | kDirStartToEnd, true, &r), 0);
+    ASSERT_EQ(m.view.NextRoadLink(upper.index() | kDirStartToEnd, true, &r), 0);
     EXPECT_EQ(r.armCount, 1);
     EXPECT_EQ(r.turnCodes[0], kTurnDeadEnd);
-    ASSERT_EQ(NextRoadLink(m.net, north.index() | kDirStartToEnd, true, &r), 0);
+    ASSERT_EQ(m.view.NextRoadLink(north.index() | kDirStartToEnd, true, &r), 0);
     EXPECT_EQ(r.armCount, 3);
     EXPECT_EQ(m.stats.restrictionsApplied, 1u);
 }
@@ -114,27 +112,27 @@ TEST(OsmCardTest, RoadAcrossATileEdge) {
     const LinkRef west = m.At(7.9950, 48.0120);
     const LinkRef east = m.At(8.0050, 48.0120);
     ASSERT_EQ(east.column, west.column + 1);
-    ASSERT_EQ(LoadRoadTile(m.net, west.column, west.row, true), 0);
-    const int westLength = GetLinkLength(m.net, west.index());
+    ASSERT_EQ(m.view.LoadTile(west.column, west.row), 0);
+    const int westLength = m.view.GetLinkLength(west.index());
     LinkStepRecord r;
-    ASSERT_EQ(NextRoadLink(m.net, west.index() | kDirStartToEnd, true, &r), 0);
+    ASSERT_EQ(m.view.NextRoadLink(west.index() | kDirStartToEnd, true, &r), 0);
     EXPECT_EQ(r.armCount, 0);
     EXPECT_EQ(r.turnCodes[0], kTurnTileEdge);
     EXPECT_EQ(r.column, east.column);
     EXPECT_EQ(r.arms[0], east.index() | kDirStartToEnd);
-    ASSERT_EQ(LoadRoadTile(m.net, east.column, east.row, true), 0);
-    const int eastLength = GetLinkLength(m.net, east.index());
-    ASSERT_EQ(NextRoadLink(m.net, east.index() | kDirEndToStart, true, &r), 0);
+    ASSERT_EQ(m.view.LoadTile(east.column, east.row), 0);
+    const int eastLength = m.view.GetLinkLength(east.index());
+    ASSERT_EQ(m.view.NextRoadLink(east.index() | kDirEndToStart, true, &r), 0);
     EXPECT_EQ(r.column, west.column);
     EXPECT_EQ(r.arms[0], west.index() | kDirEndToStart);
     // 434 + 745 + 434 metres of road, split at the edge.
     EXPECT_NEAR(westLength + eastLength, 1612, 4);
-    EXPECT_EQ(GetLinkClass(m.net, east.index()), 3);
-    EXPECT_EQ(m.net.LevelOfLink(east.index()), 1);
+    EXPECT_EQ(m.view.GetLinkClass(east.index()), 3);
+    EXPECT_EQ(m.view.LevelOfLink(east.index()), 1);
 
     // The bend's node is one of the west link's shape points.
     LinkDump d;
-    ASSERT_EQ(DumpLink(m.net, m.geo, west, &d), 0);
+    ASSERT_EQ(DumpLink(m.view, west, &d), 0);
     MapPoint bend;
     DegreesToMap(7.9950, 48.0120, &bend);
     bool found = false;
@@ -150,7 +148,7 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
     ASSERT_TRUE(m.Build(DataPath("osm/limits.osm")));
     RestrictionEntry e[16];
     const LinkRef limited = m.At(8.0110, 48.0100);
-    const RoadNetLevel* l = m.net.LevelForLink(limited.index());
+    const RoadNetLevel* l = m.view.NetLevelForLink(limited.index());
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->GetLinkRestrictions(limited.index() | kDirEndToStart, 16, e, nullptr), 6);
     const uint32_t expected[] = {0x1040 | (380u << 16), 0x41 | (750u << 16), 0x42 | (1000u << 16),
@@ -158,7 +156,7 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
     for (int k = 0; k < 6; ++k) EXPECT_EQ(e[k].code, expected[k]) << k;
 
     const LinkRef rush = m.At(8.0130, 48.0100);
-    l = m.net.LevelForLink(rush.index());
+    l = m.view.NetLevelForLink(rush.index());
     ASSERT_EQ(l->GetLinkRestrictions(rush.index() | kDirStartToEnd, 16, e, nullptr), 1);
     EXPECT_EQ(e[0].code, 0x1040 | (381u << 16));  // 12 ft 6 in
     int first = 0;
@@ -179,17 +177,18 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
     EXPECT_EQ(active, 0);  // Saturday
 
     const LinkRef closed = m.At(8.0150, 48.0100);
-    l = m.net.LevelForLink(closed.index());
+    l = m.view.NetLevelForLink(closed.index());
     ASSERT_EQ(l->GetLinkCodes(closed.index(), &first), 1);
     l->GetRestrictionEntry(static_cast<uint32_t>(first), &word, &code);
     EXPECT_EQ(code, 0x103F);
 
     const LinkRef ferry = m.At(8.0160, 48.0090);
-    EXPECT_EQ(m.net.LevelForLink(ferry.index())->GetFerryBits(ferry.index()), 0x4000);
+    EXPECT_EQ(m.view.NetLevelForLink(ferry.index())->GetFerryBits(ferry.index()), 0x4000);
     const LinkRef ring = m.At(8.01025, 48.01475);
-    ASSERT_EQ(LoadRoadTile(m.geo, ring.column, ring.row, true), 0);
-    EXPECT_EQ(GetLinkAttrByte(m.geo, ring.index()) & 0x0F, 1);
-    EXPECT_EQ(GetLinkOneWay(m.net, ring.index()), kDirStartToEnd);
+    ASSERT_EQ(m.view.LoadTile(ring.column, ring.row), 0);
+    ASSERT_EQ(m.view.LoadGeometry(), 0);
+    EXPECT_EQ(m.view.GetLinkAttrByte(ring.index()) & 0x0F, 1);
+    EXPECT_EQ(m.view.GetLinkOneWay(ring.index()), kDirStartToEnd);
 }
 
 // Every road of the demo town is found in the card where the source puts
@@ -207,7 +206,7 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
         const double lat = (r.coords[0].second + r.coords[1].second) * 0.5e-5;
         const LinkRef ref = m.At(lon, lat);
         LinkDump d;
-        ASSERT_EQ(DumpLink(m.net, m.geo, ref, &d), 0) << r.wayId;
+        ASSERT_EQ(DumpLink(m.view, ref, &d), 0) << r.wayId;
         SCOPED_TRACE("way " + std::to_string(r.wayId) + "\n" + FormatLinkDump(d));
         EXPECT_EQ(d.roadClass, r.roadClass);
         if (d.level != r.level) {
@@ -231,7 +230,7 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
         const LinkRef ref = m.At((r.coords[0].first + r.coords[1].first) * 0.5e-5,
                                  (r.coords[0].second + r.coords[1].second) * 0.5e-5);
         LinkDump d;
-        ASSERT_EQ(DumpLink(m.net, m.geo, ref, &d), 0);
+        ASSERT_EQ(DumpLink(m.view, ref, &d), 0);
         const std::string text = FormatLinkDump(d);
         EXPECT_NE(text.find("height 3.50 m"), std::string::npos) << text;
         EXPECT_NE(text.find("weight 7.50 t"), std::string::npos) << text;

@@ -38,4 +38,18 @@ private:
 cardbuilder::NetLevelBlock DeadEndLinks(int links, uint16_t firstNode, uint16_t lengthBase);
 cardbuilder::GeomLevelBlock StraightGeometry(int links, int nodes);
 
+// A hand-made three-tile map, tiles numbered in this order:
+// - tile 0/0: on level 0 a four-arm junction J (node 4) of links 0 to 3
+//   with its turn table, dead ends 1 to 3 and node 0 on the east edge at
+//   4000/50 (link 0 runs from J to it over two shape points); one dead-end
+//   link on each of levels 1 and 2 (links 4 and 5); link 6 on level 3
+//   whose node 10 joins link 7 of level 4 (a two-arm node across levels);
+// - tile 1/0: link 0 on level 0 from the edge node at 0/50 (the same
+//   place as tile 0/0's node 0) to a dead end;
+// - tile 0/1: one link, on level 4 only.
+cardbuilder::RoadTileBlocks JunctionTile();
+cardbuilder::RoadTileBlocks EastEdgeTile();
+cardbuilder::RoadTileBlocks Level4OnlyTile();
+void AddJunctionTiles(cardbuilder::RoadMapWriter* w);
+
 }  // namespace nav::test

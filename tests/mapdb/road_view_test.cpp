@@ -1,309 +1,219 @@
-// The level tile views and link stepping over a hand-made two-tile map: a
-// four-arm junction with its turn table, dead ends, a tile-edge node, one
-// link on every level, and a two-arm node between levels 3 and 4.
+// The road view over the junction map of the road fixture and over the
+// demo town's card: topology and geometry on one tile, polylines in map
+// units and degrees, arms across a tile edge, levels that are not loaded
+// and a tile whose geometry cannot be read.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_roads.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/map_layer.h"
+#include "nav/mapdb/mapdb_errors.h"
+#include "nav/mapdb/road_view.h"
 #include "road_fixture.h"
 
 namespace nav {
 namespace {
 
-using cardbuilder::GeomLevelBlock;
-using cardbuilder::NetLevelBlock;
-using cardbuilder::NetNode;
-using cardbuilder::RoadTileBlocks;
-
-// Turn nibbles of a g-arm node from a table t[i][j] (move from arm i into
-// arm j), in the stored order.
-std::vector<uint8_t> Nibbles(int g, const std::vector<std::vector<uint8_t>>& t) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < g; ++i) {
-        for (int j = 0; j < g; ++j) {
-            if (j != i) out.push_back(t[static_cast<size_t>(i)][static_cast<size_t>(j)]);
-        }
-    }
-    return out;
-}
-
-RoadTileBlocks TileA() {
-    RoadTileBlocks t;
-    t.record.column = 0;
-    t.record.row = 0;
-    t.record.linkCounts = {4, 1, 1, 1, 1};
-    t.record.nodeCounts = {5, 2, 2, 2, 1};
-    // Level 0: junction J (node 4) with links 0..3; E (0) on the east
-    // edge; dead ends D1..D3 (1..3).
-    NetLevelBlock& l0 = t.net[0];
-    l0.lengths = {500 | 0xC000, 120 | 0xC000, 130 | 0x8000, 140 | 0x4000};
-    l0.startNodes = {4, 4, 2, 4};
-    l0.endNodes = {0, 1, 4 | 0x4000, 3};
-    l0.attrs = {0x01, 0x20, 0x40, 0xE1};
-    l0.groups.resize(5);
-    l0.groups[0].push_back(NetNode{0x0000 | 0, {}, {}});
-    l0.groups[1].resize(3);
-    l0.groups[4].push_back(NetNode{0, {0, 1 | 0x8000, 2 | 0x8000 | 0x4000, 3},
-                                   Nibbles(4, {{0, 5, 0, 3}, {1, 0, 0, 7}, {4, 6 | 8, 0, 2}, {4, 2, 0, 0}})});
-    t.geom[0].nodes = {{4000, 50}, {10, 10}, {20, 20}, {30, 30}, {2000, 2000}};
-    t.geom[0].shapes = {{{10, 0}, {10, -5}}, {}, {}, {}};
-    for (int k = 1; k <= 2; ++k) {
-        const uint16_t first = static_cast<uint16_t>(3 + 2 * k);
-        t.net[static_cast<size_t>(k)] = test::DeadEndLinks(1, first, static_cast<uint16_t>(200 + 10 * k));
-        t.geom[static_cast<size_t>(k)] = test::StraightGeometry(1, 2);
-    }
-    // Level 3: link 6 from dead end 9 to N (10), N joins link 7 of level 4.
-    NetLevelBlock& l3 = t.net[3];
-    l3.lengths = {230 | 0xC000};
-    l3.startNodes = {9};
-    l3.endNodes = {10};
-    l3.attrs = {0x80};
-    l3.groups.resize(3);
-    l3.groups[1].resize(1);
-    l3.groups[2].push_back(NetNode{0, {6, 7}, Nibbles(2, {{0, 4}, {4, 0}})});
-    t.geom[3] = test::StraightGeometry(1, 2);
-    NetLevelBlock& l4 = t.net[4];
-    l4.lengths = {240 | 0xC000};
-    l4.startNodes = {10};
-    l4.endNodes = {11};
-    l4.attrs = {0xA0};
-    l4.groups.resize(2);
-    l4.groups[1].resize(1);
-    t.geom[4] = test::StraightGeometry(1, 1);
-    return t;
-}
-
-RoadTileBlocks TileB() {
-    RoadTileBlocks t;
-    t.record.column = 1;
-    t.record.row = 0;
-    t.record.linkCounts = {1, 0, 0, 0, 0};
-    t.record.nodeCounts = {2, 0, 0, 0, 0};
-    NetLevelBlock& l0 = t.net[0];
-    l0.lengths = {300 | 0xC000};
-    l0.startNodes = {0};
-    l0.endNodes = {1};
-    l0.attrs = {0x01};
-    l0.groups.resize(2);
-    l0.groups[0].push_back(NetNode{0x4000 | 0, {}, {}});
-    l0.groups[1].resize(1);
-    t.geom[0] = test::StraightGeometry(1, 2);
-    return t;
-}
-
-// A tile whose only links are on level 4.
-RoadTileBlocks TileC() {
-    RoadTileBlocks t;
-    t.record.column = 0;
-    t.record.row = 1;
-    t.record.linkCounts = {0, 0, 0, 0, 1};
-    t.record.nodeCounts = {0, 0, 0, 0, 2};
-    t.net[4] = test::DeadEndLinks(1, 0, 50);
-    t.geom[4] = test::StraightGeometry(1, 2);
-    return t;
-}
+using Line = std::vector<MapPoint>;
 
 class RoadViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         cardbuilder::RoadMapWriter w({}, {});
-        w.AddTile(TileA());
-        w.AddTile(TileB());
-        w.AddTile(TileC());
+        test::AddJunctionTiles(&w);
         ASSERT_TRUE(map.OpenWritten(w));
-        ASSERT_EQ(net.Open(&map.db(), nullptr), 0);
-        ASSERT_EQ(geo.Open(&map.db(), nullptr), 0);
-    }
-    void TearDown() override {
-        net.Close();
-        geo.Close();
+        ASSERT_EQ(view.Open(&map.db()), 0);
     }
 
     test::OpenRoadMap map;
-    RoadNetwork net;
-    RoadGeometry geo;
+    RoadView view;
 };
 
-TEST_F(RoadViewTest, TileEdgeNodeLeadsIntoTheNeighbour) {
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
-    LinkStepRecord r;
-    ASSERT_EQ(NextRoadLink(net, 0 | kDirStartToEnd, true, &r), 0);
-    EXPECT_EQ(r.node, 0);
-    EXPECT_EQ(r.armCount, 0);
-    EXPECT_EQ(r.column, 1);
-    EXPECT_EQ(r.row, 0);
-    EXPECT_EQ(r.tileNo, 1);
-    EXPECT_EQ(r.arms[0], 0 | kDirStartToEnd);
-    EXPECT_EQ(r.turnCodes[0], kTurnTileEdge);
+TEST_F(RoadViewTest, PolylinesAreInMapUnitsOfTheirTile) {
+    ASSERT_EQ(view.LoadTile(0, 0), 0);
+    Line line;
+    // Link 0 from J over its two shape steps to the edge node.
+    ASSERT_EQ(view.GetLinkPolyline(0, &line), 4);
+    EXPECT_EQ(line, (Line{{2000, 2000}, {2010, 2000}, {2020, 1995}, {4000, 50}}));
+    EXPECT_EQ(view.GetNodePosition(view.GetLinkStartNode(0)), line.front());
+    EXPECT_EQ(view.GetNodePosition(view.GetLinkEndNode(0)), line.back());
 
-    // And back from the neighbour, in the other direction.
-    ASSERT_EQ(LoadRoadTile(net, 1, 0, true), 0);
-    ASSERT_EQ(NextRoadLink(net, 0 | kDirEndToStart, true, &r), 0);
-    EXPECT_EQ(r.armCount, 0);
-    EXPECT_EQ(r.column, 0);
-    EXPECT_EQ(r.tileNo, 0);
-    EXPECT_EQ(r.arms[0], 0 | kDirEndToStart);
-    LinkRef ex;
-    ASSERT_EQ(NextRoadLinkEx(net, 0 | kDirEndToStart, true, 0, &ex), 0);
-    EXPECT_TRUE(LinkRefEqual(ex, LinkRef{0, 0, 0 | kDirEndToStart}));
+    // One tile east, 4000 units on: the geometry moves with the tile.
+    ASSERT_EQ(view.LoadTile(1, 0), 0);
+    EXPECT_EQ(view.tileOrigin(), (MapPoint{4000, 0}));
+    ASSERT_EQ(view.GetLinkPolyline(0, &line), 2);
+    EXPECT_EQ(line, (Line{{4000, 50}, {4300, 50}}));
+    // A tile the map lacks leaves the current one, geometry included.
+    EXPECT_EQ(view.LoadTile(5, 5), -1);
+    EXPECT_EQ(view.currentTile(), 1);
+    EXPECT_EQ(view.GetNodePosition(1), (MapPoint{4300, 50}));
 }
 
-TEST_F(RoadViewTest, FourArmNodeReadsItsTurnTable) {
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
+TEST_F(RoadViewTest, DegreesAreMapUnitsFromTheOrigin) {
+    SetMapOrigin(8.0, 48.0);
+    ASSERT_EQ(view.LoadTile(1, 0), 0);
+    std::vector<DegreePoint> line;
+    ASSERT_EQ(view.GetLinkPolylineDegrees(0, &line), 2);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_NEAR(line[0].lonDeg, 8.04, 1e-12);
+    EXPECT_NEAR(line[0].latDeg, 48.0005, 1e-12);
+    EXPECT_NEAR(line[1].lonDeg, 8.043, 1e-12);
+    EXPECT_NEAR(line[1].latDeg, 48.0005, 1e-12);
+    EXPECT_EQ(view.GetLinkPolylineDegrees(9, &line), 0);
+    EXPECT_TRUE(line.empty());
+}
+
+TEST_F(RoadViewTest, ArmAcrossTheTileEdgeStartsWhereTheLinkEnds) {
+    ASSERT_EQ(view.LoadTile(0, 0), 0);
+    Line here, there;
+    ASSERT_EQ(view.GetLinkPolyline(0, &here), 4);
+    LinkRef next;
+    int32_t nextTile = -1;
+    ASSERT_EQ(view.StepArm(LinkRef{0, 0, 0 | kDirStartToEnd}, 0, true, 0, &next, &nextTile), 0);
+    EXPECT_TRUE(LinkRefEqual(next, LinkRef{1, 0, 0 | kDirStartToEnd}));
+    EXPECT_EQ(nextTile, 1);
+    ASSERT_EQ(view.LoadTileForLink(next), 0);
+    EXPECT_EQ(view.currentTile(), 1);
+    ASSERT_EQ(view.GetLinkPolyline(next.index(), &there), 2);
+    EXPECT_EQ(there.front(), here.back());
+    // And back the other way.
+    ASSERT_EQ(view.StepArm(LinkRef{1, 0, 0 | kDirEndToStart}, 1, true, 0, &next, &nextTile), 0);
+    EXPECT_TRUE(LinkRefEqual(next, LinkRef{0, 0, 0 | kDirEndToStart}));
+    EXPECT_EQ(nextTile, 0);
+}
+
+TEST_F(RoadViewTest, GeometryFollowsTheLoadedLevels) {
+    // Levels 0 to 3: link 7 and node 11 of level 4 are not there.
+    ASSERT_EQ(view.LoadTile(0, 0, 3), 0);
+    Line line;
+    EXPECT_EQ(view.GetLinkLength(7), 0);
+    EXPECT_EQ(view.GetLinkPolyline(7, &line), 0);
+    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(view.GetNodePosition(11), view.tileOrigin());
+    LinkRef arm;
+    EXPECT_EQ(view.NextRoadLinkEx(6 | kDirStartToEnd, true, 1, &arm), kErrArmLevelNotLoaded);
+
+    // Stepping onto link 7 loads level 4; its geometry follows.
+    int32_t tileNo = -1;
+    ASSERT_EQ(view.StepArm(LinkRef{0, 0, 6 | kDirStartToEnd}, 0, true, 1, &arm, &tileNo), 0);
+    EXPECT_EQ(arm.word, 7 | kDirStartToEnd);
+    EXPECT_EQ(tileNo, 0);
+    EXPECT_EQ(view.highestLevel(), 4);
+    EXPECT_EQ(view.GetLinkLength(7), 240);
+    // From node 10 (level 3's second node) to node 11 (level 4's only one).
+    ASSERT_EQ(view.GetLinkPolyline(7, &line), 2);
+    EXPECT_EQ(line, (Line{{101, 201}, {100, 200}}));
+
+    // Back to levels 0 to 3: the geometry no longer answers for level 4.
+    ASSERT_EQ(view.LoadTile(0, 0, 3), 0);
+    EXPECT_EQ(view.GetLinkPolyline(7, &line), 0);
+    EXPECT_EQ(view.GetNodePosition(11), view.tileOrigin());
+    EXPECT_EQ(view.GetNodePosition(10), (MapPoint{101, 201}));
+}
+
+TEST_F(RoadViewTest, SharesTheTileIndexItIsGiven) {
+    TileIndex index;
+    ASSERT_EQ(index.Open(&map.db()), 0);
+    RoadView shared;
+    ASSERT_EQ(shared.Open(&map.db(), &index), 0);
+    EXPECT_TRUE(shared.isOpen());
+    EXPECT_EQ(shared.tileIndex(), &index);
+    EXPECT_EQ(shared.tileCount(), 3u);
+    EXPECT_EQ(shared.FindTile(0, 1), 2);
+    // The tile whose only link is on level 4, topology and geometry.
+    ASSERT_EQ(shared.LoadTile(0, 1), 0);
+    Line line;
+    EXPECT_EQ(shared.GetLinkPolyline(0, &line), 2);
+    shared.Close();
+    EXPECT_FALSE(shared.isOpen());
+    EXPECT_EQ(shared.tileIndex(), nullptr);
+    // Closing the view leaves the index it did not open.
+    EXPECT_EQ(index.FindTile(1, 0), 1);
+}
+
+TEST(RoadViewDamageTest, TopologyStillAnswersWhenTheGeometryCannotBeRead) {
+    cardbuilder::RoadMapWriter w({}, {});
+    test::AddJunctionTiles(&w);
+    // Tile 1/0's geometry claims 0x7FFF shape points in a 4-byte block.
+    w.SetRawGeomBlock(1, 0, {0x01, 0x00, 0xFF, 0x7F});
+    test::OpenRoadMap map;
+    ASSERT_TRUE(map.OpenWritten(w));
+    RoadView view;
+    ASSERT_EQ(view.Open(&map.db()), 0);
+    ASSERT_EQ(view.LoadTile(1, 0), 0);
+    EXPECT_EQ(view.GetLinkLength(0), 300);
     LinkStepRecord r;
-    // Arriving on one-way link 2 at J.
-    ASSERT_EQ(NextRoadLink(net, 2 | kDirStartToEnd, true, &r), 0);
-    EXPECT_EQ(r.node, 4);
-    EXPECT_EQ(r.armCount, 4);
-    const std::array<uint16_t, 4> arms = {0 | kDirStartToEnd, 1 | kDirStartToEnd, 2 | kDirEndToStart,
-                                          3 | kDirStartToEnd};
-    const std::array<uint8_t, 4> codes = {4, 6, kTurnUTurn, 2};
-    const std::array<uint8_t, 4> flags = {0, kArmFlagTurnBit3, kArmFlagEntryBit14, 0};
-    for (size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(r.arms[k], arms[k]) << k;
-        EXPECT_EQ(r.turnCodes[k], codes[k]) << k;
-        EXPECT_EQ(r.armFlags[k], flags[k]) << k;
+    EXPECT_EQ(view.NextRoadLink(0 | kDirEndToStart, true, &r), 0);
+    EXPECT_EQ(view.LoadGeometry(), kMapErrFormat);
+    Line line{{1, 1}};
+    EXPECT_EQ(view.GetLinkPolyline(0, &line), 0);
+    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(view.GetLinkAttrByte(0), 0);
+    EXPECT_EQ(view.GetNodePosition(0), view.tileOrigin());
+    // The neighbour's geometry is sound.
+    ASSERT_EQ(view.LoadTile(0, 0), 0);
+    EXPECT_EQ(view.LoadGeometry(), 0);
+    EXPECT_EQ(view.GetLinkPolyline(0, &line), 4);
+}
+
+TEST(RoadViewDamageTest, AMapWithoutRoadLevelsLeavesTheViewClosed) {
+    MapDb empty;  // no container, no layer numbering
+    RoadView view;
+    EXPECT_EQ(view.Open(&empty), kMapErrMissing);
+    EXPECT_FALSE(view.isOpen());
+    EXPECT_EQ(view.tileIndex(), nullptr);
+    EXPECT_EQ(view.LoadTile(0, 0), -1);
+    EXPECT_EQ(view.LoadGeometry(), -1);
+}
+
+// Wherever a link of the demo town leaves its tile, the arm in the
+// neighbouring tile starts where the link ends; a polyline's ends are its
+// nodes.
+TEST(RoadViewDemoTest, LinksMeetAcrossTileEdges) {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    const std::string osm = std::string(root ? root : "tests/data") + "/../../demo/town.osm";
+    cardbuilder::OsmRoadSet roads;
+    std::unique_ptr<cardbuilder::RoadMapWriter> writer;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::ReadOsmRoads(osm, &roads, &error)) << error;
+    ASSERT_TRUE(cardbuilder::BuildRoadMap(roads, {}, &writer, nullptr, &error)) << error;
+    test::OpenRoadMap map;
+    ASSERT_TRUE(map.OpenWritten(*writer));
+    RoadView view;
+    ASSERT_EQ(view.Open(&map.db()), 0);
+    ASSERT_GT(view.tileCount(), 1u);
+    int edges = 0;
+    for (int32_t t = 0; t < static_cast<int32_t>(view.tileCount()); ++t) {
+        ASSERT_EQ(view.LoadTileNo(t), 0);
+        const uint32_t links = view.linksLoaded();
+        for (uint32_t i = 0; i < links; ++i) {
+            SCOPED_TRACE(testing::Message() << "tile " << t << " link " << i);
+            ASSERT_EQ(view.LoadTileNo(t), 0);
+            Line line;
+            ASSERT_GE(view.GetLinkPolyline(i, &line), 2);
+            EXPECT_EQ(line.front(), view.GetNodePosition(view.GetLinkStartNode(i)));
+            EXPECT_EQ(line.back(), view.GetNodePosition(view.GetLinkEndNode(i)));
+            for (const uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
+                ASSERT_EQ(view.LoadTileNo(t), 0);
+                LinkStepRecord step;
+                if (view.NextRoadLink(static_cast<uint16_t>(i | dir), true, &step) != 0 || step.armCount != 0) {
+                    continue;
+                }
+                const MapPoint leaving = dir == kDirStartToEnd ? line.back() : line.front();
+                const LinkRef next{step.column, step.row, step.arms[0]};
+                ASSERT_EQ(view.LoadTileForLink(next), 0);
+                Line after;
+                ASSERT_GE(view.GetLinkPolyline(next.index(), &after), 2);
+                EXPECT_EQ(next.direction() == kDirStartToEnd ? after.front() : after.back(), leaving);
+                ++edges;
+            }
+        }
     }
-
-    // Backward along link 1 to its start J: the moves into link 1.
-    ASSERT_EQ(NextRoadLink(net, 1 | kDirStartToEnd, false, &r), 0);
-    const std::array<uint16_t, 4> backArms = {0 | kDirEndToStart, 1 | kDirEndToStart, 2 | kDirStartToEnd,
-                                              3 | kDirEndToStart};
-    const std::array<uint8_t, 4> backCodes = {5, kTurnUTurn, 6, 2};
-    for (size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(r.arms[k], backArms[k]) << k;
-        EXPECT_EQ(r.turnCodes[k], backCodes[k]) << k;
-    }
-
-    LinkRef ex;
-    ASSERT_EQ(NextRoadLinkEx(net, 2 | kDirStartToEnd, true, 3, &ex), 0);
-    EXPECT_TRUE(LinkRefEqual(ex, LinkRef{0, 0, 3 | kDirStartToEnd}));
-}
-
-TEST_F(RoadViewTest, DeadEndsTurnBackOnlyWhereTheLinkAllowsIt) {
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
-    LinkStepRecord r;
-    ASSERT_EQ(NextRoadLink(net, 1 | kDirStartToEnd, true, &r), 0);
-    EXPECT_EQ(r.armCount, 1);
-    EXPECT_EQ(r.arms[0], 1 | kDirEndToStart);
-    EXPECT_EQ(r.turnCodes[0], kTurnDeadEnd);
-    // One-way link 2 cannot be left backward at its start.
-    ASSERT_EQ(NextRoadLink(net, 2 | kDirStartToEnd, false, &r), 0);
-    EXPECT_EQ(r.armCount, 1);
-    EXPECT_EQ(r.arms[0], 2 | kDirEndToStart);
-    EXPECT_EQ(r.turnCodes[0], 0);
-}
-
-TEST_F(RoadViewTest, ArmOnAnUnloadedLevelHasNoDirection) {
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, false), 0);
-    LinkStepRecord r;
-    ASSERT_EQ(NextRoadLink(net, 6 | kDirStartToEnd, true, &r), 0);
-    EXPECT_EQ(r.armCount, 2);
-    EXPECT_EQ(r.arms[1], 7);  // level 4 is not loaded
-    EXPECT_EQ(r.turnCodes[1], kTurnOnlyWayOn);
-    LinkRef ex;
-    EXPECT_EQ(NextRoadLinkEx(net, 6 | kDirStartToEnd, true, 1, &ex), kErrArmLevelNotLoaded);
-
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
-    ASSERT_EQ(NextRoadLinkEx(net, 6 | kDirStartToEnd, true, 1, &ex), 0);
-    EXPECT_EQ(ex.word, 7 | kDirStartToEnd);
-}
-
-TEST_F(RoadViewTest, LinkRefsRoundTripThroughEveryLevel) {
-    const uint16_t lengths[] = {500, 120, 130, 140, 210, 220, 230, 240};
-    const int levels[] = {0, 0, 0, 0, 1, 2, 3, 4};
-    for (uint16_t i = 0; i < 8; ++i) {
-        const LinkRef ref{0, 0, static_cast<uint16_t>(i | kDirStartToEnd)};
-        // Start from another tile so that every load is a real one.
-        ASSERT_EQ(LoadRoadTile(net, 1, 0, false), 0);
-        ASSERT_EQ(net.LoadTileForLink(ref, ref.index()), 0) << i;
-        EXPECT_EQ(net.LevelOfLink(i), levels[i]);
-        EXPECT_EQ(GetLinkLength(net, i), lengths[i]);
-        EXPECT_EQ(net.highestLevel(), levels[i]);
-        ASSERT_EQ(geo.LoadTileForLink(ref, ref.index()), 0);
-        const uint16_t start = GetLinkStartNode(net, i);
-        EXPECT_EQ(geo.LevelOfNode(start), net.LevelOfNode(start));
-    }
-    // First link of level 2 belongs to level 2, the one before to level 1.
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
-    EXPECT_EQ(net.firstLink(2), 5);
-    EXPECT_EQ(net.LevelOfLink(5), 2);
-    EXPECT_EQ(net.LevelOfLink(4), 1);
-}
-
-TEST_F(RoadViewTest, NodesSelectTheLevelsThatHoldThem) {
-    ASSERT_EQ(LoadRoadTile(net, 1, 0, false), 0);
-    const LinkRef ref{0, 0, 0};
-    ASSERT_EQ(net.LoadTileForNode(ref, 4), 0);
-    EXPECT_EQ(net.highestLevel(), 0);
-    EXPECT_EQ(net.level(0).GetNodeGroup(4), 4);
-    ASSERT_EQ(net.LoadTileForNode(ref, 11), 0);  // level 4's only node
-    EXPECT_EQ(net.highestLevel(), 4);
-    EXPECT_EQ(net.LevelOfNode(11), 4);
-    EXPECT_EQ(net.LevelOfNode(10), 3);
-    EXPECT_EQ(GetLinkTimeDomain(net, 7 | kDirStartToEnd), 0);
-    EXPECT_EQ(GetLinkTimeDomain(net, 99), -1);
-}
-
-TEST_F(RoadViewTest, LoadRoadTileReadsOnlyWhatIsMissing) {
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, false), 0);
-    const uint64_t after = net.levelLoads();
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, false), 0);
-    EXPECT_EQ(net.levelLoads(), after);
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
-    EXPECT_EQ(net.levelLoads(), after + 1);
-    EXPECT_EQ(net.highestLevel(), 4);
-    // A tile whose links all lie on level 4.
-    EXPECT_EQ(LoadRoadTile(net, 0, 1, false), -1);
-    EXPECT_EQ(net.tileColumn(), 0);
-    EXPECT_EQ(net.tileRow(), 0);
-    EXPECT_EQ(LoadRoadTile(net, 0, 1, true), 0);
-    EXPECT_EQ(LoadRoadTile(net, 5, 5, true), -1);
-}
-
-TEST_F(RoadViewTest, GeometryAndAttributeAccessors) {
-    ASSERT_EQ(LoadRoadTile(net, 0, 0, true), 0);
-    ASSERT_EQ(LoadRoadTile(geo, 0, 0, true), 0);
-    EXPECT_EQ(GetLinkClass(net, 3), 8);
-    EXPECT_EQ(IsLinkFlag0(net, 3), 1);
-    EXPECT_EQ(GetLinkOneWay(net, 2), kDirStartToEnd);
-    EXPECT_EQ(GetNodeTilePos(geo, 0).x, 4000);
-    EXPECT_EQ(GetLinkShapeCount(geo, 0), 2);
-    EXPECT_EQ(GetLinkShapeCount(geo, 3), 0);
-    std::vector<TilePoint> line;
-    ASSERT_EQ(geo.GetLinkPolyline(0, net, &line), 4);
-    EXPECT_EQ(line[0].x, 2000);
-    EXPECT_EQ(line[2].x, 2020);
-    EXPECT_EQ(line[2].y, 1995);
-    EXPECT_EQ(line[3].x, 4000);
-    // One-way link on level 0 counts as in bit set B.
-    EXPECT_EQ(IsLinkInBitSetB(net, 2), 1);
-    EXPECT_EQ(IsLinkInBitSetB(net, 1), 0);
-    EXPECT_EQ(geo.GetMaxShapePoints(), 2);
-    LinkAttributes a;
-    net.LevelForLink(2)->GetLinkAttributes(2, &a);
-    EXPECT_EQ(a.endNodeBits, 1);  // importance 1 on a type-4 map
-}
-
-TEST(TileGridTest, FramesAndLocations) {
-    TileGrid g(2);
-    g.SetTile(3, -1);
-    EXPECT_EQ(g.unit, 25);
-    EXPECT_EQ(g.tileSize, 100000);
-    EXPECT_EQ(g.originX, 300000);
-    EXPECT_EQ(g.originY, -100000);
-    EXPECT_EQ(g.SetLevel(2), 1);
-    EXPECT_EQ(g.column, 3);
-    g.SetLevel(0);
-    EXPECT_EQ(g.column, 0);
-    const TileLocation a = LocatePoint(g, {8123, 4001});
-    EXPECT_EQ(a.column, 2);
-    EXPECT_EQ(a.row, 1);
-    EXPECT_EQ(a.offsetX, 123);
-    EXPECT_EQ(a.offsetY, 1);
-    const TileLocation b = LocatePoint(g, {-1, -4000});
-    EXPECT_EQ(b.column, -1);
-    EXPECT_EQ(b.offsetX, 3999);
-    EXPECT_EQ(b.row, -1);
-    EXPECT_EQ(b.offsetY, 0);
+    EXPECT_GT(edges, 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
         MatchRecord start;
         start.result = StartMatchResult(MapPoint{});
         history.Init(start);
-        filter.Init(&projector, &history, &params, nullptr, nullptr);
+        filter.Init(&projector, &history, &params, nullptr);
     }
     int Check(const MatchFix& f) { return filter.Check(f, &query); }
 
@@ -73,7 +73,7 @@ TEST_F(FilterTest, HoldAcceptAndStandstillVerdicts) {
         start.result = StartMatchResult(MapPoint{});
         h.Init(start);
         auto f = std::make_unique<MatchFixFilter>();
-        f->Init(&frame, &h, &params, nullptr, nullptr);
+        f->Init(&frame, &h, &params, nullptr);
         for (const Step& s : c.steps) EXPECT_EQ(f->Check(test::FixEast(s.eastM, s.speedMph), &query), s.verdict) << s.eastM;
     }
 }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "nav/mapdb/geodesy.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/test/gps_frames.h"
 
 namespace nav::test {
@@ -157,22 +157,11 @@ double DistanceToPath(LonLat p, const std::vector<LonLat>& path) {
 
 std::vector<LonLat> LinkPolylineDeg(MapDb* db, const LinkRef& link) {
     std::vector<LonLat> out;
-    RoadNetwork net;
-    RoadGeometry geo;
-    if (net.Open(db, nullptr) != 0 || geo.Open(db, nullptr) != 0) return out;
-    if (LoadRoadTile(net, link.column, link.row, true) == 0 && LoadRoadTile(geo, link.column, link.row, true) == 0) {
-        std::vector<TilePoint> pts;
-        geo.GetLinkPolyline(link.index(), net, &pts);
-        TileGrid frame(0);
-        frame.SetTile(link.column, link.row);
-        for (const TilePoint& p : pts) {
-            LonLat d;
-            MapToDegrees(MapPoint{frame.originX + p.x, frame.originY + p.y}, &d.lon, &d.lat);
-            out.push_back(d);
-        }
-    }
-    net.Close();
-    geo.Close();
+    RoadView view;
+    if (view.Open(db) != 0) return out;
+    std::vector<DegreePoint> pts;
+    if (view.LoadTile(link.column, link.row) == 0) view.GetLinkPolylineDegrees(link.index(), &pts);
+    for (const DegreePoint& p : pts) out.push_back(LonLat{p.lonDeg, p.latDeg});
     return out;
 }
 

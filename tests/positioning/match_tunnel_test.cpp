@@ -9,7 +9,7 @@
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/matchlog/match_replay.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/positioning/dead_reckoner.h"
 #include "nav/positioning/map_matcher.h"
 #include "nav/test/temp_dir.h"
@@ -176,12 +176,10 @@ TEST(TunnelRing, PathIsCutAtItsLimit) {
     ASSERT_TRUE(w.WriteFile(dir / "ring.zfs", &error)) << error;
     matchlog::MatchCard card;
     ASSERT_TRUE(card.Open(dir / "ring.zfs", &error)) << error;
-    RoadNetwork net;
-    RoadGeometry geo;
-    ASSERT_EQ(net.Open(card.db(), nullptr), 0);
-    ASSERT_EQ(geo.Open(card.db(), nullptr), 0);
+    RoadView view;
+    ASSERT_EQ(view.Open(card.db()), 0);
     {
-        MapMatcher matcher(MatchParams{}, StartMatchResult(MapPoint{}), &net, &geo);
+        MapMatcher matcher(MatchParams{}, StartMatchResult(MapPoint{}), &view);
         MatchResult result;
         auto fix = [](double x, bool valid, int second) {
             MatchFix f;
@@ -211,8 +209,7 @@ TEST(TunnelRing, PathIsCutAtItsLimit) {
             }
         }
     }
-    net.Close();
-    geo.Close();
+    view.Close();
 }
 
 // The weaker marked rival loses whether it comes before or after the

@@ -5,7 +5,7 @@
 
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/matchlog/match_replay.h"
 #include "nav/positioning/map_matcher.h"
 #include "nav/test/temp_dir.h"
@@ -49,12 +49,10 @@ TEST(RoadWalk, StopsAtItsTileGroupLimit) {
     ASSERT_TRUE(w.WriteFile(dir / "row.zfs", &error)) << error;
     matchlog::MatchCard card;
     ASSERT_TRUE(card.Open(dir / "row.zfs", &error)) << error;
-    RoadNetwork net;
-    RoadGeometry geo;
-    ASSERT_EQ(net.Open(card.db(), nullptr), 0);
-    ASSERT_EQ(geo.Open(card.db(), nullptr), 0);
+    RoadView view;
+    ASSERT_EQ(view.Open(card.db()), 0);
     {
-        MapMatcher matcher(MatchParams{}, StartMatchResult(MapPoint{}), &net, &geo);
+        MapMatcher matcher(MatchParams{}, StartMatchResult(MapPoint{}), &view);
         auto fix = [](int32_t x, int second) {
             MatchFix f;
             double lon = 0, lat = 0;
@@ -84,8 +82,7 @@ TEST(RoadWalk, StopsAtItsTileGroupLimit) {
         EXPECT_EQ(r.link.column, 1);
         EXPECT_EQ(r.link.word, 0x8000);
     }
-    net.Close();
-    geo.Close();
+    view.Close();
 }
 
 }  // namespace

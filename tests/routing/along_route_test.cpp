@@ -55,7 +55,7 @@ protected:
 TEST_F(AlongRouteTest, PlacesByLinkWithAndWithoutFilter) {
     ASSERT_TRUE(OpenWith(PlaceBlock()));
     PoiLinkLayer layer;
-    ASSERT_EQ(layer.Open(&card_.db(), card_.net().tileIndex(), 0), 0);
+    ASSERT_EQ(layer.Open(&card_.db(), card_.view().tileIndex(), 0), 0);
     ASSERT_EQ(layer.SelectTile(0), 0);
     EXPECT_EQ(layer.CountOnLink(4), 0);
     ASSERT_EQ(layer.CountOnLink(5), 3);
@@ -73,14 +73,14 @@ TEST_F(AlongRouteTest, PlacesByLinkWithAndWithoutFilter) {
     layer.Close();
 
     PoiLinkLayer missing;
-    EXPECT_EQ(missing.Open(&card_.db(), card_.net().tileIndex(), 1), -105);
-    EXPECT_EQ(missing.Open(&card_.db(), card_.net().tileIndex(), 200), -105);
+    EXPECT_EQ(missing.Open(&card_.db(), card_.view().tileIndex(), 1), -105);
+    EXPECT_EQ(missing.Open(&card_.db(), card_.view().tileIndex(), 200), -105);
 }
 
 TEST_F(AlongRouteTest, DamagedBlockIsRefused) {
     ASSERT_TRUE(OpenWith(PlaceBlock(60000)));  // more entries than the block holds
     PoiLinkLayer layer;
-    ASSERT_EQ(layer.Open(&card_.db(), card_.net().tileIndex(), 0), 0);
+    ASSERT_EQ(layer.Open(&card_.db(), card_.view().tileIndex(), 0), 0);
     EXPECT_EQ(layer.SelectTile(0), -1);
     EXPECT_EQ(layer.CountOnLink(5), 0);
 }
@@ -88,8 +88,8 @@ TEST_F(AlongRouteTest, DamagedBlockIsRefused) {
 TEST_F(AlongRouteTest, FindsPlacesOffTheRouteByRoadDistance) {
     ASSERT_TRUE(OpenWith(PlaceBlock()));
     PoiLinkLayer layer;
-    ASSERT_EQ(layer.Open(&card_.db(), card_.net().tileIndex(), 0), 0);
-    RoadNetworkAccess access(&card_.net());
+    ASSERT_EQ(layer.Open(&card_.db(), card_.view().tileIndex(), 0), 0);
+    RoadNetworkAccess access(&card_.view());
     auto tables = BuildRouteCostTables(nullptr);
     for (uint32_t limit : {1000u, 40u}) {
         SCOPED_TRACE(limit);

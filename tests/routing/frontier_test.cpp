@@ -100,7 +100,7 @@ TEST_F(FrontierTest, CrossesTileEdgesAndWalksBackOverThem) {
         RoadAccess* ra = &g;
         if (viaCard) {
             ASSERT_TRUE(card.Open(test::GraphToCard(g)));
-            access = std::make_unique<RoadNetworkAccess>(&card.net());
+            access = std::make_unique<RoadNetworkAccess>(&card.view());
             ra = access.get();
         }
         SearchParams p;
@@ -275,7 +275,7 @@ TEST_F(FrontierTest, HierarchyDropsToMinorRoadsOnlyNearTheEnds) {
     auto writer = test::GraphToCard(g);
     ASSERT_TRUE(fc.Open(writer));
     ASSERT_TRUE(bc.Open(writer));
-    RoadNetworkAccess fa(&fc.net()), ba(&bc.net());
+    RoadNetworkAccess fa(&fc.view()), ba(&bc.view());
     for (bool prune : {true, false}) {
         SCOPED_TRACE(prune);
         test::SearchDriver d(*tables_, 1, &fa, &ba);

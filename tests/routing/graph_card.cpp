@@ -29,25 +29,16 @@ bool GraphCard::Open(const cardbuilder::ContainerWriter& container) {
         return false;
     }
     NumberMapLayersFor(db_.layers(), *header, false);
-    err = net_.Open(&db_, nullptr);
+    err = view_.Open(&db_);
     if (err != 0) {
-        ADD_FAILURE() << "road network open: " << err;
-        return false;
-    }
-    netOpen_ = true;
-    err = geo_.Open(&db_, nullptr);
-    if (err != 0) {
-        ADD_FAILURE() << "road geometry open: " << err;
+        ADD_FAILURE() << "road view open: " << err;
         return false;
     }
     return true;
 }
 
 GraphCard::~GraphCard() {
-    if (netOpen_) {
-        geo_.Close();
-        net_.Close();
-    }
+    view_.Close();
     db_.Close();
     file_.Close();
 }

@@ -8,8 +8,8 @@
 
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/mapdb/container_file.h"
-#include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/map_db.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/test/temp_dir.h"
 #include "graph_to_card.h"
 #include "test_graph.h"
@@ -23,8 +23,7 @@ public:
     // The same for a container with sections added after the road map's.
     bool Open(const cardbuilder::ContainerWriter& container);
     ~GraphCard();
-    RoadNetwork& net() { return net_; }
-    RoadGeometry& geo() { return geo_; }
+    RoadView& view() { return view_; }
     MapDb& db() { return db_; }
 
     TempDir dir;
@@ -32,9 +31,7 @@ public:
 private:
     ContainerFile file_{1};
     MapDb db_;
-    RoadNetwork net_;
-    RoadGeometry geo_;
-    bool netOpen_ = false;
+    RoadView view_;
 };
 
 }  // namespace nav::test

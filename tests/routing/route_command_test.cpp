@@ -29,26 +29,26 @@ using Key = std::tuple<int16_t, int16_t, uint16_t>;
 Key KeyOf(const LinkRef& l) { return {l.column, l.row, l.word}; }
 
 // The links a car may take after the link (direction included).
-std::vector<LinkRef> NextLinks(RoadNetwork& net, const LinkRef& l) {
+std::vector<LinkRef> NextLinks(RoadView& view, const LinkRef& l) {
     std::vector<LinkRef> out;
-    if (LoadRoadTile(net, l.column, l.row, true) != 0) return out;
+    if (view.LoadTile(l.column, l.row) != 0) return out;
     LinkStepRecord rec;
-    if (NextRoadLink(net, l.word, true, &rec) != 0) return out;
+    if (view.NextRoadLink(l.word, true, &rec) != 0) return out;
     const int n = rec.armCount == 0 ? 1 : rec.armCount;
     std::vector<LinkRef> arms;
     for (int k = 0; k < n; ++k)
         if (rec.turnCodes[static_cast<size_t>(k)] != 0)
             arms.push_back(LinkRef{rec.column, rec.row, rec.arms[static_cast<size_t>(k)]});
     for (const LinkRef& a : arms) {
-        if (LoadRoadTile(net, a.column, a.row, true) != 0) continue;
-        if (GetLinkOneWay(net, a.index()) & a.direction()) out.push_back(a);
+        if (view.LoadTile(a.column, a.row) != 0) continue;
+        if (view.GetLinkOneWay(a.index()) & a.direction()) out.push_back(a);
     }
     return out;
 }
 
-uint32_t LengthOf(RoadNetwork& net, const LinkRef& l) {
-    if (LoadRoadTile(net, l.column, l.row, true) != 0) return 0;
-    return GetLinkLength(net, l.index()) & kLinkIndexMask;
+uint32_t LengthOf(RoadView& view, const LinkRef& l) {
+    if (view.LoadTile(l.column, l.row) != 0) return 0;
+    return view.GetLinkLength(l.index()) & kLinkIndexMask;
 }
 
 // Metres driven on a link from (origin) or up to (destination) a position.
@@ -57,14 +57,14 @@ uint32_t Part(uint32_t length, const LinkRef& l, int32_t p, bool origin) {
     return length * static_cast<uint32_t>(afterPosition ? 100 - p : p) / 100;
 }
 
-uint32_t ShortestMetres(RoadNetwork& net, const SnappedPoint& a, const SnappedPoint& b) {
+uint32_t ShortestMetres(RoadView& view, const SnappedPoint& a, const SnappedPoint& b) {
     std::map<Key, uint64_t> dist;
     using Item = std::pair<uint64_t, Key>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
     for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
         if (!(a.directions & dir)) continue;
         const LinkRef l{a.link.column, a.link.row, static_cast<uint16_t>(a.link.index() | dir)};
-        const uint64_t d = Part(LengthOf(net, l), l, a.percent, true);
+        const uint64_t d = Part(LengthOf(view, l), l, a.percent, true);
         dist[KeyOf(l)] = d;
         q.push({d, KeyOf(l)});
     }
@@ -77,13 +77,13 @@ uint32_t ShortestMetres(RoadNetwork& net, const SnappedPoint& a, const SnappedPo
         if (l.column == b.link.column && l.row == b.link.row && l.index() == b.link.index() &&
             (b.directions & l.direction())) {
             // Arriving on the destination link: only its part up to the point.
-            const uint64_t whole = LengthOf(net, l);
+            const uint64_t whole = LengthOf(view, l);
             const uint64_t arrive = d - whole + Part(static_cast<uint32_t>(whole), l, b.percent, false);
             if (l.index() != a.link.index() || l.column != a.link.column || l.row != a.link.row)
                 best = std::min(best, arrive);
         }
-        for (const LinkRef& n : NextLinks(net, l)) {
-            const uint64_t c = d + LengthOf(net, n);
+        for (const LinkRef& n : NextLinks(view, l)) {
+            const uint64_t c = d + LengthOf(view, n);
             auto it = dist.find(KeyOf(n));
             if (it == dist.end() || c < it->second) {
                 dist[KeyOf(n)] = c;
@@ -118,12 +118,12 @@ TEST(RouteCommandTest, DemoTownRoutesArePlausible) {
         const Route& r = *cmd.route();
         ASSERT_GT(r.linkCount(), 1);
         for (int i = 0; i + 1 < r.linkCount(); ++i) {
-            const auto next = NextLinks(cmd.net(), r.links[static_cast<size_t>(i)]);
+            const auto next = NextLinks(cmd.view(), r.links[static_cast<size_t>(i)]);
             bool allowed = false;
             for (const LinkRef& n : next) allowed |= LinkRefEqual(n, r.links[static_cast<size_t>(i) + 1]);
             EXPECT_TRUE(allowed) << "link " << i << " to " << i + 1;
         }
-        const uint32_t shortest = ShortestMetres(cmd.net(), a, b);
+        const uint32_t shortest = ShortestMetres(cmd.view(), a, b);
         ASSERT_GT(shortest, 0u);
         // Per-link rounding of the two trimmed ends.
         EXPECT_GE(s.lengthM + 2, shortest);

@@ -146,7 +146,7 @@ TEST(BuildRouteRequestTest, CandidatesFromTheMap) {
     in.nearCount = 2;
     in.nearLinks = nearLinks;
     SharedState state;
-    RouteRequest* r = BuildRouteRequest(card.net(), card.geo(), 1, &state, nullptr, in);
+    RouteRequest* r = BuildRouteRequest(card.view(), 1, &state, nullptr, in);
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->waypointCount(), 2);
     ASSERT_EQ(r->waypoints[0].candidateCount(), 2);
@@ -166,7 +166,7 @@ TEST(BuildRouteRequestTest, CandidatesFromTheMap) {
 
     // A destination outside bit array A is taken itself, both ways.
     in.destination = g.Ref(origin, 0);
-    r = BuildRouteRequest(card.net(), card.geo(), 1, &state, nullptr, in);
+    r = BuildRouteRequest(card.view(), 1, &state, nullptr, in);
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->waypoints[1].candidateCount(), 2);
     EXPECT_EQ(r->waypoints[1].values[0], 40);
@@ -175,9 +175,9 @@ TEST(BuildRouteRequestTest, CandidatesFromTheMap) {
     // A link index beyond the tile fails the request.
     const LinkRef bad[1] = {LinkRef{0, 0, 0x8000 | 99}};
     in.origins = bad;
-    EXPECT_EQ(BuildRouteRequest(card.net(), card.geo(), 1, &state, nullptr, in), nullptr);
+    EXPECT_EQ(BuildRouteRequest(card.view(), 1, &state, nullptr, in), nullptr);
     in.originCount = 0;
-    EXPECT_EQ(BuildRouteRequest(card.net(), card.geo(), 1, &state, nullptr, in), nullptr);
+    EXPECT_EQ(BuildRouteRequest(card.view(), 1, &state, nullptr, in), nullptr);
 }
 
 }  // namespace

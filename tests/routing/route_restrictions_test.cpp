@@ -2,7 +2,7 @@
 // forbids the truck and may be waived, within the distance limit.
 #include <gtest/gtest.h>
 
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/routing/restriction_checks.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route.h"
@@ -55,9 +55,9 @@ TEST(RouteRestrictionsTest, FirstWaivableLimitThatForbidsTheVehicle) {
         Limit limit{grid.East(1, 0), r.word};
         test::RouteCard card;
         ASSERT_TRUE(card.Open(grid.g, LimitOnLink, &limit));
-        RoadNetwork net;
-        ASSERT_EQ(net.Open(&card.db(), nullptr), 0);
-        RoadNetworkAccess access(&net);
+        RoadView view;
+        ASSERT_EQ(view.Open(&card.db()), 0);
+        RoadNetworkAccess access(&view);
         MetricVehicleProfile p;
         p.format = 1;
         p.classCode = 0;
@@ -81,7 +81,7 @@ TEST(RouteRestrictionsTest, FirstWaivableLimitThatForbidsTheVehicle) {
         EXPECT_EQ(FindRestrictedLinkOnRoute(access, p, r.costMode, 2, away.data(), r.distanceLimit, 0,
                                             600, &index, &code, &value, nullptr),
                   0);
-        net.Close();
+        view.Close();
     }
 }
 

@@ -12,6 +12,8 @@
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_search.h"
+#include "nav/routing/routing_errors.h"
+#include "nav/test/named_code.h"
 #include "route_fixture.h"
 
 namespace nav {
@@ -22,6 +24,7 @@ using test::MakeGrid;
 using test::MakeRequest;
 using test::Point;
 using test::RouteCard;
+using RouteCode = test::NamedCode<RouteErrorName>;
 
 constexpr uint16_t F = kDirStartToEnd;
 constexpr uint16_t B = kDirEndToStart;
@@ -228,11 +231,17 @@ TEST(RouteSearchTest, EachFailureCodeFromAMapThatCausesIt) {
         SCOPED_TRACE(row.what);
         Route* r = s.Run(row.make(grid, islandLink, marked), row.cancel ? CancelAtOnce : nullptr);
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->status, row.expected);
+        EXPECT_EQ(RouteCode{r->status}, RouteCode{row.expected});
         EXPECT_EQ(r->linkCount(), 0);
         EXPECT_NE(r->request, nullptr);
         FreeRoute(r);
     }
+}
+
+TEST(RouteErrorNames, AFailingComparisonShowsTheCodesName) {
+    EXPECT_EQ(testing::PrintToString(RouteCode{kRouteMarkedWaypoint}), "-204 (kRouteMarkedWaypoint)");
+    EXPECT_EQ(testing::PrintToString(RouteCode{-105}), "-105 (kMapErrMissing)");  // passed through
+    EXPECT_EQ(testing::PrintToString(RouteCode{-7}), "-7 (unknown)");
 }
 
 TEST(RouteSearchTest, OverflowCostGivesMinus205) {
@@ -243,7 +252,7 @@ TEST(RouteSearchTest, OverflowCostGivesMinus205) {
         for (int i = 0; i < 360; ++i) s.tables->Table(t)[kCostFactors + i] = 0xFFFFFFFFu;
     ASSERT_TRUE(s.Open(grid.g));
     Route* r = s.Run(MakeRequest(grid.g, {{{grid.East(0, 0), F, 50}}, {{grid.East(1, 2), F, 50}}}));
-    EXPECT_EQ(r->status, kRouteOverflow);
+    EXPECT_EQ(RouteCode{r->status}, RouteCode{kRouteOverflow});
     FreeRoute(r);
 }
 
@@ -279,7 +288,7 @@ TEST(RouteSearchTest, FailedRouteCarriesTheBlockingRestriction) {
         return rq;
     };
     Route* r = s.Run(request(1200));
-    EXPECT_EQ(r->status, kRouteNoRoute);
+    EXPECT_EQ(RouteCode{r->status}, RouteCode{kRouteNoRoute});
     ASSERT_NE(r->blockingRestriction, nullptr);
     EXPECT_EQ(r->blockingRestriction->hitLink.index(), grid.g.links[blocked].index);
     EXPECT_EQ(r->blockingRestriction->entryWordA, 1u | (3u << 12) | (750u << 16));

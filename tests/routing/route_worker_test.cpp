@@ -11,7 +11,9 @@
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
+#include "nav/routing/routing_errors.h"
 #include "nav/routing/search_params.h"
+#include "nav/test/named_code.h"
 #include "route_fixture.h"
 
 namespace nav {
@@ -20,6 +22,7 @@ namespace {
 using test::Grid;
 using test::MakeGrid;
 using test::MakeRequest;
+using RouteCode = test::NamedCode<RouteErrorName>;
 
 constexpr uint16_t F = kDirStartToEnd;
 constexpr uint16_t kResultWindow = 7;
@@ -124,7 +127,7 @@ TEST_F(WorkerFixture, PostsProgressThenTheRouteWhole) {
     EXPECT_EQ(result.type, kMsgRouteCalculated);
     EXPECT_EQ(result.windowId, kResultWindow);
     ASSERT_NE(result.route, nullptr);
-    EXPECT_EQ(result.route->request, rq);  // the pointer arrives whole
+    EXPECT_EQ(result.route->request.get(), rq);  // the pointer arrives whole
     EXPECT_EQ(result.route->status, 0);
     EXPECT_GT(result.route->linkCount(), 0);
     EXPECT_EQ(worker->GetPendingKind(), 0);
@@ -145,7 +148,7 @@ TEST_F(WorkerFixture, CancelBeforeTheThreadTakesTheRequest) {
     Start();
     auto all = sink.WaitResults(1);
     ASSERT_EQ(all.size(), 1u);  // no progress for a search that never ran
-    EXPECT_EQ(all[0].route->status, kRouteCancelled);
+    EXPECT_EQ(RouteCode{all[0].route->status}, RouteCode{kRouteCancelled});
     EXPECT_EQ(all[0].route->linkCount(), 0);
     EXPECT_EQ(worker->Cancel(), 0);
     EXPECT_EQ(sink.Messages().size(), 1u);
@@ -160,7 +163,7 @@ TEST_F(WorkerFixture, CancelDuringTheSearch) {
     sink.Release();
     auto results = Results(sink.WaitResults(1));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].route->status, kRouteCancelled);
+    EXPECT_EQ(RouteCode{results[0].route->status}, RouteCode{kRouteCancelled});
     EXPECT_EQ(results[0].route->linkCount(), 0);
     EXPECT_EQ(worker->GetPendingKind(), 0);
 }
@@ -177,9 +180,9 @@ TEST_F(WorkerFixture, NewRequestReplacesTheRunningOne) {
     sink.Release();
     auto results = Results(sink.WaitResults(2));
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[0].route->request, first);
-    EXPECT_EQ(results[0].route->status, kRouteCancelled);
-    EXPECT_EQ(results[1].route->request, second);
+    EXPECT_EQ(results[0].route->request.get(), first);
+    EXPECT_EQ(RouteCode{results[0].route->status}, RouteCode{kRouteCancelled});
+    EXPECT_EQ(results[1].route->request.get(), second);
     EXPECT_EQ(results[1].route->status, 0);
 }
 

@@ -60,10 +60,10 @@ Found Route(const TestGraph& g, const cardbuilder::RoadMapWriter& card, int tabl
     test::GraphCard open;
     if (!open.Open(card)) return out;
     auto tables = BuildRouteCostTables(nullptr);
-    RoadNetworkAccess fa(&open.net());
+    RoadNetworkAccess fa(&open.view());
     test::GraphCard open2;
     if (!open2.Open(card)) return out;
-    RoadNetworkAccess ba(&open2.net());
+    RoadNetworkAccess ba(&open2.view());
     test::SearchDriver d(*tables, table, &fa, &ba);
     d.forward.startLinks = {g.Ref(startLink, startDir)};
     d.forward.startValues = {100};
@@ -409,7 +409,7 @@ TEST(ScenarioTest, DividedRoadTurnBackCostsOneUTurn) {
         // The search itself reaches the exit at the same cost.
         test::GraphCard card;
         ASSERT_TRUE(card.Open(test::GraphToCard(g)));
-        RoadNetworkAccess access(&card.net());
+        RoadNetworkAccess access(&card.view());
         SearchFrontier fr;
         ASSERT_EQ(fr.Open(&access, kHeapCapacity, nullptr, nullptr), 0);
         SearchParams p;

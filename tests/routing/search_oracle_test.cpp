@@ -214,7 +214,7 @@ TEST_F(SearchTest, AgreesWithPlainDijkstraOnRandomGraphs) {
             // The same graph as a map card, read through the map database.
             test::GraphCard card;
             ASSERT_TRUE(card.Open(test::GraphToCard(g)));
-            RoadNetworkAccess access(&card.net());
+            RoadNetworkAccess access(&card.view());
             SearchFrontier cf;
             ASSERT_EQ(cf.Open(&access, kHeapCapacity, nullptr, nullptr), 0);
             SearchParams cp = p;

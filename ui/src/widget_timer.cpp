@@ -4,43 +4,27 @@
 
 namespace nav {
 
-namespace {
-constexpr int32_t kTimerQuit = 1;
-}
-
 WidgetTimer::WidgetTimer(uint32_t type, uint16_t windowId, int32_t intervalMs)
     : type_(type), windowId_(windowId), intervalMs_(intervalMs) {}
 
-bool WidgetTimer::Start() { return thread_.Start(&WidgetTimer::ThreadProc, this); }
+bool WidgetTimer::Start() { return loop_.Start([this] { Run(); }); }
 
-WidgetTimer::~WidgetTimer() {
-    {
-        platform::CsLock guard(lock_);
-        runState_ = kTimerQuit;
-        cond_.NotifyAll();
+WidgetTimer::~WidgetTimer() { loop_.Stop(); }
+
+void WidgetTimer::Run() {
+    auto hold = loop_.Take();
+    const auto stopping = [this] { return loop_.stopping(); };
+    if (intervalMs_ < 0) {
+        loop_.Wait(hold, stopping);
+        return;
     }
-    thread_.Join();
-}
-
-uint32_t WidgetTimer::ThreadProc(void* arg) { return static_cast<WidgetTimer*>(arg)->Run(); }
-
-uint32_t WidgetTimer::Run() {
-    platform::CsLock guard(lock_);
-    while (runState_ != kTimerQuit) {
-        if (intervalMs_ < 0) {
-            cond_.Wait(lock_);
-            continue;
-        }
-        // Not a fixed rate: the next interval starts after the post.
-        const bool timedOut = cond_.WaitFor(lock_, static_cast<uint32_t>(intervalMs_));
-        if (timedOut && runState_ != kTimerQuit) {
-            WndMsg m;
-            m.type = type_;
-            m.windowId = windowId_;
-            WmPostMessage(&m);
-        }
+    // Not a fixed rate: the next interval starts after the post.
+    while (!loop_.WaitFor(hold, static_cast<uint32_t>(intervalMs_), stopping)) {
+        WndMsg m;
+        m.type = type_;
+        m.windowId = windowId_;
+        WmPostMessage(&m);
     }
-    return 0;
 }
 
 }  // namespace nav

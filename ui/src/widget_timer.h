@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-#include "nav/core/cond_var.h"
-#include "nav/core/worker_thread.h"
-#include "nav/platform/sync.h"
+#include "nav/core/service_loop.h"
 
 namespace nav {
 
@@ -21,16 +19,12 @@ public:
     bool Start();
 
 private:
-    static uint32_t ThreadProc(void* arg);
-    uint32_t Run();
+    void Run();
 
     uint32_t type_;
     uint16_t windowId_;
-    int32_t intervalMs_;
-    WorkerThread thread_;
-    platform::CriticalSection lock_;
-    CondVar cond_;
-    int32_t runState_ = 0;  // 1 = quit
+    int32_t intervalMs_;  // negative: never fires
+    ServiceLoop loop_;    // run state 99 ends the timer
 };
 
 }  // namespace nav

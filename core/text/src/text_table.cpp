@@ -65,17 +65,18 @@ int TextTable::LanguageCount() const {
     if (header_.empty()) return 0;
     // Entries that would run past the header do not exist.
     const int fit = static_cast<int>((kStringArcHeaderSize - 16) / kStringArcEntrySize);
-    return std::min<int>(header_[12], fit);
+    return std::min<int>(ByteReader(header_.data(), header_.size()).u8At(12), fit);
 }
 
 namespace {
 
+// Bytes [from, to) of a language entry, up to the first zero.
 std::string_view EntryText(const std::vector<uint8_t>& header, int language, size_t from, size_t to) {
     const size_t base = 16 + static_cast<size_t>(language) * kStringArcEntrySize;
-    const char* p = reinterpret_cast<const char*>(header.data() + base + from);
-    size_t n = 0;
-    while (from + n < to && p[n] != 0) ++n;
-    return {p, n};
+    const std::span<const uint8_t> field =
+        ByteReader(header.data(), header.size()).slice(base + from, to - from).take(to - from);
+    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+    return {reinterpret_cast<const char*>(field.data()), static_cast<size_t>(end - field.begin())};
 }
 
 }  // namespace

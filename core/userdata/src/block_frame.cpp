@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "nav/core/byte_reader.h"
 #include "nav/core/crc16.h"
 #include "nav/userdata/user_data_store.h"
 
@@ -12,9 +13,9 @@ namespace {
 
 constexpr size_t kMinBlockSize = kBlockHeaderSize + 2;
 
+// The CRC-16 in the last two bytes; 0 for a block too short to hold one.
 uint16_t StoredCrc(std::span<const uint8_t> block) {
-    const size_t n = block.size();
-    return static_cast<uint16_t>(block[n - 2] | (block[n - 1] << 8));
+    return ByteReader(block).u16leAt(block.size() - 2);
 }
 
 bool TagMatches(std::span<const uint8_t> block, std::string_view tag) {

@@ -188,11 +188,10 @@ void Settings::BuildBlock(std::span<uint8_t, kBlockSize> block) const {
 
 void Settings::UnpackBlock(std::span<const uint8_t, kBlockSize> block, int version) {
     platform::CsLock guard(lock_);
-    ByteReader r(block.data(), block.size());
-    const uint8_t* b = block.data();
+    const ByteReader r(block.data(), block.size());
 
     main_.fill(0);
-    for (const BytePlace& p : kBytePlaces) main_[p.main] = b[p.block];
+    for (const BytePlace& p : kBytePlaces) main_[p.main] = r.u8At(p.block);
     const uint8_t mode = main_[kDisplayMode] & 0x7F;
     if (mode < 2 || mode > 4) main_[kDisplayMode] = 2;
     if (main_[kDayBrightness] > 100) main_[kDayBrightness] = DefaultDayBrightness();
@@ -204,7 +203,7 @@ void Settings::UnpackBlock(std::span<const uint8_t, kBlockSize> block, int versi
     main_[kUnitChosen] = 1;
     if (main_[kColourScheme] > 8) main_[kColourScheme] = 0;
     if (main_[kTimerChoice] > 4) main_[kTimerChoice] = 2;
-    if ((main_[kTimerMinutes] | (main_[kTimerMinutes + 1] << 8)) < 11) {
+    if (ByteReader(main_.data() + kTimerMinutes, 2).u16le() < 11) {
         main_[kTimerMinutes] = 240;
         main_[kTimerMinutes + 1] = 0;
     }
@@ -213,75 +212,79 @@ void Settings::UnpackBlock(std::span<const uint8_t, kBlockSize> block, int versi
     // Category sets. A set whose stored count differs from ours is shown
     // whole, but its stored bytes are still stepped over, so the sets after
     // it are read from their own bytes.
-    const uint32_t stored[4] = {b[kSetsCounts], b[kSetsCounts + 1], b[kSetsCounts + 2],
+    const uint32_t stored[4] = {r.u8At(kSetsCounts), r.u8At(kSetsCounts + 1), r.u8At(kSetsCounts + 2),
                                 r.u16leAt(kSetsCounts + 3)};
-    size_t at = kSetsStart;
+    ByteReader sets = r.slice(kSetsStart, kSetsEnd - kSetsStart);
     bool lost = version < 8;
     for (size_t s = 0; s < sets_.size(); ++s) {
         const size_t n = SetBytes(stored[s]);
-        if (lost || at + n > kSetsEnd) {
+        if (lost || !sets.has(n)) {
             lost = true;  // the layout cannot be followed past this set
             sets_[s].SetAll();
             continue;
         }
+        const PackedArray bits = sets.packed(8 * n, 1);
         if (stored[s] == counts_[s] && stored[s] != 0) {
             sets_[s].ClearAll();
             for (uint32_t i = 0; i < 8 * n; ++i) {
-                if (b[at + i / 8] & (1u << (i % 8))) sets_[s].Set(i);
+                if (bits[i]) sets_[s].Set(i);
             }
         } else {
             sets_[s].SetAll();
         }
-        at += n;
     }
 
     vehicle_ = VehicleOptions{};
     if (version >= 6) {
-        vehicle_.byte0 = b[kVehicleAt];
-        vehicle_.byte1 = b[kVehicleAt + 1] > 100 ? 50 : b[kVehicleAt + 1];
-        vehicle_.byte2 = b[kVehicleAt + 2];
-        vehicle_.value4 = r.u16leAt(kVehicleAt + 3);
-        vehicle_.byte6 = b[kVehicleAt + 5];
-        vehicle_.value8 = r.u32leAt(kVehicleAt + 6);
-        vehicle_.byte12 = b[kVehicleAt + 10] > 16 ? 0 : b[kVehicleAt + 10];
-        std::copy_n(b + kVehicleAt + 11, 16, vehicle_.bytes13.begin());
-        std::copy_n(b + kVehicleAt + 27, 40, vehicle_.bytes29.begin());
+        ByteReader v = r.slice(kVehicleAt, 67);
+        vehicle_.byte0 = v.u8();
+        const uint8_t byte1 = v.u8();
+        vehicle_.byte1 = byte1 > 100 ? 50 : byte1;
+        vehicle_.byte2 = v.u8();
+        vehicle_.value4 = v.u16le();
+        vehicle_.byte6 = v.u8();
+        vehicle_.value8 = v.u32le();
+        const uint8_t byte12 = v.u8();
+        vehicle_.byte12 = byte12 > 16 ? 0 : byte12;
+        v.bytes(vehicle_.bytes13.data(), vehicle_.bytes13.size());
+        v.bytes(vehicle_.bytes29.data(), vehicle_.bytes29.size());
     } else {
         vehicle_.byte1 = 50;
     }
 
     media_ = MediaBlock{};
-    media_.playOrder = b[kMediaAt];
-    media_.repeatMode = b[kMediaAt + 1];
-    const size_t units = std::min<size_t>(b[kMediaAt + 2], MediaBlock::kMaxPathUnits);
+    media_.playOrder = r.u8At(kMediaAt);
+    media_.repeatMode = r.u8At(kMediaAt + 1);
+    const size_t units = std::min<size_t>(r.u8At(kMediaAt + 2), MediaBlock::kMaxPathUnits);
     media_.pathLength = static_cast<uint8_t>(units);
-    for (size_t i = 0; i < units; ++i) {
-        media_.path[i] = static_cast<char16_t>(r.u16leAt(kMediaAt + 3 + 2 * i));
-    }
+    const LeArray<uint16_t> path(r.slice(kMediaAt + 3, 2 * units).take(2 * units));
+    for (size_t i = 0; i < units; ++i) media_.path[i] = static_cast<char16_t>(path[i]);
 
     filters_.fill(0);
-    if (b[kFiltersAt] == kFilterCount) std::copy_n(b + kFlagsAt, kFilterCount, filters_.begin());
-    tunerManual_ = b[kTunerAt];
+    if (r.u8At(kFiltersAt) == kFilterCount) r.slice(kFlagsAt, kFilterCount).bytes(filters_.data(), kFilterCount);
+    tunerManual_ = r.u8At(kTunerAt);
     tunerFrequency_ = r.u16leAt(kTunerAt + 1);
 
-    profileCount_ = b[kProfilesAt] > kMaxProfiles ? 0 : b[kProfilesAt];
-    currentProfile_ = b[kProfilesAt + 1] > kMaxProfiles ? 0 : b[kProfilesAt + 1];
+    profileCount_ = r.u8At(kProfilesAt) > kMaxProfiles ? 0 : r.u8At(kProfilesAt);
+    currentProfile_ = r.u8At(kProfilesAt + 1) > kMaxProfiles ? 0 : r.u8At(kProfilesAt + 1);
     profiles_.fill(VehicleProfile{});
+    ByteReader table = r.slice(kProfilesAt + 2, kMaxProfiles * kProfileSize);
+    const RecordArray records = table.records(profileCount_, kProfileSize);
     for (int i = 0; i < profileCount_; ++i) {
-        const size_t o = kProfilesAt + 2 + i * kProfileSize;
+        ByteReader o = records[static_cast<size_t>(i)];
         VehicleProfile& p = profiles_[i];
         int32_t* words[8] = {&p.length, &p.lengthInches, &p.weight,       &p.width,
                              &p.widthInches, &p.height,  &p.heightInches, &p.weight2};
-        for (int w = 0; w < 8; ++w) *words[w] = static_cast<int32_t>(r.u32leAt(o + 4 * w));
-        p.imperial = {b[o + 32], b[o + 33], b[o + 34]};
-        p.vehicleClass = (editionFlag_ && b[o + 35] > 1) ? 0 : b[o + 35];
-        p.hazardA = TranslateHazard(b[o + 36], editionFlag_ != 0);
+        for (int32_t* w : words) *w = o.i32le();
+        p.imperial = {o.u8(), o.u8(), o.u8()};
+        const uint8_t vehicleClass = o.u8();
+        p.vehicleClass = (editionFlag_ && vehicleClass > 1) ? 0 : vehicleClass;
+        p.hazardA = TranslateHazard(o.u8(), editionFlag_ != 0);
+        const uint8_t nameLength = o.u8();
         std::array<char16_t, ShortName::kMaxUnits> name{};
-        for (size_t u = 0; u < name.size(); ++u) {
-            name[u] = static_cast<char16_t>(r.u16leAt(o + 38 + 2 * u));
-        }
-        SetShortName(&p.name, name.data(), b[o + 37] & 0x7F, 0);
-        const uint8_t hazardB = b[kHazardBAt + i];
+        for (char16_t& unit : name) unit = static_cast<char16_t>(o.u16le());
+        SetShortName(&p.name, name.data(), nameLength & 0x7F, 0);
+        const uint8_t hazardB = r.u8At(kHazardBAt + static_cast<size_t>(i));
         p.hazardB = (editionFlag_ && hazardB > 0) ? 0 : hazardB;
     }
     startPin_ = static_cast<int32_t>(r.u32leAt(kStartPinAt));

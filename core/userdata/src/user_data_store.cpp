@@ -47,12 +47,19 @@ UserDataStore::~UserDataStore() {
 }
 
 void UserDataStore::StopWriter() {
-    lock_.Enter();
-    quit_ = 1;
-    wake_.NotifyAll();
-    lock_.Leave();
-    // The writer finishes what it has taken before it ends.
-    writer_.Join();
+    {
+        auto hold = loop_.Take();
+        // A write queued before the stop is still put on the flash: the
+        // caller was told it was taken. Holding the lock from the wait to
+        // the request keeps a newer write from slipping in between.
+        if (loop_.running()) loop_.Wait(hold, [this] { return !WriterBusy(); });
+        loop_.RequestStop();
+    }
+    loop_.Join();
+}
+
+bool UserDataStore::WriterBusy() const {
+    return loop_.state() == kRunRequested || loop_.state() == kRunRunning;
 }
 
 void UserDataStore::CloseFiles() {
@@ -83,7 +90,8 @@ bool UserDataStore::Open(std::string_view primaryPath, std::string_view backupPa
             DebugPrintf("UserDataStore: save files are read-only, changes will not be kept");
         }
     }
-    if (!writer_.running()) writer_.Start(&UserDataStore::WriterThreadProc, this);
+    // A store reopened after DeleteFiles starts a new writer from state 0.
+    if (!loop_.running()) loop_.Start([this] { WriterLoop(); });
     return primary_ != kInvalidFileHandle;
 }
 
@@ -115,14 +123,14 @@ int UserDataStore::Read(int first, int count, void* destination) {
         first + count > kRecordCount) {
         return -1;
     }
-    platform::CsLock guard(lock_);
+    auto hold = loop_.Take();
     const size_t bytes = static_cast<size_t>(count) * kRecordSize;
     if (bufferCount_ > 0 && first >= bufferFirst_ && first + count <= bufferFirst_ + bufferCount_) {
         std::memcpy(destination,
                     buffer_.data() + static_cast<size_t>(first - bufferFirst_) * kRecordSize, bytes);
         return count;
     }
-    while (writerState_ != 0) wake_.Wait(lock_);
+    loop_.Wait(hold, [this] { return !WriterBusy(); });
     bufferFirst_ = first;
     bufferCount_ = 0;
     buffer_.resize(bytes);
@@ -136,40 +144,31 @@ int UserDataStore::Read(int first, int count, void* destination) {
 int UserDataStore::Write(int first, int count, const void* source) {
     if (primary_ == kInvalidFileHandle || readOnly_) return -1;
     if (first < 0 || count <= 0 || first + count > kRecordCount) return -1;
-    platform::CsLock guard(lock_);
-    while (writerState_ != 0) wake_.Wait(lock_);
+    auto hold = loop_.Take();
+    loop_.Wait(hold, [this] { return !WriterBusy(); });
+    // No writer is left to put it on the flash (the files are being
+    // deleted or the store closed).
+    if (loop_.stopping()) return -1;
     bufferFirst_ = first;
     const size_t bytes = static_cast<size_t>(count) * kRecordSize;
     buffer_.resize(bytes);
     std::memcpy(buffer_.data(), source, bytes);
     bufferCount_ = count;
-    writerState_ = 1;
-    wake_.NotifyAll();
+    loop_.SetState(kRunRequested);
     return count;
 }
 
-uint32_t UserDataStore::WriterThreadProc(void* self) {
-    return static_cast<UserDataStore*>(self)->WriterThread();
-}
-
-uint32_t UserDataStore::WriterThread() {
-    lock_.Enter();
+void UserDataStore::WriterLoop() {
+    auto hold = loop_.Take();
     for (;;) {
-        if (writerState_ == 2) {
-            writerState_ = 0;
-            wake_.NotifyAll();
-        }
-        while (quit_ == 0 && writerState_ == 0) wake_.Wait(lock_);
-        // A write queued before the quit is still put on the flash: the
-        // caller was told it was taken.
-        if (writerState_ == 0) break;
-        writerState_ = 2;
-        lock_.Leave();
+        loop_.Wait(hold, [this] { return loop_.state() == kRunRequested || loop_.stopping(); });
+        if (loop_.stopping()) break;
+        loop_.SetState(kRunRunning);
+        hold.unlock();
         WriteNow();
-        lock_.Enter();
+        hold.lock();
+        loop_.SetState(kRunIdle);  // wakes Write and uncached reads
     }
-    lock_.Leave();
-    return 0;
 }
 
 void UserDataStore::WriteNow() {
@@ -179,14 +178,17 @@ void UserDataStore::WriteNow() {
         const int record = bufferFirst_ + i;
         const FileHandle h = (record % 2) != 0 ? backup_ : primary_;
         const int64_t offset = static_cast<int64_t>(record / 2) * kRecordSize;
-        const uint8_t* src = buffer_.data() + static_cast<size_t>(i) * kRecordSize;
+        const std::span<const uint8_t> src(buffer_.data() + static_cast<size_t>(i) * kRecordSize,
+                                           kRecordSize);
+        if (writeHook_) writeHook_(WritePoint::kBeforeRecord, record, src);
         errno = 0;
         if (h == kInvalidFileHandle || FileSeek(h, offset, kFileBegin) != offset ||
-            FileWrite(h, src, kRecordSize) != kRecordSize) {
+            FileWrite(h, src.data(), kRecordSize) != kRecordSize) {
             if (errno == 0) errno = EIO;
             LogLastError("flash");
             return;
         }
+        if (writeHook_) writeHook_(WritePoint::kAfterRecord, record, src);
     }
 }
 
@@ -194,7 +196,7 @@ int UserDataStore::DeleteFiles(std::string_view primaryPath) {
     StopWriter();
     CloseFiles();
     {
-        platform::CsLock guard(lock_);
+        auto hold = loop_.Take();
         bufferCount_ = 0;
     }
     platform::CsLock files(gSaveFileLock);

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "nav/userdata/settings.h"
@@ -132,6 +136,58 @@ TEST_F(UserDataStoreTest, DeleteFilesRemovesBothAndSucceedsWhenNoneExist) {
     }
     UserDataStore none;
     EXPECT_EQ(none.DeleteFiles(kExtPath), 1);
+}
+
+TEST_F(UserDataStoreTest, StoreReopenedAfterDeleteFilesPutsItsWritesOnTheFiles) {
+    const auto before = Pattern(2, 4);
+    const auto pair0 = Pattern(2, 21);
+    const auto pair2 = Pattern(2, 38);
+    auto store = std::make_unique<UserDataStore>();
+    ASSERT_TRUE(store->Open(kExtPath, kBextPath));
+    ASSERT_EQ(store->Write(0, 2, before.data()), 2);
+    ASSERT_EQ(store->DeleteFiles(kExtPath), 1);
+    ASSERT_TRUE(store->Open(kExtPath, kBextPath));  // both files made anew, empty
+    ASSERT_EQ(store->Write(0, 2, pair0.data()), 2);
+    // The second write waits until the first is on the files: without a
+    // running writer it would wait for ever, so it runs beside the test,
+    // on state of its own that outlives the test if it never returns.
+    struct Second {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        int written = 0;
+        std::vector<uint8_t> data;
+    };
+    auto second = std::make_shared<Second>();
+    second->data = pair2;
+    std::thread writer([second, s = store.get()] {
+        const int n = s->Write(2, 2, second->data.data());
+        std::lock_guard<std::mutex> g(second->m);
+        second->written = n;
+        second->done = true;
+        second->cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> g(second->m);
+        if (!second->cv.wait_for(g, std::chrono::seconds(20), [&] { return second->done; })) {
+            ADD_FAILURE() << "the second write never returned: no writer after the reopen";
+            writer.detach();
+            (void)store.release();  // the stuck write still uses it
+            return;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(second->written, 2);
+    store.reset();  // puts the second write on the files
+    EXPECT_EQ(FileRecord(0), std::vector<uint8_t>(pair0.begin(), pair0.begin() + kRecordBytes));
+    EXPECT_EQ(FileRecord(1), std::vector<uint8_t>(pair0.begin() + kRecordBytes, pair0.end()));
+    EXPECT_EQ(FileRecord(2), std::vector<uint8_t>(pair2.begin(), pair2.begin() + kRecordBytes));
+    EXPECT_EQ(FileRecord(3), std::vector<uint8_t>(pair2.begin() + kRecordBytes, pair2.end()));
+    UserDataStore reader;
+    ASSERT_TRUE(reader.Open(kExtPath, kBextPath));
+    std::vector<uint8_t> back(2 * kRecordBytes);
+    EXPECT_EQ(reader.Read(2, 2, back.data()), 2);
+    EXPECT_EQ(back, pair2);
 }
 
 TEST_F(UserDataStoreTest, FrameCheckRejectsEachDamage) {

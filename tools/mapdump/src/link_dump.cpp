@@ -10,10 +10,6 @@ namespace nav {
 
 namespace {
 
-MapPoint ToMap(const LevelTileView& v, TilePoint p) {
-    return {v.tileColumn() * kLevel0TileSize + p.x, v.tileRow() * kLevel0TileSize + p.y};
-}
-
 std::string Dir(uint16_t perm) {
     switch (perm & kDirMask) {
         case kDirMask: return "both ways";
@@ -84,31 +80,27 @@ std::string DescribeRestriction(uint32_t code) {
     return buf;
 }
 
-int DumpLink(RoadNetwork& net, RoadGeometry& geo, const LinkRef& ref, LinkDump* out) {
+int DumpLink(RoadView& view, const LinkRef& ref, LinkDump* out) {
     *out = LinkDump{};
     out->ref = ref;
     const uint32_t i = ref.index();
-    if (LoadRoadTile(net, ref.column, ref.row, true) != 0 || LoadRoadTile(geo, ref.column, ref.row, true) != 0) {
-        return -1;
-    }
-    RoadNetLevel* l = net.LevelForLink(i);
+    if (view.LoadTile(ref.column, ref.row) != 0 || view.LoadGeometry() != 0) return -1;
+    const RoadNetLevel* l = view.NetLevelForLink(i);
     if (!l) return -1;
-    out->level = net.LevelOfLink(i);
-    out->length = GetLinkLength(net, i);
-    out->permissions = GetLinkOneWay(net, i);
-    out->roadClass = GetLinkClass(net, i);
-    out->motorway = IsLinkFlag0(net, i) != 0;
+    out->level = view.LevelOfLink(i);
+    out->length = view.GetLinkLength(i);
+    out->permissions = view.GetLinkOneWay(i);
+    out->roadClass = view.GetLinkClass(i);
+    out->motorway = view.IsLinkFlag0(i) != 0;
     out->attrByte = l->AttrByte(i);
-    out->extraAttr = GetLinkAttrByte(geo, i);
+    out->extraAttr = view.GetLinkAttrByte(i);
     out->ferryBits = l->GetFerryBits(i);
     LinkAttributes a;
     l->GetLinkAttributes(i, &a);
     out->importance = a.endNodeBits & 3;
     out->startNode = l->StartNode(i);
     out->endNode = l->EndNode(i);
-    std::vector<TilePoint> line;
-    geo.GetLinkPolyline(i, net, &line);
-    for (const TilePoint& p : line) out->points.push_back(ToMap(geo, p));
+    view.GetLinkPolyline(i, &out->points);
     RestrictionEntry e[32];
     int n = l->GetLinkRestrictions(static_cast<uint16_t>(i | kDirStartToEnd), 32, e, nullptr);
     out->restrictionsForward.assign(e, e + n);
@@ -122,8 +114,8 @@ int DumpLink(RoadNetwork& net, RoadGeometry& geo, const LinkRef& ref, LinkDump* 
         if (c.code & 0x8000) c.timeExpression = l->GetTableCValue(static_cast<uint16_t>(first + k));
         out->codes.push_back(c);
     }
-    out->atEndResult = NextRoadLink(net, static_cast<uint16_t>(i | kDirStartToEnd), true, &out->atEnd);
-    out->atStartResult = NextRoadLink(net, static_cast<uint16_t>(i | kDirEndToStart), true, &out->atStart);
+    out->atEndResult = view.NextRoadLink(static_cast<uint16_t>(i | kDirStartToEnd), true, &out->atEnd);
+    out->atStartResult = view.NextRoadLink(static_cast<uint16_t>(i | kDirEndToStart), true, &out->atStart);
     return 0;
 }
 
@@ -147,13 +139,19 @@ std::string FormatLinkDump(const LinkDump& d) {
         s += "  start node  " + std::to_string(d.startNode) + " at " + Point(d.points.front()) + "\n";
         s += "  end node    " + std::to_string(d.endNode) + " at " + Point(d.points.back()) + "\n";
         s += "  shape       " + std::to_string(d.points.size() >= 2 ? d.points.size() - 2 : 0) + " points:";
-        for (size_t k = 1; k + 1 < d.points.size(); ++k) s += " " + Point(d.points[k]);
+        for (size_t k = 1; k + 1 < d.points.size(); ++k) {
+            s += ' ';
+            s += Point(d.points[k]);
+        }
         s += "\n";
     }
     auto limits = [&](const char* what, const std::vector<RestrictionEntry>& list) {
         if (list.empty()) return;
         s += std::string("  limits ") + what + ":";
-        for (size_t k = 0; k < list.size(); ++k) s += (k ? ", " : " ") + DescribeRestriction(list[k].code);
+        for (size_t k = 0; k < list.size(); ++k) {
+            s += k ? ", " : " ";
+            s += DescribeRestriction(list[k].code);
+        }
         s += "\n";
     };
     limits("start to end", d.restrictionsForward);
@@ -170,21 +168,19 @@ std::string FormatLinkDump(const LinkDump& d) {
     return s;
 }
 
-bool FindNearestLink(RoadNetwork& net, RoadGeometry& geo, MapPoint p, LinkRef* out, double* distance) {
+bool FindNearestLink(RoadView& view, MapPoint p, LinkRef* out, double* distance) {
     const TileLocation at = LocatePoint(TileGrid(0), p);
     double best = std::numeric_limits<double>::max();
     bool found = false;
-    std::vector<TilePoint> line;
+    std::vector<MapPoint> line;
     for (int dr = -1; dr <= 1; ++dr) {
         for (int dc = -1; dc <= 1; ++dc) {
             const int16_t col = static_cast<int16_t>(at.column + dc), row = static_cast<int16_t>(at.row + dr);
-            if (LoadRoadTile(net, col, row, true) != 0 || LoadRoadTile(geo, col, row, true) != 0) continue;
-            const double ox = col * double(kLevel0TileSize), oy = row * double(kLevel0TileSize);
-            for (uint32_t i = 0; i < net.linksLoaded(); ++i) {
-                if (geo.GetLinkPolyline(i, net, &line) < 2) continue;
+            if (view.LoadTile(col, row) != 0 || view.LoadGeometry() != 0) continue;
+            for (uint32_t i = 0; i < view.linksLoaded(); ++i) {
+                if (view.GetLinkPolyline(i, &line) < 2) continue;
                 for (size_t k = 1; k < line.size(); ++k) {
-                    const double d = SegmentDistance(p.x, p.y, ox + line[k - 1].x, oy + line[k - 1].y, ox + line[k].x,
-                                                     oy + line[k].y);
+                    const double d = SegmentDistance(p.x, p.y, line[k - 1].x, line[k - 1].y, line[k].x, line[k].y);
                     if (d < best) {
                         best = d;
                         *out = LinkRef{col, row, static_cast<uint16_t>(i)};

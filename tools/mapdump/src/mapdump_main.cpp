@@ -48,9 +48,8 @@ int DumpRoadLink(const std::string& where, const std::string& what, const std::s
     }
     nav::NumberMapLayersFor(db.layers(), *header, false);
     nav::SetMapOrigin(f.header().originLon * 1e-5, f.header().originLat * 1e-5);
-    nav::RoadNetwork net;
-    nav::RoadGeometry geo;
-    if ((err = net.Open(&db, nullptr)) != 0 || (err = geo.Open(&db, nullptr)) != 0) {
+    nav::RoadView view;
+    if ((err = view.Open(&db)) != 0) {
         std::fprintf(stderr, "mapdump: road levels cannot be opened (error %d)\n", err);
         return 1;
     }
@@ -68,13 +67,13 @@ int DumpRoadLink(const std::string& where, const std::string& what, const std::s
         nav::MapPoint p;
         nav::DegreesToMap(lon, lat, &p);
         double distance = 0;
-        if (!nav::FindNearestLink(net, geo, p, &ref, &distance)) {
+        if (!nav::FindNearestLink(view, p, &ref, &distance)) {
             std::fprintf(stderr, "mapdump: no road near %s\n", arg.c_str());
             return 1;
         }
     }
     nav::LinkDump d;
-    if (nav::DumpLink(net, geo, ref, &d) != 0) {
+    if (nav::DumpLink(view, ref, &d) != 0) {
         std::fprintf(stderr, "mapdump: no link %d,%d,%u in the map\n", ref.column, ref.row, ref.word);
         return 1;
     }
@@ -88,9 +87,8 @@ void PrintCoord(const char* what, int32_t lon, int32_t lat) {
 
 void PrintHeader(const nav::ContainerFile& f) {
     const nav::ContainerHeader& h = f.header();
-    const auto raw = f.headerBytes();
-    std::printf("magic          0x%08X / 0x%08X\n", nav::GetU32le(raw.data()),
-                nav::GetU32le(raw.data() + 4092));
+    const nav::ByteReader raw(f.headerBytes());
+    std::printf("magic          0x%08X / 0x%08X\n", raw.u32leAt(0), raw.u32leAt(4092));
     std::printf("layout bytes   %u %u (%s)\n", h.layoutA, h.layoutB,
                 f.flaggedLayout() ? "flagged offsets" : "bit map");
     std::printf("region         \"%s\"\n", h.regionCode.c_str());

@@ -27,7 +27,7 @@ Projection Project(double px, double py, double ax, double ay, double bx, double
     return {std::hypot(px - qx, py - qy), t * std::sqrt(len2)};
 }
 
-double PolylineLength(const std::vector<TilePoint>& line) {
+double PolylineLength(const std::vector<MapPoint>& line) {
     double total = 0;
     for (size_t k = 1; k < line.size(); ++k)
         total += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
@@ -68,12 +68,9 @@ MetricVehicleProfile VehicleProfileFor(const Vehicle& v, int format) {
 }
 
 RouteCommand::~RouteCommand() {
-    FreeRoute(route_);
+    route_.reset();
     search_.reset();
-    if (viewsOpen_) {
-        geo_.Close();
-        net_.Close();
-    }
+    view_.Close();
     if (dbOpen_) db_.Close();
     if (fileOpen_) file_.Close();
 }
@@ -92,9 +89,8 @@ std::string RouteCommand::Open(const std::string& card) {
     NumberMapLayersFor(db_.layers(), *header, false);
     format_ = header->mapType();
     SetMapOrigin(file_.header().originLon * 1e-5, file_.header().originLat * 1e-5);
-    if ((err = net_.Open(&db_, nullptr)) != 0 || (err = geo_.Open(&db_, nullptr)) != 0)
+    if ((err = view_.Open(&db_)) != 0)
         return "road levels cannot be opened (error " + std::to_string(err) + ")";
-    viewsOpen_ = true;
     tables_ = BuildRouteCostTables(nullptr);
     if (!tables_) return "out of memory";
     err = RouteSearch::Create(&db_, 2, tables_.get(), nullptr, nullptr, &search_);
@@ -108,26 +104,23 @@ bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
     const TileLocation at = LocatePoint(TileGrid(0), p);
     double best = std::numeric_limits<double>::max();
     bool found = false;
-    std::vector<TilePoint> line;
+    std::vector<MapPoint> line;
     for (int dr = -1; dr <= 1; ++dr) {
         for (int dc = -1; dc <= 1; ++dc) {
             const auto col = static_cast<int16_t>(at.column + dc);
             const auto row = static_cast<int16_t>(at.row + dr);
-            if (LoadRoadTile(net_, col, row, true) != 0 || LoadRoadTile(geo_, col, row, true) != 0)
-                continue;
-            const double ox = col * double(kLevel0TileSize), oy = row * double(kLevel0TileSize);
-            for (uint32_t i = 0; i < net_.linksLoaded(); ++i) {
-                if (geo_.GetLinkPolyline(i, net_, &line) < 2) continue;
+            if (view_.LoadTile(col, row) != 0 || view_.LoadGeometry() != 0) continue;
+            for (uint32_t i = 0; i < view_.linksLoaded(); ++i) {
+                if (view_.GetLinkPolyline(i, &line) < 2) continue;
                 const double total = PolylineLength(line);
                 double before = 0;
                 for (size_t k = 1; k < line.size(); ++k) {
-                    const Projection pr = Project(p.x, p.y, ox + line[k - 1].x, oy + line[k - 1].y,
-                                                  ox + line[k].x, oy + line[k].y);
+                    const Projection pr = Project(p.x, p.y, line[k - 1].x, line[k - 1].y, line[k].x, line[k].y);
                     if (pr.distance < best) {
                         best = pr.distance;
                         out->link = LinkRef{col, row, static_cast<uint16_t>(i)};
                         out->percent = total > 0 ? static_cast<int32_t>(std::lround(100 * (before + pr.along) / total)) : 0;
-                        uint16_t dirs = GetLinkOneWay(net_, i);
+                        uint16_t dirs = view_.GetLinkOneWay(i);
                         out->directions = dirs ? dirs : kDirMask;
                         out->distanceUnits = pr.distance;
                         found = true;
@@ -141,9 +134,8 @@ bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
 }
 
 RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
-    FreeRoute(route_);
-    route_ = nullptr;
-    RouteRequest* rq = RouteRequest::Create();
+    route_.reset();
+    RouteRequestPtr rq(RouteRequest::Create());
     RouteSummary s;
     if (!rq) {
         s.status = kRouteNoMemory;
@@ -161,7 +153,9 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
         }
         rq->waypoints.push_back(std::move(w));
     }
-    s.status = search_->RunWithArenas(rq, nullptr, nullptr, &route_);
+    Route* route = nullptr;
+    s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
+    route_.reset(route);
     if (!route_) return s;
     s.links = route_->linkCount();
     s.timeS = route_->travelTime;
@@ -171,14 +165,15 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
 
 void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
                                    std::vector<GeoPoint>* out) {
-    if (LoadRoadTile(net_, link.column, link.row, true) != 0 ||
-        LoadRoadTile(geo_, link.column, link.row, true) != 0)
-        return;
-    std::vector<TilePoint> line;
-    if (geo_.GetLinkPolyline(link.index(), net_, &line) < 2) return;
+    if (view_.LoadTile(link.column, link.row) != 0) return;
+    std::vector<MapPoint> line;
+    if (view_.GetLinkPolyline(link.index(), &line) < 2) return;
     if (link.direction() == kDirEndToStart) std::reverse(line.begin(), line.end());
     const double total = PolylineLength(line);
-    const double ox = link.column * double(kLevel0TileSize), oy = link.row * double(kLevel0TileSize);
+    // Cut points are interpolated in the tile's frame, where coordinates
+    // are small, and then moved into the map's.
+    const MapPoint origin = view_.tileOrigin();
+    const double ox = origin.x, oy = origin.y;
     auto emit = [&](double x, double y) {
         MapPoint mp{static_cast<int32_t>(std::lround(ox + x)), static_cast<int32_t>(std::lround(oy + y))};
         GeoPoint g;
@@ -189,7 +184,8 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
     const double a = from * total, b = to * total;
     double at = 0;
     for (size_t k = 1; k < line.size(); ++k) {
-        const double x0 = line[k - 1].x, y0 = line[k - 1].y, x1 = line[k].x, y1 = line[k].y;
+        const double x0 = line[k - 1].x - origin.x, y0 = line[k - 1].y - origin.y;
+        const double x1 = line[k].x - origin.x, y1 = line[k].y - origin.y;
         const double len = std::hypot(x1 - x0, y1 - y0);
         const double s0 = std::clamp((a - at) / (len > 0 ? len : 1), 0.0, 1.0);
         const double s1 = std::clamp((b - at) / (len > 0 ? len : 1), 0.0, 1.0);

@@ -1,6 +1,7 @@
 // A paged container file opened read-only: a 4096-byte header, an optional
 // page table, and fixed-size pages stored plainly or as one zlib stream
-// each, grouped into numbered sections.
+// each, grouped into numbered sections. The bytes come from a byte source:
+// a card file, or bytes in memory (tests, fuzzing).
 //
 // Thread: Open and Close run alone; once open, any thread may read pages
 // at any time. Seek-and-read pairs are serialised on the file lock;
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "nav/core/byte_reader.h"
+#include "nav/platform/byte_source.h"
 #include "nav/platform/sync.h"
 
 namespace nav {
@@ -74,6 +77,11 @@ public:
     int Open(const std::string& path);
     // The same for a host file, for the tools that inspect cards.
     int OpenHostFile(const std::filesystem::path& hostPath);
+    // The same over any byte source (-105 for none); the debug log names
+    // the container by `name`.
+    int OpenSource(std::unique_ptr<platform::ByteSource> source, const std::string& name);
+    // The same over container bytes in memory.
+    int OpenMemory(std::vector<uint8_t> bytes, const std::string& name = "memory");
     void Close();
 
     // Copies up to count consecutive pages of a section, from page on,
@@ -105,21 +113,22 @@ private:
     int ReadPlainPage(uint32_t first, uint32_t count, uint8_t* dest);
     uint32_t PageOffset(uint32_t filePage) const;
     int OpenResolved(const std::filesystem::path& hostPath, const std::string& shownPath);
+    int ReadHeaderAndTable(const std::string& path);
     int Refuse(const std::string& path, const char* why);
 
     ContainerHeader header_;
     std::vector<uint8_t> headerCopy_;
     // Offset table and bit map (T x 4096 bytes), then the scratch pages.
     std::unique_ptr<uint8_t[]> tableBlock_;
-    const uint8_t* bitMap_ = nullptr;
+    LeArray<uint32_t> offsets_;   // one word per page
+    PackedArray compressedBits_;  // one bit per page, bit-map layout only
     platform::CriticalSection scratchLock_;
     std::condition_variable_any scratchFree_;
     std::vector<uint8_t*> scratch_;
     std::vector<uint8_t> scratchBusy_;
     uint32_t pageDataStart_ = 0;
     platform::CriticalSection fileLock_;
-    struct Io;
-    std::unique_ptr<Io> file_;
+    std::unique_ptr<platform::ByteSource> file_;
     bool flagged_ = false;
     std::atomic<uint64_t> inflated_{0};
     std::atomic<uint64_t> readPlain_{0};

@@ -22,6 +22,12 @@ extern MapOrigin gMapOrigin;
 
 inline constexpr double kMapUnitsPerDegree = 100000.0;
 
+// A position in degrees: east longitude, north latitude.
+struct DegreePoint {
+    double lonDeg = 0;
+    double latDeg = 0;
+};
+
 void SetMapOrigin(double lonDeg, double latDeg);
 void MapToDegrees(MapPoint p, double* lonDeg, double* latDeg);
 // Truncates towards zero; values beyond the 32-bit range are clamped.

@@ -1,10 +1,12 @@
-// Views over the five road levels of one tile at a time: RoadNetwork
-// (topology) and RoadGeometry (positions and shapes). A view loads a tile
-// with its levels 0 to L; links and nodes are numbered across the levels,
-// and every accessor finds the loaded level that holds an index.
+// The two halves of the road view (nav/mapdb/road_view.h) over the five
+// road levels of one tile at a time: RoadNetwork (topology) and
+// RoadGeometry (positions and shapes). A half loads a tile with its levels
+// 0 to L; links and nodes are numbered across the levels, and every
+// accessor finds the loaded level that holds an index. Readers outside
+// the map database use RoadView, which keeps the halves on one tile; the
+// halves stay visible for the level readers' own tests.
 //
-// Thread: a view belongs to one thread at a time; each thread that reads
-// roads opens its own views on the shared database.
+// Thread: a half belongs to one thread at a time, like the view.
 #pragma once
 
 #include <array>
@@ -18,11 +20,6 @@
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {
-
-// NextRoadLinkEx: the arm lies on a level that is not loaded.
-inline constexpr int kErrArmLevelNotLoaded = -20;
-// NextRoadLink: the node has more arms than a link-step record holds.
-inline constexpr int kErrTooManyArms = -21;
 
 class LevelTileView {
 public:
@@ -127,10 +124,6 @@ public:
     RoadGeomLevel& level(int k) { return *levels_[static_cast<size_t>(k)]; }
     const RoadGeomLevel* LevelForLink(uint32_t link) const;
     const RoadGeomLevel* LevelForNode(uint32_t node) const;
-    // The link's points in map units from the tile origin, start node
-    // first and end node last (needs the nodes' levels loaded). Answers
-    // the point count, 0 for a link not loaded.
-    int GetLinkPolyline(uint32_t link, const RoadNetwork& net, std::vector<TilePoint>* out) const;
 
 protected:
     int LoadLevel(int level, int32_t tileNo, const LevelTileRange& range) override;

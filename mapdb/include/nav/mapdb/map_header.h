@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "nav/core/byte_reader.h"
 #include "nav/core/local_time.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/road_net_level.h"
@@ -75,6 +76,10 @@ public:
 
 private:
     int Parse(const uint8_t* data, size_t size, const char* region, const char* edition);
+    // Takes the parts after the fixed fields from r: 0, -1 when a count
+    // byte of the code lists is missing, -2 when the parts overrun.
+    int LayParts(ByteReader& r);
+    void ClearParts();
 
     std::vector<uint8_t> bytes_;
     char name_[17] = {};
@@ -85,12 +90,20 @@ private:
     int zoneCount_ = 0;
     int ruleCount_ = 0;
     uint32_t featureFlags_ = 0;
-    size_t propsAt_ = 0, zoneRulesAt_ = 0, offsetsAt_ = 0, shiftsAt_ = 0, startsAt_ = 0, endsAt_ = 0;
+    // Views into bytes_.
+    LeArray<uint8_t> props_;      // per code
+    LeArray<uint8_t> zoneRules_;  // first rule of each zone
+    LeArray<int16_t> offsets_;    // per zone, minutes
+    LeArray<int16_t> shifts_;     // per rule, minutes
+    LeArray<uint32_t> starts_, ends_;
     bool hasCodeLists_ = false;
     int listCount_ = 0;       // L
     uint32_t entryCount_ = 0;
     bool hasConditions_ = false;
-    size_t descriptorsAt_ = 0, codesAt_ = 0, conditionOfAt_ = 0, conditionsAt_ = 0;
+    LeArray<uint16_t> descriptors_;  // L + 1
+    LeArray<uint32_t> codes_;
+    PackedArray conditionOf_;        // per entry
+    RecordArray conditions_;         // 3 bytes each
     uint8_t conditionCount_ = 0;
     int fixupMode_ = 0;
 };

@@ -8,7 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "nav/mapdb/map_layer.h"
+#include "nav/core/byte_reader.h"
+#include "nav/mapdb/road_level_layer.h"
 
 namespace nav {
 
@@ -22,22 +23,16 @@ struct ShapeStep {
     int8_t dy = 0;
 };
 
-class RoadGeomLevel final : public MapLayer {
+class RoadGeomLevel final : public RoadLevelLayer {
 public:
     RoadGeomLevel();
     ~RoadGeomLevel() override;
 
     // 0, -105 or -101.
     int Open(MapDb* db, uint32_t section);
-    // 0, -1 (no block) or -101 (the block does not hold what it declares).
-    int LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range);
     void Reset();
     void ResetTile() override { Reset(); }
 
-    const LevelTileRange& range() const { return levelRange_; }
-    bool loaded() const { return parsed_; }
-    bool HoldsLink(uint32_t i) const;
-    bool HoldsNode(uint32_t n) const;
     std::array<uint16_t, 3> headerWords() const { return headWords_; }
     // Largest shape-point count of one tile of this level.
     uint16_t maxShapePoints() const { return headWords_[2]; }
@@ -58,18 +53,19 @@ public:
     int IsLinkInBitSetA(uint32_t i) const;
 
 private:
-    int Parse();
+    int Parse() override;
 
     std::array<uint16_t, 3> headWords_{};
-    bool parsed_ = false;
     uint16_t attrCount_ = 0;  // X
     bool hasBitA_ = false;
     uint16_t w1_ = 0;
-    const uint8_t* attrs_ = nullptr;
-    const uint8_t* bitA_ = nullptr;
-    const uint8_t* offsets_ = nullptr;
-    const uint8_t* nodes_ = nullptr;
-    const uint8_t* shapes_ = nullptr;
+    LeArray<uint8_t> attrs_;
+    PackedArray bitA_;
+    // N shape offsets, bytes while the level has fewer than 256 points.
+    LeArray<uint8_t> offsetBytes_;
+    LeArray<uint16_t> offsetWords_;
+    RecordArray nodes_;        // 3 bytes: x low, y low, x high | y high << 4
+    LeArray<uint8_t> shapes_;  // w1 steps of i8 dx, i8 dy
 };
 
 }  // namespace nav

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <string>
 
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/map_layer.h"
+#include "nav/mapdb/road_level_layer.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {
@@ -55,7 +57,7 @@ struct TimeDomainWords {
     uint32_t invalid = 0;
 };
 
-class RoadNetLevel final : public MapLayer {
+class RoadNetLevel final : public RoadLevelLayer {
 public:
     RoadNetLevel();
     ~RoadNetLevel() override;
@@ -63,15 +65,9 @@ public:
     // 0, -105 or -101. Takes the map type from the database's map header
     // (none: type 0) and installs the map fix-ups of the edition.
     int Open(MapDb* db, uint32_t section);
-    // 0, -1 (no block) or -101 (the block does not hold what it declares).
-    int LoadTile(int32_t tileNo, int16_t column, int16_t row, const LevelTileRange& range);
     void Reset();
     void ResetTile() override { Reset(); }
 
-    const LevelTileRange& range() const { return levelRange_; }
-    bool loaded() const { return parsed_; }
-    bool HoldsLink(uint32_t i) const;
-    bool HoldsNode(uint32_t n) const;
     int mapType() const { return mapType_; }
     const MapHeader* header() const { return header_; }
     uint16_t flags() const { return flags_; }
@@ -93,7 +89,7 @@ public:
     int BitF(uint32_t i) const { return Bit(bitF_, i); }
     int BitG(uint32_t i) const { return Bit(bitG_, i); }
     int BitH(uint32_t i) const { return Bit(bitH_, i); }
-    bool HasBitSetB() const { return bitB_ != nullptr; }
+    bool HasBitSetB() const { return bitB_.present(); }
     int GetLinkLevelBit(uint32_t i) const;
 
     // Nodes (tile-wide index).
@@ -144,7 +140,7 @@ public:
 
     // Time domains of table K.
     uint32_t timeRecordCount() const { return timeK_.records; }
-    uint32_t timeWordCount() const { return timeK_.words; }
+    uint32_t timeWordCount() const { return static_cast<uint32_t>(timeK_.words.size()); }
     bool GetTimeRecord(uint32_t index, TimeDomainWords* out) const;
     // Expression word at an index, 0 when outside the table.
     uint16_t GetTimeWord(uint32_t index) const;
@@ -161,77 +157,75 @@ public:
     bool hasRestrictionFixup() const { return restrictionFixup_ != FixupKind::kNone; }
 
 private:
-    struct BitArray {
-        const uint8_t* p = nullptr;
-    };
-    struct Packed {
-        const uint8_t* p = nullptr;
-        uint32_t count = 0;
-        uint8_t bits = 0;
-        uint32_t Get(uint32_t k) const;
+    // Link or node numbers stored as words, or as bytes whose bits 6-7
+    // widen to 14-15 (the direction bits).
+    struct NumberTable {
+        bool oneByte = false;
+        LeArray<uint16_t> words;
+        LeArray<uint8_t> bytes;
+        uint16_t operator[](size_t k) const {
+            if (!oneByte) return words[k];
+            const uint8_t b = bytes[k];
+            return static_cast<uint16_t>((b & 0x3F) | ((b & 0xC0) << 8));
+        }
     };
     struct ValueTable {
         bool present = false;
         uint8_t single = 0;
-        const uint8_t* values = nullptr;
+        LeArray<uint8_t> values;
         uint8_t length = 0;
-        Packed index;
+        PackedArray index;
     };
     struct Dictionary {
         bool present = false;
         uint32_t entries = 0;       // E
         uint16_t classes = 0;       // A
         uint16_t records = 0;       // C
-        const uint8_t* links = nullptr;
-        Packed classOf;             // E values
-        Packed firstRecord;         // A values
-        const uint8_t* recordBytes = nullptr;
-        uint16_t keyCount = 0;
-        const uint8_t* keys = nullptr;
-        const uint8_t* keyValues = nullptr;
+        NumberTable links;
+        PackedArray classOf;        // E values
+        PackedArray firstRecord;    // A values
+        LeArray<uint32_t> codes;    // C records
+        LeArray<uint16_t> keys;
+        LeArray<uint16_t> keyValues;
         bool hasConditions = false;
         uint8_t conditionCount = 0;  // D2
-        Packed conditionOf;          // C values
-        const uint8_t* conditionRecords = nullptr;
+        PackedArray conditionOf;     // C values
+        RecordArray conditionRecords;
     };
     struct CodeTable {
         uint32_t count = 0;
-        const uint8_t* links = nullptr;
-        const uint8_t* codes = nullptr;
-        uint16_t keyCount = 0;
-        const uint8_t* keys = nullptr;
-        const uint8_t* values = nullptr;
+        NumberTable links;
+        LeArray<uint16_t> codes;
+        LeArray<uint16_t> keys;
+        LeArray<uint16_t> values;
     };
     struct SequenceTable {
         uint32_t count = 0;  // L
         uint32_t steps = 0;  // P
-        const uint8_t* values = nullptr;
-        const uint8_t* firstStep = nullptr;
-        const uint8_t* stepBytes = nullptr;
-        const uint8_t* valueBits = nullptr;
-        uint16_t valueCount = 0;  // F
-        const uint8_t* valueKeys = nullptr;
-        const uint8_t* values32 = nullptr;
-        uint16_t keyCount = 0;  // K3
-        const uint8_t* keys = nullptr;
-        const uint8_t* keyValues = nullptr;
+        LeArray<uint16_t> values;
+        LeArray<uint16_t> firstStep;
+        RecordArray stepRecords;  // i8 column step, i8 row step, u16 link word
+        PackedArray valueBits;
+        LeArray<uint16_t> valueKeys;  // F
+        LeArray<uint32_t> values32;
+        LeArray<uint16_t> keys;  // K3
+        LeArray<uint16_t> keyValues;
     };
     struct TimeTable {
-        uint32_t words = 0;
-        const uint8_t* wordBytes = nullptr;
+        LeArray<uint16_t> words;
         uint32_t records = 0;
-        const uint8_t* recordBytes = nullptr;
+        RecordArray recordBytes;  // 12 bytes: u32 start, end, invalid
     };
     enum class FixupKind { kNone, kTile, kGeneral };
 
-    int Parse();
-    static int Bit(const uint8_t* bits, uint32_t i, uint32_t first, uint32_t count);
-    int Bit(const uint8_t* bits, uint32_t i) const {
-        return Bit(bits, i, levelRange_.firstLink, levelRange_.linkCount);
+    int Parse() override;
+    static NumberTable TakeNumbers(ByteReader& r, uint64_t count, bool oneByte);
+    // Bit of a tile-wide link in a per-link bit set; 0 when absent.
+    int Bit(const PackedArray& bits, uint32_t i) const {
+        return i < levelRange_.firstLink ? 0 : static_cast<int>(bits[i - levelRange_.firstLink]);
     }
     int ValueOf(const ValueTable& t, uint16_t word) const;
     uint16_t nodeMask() const { return oneByteNodes_ ? 0x3F : kLinkIndexMask; }
-    uint16_t LinkNumber(const uint8_t* table, uint32_t k) const;
     uint32_t LocalNode(uint32_t n) const { return n - levelRange_.firstNode; }
     void InstallFixups();
 
@@ -244,7 +238,6 @@ private:
     int16_t codeFixupColumn_ = 0, codeFixupRow_ = 0;
     int16_t restrictionFixupColumn_ = 0, restrictionFixupRow_ = 0;
 
-    bool parsed_ = false;
     uint16_t flags_ = 0;
     uint16_t flags2_ = 0;
     bool oneByteLinks_ = false;
@@ -254,23 +247,17 @@ private:
     uint16_t groupCount_ = 0;
     std::array<uint16_t, kMaxNodeGroups + 1> groupNodes_{};
     std::array<uint32_t, kMaxNodeGroups + 1> groupFirst_{};
-    std::array<const uint8_t*, kMaxNodeGroups + 1> armTables_{};
-    std::array<const uint8_t*, kMaxNodeGroups + 1> turnTables_{};
-    const uint8_t* lengths_ = nullptr;
-    const uint8_t* startNodes_ = nullptr;
-    const uint8_t* endNodes_ = nullptr;
-    const uint8_t* attrs_ = nullptr;
+    std::array<NumberTable, kMaxNodeGroups + 1> armTables_{};
+    std::array<LeArray<uint8_t>, kMaxNodeGroups + 1> turnTables_{};
+    LeArray<uint16_t> lengths_;
+    NumberTable startNodes_;
+    NumberTable endNodes_;
+    LeArray<uint8_t> attrs_;
     uint8_t groupByte_ = 0;
-    const uint8_t* bitF_ = nullptr;
-    const uint8_t* bitG_ = nullptr;
-    const uint8_t* twoBitG_ = nullptr;
-    const uint8_t* twoBitM_ = nullptr;
-    const uint8_t* bitH_ = nullptr;
-    const uint8_t* bitD_ = nullptr;
-    const uint8_t* levelBits_ = nullptr;
-    const uint8_t* edgeEntries_ = nullptr;
-    const uint8_t* bitB_ = nullptr;
-    const uint8_t* bitE_ = nullptr;
+    // Per-link bit sets (and two 2-bit sets), present when the flags say.
+    PackedArray bitF_, bitG_, twoBitG_, twoBitM_, bitH_, bitD_, levelBits_;
+    LeArray<uint16_t> edgeEntries_;
+    PackedArray bitB_, bitE_;
     Dictionary dict_;
     CodeTable codes_;
     SequenceTable seq_;
@@ -278,8 +265,8 @@ private:
     ValueTable valueA_;
     ValueTable valueB_;
     uint8_t valuePCount_ = 0;
-    const uint8_t* valuesP_ = nullptr;
-    Packed valuePIndex_;
+    LeArray<uint16_t> valuesP_;
+    PackedArray valuePIndex_;
     std::array<uint16_t, kMaxStepArms + 1> scratch_{};
 };
 

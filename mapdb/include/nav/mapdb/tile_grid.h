@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nav/mapdb/map_point.h"
+#include "nav/mapdb/mapdb_errors.h"
 
 namespace nav {
 
@@ -79,6 +80,7 @@ inline constexpr uint8_t kArmFlagEntryBit14 = 0x40;
 inline constexpr uint8_t kArmFlagTurnBit3 = 0x08;
 
 inline constexpr int kMaxStepArms = 14;
+
 
 // The arms at the node reached along a link (NextRoadLink).
 struct LinkStepRecord {

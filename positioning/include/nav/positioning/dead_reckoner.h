@@ -15,8 +15,7 @@
 namespace nav {
 
 class MatchHistory;
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 class SegmentProjector;
 
 // Extra attribute bits of a link (road-geometry level).
@@ -29,7 +28,7 @@ public:
     // links (reckoning then ends at its last one).
     static constexpr size_t kMaxPath = 255;
 
-    void Init(SegmentProjector* projector, MatchHistory* history, RoadNetwork* net, RoadGeometry* geo);
+    void Init(SegmentProjector* projector, MatchHistory* history, RoadView* view);
     // Nonzero when a path through marked links was found.
     int Plan();
     void Begin(double speedMph);
@@ -53,8 +52,7 @@ private:
 
     SegmentProjector* projector_ = nullptr;
     MatchHistory* history_ = nullptr;
-    RoadNetwork* net_ = nullptr;
-    RoadGeometry* geo_ = nullptr;
+    RoadView* view_ = nullptr;
     uint8_t active_ = 0;
     std::vector<LinkRef> path_;  // built from the far end back, then reversed
     size_t firstMarked_ = 0;

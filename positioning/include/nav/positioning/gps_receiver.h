@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "nav/core/cond_var.h"
-#include "nav/core/worker_thread.h"
+#include "nav/core/service_loop.h"
 #include "nav/platform/serial_port.h"
 #include "nav/platform/sync.h"
 #include "nav/positioning/gps_fix.h"
@@ -74,8 +73,9 @@ public:
     // call that asked. Without a running reader (or when it ends during
     // the wait) copies the last valid fix, sleeps a second and answers 0.
     virtual int ReadFix(int lastValid, GpsFix* fix, uint32_t* sequence, int* changed = nullptr);
-    // As ReadFix with each wait limited to timeoutMs; 0 without copying on
-    // a time-out.
+    // As ReadFix with the wait limited to timeoutMs in all (wakes for fixes
+    // of the other kind do not start it again); 0 without copying on a
+    // time-out.
     virtual int WaitFix(int lastValid, GpsFix* fix, uint32_t* sequence, uint32_t timeoutMs);
     // Copies the current (lastValid 0) or the last valid fix; true when one
     // was stored since the start.
@@ -107,8 +107,7 @@ public:
     const GpsReceiverConfig& config() const { return config_; }
 
 private:
-    static uint32_t ReaderThreadProc(void* self);
-    uint32_t ReaderThread();
+    void ReaderThread();
     void ReadLoop();       // NMEA
     void ReadLoopMode0();  // SiRF binary
     void ReadLoopMode2();  // UBX
@@ -122,6 +121,11 @@ private:
     void SendSirfBinarySetup();
     bool StopRequested();
     void ReadFailed();
+    // With the lock held: the reader reads an open port; the sequence of
+    // the current or last valid fix; a copy of that fix and its sequence.
+    bool ReaderReading() const;
+    uint32_t Sequence(int lastValid) const;
+    void CopyFix(int lastValid, GpsFix* fix, uint32_t* sequence) const;
 
     // Clock and day/night bookkeeping shared by the read loops.
     struct LoopState {
@@ -134,10 +138,11 @@ private:
     void UpdateSunState(const GpsFix& fix, int mode, const LoopState& state);
 
     GpsReceiverConfig config_;
-    platform::CriticalSection lock_;
+    // The reader thread, and the lock over everything below that the
+    // reader shares; its condition wakes fix waiters. Run state 2 while
+    // the reader reads an open port, 99 when asked to stop, else 0.
+    ServiceLoop loop_;
     int32_t coldStartRequest_ = 0;
-    WorkerThread thread_;
-    CondVar fixCondition_;
     uint32_t fixCount_ = 0;
     GpsFix currentFix_;
     SirfInfoBlock sirfInfo_;
@@ -149,8 +154,6 @@ private:
     UbxVersionBlock ubxVersion_;
     uint32_t lastValidSequence_ = 0;
     GpsFix lastValidFix_;
-    uint8_t stop_ = 0;
-    uint8_t readerRunning_ = 0;
     uint8_t sunStateSwitch_ = 0;
     uint32_t sunEvents_ = 0;
     double sunRefLongitude_ = 0;

@@ -22,12 +22,11 @@
 // The flash store has its own lock.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "nav/positioning/positioning_config.h"
-#include "nav/core/worker_thread.h"
+#include "nav/core/service_loop.h"
 #include "nav/mapdb/map_point.h"
 
 namespace nav {
@@ -127,16 +126,14 @@ public:
 
     bool Start();
     void Stop();
-    bool Running() const { return thread_.running(); }
+    bool Running() const { return loop_.running(); }
 
 private:
-    static uint32_t ThreadProc(void* self);
-    uint32_t Run();
+    void Run();
 
     GpsReceiver* receiver_;
     LastPositionStore store_;
-    std::atomic<bool> quit_{false};
-    WorkerThread thread_;
+    ServiceLoop loop_;
 };
 
 }  // namespace nav

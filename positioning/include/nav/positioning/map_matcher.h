@@ -17,15 +17,14 @@
 
 namespace nav {
 
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 
 class MapMatcher final {
 public:
     // params: the block after the parameter file was applied (all or
-    // none, LoadMatchParams). The views are the caller's own and must
-    // outlive the matcher; null views match nothing (every fix is 253).
-    MapMatcher(const MatchParams& params, const MatchResult& start, RoadNetwork* net, RoadGeometry* geo);
+    // none, LoadMatchParams). The road view is the caller's own and must
+    // outlive the matcher; without one nothing matches (every fix is 253).
+    MapMatcher(const MatchParams& params, const MatchResult& start, RoadView* view);
     MapMatcher(const MapMatcher&) = delete;
     MapMatcher& operator=(const MapMatcher&) = delete;
 

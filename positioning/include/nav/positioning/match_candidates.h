@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/positioning/match_params.h"
 #include "nav/positioning/match_types.h"
 
@@ -29,8 +29,7 @@ public:
     // Tile groups walked per fix; crossings into further tiles are dropped.
     static constexpr size_t kMaxTileGroups = 128;
 
-    void Init(SegmentProjector* projector, MatchHistory* history, const MatchParams* params, RoadNetwork* net,
-              RoadGeometry* geo);
+    void Init(SegmentProjector* projector, MatchHistory* history, const MatchParams* params, RoadView* view);
     // -3 none, -106 no search box, else the mode (0, 1 or 2).
     int Collect(const MatchQuery& query, std::vector<MatchCandidate>* out);
 
@@ -74,8 +73,7 @@ private:
     SegmentProjector* projector_ = nullptr;
     MatchHistory* history_ = nullptr;
     const MatchParams* params_ = nullptr;
-    RoadNetwork* net_ = nullptr;
-    RoadGeometry* geo_ = nullptr;
+    RoadView* view_ = nullptr;
 
     // Per fix.
     MatchQuery query_;
@@ -88,7 +86,6 @@ private:
     std::vector<uint16_t> visited_;
     int continuations_ = 0;
     bool countContinuations_ = false;
-    std::vector<TilePoint> scratch_;
     std::vector<MapPoint> poly_;
 };
 

@@ -16,8 +16,7 @@
 namespace nav {
 
 class MatchHistory;
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 class SegmentProjector;
 
 inline constexpr int kVerdictMatch = 0;
@@ -29,7 +28,7 @@ inline constexpr int kVerdictNone = -100;
 class MatchFixFilter final {
 public:
     void Init(SegmentProjector* projector, MatchHistory* history, const MatchParams* params,
-              RoadNetwork* net, RoadGeometry* geo);
+              RoadView* view);
     int Check(const MatchFix& fix, MatchQuery* query);
     const MatchRecord& GetResult() const { return record_; }
     // 1 and the reckoned position, or 0 (the reckoner is stopped).

@@ -12,7 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "nav/core/worker_thread.h"
+#include "nav/core/app_messages.h"
+#include "nav/core/service_loop.h"
 #include "nav/mapdb/map_point.h"
 #include "nav/platform/sync.h"
 #include "nav/positioning/gps_fix.h"
@@ -24,12 +25,9 @@ namespace nav {
 class GpsReceiver;
 class MapDb;
 class MapMatcher;
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 
 inline constexpr int kMaxMatchedCandidates = 7;
-// The application message type of a position update.
-inline constexpr uint32_t kMsgPositionUpdate = 201;
 
 struct MatchedPosition {
     GpsFix fix;
@@ -94,7 +92,7 @@ public:
     PositionTracker(const PositionTracker&) = delete;
     PositionTracker& operator=(const PositionTracker&) = delete;
 
-    // Sets up the matcher on its own road views of the session (null: no
+    // Sets up the matcher on its own road view of the session (null: no
     // roads) and starts the thread. 1, or 0 when already started or
     // without a fix source.
     int Start(MapDb* session, MapPoint start);
@@ -122,7 +120,6 @@ public:
     const MatchResult& lastResult() const { return lastResult_; }
 
 private:
-    static uint32_t RunProc(void* self);
     void Run();
     void Notify();
 
@@ -133,8 +130,7 @@ private:
     PositionListener* restriction_ = nullptr;
     PositionEventSink* sink_ = nullptr;
     MapDb* session_ = nullptr;
-    std::unique_ptr<RoadNetwork> net_;
-    std::unique_ptr<RoadGeometry> geo_;
+    std::unique_ptr<RoadView> view_;
     std::unique_ptr<MapMatcher> matcher_;
     MatchParams params_;
     std::string configPath_;
@@ -145,9 +141,9 @@ private:
     uint8_t steadyCount_ = 0;
     int32_t previousHeading_ = 0;
     PositionEvent event_;
-    uint8_t stop_ = 0;
-    WorkerThread thread_;
-    platform::CriticalSection lock_;
+    // The thread, and the lock over the matched position, the event and
+    // the listeners; run state 99 stops the thread.
+    ServiceLoop loop_;
 };
 
 }  // namespace nav

@@ -11,10 +11,9 @@
 
 #include "nav/mapdb/tile_grid.h"
 #include "nav/routing/mem_arena.h"
+#include "nav/routing/routing_errors.h"
 
 namespace nav {
-
-inline constexpr int kRouteNoMemory = -104;
 
 // How the walk back steps across a node. The search's road view does this
 // through its level tiles; tests give a plain graph.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/tile_grid.h"
 
@@ -53,8 +54,10 @@ private:
     uint32_t places_ = 0, base_ = 0;
     uint16_t codeCount_ = 0, firstLink_ = 0, linkCount_ = 0;
     uint8_t w1_ = 0, w2_ = 0;
-    std::vector<uint16_t> codes_;
-    size_t starts_ = 0, numbers_ = 0, categories_ = 0;
+    // Views into the block: category codes, then per link its first place
+    // (w2 bits), per place its number from the base (w2) and category (w1).
+    LeArray<uint16_t> codes_;
+    PackedArray starts_, numbers_, categories_;
     int64_t cachedLink_ = -1;
     std::vector<int32_t> list_;
 };

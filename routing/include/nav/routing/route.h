@@ -10,16 +10,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "nav/userdata/settings.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/routing/link_set.h"
+#include "nav/routing/route_request.h"
 
 namespace nav {
 
 class RoadAccess;
-class RouteRequest;
 struct RouteCostTables;
 
 // Instruction codes the search writes; the rest belong to the manoeuvre
@@ -53,7 +54,7 @@ struct Route {
     int32_t status = 0;  // 0, or the calculation's negative code
     std::vector<LinkRef> links;  // driving order, direction bits set
     std::vector<RouteInstruction> instructions;  // one per link
-    RouteRequest* request = nullptr;             // owned
+    RouteRequestPtr request;
     // Entry k: index in links at which waypoint k lies (first 0, last
     // linkCount - 1).
     std::vector<int32_t> waypointLinkIndex;
@@ -77,6 +78,12 @@ inline Route* CreateCancelledRoute(RouteRequest* request) { return CreateRoute(r
 // Frees the route, its request and its blocking restriction (dropping one
 // reference of the restriction's link set). Accepts null.
 void FreeRoute(Route* route);
+
+// How the libraries hold a route they own: freed with FreeRoute.
+struct RouteFree {
+    void operator()(Route* route) const { FreeRoute(route); }
+};
+using RoutePtr = std::unique_ptr<Route, RouteFree>;
 
 // Shortens the first and last instruction lengths to the parts of the
 // links that are driven, by the positions (percent from the link's start

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -90,6 +91,12 @@ private:
     void Append(size_t slot, LinkRef link, int32_t value);
 };
 
+// How the libraries hold a request they own: freed with RouteRequest::Free.
+struct RouteRequestFree {
+    void operator()(RouteRequest* request) const { RouteRequest::Free(request); }
+};
+using RouteRequestPtr = std::unique_ptr<RouteRequest, RouteRequestFree>;
+
 // Cost mode 0, 3, 4 or 5 of a vehicle profile.
 uint8_t GetVehicleCostMode(int format, const MetricVehicleProfile& profile);
 
@@ -97,8 +104,7 @@ uint8_t GetVehicleCostMode(int format, const MetricVehicleProfile& profile);
 
 namespace nav {
 
-class RoadNetwork;
-class RoadGeometry;
+class RoadView;
 class Settings;
 struct SharedState;
 
@@ -123,11 +129,11 @@ struct RouteRequestInput {
     int scaleVehicleFactors = 0;
 };
 
-// A complete request over the given road views (the caller's thread owns
-// them); the vehicle profile comes from the settings when the shared
+// A complete request over the given road view (the caller's thread owns
+// it); the vehicle profile comes from the settings when the shared
 // state's profile switch is on, the departure time from the clock when its
 // time switch is on. Null when a link does not load.
-RouteRequest* BuildRouteRequest(RoadNetwork& net, RoadGeometry& geo, int restrictionFormat,
+RouteRequest* BuildRouteRequest(RoadView& view, int restrictionFormat,
                                 const SharedState* state, const Settings* settings,
                                 const RouteRequestInput& in);
 

@@ -24,7 +24,7 @@ class MemArena;
 class PoiLinkLayer;
 class TileIndex;
 class RoadAccess;
-class RoadNetwork;
+class RoadView;
 class RouteRequest;
 struct Route;
 struct RouteCostTables;
@@ -132,8 +132,8 @@ private:
 
     int tableCount_ = 0;
     const RouteCostTables* costTables_ = nullptr;
-    std::unique_ptr<RoadNetwork> netForward_;
-    std::unique_ptr<RoadNetwork> netBackward_;
+    std::unique_ptr<RoadView> viewForward_;
+    std::unique_ptr<RoadView> viewBackward_;
     std::unique_ptr<RoadAccess> ownedForward_;
     std::unique_ptr<RoadAccess> ownedBackward_;
     RoadAccess* accessForward_ = nullptr;

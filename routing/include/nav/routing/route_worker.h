@@ -15,23 +15,19 @@
 #include <memory>
 #include <vector>
 
-#include "nav/core/cond_var.h"
-#include "nav/core/worker_thread.h"
+#include "nav/core/app_messages.h"
+#include "nav/core/service_loop.h"
 #include "nav/mapdb/layer_numbering.h"
-#include "nav/platform/sync.h"
+#include "nav/routing/route.h"
+#include "nav/routing/route_request.h"
 
 namespace nav {
 
 class ContainerFile;
 class MapDb;
 class MemArena;
-class RouteRequest;
 class RouteSearch;
-struct Route;
 struct RouteCostTables;
-
-inline constexpr uint32_t kMsgRouteCalculated = 210;
-inline constexpr uint32_t kMsgRouteProgress = 211;
 
 // What the worker posts. The program turns it into a window message
 // (type, window id, and the payload whole: the progress value, or the
@@ -74,15 +70,14 @@ public:
     // The kind of the request in hand; 0 when idle.
     int32_t GetPendingKind();
 
-    // For tests: the run state word.
-    int32_t runState();
+    // For tests: the run state word (RunState).
+    int32_t runState() { return loop_.ReadState(); }
     // The search's wall clock, set before Start (tests).
     void SetSearchClock(std::function<uint32_t()> clock) { searchClock_ = std::move(clock); }
 
 private:
-    static uint32_t ThreadEntry(void* self);
     static int ProgressEntry(void* self, int32_t percent);
-    uint32_t ThreadProc();
+    void ThreadProc();
     int OnProgress(int32_t percent);
     void Post(const RouteWorkerMessage& msg);
 
@@ -93,12 +88,10 @@ private:
     LayerNumbering layers_;
     const RouteCostTables* costTables_ = nullptr;
     std::function<uint32_t()> searchClock_;
-    WorkerThread thread_;
-    platform::CriticalSection lock_;
-    CondVar cond_;
-    int32_t runState_ = kRunIdle;
+    // The run state: 0 idle, 1 requested, 2 running, 3 cancel, 99 quit.
+    ServiceLoop loop_;
     int32_t pendingKind_ = 0;
-    RouteRequest* request_ = nullptr;  // owned until the search takes it
+    RouteRequestPtr request_;  // until the search takes it
     uint16_t resultWindowId_ = 0;
     uint32_t resultEventType_ = 0;
     uint16_t progressWindowId_ = 0;

@@ -10,17 +10,11 @@
 #include "nav/userdata/settings.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/routing/link_set.h"
+#include "nav/routing/routing_errors.h"
 
 namespace nav {
 
 struct RejoinTarget;
-
-// Route search codes.
-inline constexpr int kRouteNoRoute = -201;
-inline constexpr int kRouteHeapFull = -202;
-inline constexpr int kRouteCancelled = -203;
-inline constexpr int kRouteMarkedWaypoint = -204;
-inline constexpr int kRouteOverflow = -205;
 
 // Restriction formats of the map (the map header's map type).
 inline constexpr int kFormatDimensions = 1;

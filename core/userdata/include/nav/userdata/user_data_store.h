@@ -10,19 +10,24 @@
 // order: the update lock (block read-modify-write), then the store's
 // lock, then gSaveFileLock. The writer thread takes the store's lock only
 // for its state and gSaveFileLock while it writes.
+//
+// Test points: SetWriteHook lets a test stop the writer before or after
+// any record it writes, to show what a power loss at that moment leaves
+// in the files. Without a hook the writer pays one test of an empty
+// function object per record.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "nav/core/cond_var.h"
+#include "nav/core/service_loop.h"
 #include "nav/core/sys_helpers.h"
-#include "nav/core/worker_thread.h"
 #include "nav/platform/sync.h"
 
 namespace nav {
@@ -37,6 +42,19 @@ class UserDataStore final {
 public:
     static constexpr uint32_t kRecordSize = 0x10000;
     static constexpr int kRecordCount = 4;
+
+    // Where the writer calls the write hook, for each record of a write
+    // in order (the even record of a pair first).
+    enum class WritePoint : uint8_t {
+        // Nothing of the record is written yet. A hook that writes a prefix
+        // of the bytes itself and then ends the process stands for a loss
+        // inside the record's write.
+        kBeforeRecord,
+        // The record is written; for the first of a pair, its twin is not.
+        kAfterRecord,
+    };
+    using WriteHook =
+        std::function<void(WritePoint point, int record, std::span<const uint8_t> bytes)>;
 
     UserDataStore();
     // Writes a write that is still queued, then ends the writer thread and
@@ -58,6 +76,10 @@ public:
     // writer thread. False when the primary file cannot be opened.
     bool Open(std::string_view primaryPath, std::string_view backupPath);
 
+    // A test point: called on the writer thread, the save-file lock held.
+    // Set before Open (the writer reads it without a lock).
+    void SetWriteHook(WriteHook hook) { writeHook_ = std::move(hook); }
+
     bool IsReadOnly() const { return readOnly_; }
     bool IsOpen() const { return primary_ != kInvalidFileHandle; }
 
@@ -78,19 +100,20 @@ public:
     platform::CriticalSection& UpdateLock() { return updateLock_; }
 
 private:
-    static uint32_t WriterThreadProc(void* self);
-    uint32_t WriterThread();
+    void WriterLoop();
+    // With the store's lock: a write is queued or being written.
+    bool WriterBusy() const;
     void WriteNow();
     bool ReadRecordsLocked(int first, int count);
     // Asks the writer thread to end and joins it; any thread but the writer.
     void StopWriter();
     void CloseFiles();
 
-    uint8_t quit_ = 0;
-    WorkerThread writer_;
-    platform::CriticalSection lock_;
+    // The writer thread and the store's lock. Run state: 0 idle, 1 a write
+    // queued, 2 being written, 99 quit; the lock also guards the buffer.
+    ServiceLoop loop_;
     platform::CriticalSection updateLock_;
-    CondVar wake_;
+    WriteHook writeHook_;
     FileHandle primary_ = kInvalidFileHandle;
     FileHandle backup_ = kInvalidFileHandle;
     bool readOnly_ = false;
@@ -98,7 +121,6 @@ private:
     int bufferFirst_ = 0;
     int bufferCount_ = 0;
     std::vector<uint8_t> buffer_;
-    int32_t writerState_ = 0;  // 0 idle, 1 queued, 2 writing
 };
 
 template <typename Fn>

@@ -1,4 +1,4 @@
-// What the map holds about one road link, gathered from the road views and
+// What the map holds about one road link, gathered from the road view and
 // written as text: length, directions, class, nodes, shape, the arms at
 // both ends, vehicle limits and access codes. Used by mapdump and by the
 // tests that compare a built card with its source.
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/map_point.h"
+#include "nav/mapdb/road_net_level.h"
+#include "nav/mapdb/road_view.h"
 
 namespace nav {
 
@@ -42,13 +43,13 @@ struct LinkDump {
 };
 
 // 0, or -1 when the link is not in the map.
-int DumpLink(RoadNetwork& net, RoadGeometry& geo, const LinkRef& ref, LinkDump* out);
+int DumpLink(RoadView& view, const LinkRef& ref, LinkDump* out);
 std::string FormatLinkDump(const LinkDump& d);
 // A restriction code as text ("height 3.50 m", "hazardous goods banned").
 std::string DescribeRestriction(uint32_t code);
 
 // The link nearest to a map point among the tiles around it: false when no
 // link is near. distance in map units.
-bool FindNearestLink(RoadNetwork& net, RoadGeometry& geo, MapPoint p, LinkRef* out, double* distance);
+bool FindNearestLink(RoadView& view, MapPoint p, LinkRef* out, double* distance);
 
 }  // namespace nav

@@ -9,7 +9,7 @@
 
 #include "nav/userdata/settings.h"
 #include "nav/mapdb/container_file.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
@@ -60,9 +60,9 @@ public:
     // Calculates from the first point over the others to the last. The
     // route stays held by the command.
     RouteSummary Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle);
-    const Route* route() const { return route_; }
+    const Route* route() const { return route_.get(); }
     // The command's road view (its current tile changes with every use).
-    RoadNetwork& net() { return net_; }
+    RoadView& view() { return view_; }
     // The driven path as a GeoJSON feature with a LineString.
     std::string GeoJson();
 
@@ -74,13 +74,11 @@ private:
     bool fileOpen_ = false;
     MapDb db_;
     bool dbOpen_ = false;
-    RoadNetwork net_;
-    RoadGeometry geo_;
-    bool viewsOpen_ = false;
+    RoadView view_;
     std::unique_ptr<RouteCostTables> tables_;
     std::unique_ptr<RouteSearch> search_;
     int format_ = 0;
-    Route* route_ = nullptr;
+    RoutePtr route_;
 };
 
 // The MetricVehicleProfile of the command-line vehicle for a map of the
