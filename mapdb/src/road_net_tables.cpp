@@ -257,9 +257,9 @@ int RoadNetLevel::FindLinkEntries(uint16_t word, bool forward, int* stepCount, L
 
 int RoadNetLevel::LongestSequence() const {
     uint32_t longest = 0;
-    for (uint32_t s = 0; s < seq_.count; ++s) {
-        const uint32_t first = GetU16le(seq_.firstStep + 2 * s);
-        const uint32_t end = s + 1 < seq_.count ? GetU16le(seq_.firstStep + 2 * (s + 1)) : seq_.steps;
+    for (size_t s = 0; s < seq_.count; ++s) {
+        const uint32_t first = seq_.firstStep[s];
+        const uint32_t end = s + 1 < seq_.count ? seq_.firstStep[s + 1] : seq_.steps;
         if (first < end && end <= seq_.steps) longest = std::max(longest, end - first);
     }
     return static_cast<int>(longest);

@@ -108,8 +108,8 @@ TEST(RealRoadsTest, DualCarriagewayHalvesShareALevel) {
     ASSERT_TRUE(cmd.Snap({48.028998, 8.039205}, &south));
     ASSERT_FALSE(north.link.index() == south.link.index() && north.link.column == south.link.column);
     auto level = [&](const LinkRef& l) {
-        EXPECT_EQ(LoadRoadTile(cmd.net(), l.column, l.row, true), 0);
-        return cmd.net().LevelOfLink(l.index());
+        EXPECT_EQ(cmd.view().LoadTile(l.column, l.row), 0);
+        return cmd.view().LevelOfLink(l.index());
     };
     EXPECT_EQ(level(north.link), 3);
     EXPECT_EQ(level(south.link), 3);

@@ -197,7 +197,7 @@ TEST(ScenarioTest, LinkSequenceLongerThanSixteenLinks) {
     // The forward direction alone completes the sequence at its last link.
     test::GraphCard open;
     ASSERT_TRUE(open.Open(card));
-    RoadNetworkAccess access(&open.net());
+    RoadNetworkAccess access(&open.view());
     auto tables = BuildRouteCostTables(nullptr);
     SearchParams p;
     test::FillParamsFromTable(&p, *tables, 0);

@@ -9,7 +9,7 @@
 
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/mapdb/level_tile_view.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/routing/restriction_checks.h"
@@ -65,9 +65,7 @@ struct RouteCheck::Impl {
     bool fileOpen = false;
     MapDb db;
     bool dbOpen = false;
-    RoadNetwork net;
-    RoadGeometry geo;
-    bool viewsOpen = false;
+    RoadView view;
     std::unique_ptr<RoadNetworkAccess> access;
     std::unique_ptr<RouteCostTables> tables;
     std::unique_ptr<RouteSearch> search;
@@ -92,10 +90,7 @@ struct RouteCheck::Impl {
     ~Impl() {
         search.reset();
         access.reset();
-        if (viewsOpen) {
-            geo.Close();
-            net.Close();
-        }
+        view.Close();
         if (dbOpen) db.Close();
         if (fileOpen) file.Close();
     }
@@ -140,31 +135,30 @@ struct RouteCheck::Impl {
 
     // Attributes, rules and multipliers of every link of the current tile.
     void ReadTileLinks(int32_t tileNo) {
-        const uint32_t count = net.linksLoaded();
+        const uint32_t count = view.linksLoaded();
         for (uint32_t i = 0; i < count; ++i) {
             Link l;
             l.tileNo = tileNo;
-            l.column = net.tileColumn();
-            l.row = net.tileRow();
+            l.column = view.tileColumn();
+            l.row = view.tileRow();
             l.index = static_cast<uint16_t>(i);
-            const RoadNetLevel* level = net.LevelForLink(i);
+            const RoadNetLevel* level = view.NetLevelForLink(i);
             LinkAttributes a;
-            if (level) level->GetLinkAttributes(i, &a);
+            view.GetLinkAttributes(i, &a);
             l.length = a.lengthWord & kLinkIndexMask;
             l.permissions = a.lengthWord & kDirMask;
             l.levelBit = a.levelBit;
-            const int lv = std::clamp(net.LevelOfLink(i), 0, 4);
+            const int lv = std::clamp(view.LevelOfLink(i), 0, 4);
             l.level = static_cast<uint8_t>(lv);
             l.factor = params.costTable[static_cast<size_t>(
                 FactorIndex(a.attrByte & 1, lv, (a.attrByte >> 5) + 1, a.endNodeBits & 3))];
             l.exitCounts = params.refuseMarkedLinks || !a.bitD;
-            const int32_t ox = l.column * kLevel0TileSize, oy = l.row * kLevel0TileSize;
-            const TilePoint sp = GetNodeTilePos(geo, GetLinkStartNode(net, i));
-            const TilePoint ep = GetNodeTilePos(geo, GetLinkEndNode(net, i));
-            l.sx = ox + sp.x;
-            l.sy = oy + sp.y;
-            l.ex = ox + ep.x;
-            l.ey = oy + ep.y;
+            const MapPoint sp = view.GetNodePosition(view.GetLinkStartNode(i));
+            const MapPoint ep = view.GetNodePosition(view.GetLinkEndNode(i));
+            l.sx = sp.x;
+            l.sy = sp.y;
+            l.ex = ep.x;
+            l.ey = ep.y;
             for (int slot = 0; slot < 2; ++slot) {
                 const uint16_t dir = SlotDir(slot);
                 ArmContext ctx;
@@ -192,14 +186,12 @@ struct RouteCheck::Impl {
     }
 
     std::string Build() {
-        TileIndex* index = net.tileIndex();
-        if (!index) return "the card has no tile index";
-        const int32_t tiles = static_cast<int32_t>(index->tileCount());
+        const int32_t tiles = static_cast<int32_t>(view.tileCount());
         tileBase.assign(static_cast<size_t>(tiles) + 1, 0);
         for (int32_t t = 0; t < tiles; ++t) {
             tileBase[static_cast<size_t>(t)] = static_cast<uint32_t>(links.size());
-            if (LoadRoadTileNo(net, t, true) != 0 || LoadRoadTileNo(geo, t, true) != 0) continue;
-            tileOf[{net.tileColumn(), net.tileRow()}] = t;
+            if (view.LoadTileNo(t) != 0) continue;
+            tileOf[{view.tileColumn(), view.tileRow()}] = t;
             ReadTileLinks(t);
         }
         tileBase[static_cast<size_t>(tiles)] = static_cast<uint32_t>(links.size());
@@ -208,11 +200,11 @@ struct RouteCheck::Impl {
         edgeFirst.assign(2 * links.size() + 1, 0);
         for (uint32_t id = 0; id < links.size(); ++id) {
             const Link& l = links[id];
-            if (LoadRoadTileNo(net, l.tileNo, true) != 0) return "tile " + std::to_string(l.tileNo) + " cannot be read";
+            if (view.LoadTileNo(l.tileNo) != 0) return "tile " + std::to_string(l.tileNo) + " cannot be read";
             for (int slot = 0; slot < 2; ++slot) {
                 edgeFirst[2 * id + static_cast<uint32_t>(slot)] = static_cast<uint32_t>(edges.size());
                 LinkStepRecord rec;
-                if (NextRoadLink(net, static_cast<uint16_t>(l.index | SlotDir(slot)), true, &rec) != 0) continue;
+                if (view.NextRoadLink(static_cast<uint16_t>(l.index | SlotDir(slot)), true, &rec) != 0) continue;
                 const int n = rec.armCount == 0 ? 1 : std::min<int>(rec.armCount, kMaxStepArms);
                 auto t = tileOf.find({rec.column, rec.row});
                 if (t == tileOf.end()) continue;
@@ -422,9 +414,8 @@ struct RouteCheck::Impl {
         out->percent = percent;
         out->directions = l.permissions ? l.permissions : kDirMask;
         out->where = {};
-        if (LoadRoadTileNo(net, l.tileNo, true) != 0 || LoadRoadTileNo(geo, l.tileNo, true) != 0) return true;
-        std::vector<TilePoint> line;
-        if (geo.GetLinkPolyline(l.index, net, &line) < 1) return true;
+        std::vector<MapPoint> line;
+        if (view.LoadTileNo(l.tileNo) != 0 || view.GetLinkPolyline(l.index, &line) < 1) return true;
         double total = 0;
         for (size_t k = 1; k < line.size(); ++k)
             total += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
@@ -440,8 +431,7 @@ struct RouteCheck::Impl {
             x = line[k].x;
             y = line[k].y;
         }
-        const MapPoint mp{static_cast<int32_t>(std::lround(l.column * double(kLevel0TileSize) + x)),
-                          static_cast<int32_t>(std::lround(l.row * double(kLevel0TileSize) + y))};
+        const MapPoint mp{static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
         MapToDegrees(mp, &out->where.lon, &out->where.lat);
         return true;
     }
@@ -467,10 +457,8 @@ std::string RouteCheck::Open(const std::string& card, const Vehicle& vehicle) {
     if (m.format == kFormatSigns) return "maps with traffic-sign restrictions are not checked";
     SetMapOrigin(m.file.header().originLon * 1e-5, m.file.header().originLat * 1e-5);
     m.cosLat = std::cos(m.file.header().originLat * 1e-5 * M_PI / 180);
-    if ((err = m.net.Open(&m.db, nullptr)) != 0 || (err = m.geo.Open(&m.db, nullptr)) != 0)
-        return "road levels cannot be opened (error " + std::to_string(err) + ")";
-    m.viewsOpen = true;
-    m.access = std::make_unique<RoadNetworkAccess>(&m.net);
+    if ((err = m.view.Open(&m.db)) != 0) return "road levels cannot be opened (error " + std::to_string(err) + ")";
+    m.access = std::make_unique<RoadNetworkAccess>(&m.view);
     m.tables = BuildRouteCostTables(nullptr);
     if (!m.tables) return "out of memory";
     err = RouteSearch::Create(&m.db, 2, m.tables.get(), nullptr, nullptr, &m.search);
