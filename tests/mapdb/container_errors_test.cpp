@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "mapdb_fixture.h"
 #include "nav/cardbuilder/container_writer.h"
-#include "nav/core/byte_reader.h"
 #include "nav/cardbuilder/layer_writer.h"
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/platform/debug_out.h"
+#include "nav/test/container_bytes.h"
 #include "nav/test/temp_dir.h"
 
 // A refused multi-terabyte allocation must come back as null so the -104

@@ -3,7 +3,7 @@
 // link on every level, and a two-arm node between levels 3 and 4.
 #include <gtest/gtest.h>
 
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {

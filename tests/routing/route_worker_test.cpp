@@ -12,7 +12,7 @@
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
 #include "nav/routing/search_params.h"
-#include "route_fixture.h"
+#include "nav/test/route_card.h"
 
 namespace nav {
 namespace {
