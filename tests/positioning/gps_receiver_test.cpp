@@ -22,10 +22,10 @@
 #include "nav/core/system_clock.h"
 #include "nav/platform/host_gps_hooks.h"
 #include "nav/platform/serial_port.h"
-#include "nav/positioning/gps_commands.h"
 #include "nav/test/gps_frames.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
+#include "gps_commands.h"
 
 namespace nav {
 namespace {
@@ -100,7 +100,8 @@ protected:
         }
     }
 
-    // Bytes the receiver sent, collected until `count` arrived or time ran out.
+    // The first `count` bytes the receiver sent (fewer when time ran out);
+    // what it sent after them stays unread, however early it came.
     std::vector<uint8_t> Received(size_t count) {
         std::vector<uint8_t> out;
         const auto t0 = std::chrono::steady_clock::now();
@@ -108,7 +109,7 @@ protected:
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
             uint8_t buf[256];
-            const ssize_t n = read(master_, buf, sizeof buf);
+            const ssize_t n = read(master_, buf, std::min(sizeof buf, count - out.size()));
             if (n > 0) out.insert(out.end(), buf, buf + n);
         }
         return out;
