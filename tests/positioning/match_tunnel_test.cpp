@@ -8,11 +8,11 @@
 
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/matchlog/match_replay.h"
 #include "nav/mapdb/level_tile_view.h"
-#include "nav/positioning/dead_reckoner.h"
-#include "nav/positioning/map_matcher.h"
+#include "nav/matchlog/match_replay.h"
 #include "nav/test/temp_dir.h"
+#include "dead_reckoner.h"
+#include "map_matcher.h"
 
 namespace nav {
 namespace {

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "nav/positioning/map_matcher.h"
 #include "nav/positioning/position_tracker.h"
 #include "nav/test/wait.h"
+#include "map_matcher.h"
 
 namespace nav {
 namespace {
