@@ -11,7 +11,7 @@
 #include "nav/linkdump/link_dump.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/time_domain.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {
