@@ -52,7 +52,7 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DNAV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+cmake -S . -B "$BUILD_DIR" -G Ninja -DNAV_SANITIZE=ON -DNAV_WERROR=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 "${PIN[@]}" cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
