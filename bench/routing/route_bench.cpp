@@ -20,7 +20,7 @@
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_search.h"
-#include "nav/routecmd/route_check.h"
+#include "nav/route/route_check.h"
 #include "nav/test/graph_to_card.h"
 #include "nav/test/grid_map.h"
 #include "nav/test/road_card.h"
@@ -110,8 +110,8 @@ BENCHMARK(BM_RouteLong)->Unit(benchmark::kMillisecond);
 // pairs of road points.
 struct ExtractCard {
     std::filesystem::path dir;
-    nav::routecmd::RouteCheck check;
-    std::vector<std::pair<nav::routecmd::RoadPoint, nav::routecmd::RoadPoint>> pairs;
+    nav::route::RouteCheck check;
+    std::vector<std::pair<nav::route::RoadPoint, nav::route::RoadPoint>> pairs;
     std::string error;
 
     explicit ExtractCard(const std::string& name) {

@@ -12,19 +12,19 @@
 #include <cstdlib>
 
 #include "nav/cardbuilder/osm_card.h"
-#include "nav/routecmd/route_check.h"
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_check.h"
+#include "nav/route/route_command.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
 namespace {
 
-using routecmd::CheckPair;
-using routecmd::GeoPoint;
-using routecmd::RoadPoint;
-using routecmd::RouteCheck;
-using routecmd::RouteCommand;
-using routecmd::SnappedPoint;
+using route::CheckPair;
+using route::GeoPoint;
+using route::RoadPoint;
+using route::RouteCheck;
+using route::RouteCommand;
+using route::SnappedPoint;
 
 std::string DataPath(const std::string& relative) {
     const char* root = std::getenv("NAV_TEST_DATA");
@@ -84,7 +84,7 @@ TEST(RealRoadsTest, FixturesRouteAsTheRoadsAllow) {
         SnappedPoint a, b;
         ASSERT_TRUE(cmd.Snap(c.from, &a));
         ASSERT_TRUE(cmd.Snap(c.to, &b));
-        const routecmd::RouteSummary s = cmd.Run({a, b}, routecmd::Vehicle());
+        const route::RouteSummary s = cmd.Run({a, b}, route::Vehicle());
         ASSERT_EQ(s.status, 0);
         EXPECT_GE(s.lengthM, c.minMetres);
 
@@ -93,7 +93,7 @@ TEST(RealRoadsTest, FixturesRouteAsTheRoadsAllow) {
         const CheckPair p = check.RunPair(ToRoadPoint(a), ToRoadPoint(b));
         EXPECT_TRUE(p.referenceFound);
         EXPECT_TRUE(p.legal);
-        EXPECT_LE(p.ratio, routecmd::kCheckRatio) << "levels of the cheapest path: " << p.referenceLevels;
+        EXPECT_LE(p.ratio, route::kCheckRatio) << "levels of the cheapest path: " << p.referenceLevels;
     }
 }
 
@@ -150,8 +150,8 @@ TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
     ASSERT_TRUE(card.Build(DataPath(std::string("../../data/osm/") + GetParam())));
     RouteCheck check;
     ASSERT_EQ(check.Open(card.path()), "");
-    const routecmd::RouteCheckSummary s = check.Run(40, 20261214);
-    SCOPED_TRACE(routecmd::FormatCheckSummary(s));
+    const route::RouteCheckSummary s = check.Run(40, 20261214);
+    SCOPED_TRACE(route::FormatCheckSummary(s));
     EXPECT_EQ(s.pairs, 40);
     EXPECT_GE(s.referenceRouted, 30);
     for (size_t i = 0; i < s.details.size(); ++i) {

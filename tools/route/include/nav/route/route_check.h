@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "nav/mapdb/tile_grid.h"
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_command.h"
 
-namespace nav::routecmd {
+namespace nav::route {
 
 // A position on a link: percent from its start node, with the travel
 // directions the route request offers there (as the route command's
@@ -109,4 +109,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace nav::routecmd
+}  // namespace nav::route
