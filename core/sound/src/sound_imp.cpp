@@ -146,6 +146,13 @@ bool SoundImp::WaitForPlaybackWait(Waiting kind, uint32_t timeoutMs) {
     });
 }
 
+bool SoundImp::WaitForPlaybackSettled(uint32_t timeoutMs) {
+    auto hold = loop_.Take();
+    return waitingChanged_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+        return waiting_ != Waiting::kNone && enteredWakes_ == wakes_ && enteredTicks_ == clockTicks_;
+    });
+}
+
 void SoundImp::Signal() {
     ++wakes_;
     loop_.NotifyAll();

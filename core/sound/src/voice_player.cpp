@@ -101,6 +101,11 @@ int VoicePlayer::GetPlayingId() {
     return state_ != 0 ? type_ : -1;
 }
 
+bool VoicePlayer::WaitUntilIdle(uint32_t timeoutMs) {
+    auto hold = prompt_.Take();
+    return prompt_.WaitFor(hold, timeoutMs, [&] { return state_ == 0; });
+}
+
 bool VoicePlayer::Grow(DecodedSamples& out, uint32_t needBytes) {
     const uint32_t step = archive_.growthStep();
     uint64_t capacity = uint64_t{out.samples.size()} * 2;
@@ -251,7 +256,10 @@ void VoicePlayer::PromptThread() {
     for (;;) {
         while (!prompt_.stopping() && state_ != 1) {
             if (output_) output_->SetMasterVolume(promptChannel_, 100);
-            if (state_ != 0) state_ = 0;
+            if (state_ != 0) {
+                state_ = 0;
+                prompt_.NotifyAll();
+            }
             prompt_.Wait(hold, [&] { return prompt_.stopping() || state_ == 1; });
         }
         if (prompt_.stopping()) break;

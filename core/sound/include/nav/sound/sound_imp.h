@@ -90,6 +90,8 @@ public:
     // this kind after the call began, or already sits in one that nothing
     // has woken since; false after timeoutMs.
     bool WaitForPlaybackWait(Waiting kind, uint32_t timeoutMs);
+    // As WaitForPlaybackWait for any of the waits.
+    bool WaitForPlaybackSettled(uint32_t timeoutMs);
 
 private:
     struct Header {

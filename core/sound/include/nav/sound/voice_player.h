@@ -72,6 +72,9 @@ public:
     bool touchBeepOn();
     // The type of the queued or playing sequence, else -1.
     int GetPlayingId();
+    // Waits until no sequence is queued or playing (the last chunk handed
+    // to the output); false after timeoutMs.
+    bool WaitUntilIdle(uint32_t timeoutMs);
     // Appends a key's decoded samples (nothing when the voice lacks it).
     void FillSamples(std::string_view key, DecodedSamples& out);
     // Opens the prompt channel, then the beep channel (primary).
