@@ -169,8 +169,11 @@ uint32_t SoundImp::OutputVolume() const {
     return config_.outputVolume ? config_.outputVolume->load() : 0xFFFFFFFFu;
 }
 
+// Platform 13 is 10's twin in every host table: its launcher expects the
+// same reports.
 bool SoundImp::ReportsToHost() const {
-    return (config_.platformCode == -5 || config_.platformCode == 10) && config_.notifyVoiceGuidance;
+    const int32_t p = config_.platformCode;
+    return (p == -5 || p == 10 || p == 13) && config_.notifyVoiceGuidance;
 }
 
 void SoundImp::Prime() {

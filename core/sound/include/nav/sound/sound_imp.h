@@ -31,12 +31,13 @@ namespace nav {
 
 struct SoundOutputConfig {
     // The platform code: 3 primes the device at the first sound; -5 never
-    // sets the device volume; -5 and 10 report voice activity to the host.
+    // sets the device volume; -5, 10 and 13 report voice activity to the
+    // host.
     int32_t platformCode = 0;
     // The wave-out volume the output applies to each buffer it writes
     // (two 16-bit halves, left low); null for full volume.
     const std::atomic<uint32_t>* outputVolume = nullptr;
-    // The host report of voice activity (platforms -5 and 10): 1 when a
+    // The host report of voice activity (platforms -5, 10, 13): 1 when a
     // channel other than the primary one played, 3 when only the primary
     // one did, 0 once the output has gone idle.
     std::function<void(int kind)> notifyVoiceGuidance;
