@@ -29,8 +29,13 @@ struct VoicePlayer::SpeexState {
 
     SpeexState() {
         speex_bits_init(&bits);
+        Restart();
+    }
+    bool Restart() {
+        if (decoder) speex_decoder_destroy(decoder);
         decoder = speex_decoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
         if (decoder) speex_decoder_ctl(decoder, SPEEX_GET_FRAME_SIZE, &frameSize);
+        return decoder != nullptr;
     }
     ~SpeexState() {
         if (decoder) speex_decoder_destroy(decoder);
@@ -129,6 +134,9 @@ void VoicePlayer::FillSamples(std::string_view key, DecodedSamples& out) {
         if (FileSeek(file_, at, kFileBegin) != at) continue;
         if (FileRead(file_, segment_.data(), size) != size) continue;
         const uint32_t start = out.lengthBytes;
+        // Each segment is a recording of its own: a fresh decoder makes it
+        // decode the same whatever was played before it.
+        if (!speex_->Restart()) break;
         uint32_t pos = 0;
         while (pos + 2 <= size) {
             const uint32_t frameLength = segment_[pos] | (uint32_t{segment_[pos + 1]} << 8);
