@@ -94,11 +94,11 @@ void TrimSilence(std::vector<int16_t>* s) {
                               s->begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-bool Tone(std::string_view spec, std::vector<int16_t>* out, std::string* error) {
-    std::istringstream in{std::string(spec)};
+bool Tone(std::string_view args, std::vector<int16_t>* out, std::string* error) {
+    std::istringstream in{std::string(args)};
     double hz = 0, ms = 0;
     if (!(in >> hz >> ms) || hz <= 0 || hz >= kRate / 2 || ms <= 0 || ms > 5000) {
-        return Fail(error, "bad tone '" + std::string(spec) + "' (want !tone HZ MS)");
+        return Fail(error, "bad tone '" + std::string(args) + "' (want !tone HZ MS)");
     }
     const size_t n = static_cast<size_t>(ms * kRate / 1000);
     const size_t fade = static_cast<size_t>(kRate * 5 / 1000);
