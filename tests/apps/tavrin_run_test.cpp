@@ -172,7 +172,7 @@ TEST_F(TavrinRun, ATapWritesTheTouchBeepIntoTheRecording) {
 
     const auto wav = tmp_.path() / "sound.wav";
     RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--wav", wav.string(), "--script",
-                             WriteScript("200 tap 120 80\n900 quit\n")},
+                             WriteScript("2000 tap 120 80\n3000 quit\n")},
                             tmp_);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const auto s = WavSamples(wav);
