@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--quiet] INPUT CARD_DIR\n"
-        "       mkcard layout [--version=V] [--region=R] [--texts=...] CARD_DIR\n"
+        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--images=DIR] [--quiet]\n"
+        "              INPUT CARD_DIR\n"
+        "       mkcard layout [--version=V] [--region=R] [--texts=...] [--images=DIR] CARD_DIR\n"
         "\n"
         "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
         "           .osm.bz2 or .osm.pbf): CARD_DIR/tavrin/db/navimap.zfs with the\n"
@@ -59,6 +61,13 @@ void PrintHelp(FILE* out) {
         "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
         "               sources (one language each, in this order; see\n"
         "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
+        "  --images=DIR the pictures of the image archives app/bitmap.arc and\n"
+        "               app/bitmap.800.arc and of the start-up pictures\n"
+        "               db/logo/logo.jpg and logo.800.jpg (both commands write them):\n"
+        "               DIR/sets.txt lists the sets and frames, DIR/480 and DIR/800\n"
+        "               hold each layout's PNG pictures (default: the builder's own\n"
+        "               tools/cardbuilder/images). A bad picture is an error naming\n"
+        "               it, and then no archive is written.\n"
         "\n"
         "  layout   creates CARD_DIR/tavrin/{app,db,save,log} with the files the\n"
         "           program needs to accept the card:\n",
@@ -108,13 +117,31 @@ bool WriteTexts(const std::string& cardDir, const std::vector<std::filesystem::p
     return true;
 }
 
+#ifndef NAV_CARD_IMAGES_DIR
+#define NAV_CARD_IMAGES_DIR "images"
+#endif
+
+// Image archives and start-up pictures, before the layout writes the
+// .inf companions of the archives.
+bool WriteImages(const std::string& cardDir, const std::string& imagesDir) {
+    std::string error;
+    if (!nav::cardbuilder::WriteCardImages(imagesDir, cardDir, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Layout(int argc, char** argv) {
     nav::cardbuilder::LayoutOptions options;
     std::string cardDir;
+    std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--version=", 0) == 0) {
+        if (a.rfind("--images=", 0) == 0) {
+            imagesDir = a.substr(9);
+        } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
@@ -138,6 +165,7 @@ int Layout(int argc, char** argv) {
         return 2;
     }
     if (!WriteTexts(cardDir, texts)) return 1;
+    if (!WriteImages(cardDir, imagesDir)) return 1;
     std::string error;
     if (!nav::cardbuilder::LayoutCard(cardDir, options, &error)) {
         std::fprintf(stderr, "mkcard: %s\n", error.c_str());
@@ -171,11 +199,14 @@ bool ParseZone(const std::string& z, nav::cardbuilder::OsmCardOptions* o) {
 int BuildFromOsm(int argc, char** argv) {
     nav::cardbuilder::OsmCardOptions options;
     std::string input, cardDir;
+    std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--version=", 0) == 0) {
+        if (a.rfind("--images=", 0) == 0) {
+            imagesDir = a.substr(9);
+        } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
@@ -218,6 +249,7 @@ int BuildFromOsm(int argc, char** argv) {
         };
     }
     if (!WriteTexts(cardDir, texts)) return 1;
+    if (!WriteImages(cardDir, imagesDir)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
     const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
