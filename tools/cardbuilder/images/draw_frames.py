@@ -257,7 +257,7 @@ def box_bottom_piece(w, h, r, side):
     for y in range(h):
         for x in range(w):
             mx = x if side <= 0 else w - 1 - x
-            if side == 0 or inside_round_rect(mx, y - h, 2 * w, 2 * h, r):
+            if side == 0 or inside_round_rect(mx, y + h, 2 * w, 2 * h, r):
                 shade = (0, 0, 0) if y < h - 2 else (40, 40, 40)
                 p.set(x, y, opaque(shade))
     return p
