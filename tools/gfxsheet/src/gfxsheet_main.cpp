@@ -318,8 +318,9 @@ int Image(Sheet& sheet, const std::vector<std::string>& args) {
             look = Look::kTint;
             const std::string v = args[++i];
             const size_t comma = v.find(',');
+            const std::string hex = v.substr(0, comma);
             char* end = nullptr;
-            const unsigned long rgb = std::strtoul(v.substr(0, comma).c_str(), &end, 16);
+            const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
             if (comma != 6 || *end != '\0' || !ParseFraction(v.substr(comma + 1), num, den)) {
                 Usage();
                 return 2;
