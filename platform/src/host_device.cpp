@@ -70,6 +70,8 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
         return ParseScreen(value, config.screenWidth, config.screenHeight);
     } else if (key == "host_messages") {
         config.hostMessages = SplitList(value);
+    } else if (key == "font_folder") {
+        config.fontFolder = std::string(value);
     } else {
         return false;
     }
@@ -109,7 +111,7 @@ bool ApplyHostArgs(const std::vector<std::string>& args, HostConfig& config, std
         if (eq == std::string_view::npos) continue;  // not ours
         std::string_view key = a.substr(0, eq);
         if (key != "platform_type" && key != "oem_info" && key != "screen" &&
-            key != "host_messages") {
+            key != "host_messages" && key != "font_folder") {
             continue;
         }
         if (!ApplyKeyValue(key, a.substr(eq + 1), config)) {

@@ -124,6 +124,8 @@ struct Sheet {
     bool text;                      // depends on the fonts
 };
 
+void PrintTo(const Sheet& sheet, std::ostream* os) { *os << sheet.name; }
+
 // Rings of the fill sheets: a map-like patch with holes, rings across the
 // sheet's edges, a self-crossing star and a concave shape.
 const char* kRings =

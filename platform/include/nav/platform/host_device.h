@@ -12,6 +12,9 @@
 //   host_messages=NAME1,NAME2         window-message names the host registers
 //                                     first, so their ids are the same in
 //                                     every process started with this file
+//   font_folder=/usr/share/fonts/truetype/dejavu
+//                                     host folder of the TrueType faces the
+//                                     program draws its text with
 //
 // An empty platform_type or oem_info means the device does not answer that
 // query. The defaults describe a supported device with TMC, the truck
@@ -33,6 +36,8 @@ struct HostConfig {
     int screenHeight = 480;
     std::vector<std::string> hostMessages = {"WM_NAVI_TO_LAUNCHER", "RWM_NAVI_TO_LAUNCHER",
                                              "WM_QOR_BEEP_CHANGE"};
+    // The folder of the Debian font packages fonts-dejavu-core and -extra.
+    std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
 };
 
 // Applies "key=value" lines to config. False (config partly applied) on an
