@@ -85,7 +85,7 @@ std::shared_ptr<SizedFont> SizedFont::Make(std::shared_ptr<FontFace> face, int32
     }
     font->ascender_ = Round26(ftSize->metrics.ascender);
     font->descender_ = Round26(-ftSize->metrics.descender);
-    if (face->emboldened()) font->emboldenPixels = std::max(1, (size + 12) / 24);
+    if (face->emboldened()) font->emboldenPixels_ = std::max(1, (size + 12) / 24);
     return font;
 }
 
@@ -115,7 +115,7 @@ const Glyph& SizedFont::GlyphOf(char32_t codePoint) const {
             const int64_t upem = face_->unitsPerEm();
             glyph->advance = static_cast<int32_t>((int64_t{advanceUnits} * size_ + upem / 2) / upem);
         }
-        glyph->advance += emboldenPixels;
+        glyph->advance += emboldenPixels_;
 
         FT_Int32 flags = FT_LOAD_NO_BITMAP;
         if (angle_ != 0) {
@@ -129,7 +129,7 @@ const Glyph& SizedFont::GlyphOf(char32_t codePoint) const {
                 FT_Matrix shear{0x10000, ToFixed(0.2), 0, 0x10000};
                 FT_Outline_Transform(outline, &shear);
             }
-            if (emboldenPixels > 0) FT_Outline_EmboldenXY(outline, emboldenPixels * 64, 0);
+            if (emboldenPixels_ > 0) FT_Outline_EmboldenXY(outline, emboldenPixels_ * 64, 0);
             if (angle_ != 0) {
                 // Counter-clockwise on the screen is counter-clockwise in
                 // FreeType's upward y as well.

@@ -109,7 +109,7 @@ private:
     int32_t angle_ = 0;       // 0 to 355, a multiple of 5
     int32_t ascender_ = 0;
     int32_t descender_ = 0;
-    int32_t emboldenPixels = 0;
+    int32_t emboldenPixels_ = 0;
     bool antiAliased_ = false;
     mutable std::mutex cacheLock_;
     mutable std::unordered_map<char32_t, std::unique_ptr<Glyph>> glyphs_;

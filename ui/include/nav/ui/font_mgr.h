@@ -35,14 +35,10 @@
 // are rendered once per face, size and angle.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "nav/ui/surface.h"
 
