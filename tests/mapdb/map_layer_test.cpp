@@ -239,6 +239,44 @@ TEST_F(MapLayerTest, TileIndexErrors) {
     EXPECT_EQ(index.Open(&db_), -105);
 }
 
+// The route search sizes its closed set by the tile count, so a count is
+// taken only when the section holds its records. The sample index puts
+// its records at 556 in a section of one 1024-byte page: room for 19.
+TEST_F(MapLayerTest, TileIndexRefusesCountsItsSectionCannotHold) {
+    struct Case {
+        const char* what;
+        uint32_t count;
+        uint32_t recordsAt;
+        int result;
+    };
+    const Case cases[] = {
+        {"as written", 4, 556, 0},
+        {"up to the end of the page", 19, 556, 0},
+        {"one past the page", 20, 556, -101},
+        {"a claim of two thousand million", 0x7FFFFFF0u, 556, -101},
+        {"a count whose records wrap 32 bits", 0x0AAAAAABu, 556, -101},
+        {"records behind the section", 1, 1024, -101},
+        {"records offset near 4 GiB", 1, 0xFFFFFFF0u, -101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> tiles = SampleTiles().Build();
+        ASSERT_EQ(tiles.size(), 652u);
+        PutU32le(tiles.data() + 28, c.count);
+        PutU32le(tiles.data() + 32, c.recordsAt);
+        file_.Close();
+        db_.Close();
+        Build(SampleLayer().Build(), tiles);
+        TileIndex index;
+        EXPECT_EQ(index.Open(&db_), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(index.tileCount(), c.count);
+        } else {
+            EXPECT_EQ(index.tileCount(), 0u);
+        }
+    }
+}
+
 TEST_F(MapLayerTest, IndexedLayerKeepsTheTileCounts) {
     Build(SampleLayer().Build(), SampleTiles().Build());
     TileIndex index;
