@@ -297,13 +297,16 @@ int ContainerFile::ReadCompressedPage(uint32_t first, uint32_t count, uint8_t* d
     for (uint32_t n = first; n < header_.pageCount && n - first < count; ++n) {
         // Neither a stored page nor its zlib stream may exceed one page:
         // that is the room of the scratch buffer and of the destination.
+        // Every page fills the whole page: a shorter one would leave the
+        // rest of dest (a cache block) holding an older page's bytes.
         const int64_t span = GetPageSpan(n);
-        if (span < 0 || span > pageSize) {
+        const bool compressed = IsPageCompressed(n);
+        if (span < 0 || span > pageSize || (!compressed && span != pageSize)) {
             result = -1;
             break;
         }
         const uint64_t at = uint64_t{pageDataStart_} + PageOffset(n);
-        if (IsPageCompressed(n)) {
+        if (compressed) {
             if (scratch < 0) {
                 if (scratch_.empty()) {
                     result = -1;
@@ -317,7 +320,7 @@ int ContainerFile::ReadCompressedPage(uint32_t first, uint32_t count, uint8_t* d
                 break;
             }
             uLongf outLen = pageSize;
-            if (uncompress(dest, &outLen, buf, static_cast<uLong>(span)) != Z_OK) {
+            if (uncompress(dest, &outLen, buf, static_cast<uLong>(span)) != Z_OK || outLen != pageSize) {
                 result = -1;
                 break;
             }
