@@ -142,6 +142,24 @@ TEST(RoadViewDamaged, TileCountBeyondTheIndexKeepsTheViewClosed) {
     EXPECT_EQ(view.tileCount(), 0u);
 }
 
+// The card builder's road map refuses a container its offsets cannot
+// address (the limit forced down from 4 GiB) and leaves no file behind.
+TEST(RoadViewDamaged, MapTooLargeForItsContainerIsNotWritten) {
+    cardbuilder::ContainerOptions small;
+    small.dataLimit = 64;
+    cardbuilder::RoadMapWriter w({}, small);
+    test::AddJunctionTiles(&w);
+    test::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(w.WriteFile(dir / "road.zfs", &error));
+    EXPECT_NE(error.find("holds at most 64"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "road.zfs"));
+    small.dataLimit = 0;
+    cardbuilder::RoadMapWriter fits({}, small);
+    test::AddJunctionTiles(&fits);
+    EXPECT_TRUE(fits.WriteFile(dir / "road.zfs", &error)) << error;
+}
+
 TEST_F(RoadViewTest, SharesTheTileIndexItIsGiven) {
     TileIndex index;
     ASSERT_EQ(index.Open(&map.db()), 0);
