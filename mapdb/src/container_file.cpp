@@ -11,7 +11,6 @@
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/platform/byte_source.h"
 #include "nav/platform/debug_out.h"
-#include "nav/platform/device_fs.h"
 
 namespace nav {
 
@@ -81,13 +80,15 @@ int ContainerFile::Refuse(const std::string& path, const char* why) {
 }
 
 int ContainerFile::Open(const std::string& path) {
-    const platform::ResolvedPath resolved = platform::DeviceFs::Resolve(path);
-    if (!resolved.ok()) {
-        Close();
-        platform::DebugWrite(path + " : GetLastError no (" + std::to_string(resolved.error) + ")");
+    Close();
+    // Opened by walking the device path, so no step can leave the root.
+    int sysError = 0;
+    std::unique_ptr<platform::ByteSource> source = platform::OpenDeviceByteSource(path, &sysError);
+    if (!source) {
+        platform::DebugWrite(path + " : GetLastError no (" + std::to_string(sysError) + ")");
         return kMapErrMissing;
     }
-    return OpenResolved(resolved.host, path);
+    return OpenSource(std::move(source), path);
 }
 
 int ContainerFile::OpenHostFile(const std::filesystem::path& hostPath) {
