@@ -173,6 +173,7 @@ TEST_F(PtyReceiverTest, SentencesWithWrongChecksumsNeitherFixNorSetTheClock) {
     noisy.replace(noisy.find(",210624"), 7, ",210631");
     Send(noisy);
     Send(test::NmeaSentenceBadChecksum("$GPRMC,000000,V,,,,,,,010130,,"));
+    Send("$GPRMC,000001,V,,,,,,,010130,,\r\n");  // no checksum at all
     Send(NmeaSentence("$GPGSA,A,2,,,,,,,,,,,,,9.9,9.9,9.9"));
     ASSERT_TRUE(WaitUntil([&] {
         GpsDopBlock d;
@@ -180,7 +181,7 @@ TEST_F(PtyReceiverTest, SentencesWithWrongChecksumsNeitherFixNorSetTheClock) {
         return d.fixType == 2;
     }));
     EXPECT_EQ(receiver_->GetFixCount(), 0u);
-    EXPECT_EQ(receiver_->GetNmeaChecksumErrors(), 2u);
+    EXPECT_EQ(receiver_->GetNmeaChecksumErrors(), 3u);
     EXPECT_EQ(GetClockSetCount(), 0u);
     SystemTime now;
     GetSystemTimeUtc(&now);
