@@ -288,6 +288,25 @@ TEST_F(PtyReceiverTest, WaitFixTimesOutWithoutCopying) {
     EXPECT_EQ(fix.course, 90);
 }
 
+// Without a reader WaitFix still ends within its limit, so a consumer
+// that waits in slices (the position logger) sees its own stop in time.
+TEST(GpsReceiverNoPort, WaitFixWithoutAReaderEndsWithinItsLimit) {
+    GpsReceiverConfig c;
+    c.portName = "COM5:";  // mapped to nothing: the reader ends at once
+    GpsReceiver receiver(false, c);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (receiver.IsReaderRunning() && ElapsedMs(t0) < 3000) std::this_thread::sleep_for(2ms);
+    ASSERT_FALSE(receiver.IsReaderRunning());
+    for (uint32_t limit : {0u, 100u, 250u}) {
+        SCOPED_TRACE(limit);
+        GpsFix fix;
+        uint32_t seq = 5;
+        const auto t1 = std::chrono::steady_clock::now();
+        EXPECT_EQ(receiver.WaitFix(1, &fix, &seq, limit), 0);
+        EXPECT_LT(ElapsedMs(t1), static_cast<int64_t>(limit) + 400);
+    }
+}
+
 TEST(GpsReceiverNoPort, ReadFixSleepsAndAnswersZero) {
     GpsReceiverConfig c;
     c.portName = "COM5:";  // mapped to nothing

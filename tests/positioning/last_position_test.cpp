@@ -308,6 +308,21 @@ TEST_F(LastPositionTest, LoggerStopsPromptlyWhileWaitingForFixes) {
     logger.reset();
 }
 
+// The same with the receiver itself, its reader not running: its waits
+// return within the logger's slice.
+TEST_F(LastPositionTest, LoggerStopsPromptlyWithoutAReader) {
+    auto gps = std::make_unique<GpsReceiver>(false, FakeReceiver::Config());
+    auto logger = std::make_unique<PositionLogger>(gps.get(), LastPositionStore::kFiles);
+    ASSERT_TRUE(logger->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto t0 = std::chrono::steady_clock::now();
+    logger->Stop();
+    EXPECT_FALSE(logger->Running());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(700));
+    logger.reset();
+    gps.reset();
+}
+
 TEST_F(LastPositionTest, SaveOnSuspendAndPlatformThreeStart) {
     SaveLastPos(11.5, 52.25);
     EXPECT_NE(platform::GetDebugCapture().find("in Navi::last pos save OK"), std::string::npos);
