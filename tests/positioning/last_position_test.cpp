@@ -1,6 +1,7 @@
 #include "nav/positioning/last_position.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -421,6 +422,49 @@ TEST_F(FlashStoreTest, ReadFlashBlockResults) {
         EXPECT_EQ(ReadFlashBlock(1, &x, &y), c.result);
         EXPECT_EQ(x, c.lon);
     }
+}
+
+// The image stands for the driver, which answers block sizes in 32 bits:
+// an image of larger blocks is no store, not one whose size was cut.
+TEST_F(FlashStoreTest, BlocksBeyond32BitsAreNotAStore) {
+    struct Case {
+        uint64_t blockBytes;
+        bool opens;
+    };
+    for (const Case c : {Case{(uint64_t{1} << 32) + 8, false}, Case{uint64_t{1} << 32, false},
+                         Case{0xFFFFFFF8u, true}}) {
+        SCOPED_TRACE(c.blockBytes);
+        CloseFlashStore();
+        std::ofstream(root_.path() / "SFL1", std::ios::binary | std::ios::trunc).close();
+        std::filesystem::resize_file(root_.path() / "SFL1", 4 * c.blockBytes);  // sparse
+        EXPECT_EQ(OpenFlashStore(), c.opens);
+    }
+    CloseFlashStore();
+    std::filesystem::remove(root_.path() / "SFL1");
+}
+
+// A block of almost 4 GiB is read piece by piece: neither its size in
+// memory nor a failed allocation stands between the store and an answer.
+TEST_F(FlashStoreTest, AHugeBlockIsReadWithoutHoldingIt) {
+    const uint64_t blockBytes = 0xFFFFFFF8u;
+    std::ofstream(root_.path() / "SFL1", std::ios::binary | std::ios::trunc).close();
+    std::filesystem::resize_file(root_.path() / "SFL1", 4 * blockBytes);  // sparse zeros
+    const std::vector<uint8_t> damaged(8, 0x11);
+    {
+        std::fstream f(root_.path() / "SFL1", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(2 * blockBytes));
+        f.write(reinterpret_cast<const char*>(damaged.data()), 8);
+    }
+    ASSERT_TRUE(OpenFlashStore());
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(ReadFlashBlock(0, &x, &y), -3);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes held for the read";
+    CloseFlashStore();
+    std::filesystem::remove(root_.path() / "SFL1");
 }
 
 TEST_F(FlashStoreTest, FewerRecordsInBlockThreeMakeItCurrent) {
