@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -379,17 +380,38 @@ protected:
     }
 };
 
+// Records written out from the format by hand: x's low 24 bits, y's low
+// 24 bits (least significant byte first), x's bits 24-27 in the low nibble
+// and y's in the high nibble of byte 6, and 7 x byte 0 (mod 256).
 TEST_F(FlashStoreTest, RecordsPack28BitSignedValues) {
-    for (auto [x, y] : {std::pair{1050000, 5000000}, std::pair{-50000, -1}, std::pair{-18000000, 9000000},
-                        std::pair{0x07FFFFFF, -0x08000000}}) {
-        SCOPED_TRACE(testing::Message() << x << ", " << y);
-        uint8_t rec[8];
-        EncodeFlashRecord(x, y, rec);
-        EXPECT_EQ(std::vector<uint8_t>(rec, rec + 8), FlashRec(x, y));
+    struct Case {
+        int32_t x, y;
+        std::array<uint8_t, 8> bytes;
+    };
+    const Case cases[] = {
+        // 0x100590, 0x4C4B40; 7 x 0x90 = 0x3F0
+        {1050000, 5000000, {0x90, 0x05, 0x10, 0x40, 0x4B, 0x4C, 0x00, 0xF0}},
+        // 0xFFFF3CB0, 0xFFFFFFFF; 7 x 0xB0 = 0x4D0
+        {-50000, -1, {0xB0, 0x3C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD0}},
+        // 0xFEED5780, 0x00895440; 7 x 0x80 = 0x380
+        {-18000000, 9000000, {0x80, 0x57, 0xED, 0x40, 0x54, 0x89, 0x0E, 0x80}},
+        // the 28-bit extremes 0x07FFFFFF and 0xF8000000; 7 x 0xFF = 0x6F9
+        {0x07FFFFFF, -0x08000000, {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x87, 0xF9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        std::array<uint8_t, 8> rec{};
+        EncodeFlashRecord(c.x, c.y, rec.data());
+        EXPECT_EQ(rec, c.bytes);
+        // The images of the other tests are built with the same bytes.
+        EXPECT_EQ(FlashRec(c.x, c.y), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
         int32_t bx = 0, by = 0;
-        ASSERT_TRUE(DecodeFlashRecord(rec, &bx, &by));
-        EXPECT_EQ(bx, x);
-        EXPECT_EQ(by, y);
+        ASSERT_TRUE(DecodeFlashRecord(c.bytes.data(), &bx, &by));
+        EXPECT_EQ(bx, c.x);
+        EXPECT_EQ(by, c.y);
+        std::array<uint8_t, 8> bad = c.bytes;
+        bad[7] ^= 0x01;  // check byte off by one bit
+        EXPECT_FALSE(DecodeFlashRecord(bad.data(), &bx, &by));
     }
     uint8_t blank[8];
     std::memset(blank, 0xFF, 8);
