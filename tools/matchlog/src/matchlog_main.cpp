@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "matchlog: cannot read %s\n", config.c_str());
             return 1;
         }
-        configDevicePath = "\\" + host.filename().string();
+        configDevicePath = host.filename().string();
+        configDevicePath.insert(0, 1, '\\');
     }
     nav::matchlog::MatchReplay replay(card.db(), card.startPoint(), configDevicePath);
     for (const nav::GpsFix& fix : nav::matchlog::ParseNmeaLog(bytes)) {
