@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "nav/positioning/map_matcher.h"
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/match_selector.h"
-#include "nav/positioning/segment_projector.h"
+#include "map_matcher.h"
+#include "match_history.h"
+#include "match_selector.h"
+#include "segment_projector.h"
 
 namespace nav {
 namespace {

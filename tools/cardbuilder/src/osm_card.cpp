@@ -92,6 +92,10 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     std::vector<Crossing> crossings;
     if (options.progress) options.progress("cutting", 0, roads.roads.size());
     CutRoads(roads, originLon, originLat, &pieces, &crossings);
+    LevelBalanceStats levels;
+    BalanceLevels(roads, &pieces, originLat, &levels, options.progress);
+    stats->promoted = levels.promoted;
+    stats->pairedHalves = levels.pairedHalves;
 
     int offset = 0;
     DstRule dst = DstRule::kNone;
