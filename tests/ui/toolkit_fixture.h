@@ -84,9 +84,11 @@ protected:
         registry_ = std::make_unique<WidgetRegistry>();
 
         const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
-        std::filesystem::create_symlink(dejavu / "DejaVuSansMono.ttf", fontDir_ / "DejaVuSans.ttf");
-        std::filesystem::create_symlink(dejavu / "DejaVuSansMono-Bold.ttf",
-                                        fontDir_ / "DejaVuSans-Bold.ttf");
+        if (!std::filesystem::exists(fontDir_ / "DejaVuSans.ttf")) {
+            std::filesystem::create_symlink(dejavu / "DejaVuSansMono.ttf", fontDir_ / "DejaVuSans.ttf");
+            std::filesystem::create_symlink(dejavu / "DejaVuSansMono-Bold.ttf",
+                                            fontDir_ / "DejaVuSans-Bold.ttf");
+        }
         FontMgrConfig config;
         config.fontFolder = fontDir_.path();
         fonts_ = std::make_unique<FontMgr>(config);
