@@ -50,6 +50,7 @@ public:
     void SetTextW(const char16_t* text, int32_t length);
     void SetText(const char* text);
     void SetFontSize(int32_t cellWidth, int32_t cellHeight);
+    using Widget::SetFontSize;
     void Draw(int32_t x, int32_t y, int32_t width, int32_t height);
 
     const std::u16string& text() const { return text_; }
