@@ -27,6 +27,9 @@ public:
 
     Widget* focusedChild() const { return focusedChild_; }
     int32_t childCount() const { return static_cast<int32_t>(children_.size()); }
+    Widget* child(int32_t i) const {
+        return i >= 0 && i < childCount() ? children_[static_cast<size_t>(i)] : nullptr;
+    }
     bool escapeCloses() const { return escapeCloses_; }
     void set_escape_closes(bool on) { escapeCloses_ = on; }
 
