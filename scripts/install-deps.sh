@@ -9,6 +9,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
+  proj-bin  # cs2cs: the tests' oracle of the national-grid conversion
 )
 
 missing=()
