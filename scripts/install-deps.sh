@@ -6,9 +6,10 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libspeex-dev libsdl2-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
+  espeak-ng libespeak-ng-dev libspeexdsp-dev
   proj-bin  # cs2cs: the tests' oracle of the national-grid conversion
 )
 
