@@ -2,17 +2,10 @@
 
 #include <string>
 
+#include "nav/core/bmp_image.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/platform/device_fs.h"
 #include "nav/text/text.h"
-
-// Icons are BMP pictures read by the core's BMP reader.
-#if __has_include("nav/core/bmp_image.h")
-#include "nav/core/bmp_image.h"
-#define NAV_POI_HAVE_BMP_IMAGE 1
-#else
-#define NAV_POI_HAVE_BMP_IMAGE 0
-#endif
 
 namespace nav {
 
@@ -44,7 +37,6 @@ const PoiIcon& EmptyIcon() {
     return kEmpty;
 }
 
-#if NAV_POI_HAVE_BMP_IMAGE
 // The picture's first width columns of its first height rows in the
 // order the file stores them, upright.
 int IconFromPicture(std::string_view path, PoiIcon* icon) {
@@ -69,10 +61,6 @@ int IconFromPicture(std::string_view path, PoiIcon* icon) {
     icon->present = 1;
     return 0;
 }
-#else
-// The BMP reader is not in this build yet: sets have no icons.
-int IconFromPicture(std::string_view, PoiIcon*) { return -1; }
-#endif
 
 }  // namespace
 

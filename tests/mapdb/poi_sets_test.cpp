@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/container_writer.h"
+#include "nav/cardbuilder/poi_set_writer.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/platform/device_fs.h"
 #include "nav/test/temp_dir.h"
@@ -43,8 +44,9 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
 
 // A 24-bit uncompressed BMP of Colour(x, y) (y = 0 the top row), written
 // from the format: file header, 40-byte information header, rows from the
-// bottom up, each padded to four bytes.
-std::vector<uint8_t> Bmp24(int width, int height) {
+// bottom up (or, with a negative height, from the top down), each padded
+// to four bytes.
+std::vector<uint8_t> Bmp24(int width, int height, bool topDown = false) {
     const uint32_t rowBytes = static_cast<uint32_t>((width * 3 + 3) & ~3);
     std::vector<uint8_t> b;
     b.push_back('B');
@@ -54,7 +56,7 @@ std::vector<uint8_t> Bmp24(int width, int height) {
     Put32(b, 54);
     Put32(b, 40);
     Put32(b, static_cast<uint32_t>(width));
-    Put32(b, static_cast<uint32_t>(height));
+    Put32(b, static_cast<uint32_t>(topDown ? -height : height));
     Put16(b, 1);
     Put16(b, 24);
     Put32(b, 0);
@@ -63,7 +65,8 @@ std::vector<uint8_t> Bmp24(int width, int height) {
     Put32(b, 2835);
     Put32(b, 0);
     Put32(b, 0);
-    for (int y = height - 1; y >= 0; --y) {
+    for (int k = 0; k < height; ++k) {
+        const int y = topDown ? k : height - 1 - k;
         const size_t start = b.size();
         for (int x = 0; x < width; ++x) {
             const uint32_t c = Colour(x, y);
@@ -212,14 +215,7 @@ TEST_F(PoiSetsTest, DamagedContainerGivesItsError) {
     EXPECT_EQ(list.openSet(), nullptr);
 }
 
-#if __has_include("nav/core/bmp_image.h")
-constexpr bool kHaveBmpReader = true;
-#else
-constexpr bool kHaveBmpReader = false;
-#endif
-
 TEST_F(PoiSetsTest, IconOfAWidePicture) {
-    if (!kHaveBmpReader) GTEST_SKIP() << "no BMP reader in this build";
     Set("wide.upi");
     Icon("WIDE.BMP", 300, 20);  // the extension in capitals, as FAT keeps it
     Set("plain.upi");
@@ -260,6 +256,51 @@ TEST_F(PoiSetsTest, IconOfAWidePicture) {
     PoiIcon icon;
     EXPECT_EQ(PoiSetList::LoadIcon(kFolder, "plain", &icon), -1);
     EXPECT_EQ(icon.present, 0);
+}
+
+// Heights above 255 keep their low byte: the rows the file stores first,
+// upright.
+TEST_F(PoiSetsTest, IconOfATallPicture) {
+    for (const bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown);
+        root_.WriteFile("tavrin/upidb/tall.bmp", Bmp24(10, 300, topDown));
+        PoiIcon icon;
+        ASSERT_EQ(PoiSetList::LoadIcon(kFolder, "tall", &icon), 0);
+        ASSERT_EQ(icon.width, 10);
+        ASSERT_EQ(icon.height, 44);
+        const int first = topDown ? 0 : 300 - 44;  // picture row of the icon's top row
+        for (int y = 0; y < 44; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                ASSERT_EQ(icon.pixels[static_cast<size_t>(y * 10 + x)], Rgb565(Colour(x, first + y)));
+            }
+        }
+    }
+}
+
+// The demo card's sets as the card builder writes them: the screens'
+// two lists split them, every set opens and has its icon.
+TEST_F(PoiSetsTest, DemoCardSets) {
+    std::string error;
+    ASSERT_TRUE(cardbuilder::WriteDemoPoiSets(root_.path(), &error)) << error;
+    PoiSetList user, guides;
+    ASSERT_EQ(user.Scan("\\upidb", PoiSetList::kUnlistedSets, kGuideFiles), 1);
+    EXPECT_EQ(user.name(0), "Campsites");
+    ASSERT_EQ(guides.Scan("\\upidb", PoiSetList::kListedSets, kGuideFiles), 2);
+    EXPECT_EQ(Names(guides), (std::vector<std::string>{"Brisel_EU", "Halvek_UK"}));
+    for (PoiSetList* list : {&user, &guides}) {
+        for (int i = 0; i < list->count(); ++i) {
+            SCOPED_TRACE(list->name(i));
+            EXPECT_EQ(list->icon(i).present, 1);
+            EXPECT_EQ(list->icon(i).width, 24);
+            EXPECT_EQ(list->icon(i).height, 24);
+            ASSERT_EQ(list->OpenSet("\\upidb", i), 0);
+            std::vector<uint8_t> page(list->openSet()->pageSize());
+            ASSERT_EQ(list->openSet()->ReadSectionPage(0, 0, 1, page.data()), 1);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(page.data()), list->name(i).size()), list->name(i));
+        }
+    }
+    ASSERT_EQ(guides.OpenSetByName("\\upidb", "halvek_uk"), 1);
+    EXPECT_EQ(guides.GetDisplayName(), "Halvek UK");
 }
 
 TEST(PoiNamesTest, EqualIgnoringCase) {
