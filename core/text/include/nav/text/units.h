@@ -153,7 +153,8 @@ struct TextRuns {
 int DrawClippedText(TextCanvas& canvas, const TextRuns* runs, int x, int y, int width, int height,
                     std::u16string_view text, int font, uint16_t colour);
 
-// A stand-in canvas until real fonts are in place: every character is a
+// A canvas without fonts (the program's fonts draw through the user
+// interface's SurfaceTextCanvas): every character is a
 // cell of cellWidth x cellHeight pixels drawn as a filled block one pixel
 // narrower than the cell, on RGB565 pixels in memory (rows of `pitch`
 // pixels), clipped to the rectangle and the pixels.
