@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the demo need.
 # Skips apt-get when everything is already there.
+#   --fuzz  also clang and the libFuzzer runtime, for scripts/run-fuzz.sh
+#           (an optional dependency: the normal build does not need them)
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +14,9 @@ PACKAGES=(
   espeak-ng libespeak-ng-dev libspeexdsp-dev
   proj-bin  # cs2cs: the tests' oracle of the national-grid conversion
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
