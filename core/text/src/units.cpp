@@ -168,7 +168,7 @@ int FormatDistance(int metres, UnitSystem units, bool widthFlag, bool nearFlag, 
             }
             if (IsNear(metres, nearFlag)) break;
             *number = WholeNumber(metres, widthFlag);
-            *unit = "m";
+            unit->assign(1, 'm');
             return kDistanceNumber;
         }
     }
