@@ -20,8 +20,8 @@ struct StepRow {
     int to;
 };
 
-// The step tables as the specification lists them; every other value
-// answers 0.
+// The step tables entry by entry, written out apart from the code; every
+// other value answers 0.
 void ExpectTable(int (*fn)(int), const std::vector<StepRow>& rows, int top) {
     for (int v = -5; v <= top + 10; ++v) {
         int want = 0;
