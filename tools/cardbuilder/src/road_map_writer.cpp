@@ -39,10 +39,18 @@ void RoadMapWriter::SetRawGeomBlock(uint32_t tileNo, int level, std::vector<uint
     geom_[static_cast<size_t>(level)].SetBlock(tileNo, std::move(bytes));
 }
 
+void RoadMapWriter::SetLayerSection(uint32_t section, std::vector<uint8_t> bytes) {
+    layerSections_[section] = std::move(bytes);
+}
+
 ContainerWriter RoadMapWriter::BuildContainer() const {
     ContainerWriter w(options_);
+    auto layer = [&](uint32_t section) -> std::vector<uint8_t> {
+        const auto it = layerSections_.find(section);
+        return it == layerSections_.end() ? std::vector<uint8_t>{} : it->second;
+    };
     w.AddSection(BuildMapHeader(header_));
-    w.AddSection({});  // character table: names come with a later layer
+    w.AddSection(layer(1));  // character table
     w.AddSection(index_.Build());
     for (size_t k = 0; k < 5; ++k) {
         BlockLayerWriter layer = net_[k];
@@ -54,7 +62,9 @@ ContainerWriter RoadMapWriter::BuildContainer() const {
         layer.SetSpecificHeader(GeomLevelHeader(maxShapes_[k]));
         w.AddSection(layer.Build());
     }
-    while (w.sectionCount() < kRoadMapSections) w.AddSection({});
+    const uint32_t count = std::max<uint32_t>(
+        kRoadMapSections, layerSections_.empty() ? 0 : layerSections_.rbegin()->first + 1);
+    while (w.sectionCount() < count) w.AddSection(layer(w.sectionCount()));
     return w;
 }
 
