@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/osm_places.h"
+#include "nav/cardbuilder/text_countries.h"
 #include "nav/cardbuilder/text_writers.h"
 #include "road_tiler.h"
 
@@ -66,15 +67,6 @@ uint16_t SearchCodeOf(char16_t letter);
 
 // ---- Countries ----
 
-struct CountryInfo {
-    const char* alpha2;
-    const char* name;
-    uint16_t numeric;
-    uint16_t dialling;
-    uint16_t flags;  // bits 10-11 speed unit (2 mph); 12 number before street; 3 postcode after the town
-};
-const CountryInfo* FindCountry(std::string_view alpha2);
-const std::vector<CountryInfo>& CountryTable();
 
 // ---- Places ----
 
