@@ -72,7 +72,7 @@ int LinkNameLayer::Parse() {
 int64_t LinkNameLayer::FirstEntry(uint32_t link) const {
     if (!parsed_ || entries_.empty() || link >= total_) return -1;
     const uint32_t p = BitIndexOf(link, indexWidth_, linkIndex_);
-    return p < entries_.size() ? p : -1;
+    return p < entries_.size() ? static_cast<int64_t>(p) : int64_t{-1};
 }
 
 int LinkNameLayer::CountNames(uint32_t link) const {

@@ -49,7 +49,7 @@ int LinkEntryLayer::Parse() {
 int64_t LinkEntryLayer::FirstEntry(uint32_t link) const {
     if (!parsed_ || entries_.empty() || link >= total_) return -1;
     const uint32_t p = BitIndexOf(link, indexWidth_, linkIndex_);
-    return p < entries_.size() ? p : -1;
+    return p < entries_.size() ? static_cast<int64_t>(p) : int64_t{-1};
 }
 
 // ---- LinkPlaceLayer ----
@@ -66,7 +66,10 @@ uint32_t LinkPlaceLayer::GetPlaces(uint32_t link, int32_t* first, int32_t* secon
     if (p < 0) return 0;
     const size_t at = static_cast<size_t>(p);
     const uint32_t e = entries_[at];
-    const bool hasNext = at + 1 < entries_.size();
+    // The other side is the link's own next entry: an entry without the
+    // continuation bit is the link's last, and the one after it belongs
+    // to another link.
+    const bool hasNext = (e & kMore) && at + 1 < entries_.size();
     switch ((e >> 29) & 3) {
         case 1:
             *first = PlaceOf(e);

@@ -12,15 +12,18 @@ namespace nav::cardbuilder {
 // ---- Link places and link references ----
 //    0 u16 E  2 byte W  3 byte 0  4 E x u32 entries  packed link index
 
-std::vector<uint8_t> BuildLinkEntryBlock(const std::vector<std::vector<uint32_t>>& links, uint32_t noneEntry) {
+std::vector<uint8_t> BuildLinkEntryBlock(const std::vector<std::vector<uint32_t>>& links, uint32_t noneEntry,
+                                         bool chained) {
     std::map<std::vector<uint32_t>, uint32_t> known;
     std::vector<uint32_t> entries;
     std::vector<uint32_t> position(links.size());
     for (size_t l = 0; l < links.size(); ++l) {
         std::vector<uint32_t> list = links[l];
         if (list.empty()) list.push_back(noneEntry);
-        for (size_t k = 0; k + 1 < list.size(); ++k) list[k] |= 0x80000000u;
-        list.back() &= 0x7FFFFFFFu;
+        if (chained) {
+            for (size_t k = 0; k + 1 < list.size(); ++k) list[k] |= 0x80000000u;
+            list.back() &= 0x7FFFFFFFu;
+        }
         const auto [it, isNew] = known.emplace(list, static_cast<uint32_t>(entries.size()));
         if (isNew) entries.insert(entries.end(), list.begin(), list.end());
         position[l] = it->second;

@@ -351,7 +351,7 @@ void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter
     refLayer.SetSpecificHeader({0});
     for (size_t t = 0; t < tileLinks_.size(); ++t) {
         placeLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(placeTiles[t], kNoPlaceId));
-        refLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(refTiles[t], 0xFFFFFFFFu));
+        refLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(refTiles[t], 0xFFFFFFFFu, false));
     }
     writer->SetLayerSection(TextSections::kPlaces, placeLayer.Build());
     // Postcode areas come with the map queries; the layer stays empty.

@@ -104,9 +104,12 @@ inline constexpr uint32_t kPlaceFirstSide = 1u << 29;
 inline constexpr uint32_t kPlaceSecondSide = 1u << 30;
 inline constexpr uint32_t kNoPlaceId = 0xFFFFFF;
 
-// Entries per link (the writer sets bit 31 on all but a link's last);
-// equal lists share their entries. An empty list points at a none entry.
-std::vector<uint8_t> BuildLinkEntryBlock(const std::vector<std::vector<uint32_t>>& links, uint32_t noneEntry);
+// Entries per link; equal lists share their entries and an empty list
+// points at a none entry. With chained (places) the writer sets bit 31 on
+// all but a link's last entry; references are written as they are, one
+// per link.
+std::vector<uint8_t> BuildLinkEntryBlock(const std::vector<std::vector<uint32_t>>& links, uint32_t noneEntry,
+                                         bool chained = true);
 
 // ---- Place table ----
 
