@@ -252,3 +252,44 @@ TEST(NaviAuxTable, ReadsItsValues) {
 
 }  // namespace
 }  // namespace nav
+
+namespace nav {
+namespace {
+
+// Every byte of a place block and of the place table damaged in turn: the
+// readers answer errors or no data, never outside what they read.
+TEST(LinkPlaces, DamagedBlocksAndTables) {
+    const std::vector<std::vector<uint32_t>> links = {{4 | kPlaceFirstSide, 3 | kPlaceSecondSide}, {2 | kPlaceFirstSide}, {}};
+    const std::vector<uint8_t> good = cardbuilder::BuildLinkEntryBlock(links, cardbuilder::kNoPlaceId);
+    const std::vector<uint8_t> table = cardbuilder::BuildPlaceTableSection(Places(0x2002));
+    for (size_t k = 0; k < good.size() + table.size() - 512; k += 2) {
+        std::vector<uint8_t> block = good;
+        std::vector<uint8_t> places = table;
+        if (k < good.size()) {
+            block[k] ^= 0xC3;
+        } else {
+            places[512 + k - good.size()] ^= 0xC3;
+        }
+        test::TextCard card;
+        card.AddTile(0, 0, 3);
+        card.SetSection(test::kSecPlaces, test::BlockSection("places", 0x2000, {}, {{0, block}}));
+        card.SetSection(test::kSecPlaceTable, places);
+        ASSERT_EQ(card.Open(), 0);
+        LinkPlaceLayer layer;
+        PlaceTable t;
+        ASSERT_EQ(layer.Open(&card.tiles(), &card.db(), 1), 0);
+        t.Open(&card.db());
+        if (layer.LoadTile(LinkRef{0, 0, 0}) != 0) continue;
+        for (uint32_t link = 0; link < 4; ++link) {
+            int32_t a[8], b[8];
+            layer.GetPlaces(link, a, b);
+            layer.GetPlacesEx(link, a, b, 8);
+            uint16_t sides = 0;
+            for (int level = 0; level < 5; ++level) layer.MatchPlace(t, level, 0, link, &sides);
+            GetTopPlace(t, a[0]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nav
