@@ -1,7 +1,13 @@
 #include "nav/cardbuilder/osm_places.h"
 
+// GCC's -O2 string checks misread a copy inside the area builder (a
+// region it takes for empty): the warning is not about our code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 #include <osmium/area/assembler.hpp>
 #include <osmium/area/multipolygon_manager.hpp>
+#include <osmium/builder/osm_object_builder.hpp>
+#pragma GCC diagnostic pop
 #include <osmium/handler.hpp>
 #include <osmium/handler/node_locations_for_ways.hpp>
 #include <osmium/index/map/flex_mem.hpp>
