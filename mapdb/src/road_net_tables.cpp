@@ -1,6 +1,7 @@
 // The per-link tables of a road-network level: attribute record, value
 // tables, restriction dictionary, link codes, key tables, link sequences,
 // and the map fix-ups of known faulty editions.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -258,6 +259,16 @@ int RoadNetLevel::FindLinkEntries(uint16_t word, bool forward, int* stepCount, L
         return 1;
     }
     return 0;
+}
+
+int RoadNetLevel::LongestSequence() const {
+    uint32_t longest = 0;
+    for (size_t s = 0; s < seq_.count; ++s) {
+        const uint32_t first = seq_.firstStep[s];
+        const uint32_t end = s + 1 < seq_.count ? seq_.firstStep[s + 1] : seq_.steps;
+        if (first < end && end <= seq_.steps) longest = std::max(longest, end - first);
+    }
+    return static_cast<int>(longest);
 }
 
 bool RoadNetLevel::GetTimeRecord(uint32_t index, TimeDomainWords* out) const {

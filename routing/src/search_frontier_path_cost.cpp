@@ -160,20 +160,23 @@ int SearchFrontier::CheckJoin(int n, const LinkRef* path, int b, uint8_t restric
     }
     if (params_->vehicleProfile.format == kFormatSigns) return 1;
     // Kind-0 sequences that start at or before the joint and run across it.
-    constexpr int kMaxSequenceLinks = 16;
-    for (int k = 0; k < kMaxSequenceLinks && b - k >= 0; ++k) {
+    // A sequence lies in the level of its first link, so every link of the
+    // first part whose level holds sequences long enough to reach the
+    // joint is looked at.
+    for (int k = 0; b - k >= 0; ++k) {
         const LinkRef& first = path[b - k];
         int32_t tileNo = -1;
         if (access_->LoadTile(first.column, first.row, 4, &tileNo) != 0) continue;
         const RoadNetLevel* level = access_->LevelReader(first.index());
-        if (!level || level->sequenceCount() == 0) continue;
+        if (!level || level->sequenceCount() == 0 || level->LongestSequence() < k + 2) continue;
         const int valueA = access_->LinkValueA(first.word);
-        LinkRef refs[kMaxSequenceLinks];
+        int size = 0;
+        LinkRef* refs = SequenceBuffer(level, &size);
         int pos = -1, steps = 0;
         uint32_t v32 = 0;
         uint16_t v16 = 0;
-        while (level->FindLinkEntries(first.word, true, &steps, refs, kMaxSequenceLinks, &v32, &v16, &pos)) {
-            if (steps < 1 || CodeKind(v16) != 0 || b - k + steps >= n) continue;
+        while (level->FindLinkEntries(first.word, true, &steps, refs, size, &v32, &v16, &pos)) {
+            if (steps < 1 || steps > size || CodeKind(v16) != 0 || b - k + steps >= n) continue;
             bool equal = true;
             for (int s = 0; s < steps && equal; ++s) equal = LinkRefEqual(refs[s], path[b - k + 1 + s]);
             if (!equal || !SequenceApplies(level, v16, pos, 0, valueA)) continue;

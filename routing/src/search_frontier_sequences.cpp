@@ -9,7 +9,6 @@ namespace nav {
 
 namespace {
 
-constexpr int kMaxSequenceLinks = 16;
 constexpr int kTimeArgument = 600;
 
 bool SameLink(const LinkRef& a, const LinkRef& b) { return LinkRefEqual(a, b); }
@@ -45,15 +44,23 @@ bool SearchFrontier::SequenceForbids(uint32_t word, const RoadNetLevel* level, i
     return false;
 }
 
+LinkRef* SearchFrontier::SequenceBuffer(const RoadNetLevel* level, int* size) {
+    const size_t need = static_cast<size_t>(std::max(1, level->LongestSequence()));
+    if (sequenceRefs_.size() < need) sequenceRefs_.resize(need);
+    *size = static_cast<int>(sequenceRefs_.size());
+    return sequenceRefs_.data();
+}
+
 uint32_t SearchFrontier::CollectArmMask(const SearchEntry& e, const LinkStepRecord& rec, int armCount) {
     uint32_t mask = 0;
     const RoadNetLevel* level = access_->LevelReader(e.link & kLinkIndexMask);
     if (!level || level->sequenceCount() == 0) return 0;
-    LinkRef refs[kMaxSequenceLinks];
+    int size = 0;
+    LinkRef* refs = SequenceBuffer(level, &size);
     int pos = -1, steps = 0;
     uint32_t v32 = 0;
     uint16_t v16 = 0;
-    while (level->FindLinkEntries(e.link, forward_, &steps, refs, kMaxSequenceLinks, &v32, &v16, &pos)) {
+    while (level->FindLinkEntries(e.link, forward_, &steps, refs, size, &v32, &v16, &pos)) {
         if (steps < 1) continue;
         for (int k = 0; k < armCount; ++k)
             if (refs[0].column == rec.column && refs[0].row == rec.row && refs[0].word == rec.arms[k])
@@ -67,7 +74,8 @@ int SearchFrontier::CheckArmSequence(const SearchEntry& e, const LinkRef& arm, u
     if (!level || level->sequenceCount() == 0) return 0;
     const LinkRef popped{e.tileX, e.tileY, e.link};
     const int valueA = access_->LinkValueA(arm.word);
-    LinkRef refs[kMaxSequenceLinks];
+    int size = 0;
+    LinkRef* refs = SequenceBuffer(level, &size);
     int pos = -1, steps = 0;
     uint32_t v32 = 0;
     uint16_t v16 = 0;
@@ -75,13 +83,14 @@ int SearchFrontier::CheckArmSequence(const SearchEntry& e, const LinkRef& arm, u
     // Sequences ending with the arm in driving order (forward) or starting
     // with it (backward); their other links, nearest first, must be the
     // popped link and the path recorded behind it.
-    while (level->FindLinkEntries(arm.word, !forward_, &steps, refs, kMaxSequenceLinks, &v32, &v16, &pos)) {
-        if (steps < 1 || steps > kMaxSequenceLinks || !SameLink(refs[0], popped)) continue;
+    while (level->FindLinkEntries(arm.word, !forward_, &steps, refs, size, &v32, &v16, &pos)) {
+        if (steps < 1 || steps > size || !SameLink(refs[0], popped)) continue;
         const int kind = CodeKind(v16);
         if (kind != 0 && kind != 1) continue;
         if (kind == 0 && !SequenceApplies(level, v16, pos, time, valueA)) continue;
         if (steps > 1) {
-            int32_t tiles[kMaxSequenceLinks];
+            sequenceTiles_.resize(static_cast<size_t>(steps));
+            int32_t* tiles = sequenceTiles_.data();
             bool known = true;
             for (int k = 0; k < steps; ++k) {
                 tiles[k] = k == 0 ? e.tileNumber : access_->TileNumber(refs[k].column, refs[k].row);
@@ -104,11 +113,12 @@ int SearchFrontier::HasSequenceTo(const LinkRef& from, const LinkRef& to) {
     if (access_->LoadTile(from.column, from.row, 4, &tileNo) != 0) return 0;
     const RoadNetLevel* level = access_->LevelReader(from.index());
     if (!level || level->sequenceCount() == 0) return 0;
-    LinkRef refs[kMaxSequenceLinks];
+    int size = 0;
+    LinkRef* refs = SequenceBuffer(level, &size);
     int pos = -1, steps = 0;
     uint32_t v32 = 0;
     uint16_t v16 = 0;
-    while (level->FindLinkEntries(from.word, true, &steps, refs, kMaxSequenceLinks, &v32, &v16, &pos))
+    while (level->FindLinkEntries(from.word, true, &steps, refs, size, &v32, &v16, &pos))
         if (steps >= 1 && CodeKind(v16) == 1 && SameLink(refs[0], to)) return 1;
     return 0;
 }

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/test/temp_dir.h"
+#include "nav/test/wait.h"
 
 extern char** environ;
 
@@ -44,18 +44,11 @@ public:
     // Waits at most timeout; a run that hangs is killed and fails the test.
     RunResult Wait(std::chrono::seconds timeout = std::chrono::seconds(30)) {
         RunResult r;
-        const auto end = std::chrono::steady_clock::now() + timeout;
         int status = 0;
-        for (;;) {
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (std::chrono::steady_clock::now() > end) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                ADD_FAILURE() << "the program did not end in time";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!nav::test::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            ADD_FAILURE() << "the program did not end in time";
         }
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream f(outFile_);
@@ -130,12 +123,10 @@ TEST_F(TavrinRun, SecondStartHandsOverAndEndsWithoutTouchingFiles) {
     Process first({"--root", device_.string(), "--headless", "--script",
                    WriteScript("4000 quit\n")},
                   tmp_.path() / "first.txt");
-    // Wait until the first copy holds its guard.
+    // Wait until the first copy holds its guard: it makes the save files
+    // only after taking the lock and opening its request channel.
     const auto ext = device_ / "Temp" / "ext";
-    for (int i = 0; i < 200 && !std::filesystem::exists(ext); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(nav::test::WaitUntil([&] { return std::filesystem::exists(ext); }));
     RunResult second = RunTavrin({"--root", device_.string(), "--headless"}, tmp_, "second.txt");
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.output.find("data folder"), std::string::npos) << second.output;

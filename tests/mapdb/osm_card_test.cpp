@@ -8,10 +8,10 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_roads.h"
-#include "nav/linkdump/link_dump.h"
+#include "nav/mapdump/link_dump.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/time_domain.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {
@@ -192,12 +192,15 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
 }
 
 // Every road of the demo town is found in the card where the source puts
-// it, with its class, level, directions and limits.
+// it, with its class, level, directions and limits. A link stands on its
+// road's level unless the builder promoted it to join a level's network
+// (the roundabout joins the two halves of the primary Hauptstrasse).
 TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
     OsmMap m;
     ASSERT_TRUE(m.Build(DemoPath()));
     EXPECT_GT(m.stats.links, 200u);
     EXPECT_EQ(m.stats.restrictionsApplied, 3u);
+    size_t promoted = 0;
     for (const cardbuilder::OsmRoad& r : m.roads.roads) {
         const double lon = (r.coords[0].first + r.coords[1].first) * 0.5e-5;
         const double lat = (r.coords[0].second + r.coords[1].second) * 0.5e-5;
@@ -206,7 +209,10 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
         ASSERT_EQ(DumpLink(m.view, ref, &d), 0) << r.wayId;
         SCOPED_TRACE("way " + std::to_string(r.wayId) + "\n" + FormatLinkDump(d));
         EXPECT_EQ(d.roadClass, r.roadClass);
-        EXPECT_EQ(d.level, r.level);
+        if (d.level != r.level) {
+            EXPECT_LT(d.level, r.level);
+            ++promoted;
+        }
         EXPECT_EQ(d.importance, r.importance);
         EXPECT_EQ(d.motorway, r.motorway);
         EXPECT_EQ((d.permissions & kDirStartToEnd) != 0, r.forward);
@@ -216,6 +222,8 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
         EXPECT_EQ(d.ferryBits == 0x4000, r.ferry);
         EXPECT_EQ(!d.restrictionsForward.empty(), r.limits.any());
     }
+    EXPECT_GE(promoted, 1u);
+    EXPECT_LE(promoted, m.stats.promoted);
     // The street under the bridge.
     for (const cardbuilder::OsmRoad& r : m.roads.roads) {
         if (r.limits.heightCm == 0) continue;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "nav/cardbuilder/osm_card.h"
-#include "nav/linkdump/link_dump.h"
+#include "nav/mapdump/link_dump.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
@@ -16,7 +16,7 @@
 #include "nav/mapdb/time_domain.h"
 #include "nav/search/code_page.h"
 #include "nav/test/temp_dir.h"
-#include "nav/textdump/text_dump.h"
+#include "nav/mapdump/text_dump.h"
 
 namespace nav {
 namespace {

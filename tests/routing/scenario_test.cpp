@@ -4,12 +4,12 @@
 // the hierarchy near the ends of a long route.
 #include <gtest/gtest.h>
 
-#include "graph_card.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/search_frontier.h"
-#include "search_driver.h"
-#include "test_graph.h"
+#include "nav/test/graph_card.h"
+#include "nav/test/search_driver.h"
+#include "nav/test/test_graph.h"
 
 namespace nav {
 namespace {
@@ -135,6 +135,90 @@ TEST(ScenarioTest, LinkSequenceProhibitsTheTurn) {
         ASSERT_EQ(f.rc, 0);
         EXPECT_EQ(f.ids, r.bridge ? (std::vector<int>{0, 1, 4}) : (std::vector<int>{0, 2, 3, 4}));
     }
+}
+
+// A street of 19 links c0..c18 with a short way round c17 (over d0 and
+// d1) and a long one from the end of c0 to the start of c18 (over p0 and
+// p1), and one link sequence of the first 18 links that forbids driving
+// them in a row: longer than any buffer of a fixed 16 links.
+struct LongChain {
+    static constexpr int kChain = 19;
+    static constexpr int kSequence = 18;
+    TestGraph g;
+    int d0 = 0, d1 = 0, p0 = 0, p1 = 0;
+    LongChain() {
+        std::vector<int> n;
+        for (int i = 0; i <= kChain; ++i) n.push_back(g.AddNode());
+        const int x = g.AddNode(), y = g.AddNode();
+        auto add = [&](int from, int to, uint16_t len) {
+            GraphLink l;
+            l.index = static_cast<uint16_t>(g.links.size());
+            l.start = from;
+            l.end = to;
+            l.length = len;
+            return g.AddLink(l);
+        };
+        for (int i = 0; i < kChain; ++i) add(n[i], n[i + 1], 50);
+        d0 = add(n[kSequence - 1], x, 200);
+        d1 = add(x, n[kSequence], 200);
+        p0 = add(n[1], y, 1000);
+        p1 = add(y, n[kSequence], 1000);
+        for (auto& node : g.nodes)
+            for (size_t arm = 0; arm < node.arms.size(); ++arm) node.sequenceMark[arm] = true;
+    }
+    std::vector<int> Detour() const {
+        std::vector<int> ids;
+        for (int i = 0; i < kSequence - 1; ++i) ids.push_back(i);
+        ids.insert(ids.end(), {d0, d1, kChain - 1});
+        return ids;
+    }
+};
+
+void LongSequence(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void*) {
+    if (level != 0) return;
+    cardbuilder::NetSequences seq;
+    seq.values = {0x00FF};
+    seq.firstStep = {0};
+    for (int i = 0; i < LongChain::kSequence; ++i)
+        seq.steps.push_back({0, 0, static_cast<uint16_t>(0x8000 | i)});
+    b->sequences = seq;
+}
+
+TEST(ScenarioTest, LinkSequenceLongerThanSixteenLinks) {
+    LongChain m;
+    const cardbuilder::RoadMapWriter card = test::GraphToCard(m.g, LongSequence, nullptr);
+    // Both directions meet inside the sequence: the joint refuses the
+    // path, and as the meeting links stay closed they meet again on the
+    // long way round.
+    Found f = Route(m.g, card, 0, 0, 0x8000, LongChain::kChain - 1, 0x8000);
+    ASSERT_EQ(f.rc, 0);
+    EXPECT_EQ(f.ids, (std::vector<int>{0, m.p0, m.p1, LongChain::kChain - 1}));
+
+    // The forward direction alone completes the sequence at its last link.
+    test::GraphCard open;
+    ASSERT_TRUE(open.Open(card));
+    RoadNetworkAccess access(&open.view());
+    auto tables = BuildRouteCostTables(nullptr);
+    SearchParams p;
+    test::FillParamsFromTable(&p, *tables, 0);
+    p.startLinks = {m.g.Ref(0, 0x8000)};
+    p.startValues = {100};
+    p.targetLinks = {m.g.Ref(LongChain::kChain - 1, 0x8000)};
+    p.targetValues = {100};
+    SearchFrontier frontier;
+    ASSERT_EQ(frontier.Open(&access, kHeapCapacity, nullptr, nullptr), 0);
+    ASSERT_EQ(frontier.Start(&p, true), 0);
+    std::vector<LinkRef> path;
+    for (int i = 0; i < 1000 && path.empty(); ++i) {
+        LinkRef l;
+        uint32_t g = 0, d = 0;
+        bool met = false;
+        ASSERT_EQ(frontier.Step(&l, &g, &d, &met, nullptr), 0);
+        if (LinkRefEqual(l, p.targetLinks[0])) {
+            ASSERT_GT(frontier.nodeTable().ExtractPath(l, frontier.lastTile(), false, access, &path), 0);
+        }
+    }
+    EXPECT_EQ(Ids(m.g, path), m.Detour());
 }
 
 TEST(ScenarioTest, UTurnWhereTheNodeAllowsIt) {

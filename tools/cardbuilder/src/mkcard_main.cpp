@@ -29,17 +29,28 @@ void PrintHelp(FILE* out) {
         "           living_street, service; route=ferry ways open to cars.\n"
         "           Level and importance follow the highway class: motorway and\n"
         "           trunk on level 0, primary 1, secondary 2, tertiary 3, the rest 4.\n"
+        "           The route search stays on the upper levels away from its ends,\n"
+        "           so links are promoted where a level's roads would not make one\n"
+        "           network: each level's islands are joined to its main network\n"
+        "           over the cheapest connections of lesser roads, both halves of a\n"
+        "           dual carriageway (one-way, same name or ref, running the other\n"
+        "           way within 35 m) share the more important level, and roads\n"
+        "           closed to cars stay on level 4. The summary counts the links\n"
+        "           promoted.\n"
         "           Road class 1 (motorway) to 7 (living street, service); a\n"
         "           maxspeed of 20 km/h or less makes a street class 7. Travel\n"
         "           speeds follow from the class; posted limits (maxspeed) belong\n"
         "           to the guidance layer and are not written yet.\n"
-        "           Also read: oneway (and implied one-way of motorways and\n"
-        "           roundabouts), junction=roundabout, access/motor_vehicle/motorcar\n"
+        "           Also read: oneway (and implied one-way of motorways,\n"
+        "           roundabouts and junction=circular), junction=roundabout,\n"
+        "           access/motor_vehicle/motorcar\n"
         "           (no: closed to motor vehicles; private, destination, delivery:\n"
         "           access only), hgv=no, maxheight, maxwidth, maxlength,\n"
         "           maxweight, maxaxleload, hazmat=no, motor_vehicle:conditional and\n"
         "           access:conditional of the form 'no @ (Mo-Fr 07:00-19:00)', and\n"
-        "           turn restrictions (no_* and only_*) with a via node.\n"
+        "           turn restrictions (no_* and only_*) with a via node; where the\n"
+        "           from or to way runs on through the via node, the restriction\n"
+        "           holds for the arms that make the turn it names.\n"
         "\n"
         "           Neutral values where OSM has nothing to say: the driving side is\n"
         "           right-hand everywhere; every link lies in time zone 0 (the map's\n"
@@ -291,9 +302,10 @@ int BuildFromOsm(int argc, char** argv) {
     if (!quiet) {
         static const char* kDst[] = {"no daylight saving", "EU daylight saving", "US daylight saving"};
         std::fprintf(stderr,
-                     "mkcard: %zu roads -> %zu links, %zu nodes in %zu tiles; %zu turn restrictions "
-                     "(%zu skipped); zone UTC%+d min, %s%s\n",
-                     stats.roads, stats.links, stats.nodes, stats.tiles, stats.restrictionsApplied,
+                     "mkcard: %zu roads -> %zu links, %zu nodes in %zu tiles; %zu links promoted "
+                     "(%zu dual-carriageway halves); %zu turn restrictions (%zu skipped); zone UTC%+d min, %s%s\n",
+                     stats.roads, stats.links, stats.nodes, stats.tiles, stats.promoted, stats.pairedHalves,
+                     stats.restrictionsApplied,
                      stats.restrictionsSkipped, stats.zoneOffsetMinutes, kDst[static_cast<int>(stats.dst)],
                      stats.armsCut ? "; some nodes had more than 14 arms" : "");
         std::fprintf(stderr,

@@ -93,6 +93,10 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     std::vector<Crossing> crossings;
     if (options.progress) options.progress("cutting", 0, roads.roads.size());
     CutRoads(roads, originLon, originLat, &pieces, &crossings);
+    LevelBalanceStats levels;
+    BalanceLevels(roads, &pieces, originLat, &levels, options.progress);
+    stats->promoted = levels.promoted;
+    stats->pairedHalves = levels.pairedHalves;
     const OsmPlaceSet noPlaces;
     TextLayers text(roads, places ? *places : noPlaces, options.country);
     text.Prepare(pieces, crossings, originLon, originLat);

@@ -250,6 +250,7 @@ public:
         if (IsYes(area)) return;
         r.wayId = w.id();
         r.name = Tag(tags, "name");
+        r.ref = Tag(tags, "ref");
         r.tags = KeepTextTags(tags);
         for (const auto& nr : w.nodes()) {
             if (!nr.location().valid()) return;  // a node outside the extract
@@ -258,9 +259,12 @@ public:
             const int32_t lat = static_cast<int32_t>(std::lround(nr.location().lat() * 1e5));
             r.coords.emplace_back(lon, lat);
         }
-        r.roundabout = std::string(Tag(tags, "junction")) == "roundabout";
+        const std::string junction = Tag(tags, "junction");
+        r.roundabout = junction == "roundabout";
+        // A circular junction that is not a roundabout is one-way as well.
+        const bool circular = r.roundabout || junction == "circular";
         const std::string oneway = Tag(tags, "oneway");
-        if (IsYes(oneway) || (((r.motorway && !r.ramp) || r.roundabout) && !IsNo(oneway))) {
+        if (IsYes(oneway) || (((r.motorway && !r.ramp) || circular) && !IsNo(oneway))) {
             r.backward = false;
         } else if (oneway == "-1" || oneway == "reverse") {
             r.forward = false;
@@ -303,6 +307,14 @@ public:
         OsmTurnRestriction t;
         t.relationId = rel.id();
         t.only = kind.rfind("only_", 0) == 0;
+        auto endsWith = [&](const char* tail) {
+            const std::string e = tail;
+            return kind.size() >= e.size() && kind.compare(kind.size() - e.size(), e.size(), e) == 0;
+        };
+        if (endsWith("_left_turn")) t.turn = OsmTurnRestriction::Turn::kLeft;
+        else if (endsWith("_right_turn")) t.turn = OsmTurnRestriction::Turn::kRight;
+        else if (endsWith("_straight_on")) t.turn = OsmTurnRestriction::Turn::kStraight;
+        else if (endsWith("_u_turn")) t.turn = OsmTurnRestriction::Turn::kUTurn;
         int from = 0, via = 0, to = 0;
         for (const auto& m : rel.members()) {
             const std::string role = m.role();

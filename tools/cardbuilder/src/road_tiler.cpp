@@ -31,6 +31,96 @@ double Metres(const Pt& a, const Pt& b, int32_t originLat) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+namespace {
+
+double BearingDeg(const Pt& a, const Pt& b, int32_t originLat) {
+    const double lat = ((a.y + b.y) / 2.0 + originLat) * 1e-5 * M_PI / 180;
+    const double dx = (b.x - a.x) * std::cos(lat);
+    const double dy = b.y - a.y;
+    double d = std::atan2(dx, dy) * 180 / M_PI;
+    return d < 0 ? d + 360 : d;
+}
+
+}  // namespace
+
+double ArmBearing(const Piece& p, bool atStart, int32_t originLat) {
+    const size_t n = p.pts.size();
+    const Pt a = atStart ? p.pts[0] : p.pts[n - 1];
+    Pt b = a;
+    double run = 0;
+    for (size_t k = 1; k < n; ++k) {
+        const Pt q = atStart ? p.pts[k] : p.pts[n - 1 - k];
+        run += Metres(b, q, originLat);
+        b = q;
+        if (run >= 15) break;
+    }
+    return a == b ? 0 : BearingDeg(a, b, originLat);
+}
+
+double TurnAngle(double arriveBearing, double leaveBearing) {
+    double angle = leaveBearing - (arriveBearing + 180);
+    while (angle < -180) angle += 360;
+    while (angle >= 180) angle -= 360;
+    return angle;
+}
+
+PlacedRestriction PlaceRestriction(const OsmTurnRestriction& r, const std::vector<TurnArm>& arms) {
+    PlacedRestriction out;
+    std::vector<size_t> from, to;
+    for (size_t k = 0; k < arms.size(); ++k) {
+        if (arms[k].wayId == r.fromWay) from.push_back(k);
+        if (arms[k].wayId == r.toWay) to.push_back(k);
+    }
+    if (from.empty()) return out;
+    out.applied = true;
+    if (r.fromWay == r.toWay && !r.only) {
+        for (size_t a : from) out.noUTurn.push_back(a);
+        return out;
+    }
+    // The from arms the restriction holds for, each with the to arms it
+    // means. A way that runs on through the via node has two arms there;
+    // of those pairs, the one that makes the named turn is meant (a
+    // restriction along one way keeps to that way from either side).
+    using Targets = std::vector<size_t>;
+    std::vector<std::pair<size_t, Targets>> meant;
+    const bool through = from.size() > 1 || to.size() > 1;
+    if (through && r.fromWay != r.toWay && r.turn != OsmTurnRestriction::Turn::kAny) {
+        double bestScore = 1e9;
+        size_t bestA = 0, bestB = 0;
+        for (size_t a : from) {
+            for (size_t b : to) {
+                if (a == b) continue;
+                const double angle = TurnAngle(arms[a].bearing, arms[b].bearing);
+                double score = 0;
+                switch (r.turn) {
+                    case OsmTurnRestriction::Turn::kLeft: score = std::fabs(angle + 90); break;
+                    case OsmTurnRestriction::Turn::kRight: score = std::fabs(angle - 90); break;
+                    case OsmTurnRestriction::Turn::kStraight: score = std::fabs(angle); break;
+                    default: score = 180 - std::fabs(angle); break;
+                }
+                if (score < bestScore) {
+                    bestScore = score;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        }
+        if (bestScore < 1e9) meant.push_back({bestA, Targets{bestB}});
+    }
+    if (meant.empty()) {
+        for (size_t a : from) meant.push_back({a, to});
+    }
+    for (const auto& [a, targets] : meant) {
+        for (size_t b = 0; b < arms.size(); ++b) {
+            if (b == a) continue;
+            const bool isTo = std::find(targets.begin(), targets.end(), b) != targets.end();
+            if (isTo != r.only) out.banned.push_back({a, b});
+        }
+        if (r.only && std::find(targets.begin(), targets.end(), a) == targets.end()) out.noUTurn.push_back(a);
+    }
+    return out;
+}
+
 void CutRoads(const OsmRoadSet& set, int32_t originLon, int32_t originLat, std::vector<Piece>* pieces,
               std::vector<Crossing>* crossings) {
     std::unordered_map<int64_t, int> use;
@@ -103,9 +193,33 @@ void CutRoads(const OsmRoadSet& set, int32_t originLon, int32_t originLat, std::
                 }
             }
             cur.end = {EndKind::kReal, r.nodes[k]};
-            pieces->push_back(std::move(cur));
+            // A way that comes back to a node without a point between (a
+            // node given twice in a row) has nothing to drive.
+            if (!(cur.start.kind == EndKind::kReal && cur.start.id == cur.end.id && cur.pts.size() < 3))
+                pieces->push_back(std::move(cur));
             from = k;
         }
+    }
+    // A link that leaves a node and comes back to it (a loop street with
+    // one junction) cannot be told apart from its own way back at that
+    // node: such loops are cut in two at their middle point.
+    const size_t cut = pieces->size();
+    for (size_t p = 0; p < cut; ++p) {
+        Piece& pc = (*pieces)[p];
+        if (pc.start.kind != EndKind::kReal || pc.end.kind != EndKind::kReal || pc.start.id != pc.end.id ||
+            pc.pts.size() < 3)
+            continue;
+        const size_t mid = pc.pts.size() / 2;
+        Piece rest;
+        rest.road = pc.road;
+        rest.column = pc.column;
+        rest.row = pc.row;
+        rest.start = {EndKind::kSynthetic, ++synthetic};
+        rest.end = pc.end;
+        rest.pts.assign(pc.pts.begin() + static_cast<std::ptrdiff_t>(mid), pc.pts.end());
+        pc.pts.resize(mid + 1);
+        pc.end = rest.start;
+        pieces->push_back(std::move(rest));
     }
     // Links are at most 16 km (their length has 14 bits): long pieces are
     // cut at a shape point, or at a new point in the middle of a step.
@@ -141,6 +255,7 @@ void CutRoads(const OsmRoadSet& set, int32_t originLon, int32_t originLat, std::
         }
     }
     for (Piece& pc : *pieces) {
+        pc.level = set.roads[static_cast<size_t>(pc.road)].level;
         pc.metres = 0;
         for (size_t k = 1; k < pc.pts.size(); ++k) pc.metres += Metres(pc.pts[k - 1], pc.pts[k], originLat);
     }

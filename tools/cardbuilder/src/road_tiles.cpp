@@ -41,29 +41,6 @@ struct TileLinks {
     std::vector<int> pieces;  // in link order
 };
 
-double BearingDeg(const Pt& a, const Pt& b, int32_t originLat) {
-    const double lat = ((a.y + b.y) / 2.0 + originLat) * 1e-5 * M_PI / 180;
-    const double dx = (b.x - a.x) * std::cos(lat);
-    const double dy = b.y - a.y;
-    double d = std::atan2(dx, dy) * 180 / M_PI;
-    return d < 0 ? d + 360 : d;
-}
-
-// Direction away from a node along a piece, taken some 15 m out.
-double ArmBearing(const Piece& p, bool atStart, int32_t originLat) {
-    const size_t n = p.pts.size();
-    const Pt a = atStart ? p.pts[0] : p.pts[n - 1];
-    Pt b = a;
-    double run = 0;
-    for (size_t k = 1; k < n; ++k) {
-        const Pt q = atStart ? p.pts[k] : p.pts[n - 1 - k];
-        run += Metres(b, q, originLat);
-        b = q;
-        if (run >= 15) break;
-    }
-    return a == b ? 0 : BearingDeg(a, b, originLat);
-}
-
 uint8_t Sector(double angle) {
     const double a = std::fabs(angle);
     if (a <= 20) return 4;
@@ -92,8 +69,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
     std::vector<int> linkOf(pieces.size(), -1);
     for (auto& [key, t] : tiles) {
         std::stable_sort(t.pieces.begin(), t.pieces.end(), [&](int a, int b) {
-            return set.roads[static_cast<size_t>(pieces[static_cast<size_t>(a)].road)].level <
-                   set.roads[static_cast<size_t>(pieces[static_cast<size_t>(b)].road)].level;
+            return pieces[static_cast<size_t>(a)].level < pieces[static_cast<size_t>(b)].level;
         });
         if (t.pieces.size() > kMaxIndexes) {
             *error = "tile " + std::to_string(t.column) + "/" + std::to_string(t.row) + " has more than 16383 links";
@@ -167,7 +143,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
         for (Node& nd : nodes) {
             std::stable_sort(nd.arms.begin(), nd.arms.end(),
                              [](const Arm& a, const Arm& b) { return a.bearing < b.bearing; });
-            for (const Arm& a : nd.arms) nd.level = std::min(nd.level, road(a.link).level);
+            for (const Arm& a : nd.arms) nd.level = std::min(nd.level, piece(a.link).level);
         }
         // Numbering: level by level, group by group.
         std::array<std::vector<int>, 5> levelNodes;
@@ -197,33 +173,19 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 nd.arms[a].uTurn = nd.arms[a].leave && nd.arms[a].arrive;
                 for (size_t b = 0; b < g; ++b) {
                     if (a == b || !nd.arms[a].arrive || !nd.arms[b].leave) continue;
-                    double angle = nd.arms[b].bearing - (nd.arms[a].bearing + 180);
-                    while (angle < -180) angle += 360;
-                    while (angle >= 180) angle -= 360;
-                    tt[a][b] = Sector(angle);
+                    tt[a][b] = Sector(TurnAngle(nd.arms[a].bearing, nd.arms[b].bearing));
                 }
             }
             if (nd.key.kind != EndKind::kReal) continue;
             auto it = byVia.find(nd.key.id);
             if (it == byVia.end()) continue;
+            std::vector<TurnArm> turnArms;
+            for (const Arm& a : nd.arms) turnArms.push_back({road(a.link).wayId, a.bearing});
             for (const OsmTurnRestriction* r : it->second) {
-                bool applied = false;
-                for (size_t a = 0; a < g; ++a) {
-                    if (road(nd.arms[a].link).wayId != r->fromWay) continue;
-                    if (r->fromWay == r->toWay && !r->only) {
-                        nd.arms[a].uTurn = false;
-                        applied = true;
-                        continue;
-                    }
-                    for (size_t b = 0; b < g; ++b) {
-                        if (b == a) continue;
-                        const bool isTo = road(nd.arms[b].link).wayId == r->toWay;
-                        if (isTo != r->only) tt[a][b] = 0;
-                    }
-                    if (r->only && road(nd.arms[a].link).wayId != r->toWay) nd.arms[a].uTurn = false;
-                    applied = true;
-                }
-                if (applied) restrictionUsed[r->relationId] = true;
+                const PlacedRestriction placed = PlaceRestriction(*r, turnArms);
+                for (auto [a, b] : placed.banned) tt[a][b] = 0;
+                for (size_t a : placed.noUTurn) nd.arms[a].uTurn = false;
+                if (placed.applied) restrictionUsed[r->relationId] = true;
             }
         }
 
@@ -231,7 +193,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
         RoadTileBlocks blocks;
         blocks.record.column = static_cast<int16_t>(t.column);
         blocks.record.row = static_cast<int16_t>(t.row);
-        for (int l = 0; l < static_cast<int>(n); ++l) ++blocks.record.linkCounts[static_cast<size_t>(road(l).level)];
+        for (int l = 0; l < static_cast<int>(n); ++l) ++blocks.record.linkCounts[static_cast<size_t>(piece(l).level)];
         for (size_t lv = 0; lv < 5; ++lv) blocks.record.nodeCounts[lv] = static_cast<uint16_t>(levelNodes[lv].size());
 
         for (size_t lv = 0; lv < 5; ++lv) {
@@ -247,8 +209,8 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
             bool anyFlag = false;
             for (int l = 0; l < static_cast<int>(n); ++l) {
                 const OsmRoad& r = road(l);
-                if (static_cast<size_t>(r.level) != lv) continue;
                 const Piece& pc = piece(l);
+                if (static_cast<size_t>(pc.level) != lv) continue;
                 const uint16_t idx = static_cast<uint16_t>(l);
                 uint16_t perm = 0;
                 if (r.forward) perm |= 0x8000;
@@ -261,7 +223,10 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 uint8_t attr = static_cast<uint8_t>((r.roadClass - 1) << 5);
                 if (r.motorway) attr |= 0x01;
                 if (!r.accessOnly && r.highway != "service") attr |= 0x02;
-                if (r.accessOnly) attr |= 0x08;
+                // Bit 3 marks the network open to through traffic: the search
+                // charges for entering a link without it after it used one
+                // with it, so destination-only roads stay at the route's ends.
+                if (!r.accessOnly) attr |= 0x08;
                 if (r.limits.any()) attr |= 0x10;
                 b.attrs.push_back(attr);
                 b.bitF.push_back(r.limits.any() ? 1 : 0);
@@ -408,7 +373,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 b.valueA.index.assign(blocks.record.linkCounts[lv], 0);
                 int k = 0;
                 for (int l = 0; l < static_cast<int>(n); ++l) {
-                    if (static_cast<size_t>(road(l).level) != lv) continue;
+                    if (static_cast<size_t>(piece(l).level) != lv) continue;
                     if (std::find(forkLinks.begin(), forkLinks.end(), static_cast<uint16_t>(l)) != forkLinks.end()) {
                         b.valueA.index[static_cast<size_t>(k)] = 1;
                     }
@@ -422,7 +387,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 PieceTrace& pt = (*trace)[static_cast<size_t>(t.pieces[static_cast<size_t>(l)])];
                 pt.tileNo = static_cast<int32_t>(tileNo);
                 pt.link = l;
-                pt.level = road(l).level;
+                pt.level = piece(l).level;
             }
         }
         if (stats) {

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "nav/core/byte_reader.h"
-#include "nav/linkdump/link_dump.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/mapdump/link_dump.h"
+#include "nav/mapdump/text_dump.h"
 #include "nav/search/code_page.h"
 #include "nav/search/map_readers.h"
-#include "nav/textdump/text_dump.h"
 
 namespace {
 

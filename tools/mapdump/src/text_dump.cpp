@@ -1,4 +1,4 @@
-#include "nav/textdump/text_dump.h"
+#include "nav/mapdump/text_dump.h"
 
 #include <cmath>
 #include <cstdio>

@@ -137,6 +137,9 @@ public:
     int FindLinkEntries(uint16_t word, bool forward, int* stepCount, LinkRef* refs, int maxRefs,
                         uint32_t* value32, uint16_t* value16, int* pos) const;
     uint32_t sequenceCount() const { return seq_.count; }
+    // Links in the longest link sequence of the tile's table (0 without
+    // one): callers size their step buffers by it.
+    int LongestSequence() const;
 
     // Time domains of table K.
     uint32_t timeRecordCount() const { return timeK_.records; }

@@ -120,6 +120,9 @@ private:
     bool IsConnector(const LinkStepRecord& rec, int k);
     bool SequenceForbids(uint32_t restrictionWord, const RoadNetLevel* level, int valueA,
                          uint32_t time, uint8_t state) const;
+    // A step buffer as long as the level's longest link sequence, and its
+    // length.
+    LinkRef* SequenceBuffer(const RoadNetLevel* level, int* size);
 
     RoadAccess* access_ = nullptr;
     PoiLinkLayer* placeLayer_ = nullptr;
@@ -142,6 +145,8 @@ private:
     uint32_t initialEstimate_ = 0;
     uint32_t bestEstimate_ = 0;
     int32_t lastTile_ = -1;
+    std::vector<LinkRef> sequenceRefs_;
+    std::vector<int32_t> sequenceTiles_;
 };
 
 }  // namespace nav

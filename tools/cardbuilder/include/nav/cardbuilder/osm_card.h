@@ -37,6 +37,8 @@ struct OsmBuildStats {
     size_t restrictionsApplied = 0;
     size_t restrictionsSkipped = 0;
     size_t armsCut = 0;  // arms beyond 14 at one node, left as dead ends
+    size_t promoted = 0;      // links raised to a more important level
+    size_t pairedHalves = 0;  // of these, for the other half of a dual carriageway
     int zoneOffsetMinutes = 0;
     DstRule dst = DstRule::kNone;
     // Text layers.

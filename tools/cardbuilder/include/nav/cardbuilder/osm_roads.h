@@ -42,6 +42,7 @@ struct OsmRoad {
     std::vector<int64_t> nodes;
     std::vector<std::pair<int32_t, int32_t>> coords;  // lon, lat in 1e-5 degree
     std::string name;
+    std::string ref;
     std::string highway;  // or "ferry"
     int roadClass = 6;    // 1 motorway .. 8
     int level = 4;        // 0 most important .. 4
@@ -66,6 +67,9 @@ struct OsmTurnRestriction {
     int64_t viaNode = 0;
     int64_t toWay = 0;
     bool only = false;  // only_*: every other way on is forbidden
+    // The turn the restriction names: it tells which arm is meant where the
+    // from or to way runs through the via node instead of ending there.
+    enum class Turn { kAny, kLeft, kRight, kStraight, kUTurn } turn = Turn::kAny;
 };
 
 struct OsmRoadSet {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "nav/cardbuilder/road_map_writer.h"
-#include "test_graph.h"
+#include "nav/test/test_graph.h"
 
 namespace nav::test {
 

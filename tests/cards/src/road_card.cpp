@@ -1,4 +1,4 @@
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,30 @@ using cardbuilder::NetLevelBlock;
 using cardbuilder::NetNode;
 using cardbuilder::RoadTileBlocks;
 
-bool OpenRoadMap::Open(const std::filesystem::path& path) {
+int OpenMapFile(const std::filesystem::path& path, uint32_t cacheBytes, ContainerFile* file, MapDb* db,
+                std::string* error) {
     RegisterMapHeaderPart();
-    if (file_.OpenHostFile(path) != 0) {
-        ADD_FAILURE() << "cannot open " << path;
+    if (file->OpenHostFile(path) != 0) {
+        *error = "cannot open " + path.string();
+        return -1;
+    }
+    NumberMapLayers(db->layers(), 4, false, false, false, false, false, false);
+    const int err = db->Open(file, cacheBytes);
+    const MapHeader* header = GetMapHeader(db);
+    if (err != 0 || !header) {
+        *error = "map database open: " + std::to_string(err);
+        return err != 0 ? err : -1;
+    }
+    NumberMapLayersFor(db->layers(), *header, false);
+    return 0;
+}
+
+bool OpenRoadMap::Open(const std::filesystem::path& path) {
+    std::string error;
+    if (OpenMapFile(path, 1 << 20, &file_, &db_, &error) != 0) {
+        ADD_FAILURE() << error;
         return false;
     }
-    NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
-    const int err = db_.Open(&file_, 1 << 20);
-    if (err != 0 || !header()) {
-        ADD_FAILURE() << "map database open: " << err;
-        return false;
-    }
-    NumberMapLayersFor(db_.layers(), *header(), false);
     return true;
 }
 
@@ -30,6 +41,16 @@ bool OpenRoadMap::OpenWritten(const cardbuilder::RoadMapWriter& writer, const st
     const auto path = dir / name;
     std::string error;
     if (!writer.WriteFile(path, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return Open(path);
+}
+
+bool OpenRoadMap::OpenWritten(const cardbuilder::ContainerWriter& container, const std::string& name) {
+    const auto path = dir / name;
+    std::string error;
+    if (!container.WriteFile(path, &error)) {
         ADD_FAILURE() << error;
         return false;
     }

@@ -1,6 +1,6 @@
-// Scenario fixtures for the map matcher: small road maps written as OSM
-// XML and built into cards, and drives along known paths turned into NMEA
-// logs with seeded noise.
+// Scenarios for the map matcher: small road maps written as OSM XML (for
+// the card builder), and drives along known paths turned into NMEA logs
+// with seeded noise.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "nav/mapdb/map_db.h"
 #include "nav/mapdb/tile_grid.h"
-#include "nav/matchlog/match_replay.h"
 
 namespace nav::test {
 

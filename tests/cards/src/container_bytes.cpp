@@ -1,4 +1,4 @@
-#include "mapdb_fixture.h"
+#include "nav/test/container_bytes.h"
 
 #include <filesystem>
 #include <fstream>

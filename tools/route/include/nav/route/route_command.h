@@ -15,7 +15,7 @@
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_search.h"
 
-namespace nav::routecmd {
+namespace nav::route {
 
 struct GeoPoint {
     double lat = 0;
@@ -85,4 +85,4 @@ private:
 // given restriction format, and its cost mode.
 MetricVehicleProfile VehicleProfileFor(const Vehicle& v, int format);
 
-}  // namespace nav::routecmd
+}  // namespace nav::route

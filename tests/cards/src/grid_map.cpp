@@ -1,20 +1,20 @@
-#include "grid_map.h"
+#include "nav/test/grid_map.h"
 
 #include <algorithm>
 
-namespace nav::bench {
+namespace nav::test {
 
 namespace {
 
 struct Builder {
-    test::TestGraph& g;
+    TestGraph& g;
     int tiles, n;
     std::vector<int> node;  // tile-major node ids
     std::vector<std::vector<int>> tileLinks;
 
     int Node(int tx, int ty, int x, int y) const { return node[((ty * tiles + tx) * n + y) * n + x]; }
     int Link(int tx, int ty, int from, int to, uint8_t level, uint16_t length) {
-        test::GraphLink l;
+        GraphLink l;
         l.column = static_cast<int16_t>(tx);
         l.row = static_cast<int16_t>(ty);
         l.start = from;
@@ -30,8 +30,8 @@ struct Builder {
 
 }  // namespace
 
-test::TestGraph GridGraph(int tiles, int n) {
-    test::TestGraph g;
+TestGraph GridGraph(int tiles, int n) {
+    TestGraph g;
     g.tileCount = tiles * tiles;
     g.tilesPerRow = tiles;
     Builder b{g, tiles, n, {}, std::vector<std::vector<int>>(static_cast<size_t>(tiles * tiles))};
@@ -77,11 +77,11 @@ test::TestGraph GridGraph(int tiles, int n) {
     return g;
 }
 
-int GridEastLink(const test::TestGraph& g, int tiles, int n, int tileX, int tileY, int x, int y) {
+int GridEastLink(const TestGraph& g, int tiles, int n, int tileX, int tileY, int x, int y) {
     // Horizontal links are added first in each tile, row by row.
     (void)g;
     const int perTile = 2 * n * (n - 1);
     return (tileY * tiles + tileX) * perTile + y * (n - 1) + x;
 }
 
-}  // namespace nav::bench
+}  // namespace nav::test

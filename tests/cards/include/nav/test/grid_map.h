@@ -4,12 +4,12 @@
 // links through the tile edges to the neighbouring tiles.
 #pragma once
 
-#include "test_graph.h"
+#include "nav/test/test_graph.h"
 
-namespace nav::bench {
+namespace nav::test {
 
-test::TestGraph GridGraph(int tiles, int n);
+TestGraph GridGraph(int tiles, int n);
 // The link from node (x, y) of a tile eastwards (x < n - 1).
-int GridEastLink(const test::TestGraph& g, int tiles, int n, int tileX, int tileY, int x, int y);
+int GridEastLink(const TestGraph& g, int tiles, int n, int tileX, int tileY, int x, int y);
 
-}  // namespace nav::bench
+}  // namespace nav::test

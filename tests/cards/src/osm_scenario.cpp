@@ -1,4 +1,4 @@
-#include "match_scenario.h"
+#include "nav/test/osm_scenario.h"
 
 #include <algorithm>
 #include <cmath>

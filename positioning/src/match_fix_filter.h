@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "nav/positioning/dead_reckoner.h"
 #include "nav/positioning/match_params.h"
 #include "nav/positioning/match_types.h"
+#include "dead_reckoner.h"
 
 namespace nav {
 

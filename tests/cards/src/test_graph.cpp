@@ -1,4 +1,4 @@
-#include "test_graph.h"
+#include "nav/test/test_graph.h"
 
 #include <algorithm>
 

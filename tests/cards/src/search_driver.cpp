@@ -1,4 +1,4 @@
-#include "search_driver.h"
+#include "nav/test/search_driver.h"
 
 #include <algorithm>
 

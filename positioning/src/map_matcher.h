@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "nav/positioning/match_candidates.h"
-#include "nav/positioning/match_fix_filter.h"
-#include "nav/positioning/match_history.h"
 #include "nav/positioning/match_params.h"
-#include "nav/positioning/match_selector.h"
-#include "nav/positioning/segment_projector.h"
+#include "match_candidates.h"
+#include "match_fix_filter.h"
+#include "match_history.h"
+#include "match_selector.h"
+#include "segment_projector.h"
 
 namespace nav {
 

@@ -9,9 +9,9 @@
 
 #include "nav/mapdb/container_file.h"
 #include "nav/routing/route_request.h"
-#include "graph_card.h"
-#include "graph_to_card.h"
-#include "test_graph.h"
+#include "nav/test/graph_card.h"
+#include "nav/test/graph_to_card.h"
+#include "nav/test/test_graph.h"
 
 namespace nav::test {
 

@@ -6,13 +6,14 @@
 #include <memory>
 #include <string>
 
+#include <filesystem>
+
 #include "nav/cardbuilder/road_map_writer.h"
-#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/road_view.h"
-#include "nav/test/temp_dir.h"
-#include "graph_to_card.h"
-#include "test_graph.h"
+#include "nav/test/graph_to_card.h"
+#include "nav/test/road_card.h"
+#include "nav/test/test_graph.h"
 
 namespace nav::test {
 
@@ -24,13 +25,13 @@ public:
     bool Open(const cardbuilder::ContainerWriter& container);
     ~GraphCard();
     RoadView& view() { return view_; }
-    MapDb& db() { return db_; }
-
-    TempDir dir;
+    MapDb& db() { return map_.db(); }
+    // The card's map file, for a second opening.
+    std::filesystem::path path() const { return map_.dir / kFileName; }
 
 private:
-    ContainerFile file_{1};
-    MapDb db_;
+    static constexpr const char* kFileName = "graph.zfs";
+    OpenRoadMap map_;
     RoadView view_;
 };
 

@@ -1,4 +1,4 @@
-#include "route_fixture.h"
+#include "nav/test/route_card.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ Grid MakeGrid(int w, int h, uint16_t (*length)(int id)) {
 
 bool RouteCard::Open(const TestGraph& g, BlockHook hook, void* arg) {
     if (!card_.Open(GraphToCard(g, hook, arg))) return false;
-    if (file_.OpenHostFile(card_.dir / "graph.zfs") != 0) {
+    if (file_.OpenHostFile(card_.path()) != 0) {
         ADD_FAILURE() << "cannot open the card a second time";
         return false;
     }

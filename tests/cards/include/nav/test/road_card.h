@@ -1,8 +1,9 @@
-// Road-map cards for the road-level tests: a map written with the road
-// map writer, opened through the container, the database (with its map
-// header) and the layer numbering the header asks for.
+// Road-map cards for the tests and the benchmarks: a map written with the
+// road map writer, opened through the container, the database (with its
+// map header) and the layer numbering the header asks for.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,11 +17,20 @@
 
 namespace nav::test {
 
+// Opens a map file the way a session does: the container, the database with
+// a block cache of cacheBytes, and the layers numbered for its header. 0, or
+// the failing step's code (-1 when the file will not open or has no header)
+// with a description in *error.
+int OpenMapFile(const std::filesystem::path& path, uint32_t cacheBytes, ContainerFile* file, MapDb* db,
+                std::string* error);
+
 class OpenRoadMap {
 public:
     // Opens the map file; false (with a gtest failure) when it cannot.
     bool Open(const std::filesystem::path& file);
     bool OpenWritten(const cardbuilder::RoadMapWriter& writer, const std::string& name = "road.zfs");
+    // The same for a container with sections added after the road map's.
+    bool OpenWritten(const cardbuilder::ContainerWriter& container, const std::string& name);
     ~OpenRoadMap();
 
     MapDb& db() { return db_; }

@@ -1,4 +1,4 @@
-#include "graph_to_card.h"
+#include "nav/test/graph_to_card.h"
 
 #include <algorithm>
 #include <map>
