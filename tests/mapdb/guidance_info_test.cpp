@@ -140,7 +140,9 @@ TEST(GuidanceInfo, LanesDirectionsValuesAndConnections) {
     t.lanes = {back, e};
     for (const uint16_t version : {uint16_t{0x2002}, uint16_t{0x2004}}) {
         SCOPED_TRACE(version);
-        if (version == 0x2002) EXPECT_EQ(cardbuilder::NarrowLaneValue(e.values[1]), 0x2403);
+        if (version == 0x2002) {
+            EXPECT_EQ(cardbuilder::NarrowLaneValue(e.values[1]), 0x2403);
+        }
         GuidanceCard c(t, version);
         ASSERT_TRUE(c.Open());
         ASSERT_EQ(c.layer.SearchLinkLanes(0x8001), 1);

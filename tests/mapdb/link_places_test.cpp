@@ -133,7 +133,9 @@ TEST(LinkPlaces, MatchPlaceUpTheChainAndOnPostcodes) {
         SCOPED_TRACE(testing::Message() << r.level << " " << r.place << " " << r.link);
         uint16_t sides = 0;
         EXPECT_EQ(c.places.MatchPlace(c.table, r.level, r.place, r.link, &sides), r.found);
-        if (r.found) EXPECT_EQ(sides, r.sides);
+        if (r.found) {
+            EXPECT_EQ(sides, r.sides);
+        }
     }
     uint16_t sides = 0;
     // The postcode instance compares ids only.

@@ -428,30 +428,6 @@ int PlaceModel::CountryOf(int place) const {
 
 // ---- Road graph ----
 
-namespace {
-
-double BearingOf(const Pt& a, const Pt& b, int32_t originLat) {
-    const double lat = ((a.y + b.y) / 2.0 + originLat) * 1e-5 * M_PI / 180;
-    const double d = std::atan2((b.x - a.x) * std::cos(lat), double(b.y - a.y)) * 180 / M_PI;
-    return d < 0 ? d + 360 : d;
-}
-
-double ArmBearing(const Piece& p, bool atStart, int32_t originLat) {
-    const size_t n = p.pts.size();
-    const Pt a = atStart ? p.pts[0] : p.pts[n - 1];
-    Pt b = a;
-    double run = 0;
-    for (size_t k = 1; k < n; ++k) {
-        const Pt q = atStart ? p.pts[k] : p.pts[n - 1 - k];
-        run += Metres(b, q, originLat);
-        b = q;
-        if (run >= 15) break;
-    }
-    return a == b ? 0 : BearingOf(a, b, originLat);
-}
-
-}  // namespace
-
 RoadGraph::RoadGraph(const OsmRoadSet& roads, const std::vector<Piece>& pieces, int32_t originLat)
     : roads_(roads), pieces_(pieces), originLat_(originLat), next_(pieces.size(), -1) {
     std::map<std::pair<int, EndKey>, int> starts;
@@ -497,10 +473,7 @@ bool RoadGraph::Leaves(const Arm& a) const {
 
 int RoadGraph::Sector(int arrivingPiece, bool arrivingForward, const Arm& out) const {
     const Piece& in = pieces_[static_cast<size_t>(arrivingPiece)];
-    const double back = ArmBearing(in, !arrivingForward, originLat_);
-    double angle = out.bearing - (back + 180);
-    while (angle < -180) angle += 360;
-    while (angle >= 180) angle -= 360;
+    const double angle = TurnAngle(ArmBearing(in, !arrivingForward, originLat_), out.bearing);
     const double a = std::fabs(angle);
     if (a <= 20) return 4;
     const bool left = angle < 0;
