@@ -1,6 +1,9 @@
 #include "nav/cardbuilder/road_map_writer.h"
 
 #include <algorithm>
+#include <string>
+
+#include "nav/core/check.h"
 
 namespace nav::cardbuilder {
 
@@ -45,31 +48,49 @@ void RoadMapWriter::SetLayerSection(uint32_t section, std::vector<uint8_t> bytes
 
 ContainerWriter RoadMapWriter::BuildContainer() const {
     ContainerWriter w(options_);
-    auto layer = [&](uint32_t section) -> std::vector<uint8_t> {
+    std::string error;
+    NAV_CHECK_MSG(BuildContainer(&w, &error), error.c_str());
+    return w;
+}
+
+bool RoadMapWriter::BuildContainer(ContainerWriter* out, std::string* error) const {
+    ContainerWriter w(options_);
+    auto layerBytes = [&](uint32_t section) -> std::vector<uint8_t> {
         const auto it = layerSections_.find(section);
         return it == layerSections_.end() ? std::vector<uint8_t>{} : it->second;
     };
+    std::vector<uint8_t> bytes;
     w.AddSection(BuildMapHeader(header_));
-    w.AddSection(layer(1));  // character table
-    w.AddSection(index_.Build());
+    w.AddSection(layerBytes(1));  // character table
+    if (!index_.Build(&bytes, error)) return false;
+    w.AddSection(bytes);
     for (size_t k = 0; k < 5; ++k) {
         BlockLayerWriter layer = net_[k];
         layer.SetSpecificHeader(NetLevelHeader());
-        w.AddSection(layer.Build());
+        if (!layer.Build(&bytes, error)) return false;
+        w.AddSection(bytes);
     }
     for (size_t k = 0; k < 5; ++k) {
         BlockLayerWriter layer = geom_[k];
         layer.SetSpecificHeader(GeomLevelHeader(maxShapes_[k]));
-        w.AddSection(layer.Build());
+        if (!layer.Build(&bytes, error)) return false;
+        w.AddSection(bytes);
     }
     const uint32_t count = std::max<uint32_t>(
         kRoadMapSections, layerSections_.empty() ? 0 : layerSections_.rbegin()->first + 1);
-    while (w.sectionCount() < count) w.AddSection(layer(w.sectionCount()));
-    return w;
+    while (w.sectionCount() < count) w.AddSection(layerBytes(w.sectionCount()));
+    *out = std::move(w);
+    return true;
 }
 
 bool RoadMapWriter::WriteFile(const std::filesystem::path& path, std::string* error) const {
-    return BuildContainer().WriteFile(path, error);
+    ContainerWriter w;
+    std::string why;
+    if (!BuildContainer(&w, &why)) {
+        if (error) *error = "cannot write " + path.string() + ": " + why;
+        return false;
+    }
+    return w.WriteFile(path, error);
 }
 
 }  // namespace nav::cardbuilder
