@@ -18,10 +18,8 @@ namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]
-"
-        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR
-"
+        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
+        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR\n"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
