@@ -272,6 +272,19 @@ TEST_F(SkinTest, StyleTenTopDependsOnTheScreen) {
     Check(7, {{0, 52, 17}});
 }
 
+TEST_F(SkinTest, WithoutTheImageSetEveryStyleEnds) {
+    // Edge frames of size 0 give the side loops no step: they must not spin.
+    canvas_ = Canvas();
+    const int32_t menu = gMenuImageSet;
+    gMenuImageSet = -1;
+    for (int32_t style : {0, 1, 2, 5, 7, 8, 9, 10}) DrawSkinFrame(canvas_, style);
+    auto* b = new ImageButton(nullptr, 0, 0, 100, 20, -1, 1, true);
+    b->SetImages(90, 90, 90, 90);
+    b->Show();
+    Pump();
+    gMenuImageSet = menu;
+}
+
 TEST_F(SkinTest, NarrowWidgetStillGetsBothCorners) {
     auto* w = new Widget(nullptr, 0, 0, 15, 100, true);
     w->Show();
