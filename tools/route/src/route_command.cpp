@@ -1,9 +1,9 @@
 #include "nav/routecmd/route_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"
@@ -12,20 +12,6 @@
 namespace nav::routecmd {
 
 namespace {
-
-struct Projection {
-    double distance = 0;
-    double along = 0;  // map units from the first point
-};
-
-Projection Project(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double qx = ax + t * dx, qy = ay + t * dy;
-    return {std::hypot(px - qx, py - qy), t * std::sqrt(len2)};
-}
 
 double PolylineLength(const std::vector<MapPoint>& line) {
     double total = 0;
@@ -101,36 +87,18 @@ std::string RouteCommand::Open(const std::string& card) {
 bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
     MapPoint p;
     DegreesToMap(g.lon, g.lat, &p);
-    const TileLocation at = LocatePoint(TileGrid(0), p);
-    double best = std::numeric_limits<double>::max();
-    bool found = false;
-    std::vector<MapPoint> line;
-    for (int dr = -1; dr <= 1; ++dr) {
-        for (int dc = -1; dc <= 1; ++dc) {
-            const auto col = static_cast<int16_t>(at.column + dc);
-            const auto row = static_cast<int16_t>(at.row + dr);
-            if (view_.LoadTile(col, row) != 0 || view_.LoadGeometry() != 0) continue;
-            for (uint32_t i = 0; i < view_.linksLoaded(); ++i) {
-                if (view_.GetLinkPolyline(i, &line) < 2) continue;
-                const double total = PolylineLength(line);
-                double before = 0;
-                for (size_t k = 1; k < line.size(); ++k) {
-                    const Projection pr = Project(p.x, p.y, line[k - 1].x, line[k - 1].y, line[k].x, line[k].y);
-                    if (pr.distance < best) {
-                        best = pr.distance;
-                        out->link = LinkRef{col, row, static_cast<uint16_t>(i)};
-                        out->percent = total > 0 ? static_cast<int32_t>(std::lround(100 * (before + pr.along) / total)) : 0;
-                        uint16_t dirs = view_.GetLinkOneWay(i);
-                        out->directions = dirs ? dirs : kDirMask;
-                        out->distanceUnits = pr.distance;
-                        found = true;
-                    }
-                    before += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
-                }
-            }
-        }
-    }
-    return found;
+    std::vector<WaypointCandidate> found = FindWaypointCandidates(view_, p);
+    if (found.empty()) return false;
+    const WaypointCandidate& nearest = found.front();
+    out->link = LinkRef{nearest.link.column, nearest.link.row, nearest.link.index()};
+    out->percent = nearest.percent;
+    out->directions = 0;
+    for (const WaypointCandidate& c : found)
+        if (LinkRefEqual(LinkRef{c.link.column, c.link.row, c.link.index()}, out->link))
+            out->directions |= c.link.direction();
+    out->metres = nearest.metres;
+    out->candidates = std::move(found);
+    return true;
 }
 
 RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
@@ -145,6 +113,10 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
     rq->vehicleProfile = VehicleProfileFor(vehicle, format_);
     rq->costMode = GetVehicleCostMode(format_, rq->vehicleProfile);
     for (const SnappedPoint& p : points) {
+        if (!p.candidates.empty()) {
+            rq->waypoints.push_back(WaypointOf(p.candidates));
+            continue;
+        }
         Waypoint w;
         for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
             if (!(p.directions & dir)) continue;
