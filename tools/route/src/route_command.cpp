@@ -135,8 +135,8 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
     return s;
 }
 
-void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
-                                   std::vector<GeoPoint>* out) {
+void RouteCommand::PolylineDegrees(const LinkRef& link, int linkIndex, double from, double to,
+                                   std::vector<PathPoint>* out) {
     if (view_.LoadTile(link.column, link.row) != 0) return;
     std::vector<MapPoint> line;
     if (view_.GetLinkPolyline(link.index(), &line) < 2) return;
@@ -150,8 +150,8 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
         MapPoint mp{static_cast<int32_t>(std::lround(ox + x)), static_cast<int32_t>(std::lround(oy + y))};
         GeoPoint g;
         MapToDegrees(mp, &g.lon, &g.lat);
-        if (!out->empty() && out->back().lat == g.lat && out->back().lon == g.lon) return;
-        out->push_back(g);
+        if (!out->empty() && out->back().where.lat == g.lat && out->back().where.lon == g.lon) return;
+        out->push_back({g, linkIndex});
     };
     const double a = from * total, b = to * total;
     double at = 0;
@@ -169,8 +169,8 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
     }
 }
 
-std::string RouteCommand::GeoJson() {
-    std::vector<GeoPoint> points;
+std::vector<PathPoint> RouteCommand::DrivenPath() {
+    std::vector<PathPoint> points;
     if (route_ && route_->request && route_->linkCount() > 0) {
         const RouteRequest& rq = *route_->request;
         const int n = route_->linkCount();
@@ -191,13 +191,18 @@ std::string RouteCommand::GeoJson() {
                 const int32_t v = CandidateValue(rq.waypoints.back(), l);
                 if (v >= 0) to = driven(v);
             }
-            PolylineDegrees(l, from, std::max(from, to), &points);
+            PolylineDegrees(l, i, from, std::max(from, to), &points);
         }
     }
+    return points;
+}
+
+std::string RouteCommand::GeoJson() {
+    const std::vector<PathPoint> points = DrivenPath();
     std::string s = "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     char buf[64];
     for (size_t i = 0; i < points.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s[%.6f,%.6f]", i ? "," : "", points[i].lon, points[i].lat);
+        std::snprintf(buf, sizeof buf, "%s[%.6f,%.6f]", i ? "," : "", points[i].where.lon, points[i].where.lat);
         s += buf;
     }
     s += "]}}\n";

@@ -43,6 +43,12 @@ struct SnappedPoint {
     std::vector<WaypointCandidate> candidates;
 };
 
+// A point of the driven path and the index of its route link.
+struct PathPoint {
+    GeoPoint where;
+    int link = 0;
+};
+
 struct RouteSummary {
     int status = 0;
     uint32_t lengthM = 0;
@@ -69,12 +75,15 @@ public:
     const Route* route() const { return route_.get(); }
     // The command's road view (its current tile changes with every use).
     RoadView& view() { return view_; }
+    // The driven path, from the start point to the destination point in
+    // driving order (no point twice in a row); empty without a route.
+    std::vector<PathPoint> DrivenPath();
     // The driven path as a GeoJSON feature with a LineString.
     std::string GeoJson();
 
 private:
-    void PolylineDegrees(const LinkRef& link, double fromFraction, double toFraction,
-                         std::vector<GeoPoint>* out);
+    void PolylineDegrees(const LinkRef& link, int linkIndex, double fromFraction, double toFraction,
+                         std::vector<PathPoint>* out);
 
     ContainerFile file_{1};
     bool fileOpen_ = false;
