@@ -63,13 +63,24 @@ function(nav_add_executable name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} nav_warnings nav_sanitize)
 endfunction()
 
-# nav_add_test(<name> SOURCES ... DEPS ...): one GoogleTest binary,
-# each test registered with CTest.
+# nav_add_test(<name> SOURCES ... DEPS ... [INTERNALS <module> ...]): one
+# GoogleTest binary, each test registered with CTest. INTERNALS links the
+# named libraries (as given to nav_add_library) and lets the test include
+# their private headers from <dir>/src; only tests may see those.
 function(nav_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;INTERNALS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} nav_test_support
                         GTest::gtest GTest::gtest_main nav_warnings nav_sanitize)
+  foreach(module IN LISTS A_INTERNALS)
+    string(REPLACE "/" "_" tname "${module}")
+    if(NOT TARGET nav_${tname})
+      message(FATAL_ERROR "nav_add_test(${name}): INTERNALS ${module} is no library")
+    endif()
+    get_target_property(dir nav_${tname} SOURCE_DIR)
+    target_include_directories(${name} PRIVATE ${dir}/src)
+    target_link_libraries(${name} PRIVATE nav_${tname})
+  endforeach()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "NAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()

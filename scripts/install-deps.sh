@@ -9,6 +9,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
+  espeak-ng libespeak-ng-dev libspeexdsp-dev
 )
 
 missing=()

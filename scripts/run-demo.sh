@@ -2,7 +2,8 @@
 # Installs what is needed, builds, builds the demo card from the made-up
 # town in demo/town.osm and starts Tavrin
 # on it: in a window when a display is available, otherwise headless with
-# a short scripted session whose last screen is saved to demo/screen.png.
+# a short scripted session whose last screen is saved to demo/screen.png
+# (and its sound, the touch beep of the tap, to demo/session.wav).
 # Extra arguments go to tavrin (see: build/demo/apps/tavrin/tavrin --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,13 +12,23 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/demo}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
 "$BUILD_DIR"/tools/cardbuilder/mkcard --region=de \
   --texts=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/fr.txt,tools/cardbuilder/texts/de.txt \
   demo/town.osm "$DEVICE/Storage Card"
+
+# An announcement in the card's English voice: on the audio device when
+# there is one, otherwise into demo/prompts.wav.
+ANNOUNCEMENT=(after_500meter turn_left next_prefix roundabout_2)
+if [ "${HEADLESS:-0}" != "1" ] && { [ -n "${PULSE_SERVER:-}" ] || [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ] || [ -e /dev/snd/pcmC0D0p ]; }; then
+  "$BUILD_DIR"/tools/sayprompts/sayprompts "$DEVICE/Storage Card" en "${ANNOUNCEMENT[@]}" || true
+else
+  "$BUILD_DIR"/tools/sayprompts/sayprompts "$DEVICE/Storage Card" en "${ANNOUNCEMENT[@]}" --wav demo/prompts.wav
+  echo "announcement written to demo/prompts.wav"
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; then
   exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"
@@ -29,4 +40,4 @@ cat > demo/headless-session.txt <<'SCRIPT'
 1500 quit
 SCRIPT
 exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" --headless \
-  --script demo/headless-session.txt --screenshot demo/screen.png "$@"
+  --script demo/headless-session.txt --screenshot demo/screen.png --wav demo/session.wav "$@"

@@ -1,15 +1,59 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the whole test suite.
+#
+#   scripts/run-tests.sh [--cores N]
+#
+# --cores N builds and runs pinned to the first N cores (taskset) with N
+# jobs, as on a machine that has only N: run it with 2 before landing a
+# change, since the suite must pass there too. BUILD_DIR and JOBS choose
+# the build folder and the job count otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+CORES=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cores)
+      [ $# -ge 2 ] || { echo "--cores needs a number" >&2; exit 2; }
+      CORES=$2
+      shift 2
+      ;;
+    --cores=*)
+      CORES=${1#--cores=}
+      shift
+      ;;
+    -h|--help)
+      sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+      exit 0
+      ;;
+    *)
+      echo "unknown argument: $1" >&2
+      exit 2
+      ;;
+  esac
+done
+
+PIN=()
+if [ -n "$CORES" ]; then
+  if ! [[ "$CORES" =~ ^[1-9][0-9]*$ ]]; then
+    echo "--cores needs a positive number, not '$CORES'" >&2
+    exit 2
+  fi
+  if [ "$CORES" -gt "$(nproc --all)" ]; then
+    echo "this machine has only $(nproc --all) cores" >&2
+    exit 2
+  fi
+  PIN=(taskset -c "0-$((CORES - 1))")
+  JOBS=$CORES
+fi
 
 scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DNAV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DNAV_SANITIZE=ON -DNAV_WERROR=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+"${PIN[@]}" cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+"${PIN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"

@@ -12,19 +12,18 @@
 #include <map>
 #include <memory>
 
-#include "graph_to_card.h"
-#include "grid_map.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/mapdb/container_file.h"
-#include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
-#include "nav/mapdb/map_header.h"
 #include "nav/routing/mem_arena.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_search.h"
-#include "nav/routecmd/route_check.h"
+#include "nav/route/route_check.h"
+#include "nav/test/graph_to_card.h"
+#include "nav/test/grid_map.h"
+#include "nav/test/road_card.h"
 
 namespace {
 
@@ -42,16 +41,12 @@ struct GridCard {
     std::unique_ptr<nav::RouteSearch> search;
 
     GridCard() {
-        graph = nav::bench::GridGraph(kTiles, kGrid);
+        graph = nav::test::GridGraph(kTiles, kGrid);
         path = std::filesystem::temp_directory_path() /
                ("route_bench_grid_" + std::to_string(::getpid()) + ".zfs");
         std::string error;
         if (!nav::test::GraphToCard(graph).WriteFile(path, &error)) std::abort();
-        nav::RegisterMapHeaderPart();
-        if (file.OpenHostFile(path) != 0) std::abort();
-        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        if (db.Open(&file, 8u << 20) != 0 || !nav::GetMapHeader(&db)) std::abort();
-        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
+        if (nav::test::OpenMapFile(path, 8u << 20, &file, &db, &error) != 0) std::abort();
         if (nav::RouteSearch::Create(&db, 2, tables.get(), &arenaA, &arenaB, &search) != 0) std::abort();
     }
     ~GridCard() {
@@ -61,7 +56,7 @@ struct GridCard {
         std::filesystem::remove(path);
     }
     nav::LinkRef East(int tx, int ty, int x, int y) const {
-        return graph.Ref(nav::bench::GridEastLink(graph, kTiles, kGrid, tx, ty, x, y), nav::kDirStartToEnd);
+        return graph.Ref(nav::test::GridEastLink(graph, kTiles, kGrid, tx, ty, x, y), nav::kDirStartToEnd);
     }
 };
 
@@ -115,8 +110,8 @@ BENCHMARK(BM_RouteLong)->Unit(benchmark::kMillisecond);
 // pairs of road points.
 struct ExtractCard {
     std::filesystem::path dir;
-    nav::routecmd::RouteCheck check;
-    std::vector<std::pair<nav::routecmd::RoadPoint, nav::routecmd::RoadPoint>> pairs;
+    nav::route::RouteCheck check;
+    std::vector<std::pair<nav::route::RoadPoint, nav::route::RoadPoint>> pairs;
     std::string error;
 
     explicit ExtractCard(const std::string& name) {

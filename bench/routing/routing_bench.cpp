@@ -9,16 +9,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "graph_to_card.h"
-#include "grid_map.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_view.h"
+#include "nav/test/road_card.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route_cost_tables.h"
-#include "search_driver.h"
+#include "nav/test/graph_to_card.h"
+#include "nav/test/grid_map.h"
+#include "nav/test/road_card.h"
+#include "nav/test/search_driver.h"
 
 namespace {
 
@@ -33,11 +35,8 @@ struct OpenMap {
     bool ok = false;
 
     explicit OpenMap(const std::filesystem::path& path) {
-        nav::RegisterMapHeaderPart();
-        if (file.OpenHostFile(path) != 0) return;
-        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        if (db.Open(&file, 64u << 20) != 0 || !nav::GetMapHeader(&db)) return;
-        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
+        std::string error;
+        if (nav::test::OpenMapFile(path, 64u << 20, &file, &db, &error) != 0) return;
         ok = forward.Open(&db) == 0 && backward.Open(&db) == 0;
     }
     ~OpenMap() {
@@ -55,7 +54,7 @@ struct Grid {
     size_t links = 0;
 
     Grid() {
-        graph = nav::bench::GridGraph(kTiles, kGrid);
+        graph = nav::test::GridGraph(kTiles, kGrid);
         links = graph.links.size();
         path = std::filesystem::temp_directory_path() /
                ("routing_bench_grid_" + std::to_string(::getpid()) + ".zfs");
@@ -116,8 +115,8 @@ void RunRoutes(benchmark::State& state, OpenMap& map, nav::LinkRef from, nav::Li
 void BM_GridCornerToCorner(benchmark::State& state) {
     Grid& grid = TheGrid();
     const bool arenas = state.range(0) != 0;
-    const int from = nav::bench::GridEastLink(grid.graph, kTiles, kGrid, 0, 0, 1, 1);
-    const int to = nav::bench::GridEastLink(grid.graph, kTiles, kGrid, kTiles - 1, kTiles - 1, kGrid - 3, kGrid - 2);
+    const int from = nav::test::GridEastLink(grid.graph, kTiles, kGrid, 0, 0, 1, 1);
+    const int to = nav::test::GridEastLink(grid.graph, kTiles, kGrid, kTiles - 1, kTiles - 1, kGrid - 3, kGrid - 2);
     state.counters["map_links"] = static_cast<double>(grid.links);
     RunRoutes(state, *grid.map, grid.graph.Ref(from, 0x8000), grid.graph.Ref(to, 0x8000), arenas,
               static_cast<int>(state.range(1)));

@@ -70,6 +70,25 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
         return ParseScreen(value, config.screenWidth, config.screenHeight);
     } else if (key == "host_messages") {
         config.hostMessages = SplitList(value);
+    } else if (key == "event_log") {
+        config.eventLog = std::string(value);
+    } else if (key == "drivers") {
+        config.drivers = SplitList(value);
+    } else if (key == "backlight_device") {
+        config.backlightDevice = std::string(value);
+    } else if (key == "power_supply") {
+        config.powerSupply = std::string(value);
+    } else if (key == "windows") {
+        config.windows = SplitList(value);
+    } else if (key == "oem_volume") {
+        int32_t v = 0;
+        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+        if (ec != std::errc() || p != value.data() + value.size()) return false;
+        config.oemVolume = v;
+    } else if (key == "launch_token") {
+        config.launchToken = std::string(value);
+    } else if (key.substr(0, 8) == "program." && key.size() > 8) {
+        config.programs[std::string(key.substr(8))] = std::string(value);
     } else {
         return false;
     }
@@ -109,7 +128,9 @@ bool ApplyHostArgs(const std::vector<std::string>& args, HostConfig& config, std
         if (eq == std::string_view::npos) continue;  // not ours
         std::string_view key = a.substr(0, eq);
         if (key != "platform_type" && key != "oem_info" && key != "screen" &&
-            key != "host_messages") {
+            key != "host_messages" && key != "event_log" && key != "drivers" &&
+            key != "backlight_device" && key != "power_supply" && key != "windows" &&
+            key != "oem_volume" && key != "launch_token" && key.substr(0, 8) != "program.") {
             continue;
         }
         if (!ApplyKeyValue(key, a.substr(eq + 1), config)) {
@@ -136,6 +157,12 @@ bool LoadHostConfig(const std::vector<std::string>& args, std::string* error) {
     if (!ApplyHostArgs(args, config, error)) return false;
     SetHostConfig(config);
     return true;
+}
+
+std::string HostConfig::ProgramPath(std::string_view name) const {
+    auto it = programs.find(std::string(name));
+    if (it != programs.end()) return it->second;
+    return "\\Windows\\" + std::string(name) + ".exe";
 }
 
 HostConfig GetHostConfig() {

@@ -10,10 +10,10 @@
 #include "nav/core/system_clock.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/host_gps_hooks.h"
-#include "nav/positioning/gps_commands.h"
 #include "nav/positioning/gps_protocols.h"
 #include "nav/positioning/gps_receiver.h"
 #include "nav/positioning/gps_stream.h"
+#include "gps_commands.h"
 
 namespace nav {
 

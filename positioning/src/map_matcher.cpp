@@ -1,4 +1,4 @@
-#include "nav/positioning/map_matcher.h"
+#include "map_matcher.h"
 
 namespace nav {
 

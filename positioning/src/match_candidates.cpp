@@ -1,11 +1,11 @@
-#include "nav/positioning/match_candidates.h"
+#include "match_candidates.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/segment_projector.h"
+#include "match_history.h"
 #include "match_road_access.h"
+#include "segment_projector.h"
 
 namespace nav {
 

@@ -1,9 +1,9 @@
-#include "nav/positioning/match_fix_filter.h"
+#include "match_fix_filter.h"
 
 #include "nav/mapdb/geodesy.h"
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/match_selector.h"
-#include "nav/positioning/segment_projector.h"
+#include "match_history.h"
+#include "match_selector.h"
+#include "segment_projector.h"
 
 namespace nav {
 

@@ -1,4 +1,4 @@
-#include "nav/positioning/match_history.h"
+#include "match_history.h"
 
 #include <cstddef>
 #include <utility>

@@ -3,9 +3,9 @@
 // is in single precision on the whole-metre local frame.
 #include <cmath>
 
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/match_selector.h"
-#include "nav/positioning/segment_projector.h"
+#include "match_history.h"
+#include "match_selector.h"
+#include "segment_projector.h"
 
 namespace nav {
 

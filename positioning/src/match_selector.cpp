@@ -1,12 +1,12 @@
-#include "nav/positioning/match_selector.h"
+#include "match_selector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "nav/core/civil_time.h"
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/segment_projector.h"
+#include "match_history.h"
+#include "segment_projector.h"
 
 namespace nav {
 

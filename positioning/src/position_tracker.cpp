@@ -4,7 +4,7 @@
 
 #include "nav/mapdb/road_view.h"
 #include "nav/positioning/gps_receiver.h"
-#include "nav/positioning/map_matcher.h"
+#include "map_matcher.h"
 
 namespace nav {
 

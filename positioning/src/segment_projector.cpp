@@ -1,4 +1,4 @@
-#include "nav/positioning/segment_projector.h"
+#include "segment_projector.h"
 
 #include <algorithm>
 #include <cmath>

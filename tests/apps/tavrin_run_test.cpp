@@ -7,14 +7,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "nav/cardbuilder/voice_arc_writer.h"
 #include "nav/test/temp_dir.h"
+#include "nav/test/wait.h"
 
 extern char** environ;
 
@@ -44,18 +46,11 @@ public:
     // Waits at most timeout; a run that hangs is killed and fails the test.
     RunResult Wait(std::chrono::seconds timeout = std::chrono::seconds(30)) {
         RunResult r;
-        const auto end = std::chrono::steady_clock::now() + timeout;
         int status = 0;
-        for (;;) {
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (std::chrono::steady_clock::now() > end) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                ADD_FAILURE() << "the program did not end in time";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!nav::test::WaitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            ADD_FAILURE() << "the program did not end in time";
         }
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream f(outFile_);
@@ -130,17 +125,65 @@ TEST_F(TavrinRun, SecondStartHandsOverAndEndsWithoutTouchingFiles) {
     Process first({"--root", device_.string(), "--headless", "--script",
                    WriteScript("4000 quit\n")},
                   tmp_.path() / "first.txt");
-    // Wait until the first copy holds its guard.
+    // Wait until the first copy holds its guard: it makes the save files
+    // only after taking the lock and opening its request channel.
     const auto ext = device_ / "Temp" / "ext";
-    for (int i = 0; i < 200 && !std::filesystem::exists(ext); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(nav::test::WaitUntil([&] { return std::filesystem::exists(ext); }));
     RunResult second = RunTavrin({"--root", device_.string(), "--headless"}, tmp_, "second.txt");
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.output.find("data folder"), std::string::npos) << second.output;
     RunResult r = first.Wait();
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// 16-bit samples of a WAV file written by the program (44-byte header).
+std::vector<int16_t> WavSamples(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> s;
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return s;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        s.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    }
+    return s;
+}
+
+TEST_F(TavrinRun, ATapWritesTheTouchBeepIntoTheRecording) {
+    LayOutCard();
+    // A voice archive whose touch beep is a 50 ms tone.
+    nav::cardbuilder::VoiceArcContent voices;
+    std::vector<int16_t> beep(800);
+    for (size_t i = 0; i < beep.size(); ++i) beep[i] = static_cast<int16_t>(12000 * std::sin(i * 0.7));
+    voices.segments = {beep};
+    voices.voices.push_back({"en", "gb", 1, {{"touch_beep", {0}}}});
+    std::string error;
+    const auto arc = device_ / "Storage Card" / "tavrin" / "app" / "voice.arc";
+    ASSERT_TRUE(nav::cardbuilder::WriteVoiceArc(arc, voices, &error)) << error;
+    ASSERT_TRUE(nav::cardbuilder::WriteInfFor(arc, {}, &error)) << error;
+
+    const auto wav = tmp_.path() / "sound.wav";
+    RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--wav", wav.string(), "--script",
+                             WriteScript("2000 tap 120 80\n3000 quit\n")},
+                            tmp_);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const auto s = WavSamples(wav);
+    // One playback buffer: 4608 stereo frames, the beep (a quarter of its
+    // level) in the first 800, left equal to right.
+    ASSERT_EQ(s.size(), 2u * 4608u) << r.output;
+    size_t last = 0;
+    for (size_t f = 0; f < 4608; ++f) {
+        ASSERT_EQ(s[2 * f], s[2 * f + 1]) << f;
+        if (s[2 * f] != 0) last = f;
+    }
+    EXPECT_GE(last, 700u);
+    EXPECT_LT(last, 800u);
+
+    // Without a tap the recording stays empty.
+    RunResult quiet = RunTavrin({"--root", device_.string(), "--headless", "--wav", wav.string(), "--script",
+                                 WriteScript("300 quit\n")},
+                                tmp_, "quiet.txt");
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
+    EXPECT_TRUE(WavSamples(wav).empty());
 }
 
 TEST_F(TavrinRun, BadArgumentsAreRefused) {

@@ -11,6 +11,7 @@
 #include "nav/platform/p2p_queue.h"
 #include "nav/platform/sync.h"
 #include "nav/platform/thread.h"
+#include "nav/test/wait.h"
 
 namespace nav {
 namespace {
@@ -136,14 +137,17 @@ TEST(MsgQueue, RoundTripBetweenThreadsThroughWaitReadable) {
     EXPECT_FALSE(reader.WaitReadable(0));
 
     std::string got;
+    std::atomic<int> waiterId{0};
     platform::Thread t;
     ASSERT_TRUE(t.Start([&] {
+        waiterId = test::ThisThreadId();
         if (reader.WaitReadable(10000)) {
             got = ReadString(reader);
         }
         return 0u;
     }));
-    platform::SleepMs(30);
+    EXPECT_TRUE(test::WaitUntil([&] { return waiterId != 0; }));
+    EXPECT_TRUE(test::WaitUntilBlocked(waiterId));
     // The waiting thread must not hold the object's lock.
     EXPECT_TRUE(reader.IsOpen());
     ASSERT_TRUE(writer.Write("hello", 5));
@@ -165,12 +169,15 @@ TEST(MsgQueue, CloseWakesABlockedWaitReadable) {
     MsgQueue reader;
     ASSERT_TRUE(reader.Open(name.c_str(), true));
     std::atomic<int> result{-1};
+    std::atomic<int> waiterId{0};
     platform::Thread t;
     ASSERT_TRUE(t.Start([&] {
+        waiterId = test::ThisThreadId();
         result = reader.WaitReadable(platform::kInfinite) ? 1 : 0;
         return 0u;
     }));
-    platform::SleepMs(30);
+    EXPECT_TRUE(test::WaitUntil([&] { return waiterId != 0; }));
+    EXPECT_TRUE(test::WaitUntilBlocked(waiterId));
     EXPECT_EQ(reader.Close(), 1);
     t.Join();
     EXPECT_EQ(result, 0);

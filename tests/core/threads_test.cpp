@@ -8,6 +8,7 @@
 #include "nav/core/worker_thread.h"
 #include "nav/platform/sync.h"
 #include "nav/platform/thread.h"
+#include "nav/test/wait.h"
 
 namespace nav {
 namespace {
@@ -19,18 +20,12 @@ using platform::CsLock;
 // means a notification was lost.
 constexpr uint32_t kLostWakeMs = 5000;
 
-// Polls the owner-guarded slot mask until it equals want.
+// Waits until the owner-guarded slot mask equals want.
 bool WaitForSlotMask(CriticalSection& cs, CondVar& cv, uint8_t want) {
-    for (int i = 0; i < 5000; ++i) {
-        {
-            CsLock lock(cs);
-            if (cv.slotMask() == want) {
-                return true;
-            }
-        }
-        platform::SleepMs(1);
-    }
-    return false;
+    return test::WaitUntil([&] {
+        CsLock lock(cs);
+        return cv.slotMask() == want;
+    });
 }
 
 // A one-item mailbox handed between producers and consumers on one
@@ -128,7 +123,10 @@ TEST(CondVar, NotifyAllWithoutWaitersSetsNothing) {
 
 // Leaves slot 0's event set with no waiter: the waiter times out while the
 // owner holds the lock, and the owner notifies before letting it back in.
-// Retries when the waiter was too slow to time out first.
+// Retries when the waiter was too slow to time out first. The waiter's
+// time-out inside the condition cannot be seen from outside, so the owner
+// holds the lock for a while; the retries make the outcome independent of
+// how long the waiter really took.
 void LeaveStaleSignalInSlotZero(CriticalSection& cs, CondVar& cv) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::atomic<bool> timedOut{false};
@@ -181,15 +179,10 @@ TEST(CondVar, StaleSignalWakesNextWaiterAtOnceAndOwnerLoopReTests) {
     // The first wake came from the stale signal and found ready false; the
     // loop waits again in the same slot.
     ASSERT_TRUE(WaitForSlotMask(cs, cv, 1));
-    for (int i = 0; i < 5000; ++i) {
-        {
-            CsLock lock(cs);
-            if (wakes == 1) {
-                break;
-            }
-        }
-        platform::SleepMs(1);
-    }
+    test::WaitUntil([&] {
+        CsLock lock(cs);
+        return wakes == 1;
+    });
     {
         CsLock lock(cs);
         EXPECT_EQ(wakes, 1);
@@ -276,19 +269,17 @@ TEST(CondVarDeathTest, SixthWaiterIsABrokenInvariant) {
 }
 
 TEST(WorkerThread, JoinOnEndedThreadAnswersExitCode) {
-    std::atomic<bool> ended{false};
+    std::atomic<int> threadId{0};
     WorkerThread w;
     ASSERT_TRUE(w.Start(
         [](void* arg) -> uint32_t {
-            static_cast<std::atomic<bool>*>(arg)->store(true);
+            static_cast<std::atomic<int>*>(arg)->store(test::ThisThreadId());
             return 0xC0DEu;
         },
-        &ended));
+        &threadId));
     EXPECT_TRUE(w.running());
-    while (!ended) {
-        platform::SleepMs(1);
-    }
-    platform::SleepMs(10);  // let the routine's return finish the thread
+    ASSERT_TRUE(test::WaitUntil([&] { return threadId != 0; }));
+    ASSERT_TRUE(test::WaitUntilEnded(threadId));
     EXPECT_EQ(w.Join(), 0xC0DEu);
     EXPECT_FALSE(w.running());
 }
@@ -302,6 +293,7 @@ TEST(WorkerThread, JoinWithoutStartAnswersZero) {
 
 TEST(WorkerThread, JoinWaitsForTheEnd) {
     platform::ManualResetEvent go;
+    const int joinerId = test::ThisThreadId();
     WorkerThread w;
     ASSERT_TRUE(w.Start(
         [](void* arg) -> uint32_t {
@@ -310,8 +302,9 @@ TEST(WorkerThread, JoinWaitsForTheEnd) {
         },
         &go));
     platform::Thread releaser;
-    ASSERT_TRUE(releaser.Start([&go] {
-        platform::SleepMs(50);
+    ASSERT_TRUE(releaser.Start([&go, joinerId] {
+        // Once the joining thread sleeps it is inside Join.
+        EXPECT_TRUE(test::WaitUntilBlocked(joinerId));
         go.Set();
         return 0u;
     }));

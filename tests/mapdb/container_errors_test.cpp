@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "mapdb_fixture.h"
 #include "nav/cardbuilder/container_writer.h"
-#include "nav/core/byte_reader.h"
 #include "nav/cardbuilder/layer_writer.h"
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/platform/debug_out.h"
 #include "nav/test/named_code.h"
+#include "nav/test/container_bytes.h"
 #include "nav/test/temp_dir.h"
 
 // A refused multi-terabyte allocation must come back as null so the -104

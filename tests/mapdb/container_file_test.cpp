@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "mapdb_fixture.h"
 #include "nav/cardbuilder/container_writer.h"
 #include "nav/core/byte_reader.h"
 #include "nav/platform/device_fs.h"
+#include "nav/test/container_bytes.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {

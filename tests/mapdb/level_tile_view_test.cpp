@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "nav/mapdb/road_view.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "mapdb_fixture.h"
 #include "nav/cardbuilder/container_writer.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_db.h"
+#include "nav/test/container_bytes.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {

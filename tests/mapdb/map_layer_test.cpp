@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "mapdb_fixture.h"
 #include "nav/cardbuilder/container_writer.h"
 #include "nav/cardbuilder/layer_writer.h"
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
+#include "nav/test/container_bytes.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {

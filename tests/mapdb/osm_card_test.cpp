@@ -8,10 +8,10 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_roads.h"
-#include "nav/linkdump/link_dump.h"
+#include "nav/mapdump/link_dump.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/time_domain.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {

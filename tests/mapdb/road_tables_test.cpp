@@ -5,7 +5,7 @@
 
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/mapdb/mapdb_errors.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {

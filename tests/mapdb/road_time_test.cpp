@@ -7,7 +7,7 @@
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/core/local_time.h"
 #include "nav/mapdb/time_domain.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {

@@ -13,7 +13,7 @@
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/mapdb/road_view.h"
-#include "road_fixture.h"
+#include "nav/test/road_card.h"
 
 namespace nav {
 namespace {

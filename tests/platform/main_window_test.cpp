@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
 #include "nav/platform/screen.h"
 #include "nav/test/temp_dir.h"
+#include "nav/test/wait.h"
 
 namespace nav::platform {
 namespace {
@@ -18,23 +19,33 @@ namespace {
 using K = WindowMessageKind;
 
 // A window procedure that records what it gets and behaves like the
-// program's: close destroys, destroy quits.
+// program's: close destroys, destroy quits. Other threads may ask what it
+// has seen while the loop runs.
 struct Recorder {
     std::vector<WindowMessage> got;
     int quitCode = 5;
     WindowProc Proc() {
         return [this](MainWindow& w, const WindowMessage& m) -> intptr_t {
-            got.push_back(m);
+            {
+                std::lock_guard lk(mutex);
+                got.push_back(m);
+            }
             if (m.kind == K::kClose) w.Destroy();
             if (m.kind == K::kDestroy) w.PostQuitMessage(quitCode);
             return 0;
         };
     }
     std::vector<K> Kinds() const {
+        std::lock_guard lk(mutex);
         std::vector<K> k;
         for (const auto& m : got) k.push_back(m.kind);
         return k;
     }
+    bool Saw(K kind) const {
+        const std::vector<K> k = Kinds();
+        return std::find(k.begin(), k.end(), kind) != k.end();
+    }
+    mutable std::mutex mutex;
 };
 
 std::unique_ptr<MainWindow> Headless(const std::string& script, Recorder& rec,
@@ -89,20 +100,23 @@ TEST(MainWindowTest, InputAfterDestroyIsNotDelivered) {
     // Destroyed on close, but the quit comes later from another thread:
     // the script input in between must not reach the procedure.
     std::vector<K> kinds;
-    std::atomic<bool> destroyed{false};
+    test::Latch destroyed;
     MainWindowOptions o;
     o.headless = true;
     ASSERT_TRUE(EventScript::Parse("0 quit\n1 tap 5 5\n2 key 13\n", o.script, nullptr));
     auto w = MainWindow::Create(o, [&](MainWindow& win, const WindowMessage& m) -> intptr_t {
         kinds.push_back(m.kind);
         if (m.kind == K::kClose) win.Destroy();
-        if (m.kind == K::kDestroy) destroyed = true;
+        if (m.kind == K::kDestroy) destroyed.CountDown();
         return 0;
     });
     ASSERT_NE(w, nullptr);
     std::thread ender([&] {
-        while (!destroyed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Give the script's later steps time to come due.
+        EXPECT_TRUE(destroyed.Wait());
+        // Gives the script's later steps time to come due. Their coming due
+        // cannot be seen from outside; the expectation holds either way
+        // (steps not yet due are never delivered), the pause only makes
+        // the dropped-input path the one taken.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         w->PostMessage(WindowMessage{});  // dropped too
         w->PostQuitMessage(9);
@@ -136,7 +150,8 @@ TEST(MainWindowTest, OtherThreadsPostPaintAndDestroy) {
         w->Invalidate();
         w->Show(false);
         w->BringToFront();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The loop has handled what was posted, and painted.
+        EXPECT_TRUE(test::WaitUntil([&] { return rec.Saw(K::kHostMessage) && rec.Saw(K::kPaint); }));
         w->Destroy();  // as the application thread does at its end
         w->Destroy();  // a second destroy does nothing
     });
@@ -164,7 +179,8 @@ TEST(MainWindowTest, HostRequestsBecomeMessages) {
         EXPECT_TRUE(SendHostRequestLine("front"));
         EXPECT_TRUE(SendHostRequestLine("msg 1169 1 0"));
         EXPECT_TRUE(SendHostRequestLine("suspend"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The close goes after the requests have become messages.
+        EXPECT_TRUE(test::WaitUntil([&] { return rec.Saw(K::kPowerSuspend); }));
         WindowMessage close;
         close.kind = K::kClose;
         w->PostMessage(close);

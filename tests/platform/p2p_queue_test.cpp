@@ -12,6 +12,7 @@
 
 #include "nav/platform/sync.h"
 #include "nav/platform/thread.h"
+#include "nav/test/wait.h"
 
 namespace nav::platform {
 namespace {
@@ -269,12 +270,15 @@ TEST(P2PQueue, WaitReadableSeesWaitingMessageAndInterrupt) {
     size_t len = 0;
     ASSERT_TRUE(r2->Read(buf, sizeof buf, &len));
     std::atomic<int> result{-1};
+    std::atomic<int> waiterId{0};
     Thread t;
     ASSERT_TRUE(t.Start([&] {
+        waiterId = test::ThisThreadId();
         result = r2->WaitReadable(kInfinite) ? 1 : 0;
         return 0u;
     }));
-    SleepMs(30);
+    EXPECT_TRUE(test::WaitUntil([&] { return waiterId != 0; }));
+    EXPECT_TRUE(test::WaitUntilBlocked(waiterId));
     EXPECT_EQ(result, -1);
     r2->Interrupt();
     t.Join();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "nav/platform/sync.h"
+#include "nav/test/wait.h"
 
 namespace nav::platform {
 namespace {
@@ -76,8 +77,10 @@ TEST_F(SerialPortTest, StopWakesAWaitingRead) {
     EXPECT_EQ(port.Read(nullptr, 0, 10000), 0);
     uint8_t buf[8];
     EXPECT_EQ(port.Read(buf, sizeof buf, 50), 0);  // time-out, nothing arrived
+    const int readerId = test::ThisThreadId();
     std::thread stopper([&] {
-        SleepMs(50);
+        // Once this thread sleeps it is inside the read below.
+        EXPECT_TRUE(test::WaitUntilBlocked(readerId));
         port.RequestStop();
     });
     EXPECT_EQ(port.Read(buf, sizeof buf, 10000), 0);

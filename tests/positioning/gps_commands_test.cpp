@@ -1,4 +1,4 @@
-#include "nav/positioning/gps_commands.h"
+#include "gps_commands.h"
 
 #include <gtest/gtest.h>
 

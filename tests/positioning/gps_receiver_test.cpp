@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,9 +22,10 @@
 #include "nav/core/system_clock.h"
 #include "nav/platform/host_gps_hooks.h"
 #include "nav/platform/serial_port.h"
-#include "nav/positioning/gps_commands.h"
 #include "nav/test/gps_frames.h"
 #include "nav/test/temp_dir.h"
+#include "nav/test/wait.h"
+#include "gps_commands.h"
 
 namespace nav {
 namespace {
@@ -30,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::NmeaSentence;
 using test::PayloadWriter;
+using test::WaitUntil;
 
 int64_t gHostMs = 0;
 int64_t FakeHostClock() { return gHostMs; }
@@ -78,9 +82,7 @@ protected:
 
     void Start(const GpsReceiverConfig& c, bool sun = true) {
         receiver_ = std::make_unique<GpsReceiver>(sun, c);
-        const auto t0 = std::chrono::steady_clock::now();
-        while (!receiver_->IsReaderRunning() && ElapsedMs(t0) < 3000) std::this_thread::sleep_for(2ms);
-        ASSERT_TRUE(receiver_->IsReaderRunning());
+        ASSERT_TRUE(WaitUntil([&] { return receiver_->IsReaderRunning(); }));
     }
 
     void Send(const std::string& s) { SendBytes({s.begin(), s.end()}); }
@@ -91,36 +93,30 @@ protected:
             if (n > 0) {
                 done += static_cast<size_t>(n);
             } else {
-                std::this_thread::sleep_for(1ms);
+                // The terminal's buffer is full: wait until the reader makes room.
+                pollfd p{master_, POLLOUT, 0};
+                poll(&p, 1, 100);
             }
         }
     }
 
-    // Bytes the receiver sent, collected until `count` arrived or time ran out.
-    std::vector<uint8_t> Received(size_t count, int timeoutMs = 3000) {
+    // The first `count` bytes the receiver sent (fewer when time ran out);
+    // what it sent after them stays unread, however early it came.
+    std::vector<uint8_t> Received(size_t count) {
         std::vector<uint8_t> out;
         const auto t0 = std::chrono::steady_clock::now();
-        while (out.size() < count && ElapsedMs(t0) < timeoutMs) {
+        while (out.size() < count && ElapsedMs(t0) < test::kWaitTimeout.count()) {
             pollfd p{master_, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0) continue;
             uint8_t buf[256];
-            const ssize_t n = read(master_, buf, sizeof buf);
+            const ssize_t n = read(master_, buf, std::min(sizeof buf, count - out.size()));
             if (n > 0) out.insert(out.end(), buf, buf + n);
         }
         return out;
     }
 
-    bool WaitForFixCount(uint32_t n, int timeoutMs = 3000) {
-        const auto t0 = std::chrono::steady_clock::now();
-        while (receiver_->GetFixCount() < n && ElapsedMs(t0) < timeoutMs) std::this_thread::sleep_for(2ms);
-        return receiver_->GetFixCount() >= n;
-    }
-
-    template <typename Pred>
-    bool WaitUntil(Pred pred, int timeoutMs = 3000) {
-        const auto t0 = std::chrono::steady_clock::now();
-        while (!pred() && ElapsedMs(t0) < timeoutMs) std::this_thread::sleep_for(2ms);
-        return pred();
+    bool WaitForFixCount(uint32_t n) {
+        return WaitUntil([&] { return receiver_->GetFixCount() >= n; });
     }
 
     int master_ = -1;
@@ -242,8 +238,14 @@ TEST_F(PtyReceiverTest, DayStateFollowsTheSunAndIsReportedOnce) {
 TEST_F(PtyReceiverTest, StopJoinsWhileTheReaderWaitsOnThePort) {
     GpsReceiverConfig c = Config(kGpsSourceNmea);
     c.readTimeoutMs = 30000;
+    const std::vector<int> before = test::ThreadIds();
     Start(c);
-    std::this_thread::sleep_for(50ms);  // the reader is inside its read now
+    // The reader is inside its read once every new thread sleeps.
+    for (int id : test::ThreadIds()) {
+        if (std::find(before.begin(), before.end(), id) == before.end()) {
+            ASSERT_TRUE(test::WaitUntilBlocked(id));
+        }
+    }
     const auto t0 = std::chrono::steady_clock::now();
     receiver_->Stop();
     EXPECT_LT(ElapsedMs(t0), 1000);
@@ -262,11 +264,14 @@ TEST_F(PtyReceiverTest, AWaitingConsumerIsReleasedWhenTheReaderStops) {
     ASSERT_TRUE(WaitForFixCount(1));
     int result = -1;
     GpsFix fix;
+    std::atomic<int> consumerId{0};
     std::thread consumer([&] {
         uint32_t seq = 1;  // already has the current fix: waits
+        consumerId = test::ThisThreadId();
         result = receiver_->ReadFix(0, &fix, &seq);
     });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(WaitUntil([&] { return consumerId != 0; }));
+    ASSERT_TRUE(test::WaitUntilBlocked(consumerId));
     receiver_->Stop();
     consumer.join();
     EXPECT_EQ(result, 0);
@@ -449,11 +454,18 @@ TEST_F(PtyReceiverTest, ReplaysARecordedDrive) {
         SendBytes({log.begin() + static_cast<long>(i), log.begin() + static_cast<long>(i + n)});
         i += n;
         burst = burst * 7 % 97 + 1;
+        // A pause between bursts so that they reach the reader apart; the
+        // outcome does not depend on its length.
         std::this_thread::sleep_for(1ms);
     }
     // Six RMC sentences, one of them damaged.
     ASSERT_TRUE(WaitForFixCount(5));
-    std::this_thread::sleep_for(100ms);
+    // The log ends with the fix of 07:59:55: once it is in, every byte has
+    // been read and no further fix can come.
+    ASSERT_TRUE(WaitUntil([&] {
+        GpsFix last;
+        return receiver_->GetFix(0, &last) && last.second == 55;
+    }));
     EXPECT_EQ(receiver_->GetFixCount(), 5u);
     EXPECT_EQ(receiver_->GetNmeaChecksumErrors(), 1u);
     GpsFix fix;

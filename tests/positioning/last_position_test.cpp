@@ -15,6 +15,7 @@
 #include "nav/platform/device_fs.h"
 #include "nav/positioning/gps_receiver.h"
 #include "nav/test/temp_dir.h"
+#include "nav/test/wait.h"
 
 namespace nav {
 namespace {
@@ -77,6 +78,7 @@ public:
     }
     int WaitFix(int, GpsFix* fix, uint32_t* sequence, uint32_t timeoutMs) override {
         std::unique_lock l(m_);
+        ++waits_;
         if (!cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return !q_.empty(); })) {
             return 0;
         }
@@ -93,12 +95,18 @@ public:
         std::lock_guard l(m_);
         return taken_;
     }
+    // Calls of WaitFix so far, the one waiting now included.
+    size_t Waits() {
+        std::lock_guard l(m_);
+        return waits_;
+    }
 
 private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<GpsFix> q_;
     size_t taken_ = 0;
+    size_t waits_ = 0;
 };
 
 class LastPositionTest : public ::testing::Test {
@@ -193,7 +201,7 @@ TEST_F(LastPositionTest, TenValidRecordsGiveTheTenthAndTheRingGoesOnAtEleven) {
         PositionLogger logger(&gps, LastPositionStore::kFiles);
         ASSERT_TRUE(logger.Start());
         gps.Push(Fix(10.02, 50.0));
-        while (gps.Taken() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test::WaitUntil([&] { return gps.Taken() >= 1; }));
     }
     const auto pos = FileBytes("pos");
     EXPECT_EQ(At(pos, 160, 16), Rec(10020000, 50000000));
@@ -215,7 +223,7 @@ TEST_F(LastPositionTest, DamagedRecordEndsTheScanAndTheNextLapStartsAtZero) {
         PositionLogger logger(&gps, LastPositionStore::kFiles);
         ASSERT_TRUE(logger.Start());
         gps.Push(Fix(11.0, 50.0));
-        while (gps.Taken() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test::WaitUntil([&] { return gps.Taken() >= 1; }));
     }
     const auto pos = FileBytes("pos");
     const auto bpos = FileBytes("bpos");
@@ -286,7 +294,7 @@ TEST_F(LastPositionTest, LoggedPositionsAreRestoredAfterARestart) {
         gps.Push(Fix(10.0013, 50.0));   // 21 m on: skipped
         gps.Push(Fix(10.5, 50.3));      // 47 km away: logged, new grid
         gps.Push(Fix(10.5, 50.3006));   // 67 m north: logged
-        while (gps.Taken() < 6) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test::WaitUntil([&] { return gps.Taken() >= 6; }));
     }
     EXPECT_EQ(GetPosRingIndex(), 3);
 
@@ -299,7 +307,8 @@ TEST_F(LastPositionTest, LoggerStopsPromptlyWhileWaitingForFixes) {
     auto gps = std::make_unique<FakeReceiver>();
     auto logger = std::make_unique<PositionLogger>(gps.get(), LastPositionStore::kFiles);
     ASSERT_TRUE(logger->Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The logger's thread waits for a fix now.
+    ASSERT_TRUE(test::WaitUntil([&] { return gps->Waits() > 0; }));
     const auto t0 = std::chrono::steady_clock::now();
     logger->Stop();
     EXPECT_FALSE(logger->Running());
@@ -464,7 +473,7 @@ TEST_F(FlashStoreTest, LoggedPositionsAreRestoredAfterARestart) {
         PositionLogger logger(&gps, LastPositionStore::kFlash);
         ASSERT_TRUE(logger.Start());
         for (int i = 1; i <= 10; ++i) gps.Push(Fix(10 + i * 0.01, 50.0));
-        while (gps.Taken() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(test::WaitUntil([&] { return gps.Taken() >= 10; }));
     }
     CloseFlashStore();
     EXPECT_NEAR_POINT(GetFlashStartPosition(), Map(10.1, 50.0));

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "match_test_util.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/positioning/map_matcher.h"
-#include "nav/positioning/match_fix_filter.h"
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/segment_projector.h"
+#include "map_matcher.h"
+#include "match_fix_filter.h"
+#include "match_history.h"
+#include "match_test_util.h"
+#include "segment_projector.h"
 
 namespace nav {
 namespace {

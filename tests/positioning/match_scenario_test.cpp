@@ -6,9 +6,10 @@
 #include <map>
 #include <tuple>
 
-#include "match_scenario.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/matchlog/match_replay.h"
+#include "nav/test/osm_scenario.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav::test {

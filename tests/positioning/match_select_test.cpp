@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "nav/positioning/map_matcher.h"
-#include "nav/positioning/match_history.h"
-#include "nav/positioning/match_selector.h"
-#include "nav/positioning/segment_projector.h"
+#include "map_matcher.h"
+#include "match_history.h"
+#include "match_selector.h"
+#include "segment_projector.h"
 
 namespace nav {
 namespace {

@@ -10,9 +10,11 @@
 #include "nav/mapdb/geodesy.h"
 #include "nav/matchlog/match_replay.h"
 #include "nav/mapdb/road_view.h"
-#include "nav/positioning/dead_reckoner.h"
-#include "nav/positioning/map_matcher.h"
+#include "dead_reckoner.h"
+#include "map_matcher.h"
 #include "nav/test/temp_dir.h"
+#include "dead_reckoner.h"
+#include "map_matcher.h"
 
 namespace nav {
 namespace {

@@ -7,8 +7,8 @@
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/matchlog/match_replay.h"
-#include "nav/positioning/map_matcher.h"
 #include "nav/test/temp_dir.h"
+#include "map_matcher.h"
 
 namespace nav {
 namespace {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "nav/core/system_clock.h"
 #include "nav/platform/host_gps_hooks.h"
@@ -19,6 +18,7 @@
 #include "nav/positioning/gps_receiver.h"
 #include "nav/positioning/position_tracker.h"
 #include "nav/test/gps_frames.h"
+#include "nav/test/wait.h"
 
 namespace nav {
 namespace {
@@ -52,8 +52,7 @@ TEST(PositionTrackerReceiver, TakesFixesAndStopsWhileWaiting) {
     c.chipKind = kChipSt;
     c.readTimeoutMs = 50;
     auto receiver = std::make_unique<GpsReceiver>(false, c);
-    for (int i = 0; i < 300 && !receiver->IsReaderRunning(); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(receiver->IsReaderRunning());
+    ASSERT_TRUE(test::WaitUntil([&] { return receiver->IsReaderRunning(); }));
 
     CountingSink sink;
     auto tracker = std::make_unique<PositionTracker>();
@@ -62,10 +61,15 @@ TEST(PositionTrackerReceiver, TakesFixesAndStopsWhileWaiting) {
     tracker->SetPositionEvent(PositionEvent{kMsgPositionUpdate, 1, 0});
     ASSERT_EQ(tracker->Start(nullptr, MapPoint{}), 1);
     const std::string rmc = test::NmeaSentence("$GPRMC,123456,A,5231.200,N,01324.300,E,010.0,090.0,210624,,");
-    for (int i = 0; i < 300 && sink.Count() == 0; ++i) {
-        if (i % 20 == 0) (void)!write(master, rmc.data(), rmc.size());
-        std::this_thread::sleep_for(10ms);
-    }
+    // Sent again now and then until a position event comes, so the test
+    // does not depend on when the reader and the tracker take their first
+    // bytes.
+    int looks = 0;
+    test::WaitUntil([&] {
+        if (sink.Count() > 0) return true;
+        if (looks++ % 200 == 0) (void)!write(master, rmc.data(), rmc.size());
+        return false;
+    });
     EXPECT_GE(sink.Count(), 1);
     MatchedPosition p;
     tracker->GetMatchedPosition(&p);

@@ -6,8 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "nav/positioning/map_matcher.h"
 #include "nav/positioning/position_tracker.h"
+#include "nav/test/wait.h"
+#include "map_matcher.h"
 
 namespace nav {
 namespace {
@@ -38,7 +39,8 @@ public:
     std::vector<PositionEvent> events;
 };
 
-// Hands out scripted fixes, then waits (in slices) like a quiet receiver.
+// Hands out scripted fixes, then waits (in slices) like a quiet receiver:
+// the sleep stands for the receiver's wait for its next fix.
 class ScriptedSource final : public FixSource {
 public:
     int NextFix(GpsFix* fix, int* sunChanged, uint32_t timeoutMs) override {
@@ -180,7 +182,7 @@ TEST(PositionTracker, ThreadMatchesFixesAndPostsEvents) {
             source.fixes.push_back(f);
         }
         ASSERT_EQ(t.Start(nullptr, MapPoint{}), 1);
-        for (int i = 0; i < 200 && sink.count() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        test::WaitUntil([&] { return sink.count() >= 3; });
         ASSERT_EQ(sink.count(), 3u);
         EXPECT_EQ(sink.events[0].type, kMsgPositionUpdate);
         EXPECT_EQ(sink.events[0].window, 42u);

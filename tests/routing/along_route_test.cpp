@@ -1,13 +1,13 @@
 // Places by link and the search for places along a route.
 #include <gtest/gtest.h>
 
-#include "graph_card.h"
 #include "nav/cardbuilder/layer_writer.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/routing/poi_link_layer.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/search_frontier.h"
-#include "search_driver.h"
+#include "nav/test/graph_card.h"
+#include "nav/test/search_driver.h"
 
 namespace nav {
 namespace {

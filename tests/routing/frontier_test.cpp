@@ -4,11 +4,11 @@
 // hierarchy of road levels.
 #include <gtest/gtest.h>
 
-#include "graph_card.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/search_frontier.h"
-#include "search_driver.h"
-#include "test_graph.h"
+#include "nav/test/graph_card.h"
+#include "nav/test/search_driver.h"
+#include "nav/test/test_graph.h"
 
 namespace nav {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdlib>
 
 #include "nav/cardbuilder/osm_card.h"
-#include "nav/routecmd/route_check.h"
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_check.h"
+#include "nav/route/route_command.h"
 #include "nav/routing/waypoint_candidates.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/road_view.h"
@@ -23,13 +23,13 @@
 namespace nav {
 namespace {
 
-using routecmd::CheckPair;
-using routecmd::GeoPoint;
-using routecmd::Placement;
-using routecmd::RoadPoint;
-using routecmd::RouteCheck;
-using routecmd::RouteCommand;
-using routecmd::SnappedPoint;
+using route::CheckPair;
+using route::GeoPoint;
+using route::Placement;
+using route::RoadPoint;
+using route::RouteCheck;
+using route::RouteCommand;
+using route::SnappedPoint;
 
 std::string DataPath(const std::string& relative) {
     const char* root = std::getenv("NAV_TEST_DATA");
@@ -89,7 +89,7 @@ TEST(RealRoadsTest, FixturesRouteAsTheRoadsAllow) {
         SnappedPoint a, b;
         ASSERT_TRUE(cmd.Snap(c.from, &a));
         ASSERT_TRUE(cmd.Snap(c.to, &b));
-        const routecmd::RouteSummary s = cmd.Run({a, b}, routecmd::Vehicle());
+        const route::RouteSummary s = cmd.Run({a, b}, route::Vehicle());
         ASSERT_EQ(s.status, 0);
         EXPECT_GE(s.lengthM, c.minMetres);
 
@@ -98,7 +98,7 @@ TEST(RealRoadsTest, FixturesRouteAsTheRoadsAllow) {
         const CheckPair p = check.RunPair(ToRoadPoint(a), ToRoadPoint(b));
         EXPECT_TRUE(p.referenceFound);
         EXPECT_TRUE(p.legal);
-        EXPECT_LE(p.ratio, routecmd::kCheckRatio) << "levels of the cheapest path: " << p.referenceLevels;
+        EXPECT_LE(p.ratio, route::kCheckRatio) << "levels of the cheapest path: " << p.referenceLevels;
     }
 }
 
@@ -181,7 +181,7 @@ TEST(RealRoadsTest, WaypointsWhoseNearestLinkLeadsNowhere) {
             return w.link.index() != at.link.index() || w.link.column != at.link.column || w.link.row != at.link.row;
         });
         EXPECT_TRUE(otherLinks);
-        ASSERT_EQ(cmd.Run({a, b}, routecmd::Vehicle()).status, 0);
+        ASSERT_EQ(cmd.Run({a, b}, route::Vehicle()).status, 0);
         RoadPoint from = ToRoadPoint(a), to = ToRoadPoint(b);
         from.candidates = a.candidates;
         to.candidates = b.candidates;
@@ -242,8 +242,8 @@ TEST(RealRoadsTest, CheckOnAndBesideNodes) {
     ASSERT_EQ(check.Open(card.path()), "");
     for (Placement at : {Placement::kAtNode, Placement::kNearNode}) {
         SCOPED_TRACE(at == Placement::kAtNode ? "on nodes" : "beside nodes");
-        routecmd::RouteCheckSummary s = check.Run(60, 1, at);
-        SCOPED_TRACE(routecmd::FormatCheckSummary(s));
+        route::RouteCheckSummary s = check.Run(60, 1, at);
+        SCOPED_TRACE(route::FormatCheckSummary(s));
         EXPECT_EQ(s.pairs, 60);
         EXPECT_GE(s.referenceRouted, 40);
         EXPECT_EQ(s.routed, s.referenceRouted);
@@ -254,7 +254,7 @@ TEST(RealRoadsTest, CheckOnAndBesideNodes) {
         nearestOnly.maxLinks = 1;
         check.SetSnapOptions(nearestOnly);
         s = check.Run(60, 1, at);
-        EXPECT_LT(s.routed + 5, s.referenceRouted) << routecmd::FormatCheckSummary(s);
+        EXPECT_LT(s.routed + 5, s.referenceRouted) << route::FormatCheckSummary(s);
         check.SetSnapOptions(WaypointSnapOptions());
     }
 }
@@ -276,8 +276,8 @@ TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
                 {Placement::kAtNode, "on nodes", 25},
                 {Placement::kNearNode, "beside nodes", 25}};
     for (const auto& run : runs) {
-        const routecmd::RouteCheckSummary s = check.Run(run.pairs, 20261214, run.at);
-        SCOPED_TRACE(std::string(run.name) + ": " + routecmd::FormatCheckSummary(s));
+        const route::RouteCheckSummary s = check.Run(run.pairs, 20261214, run.at);
+        SCOPED_TRACE(std::string(run.name) + ": " + route::FormatCheckSummary(s));
         EXPECT_EQ(s.pairs, run.pairs);
         EXPECT_GE(s.referenceRouted * 4, run.pairs * 3);
         for (size_t i = 0; i < s.details.size(); ++i) {

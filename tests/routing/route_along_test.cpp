@@ -6,12 +6,12 @@
 
 #include <tuple>
 
-#include "graph_card.h"
 #include "nav/cardbuilder/layer_writer.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_search.h"
+#include "nav/test/graph_card.h"
 
 namespace nav {
 namespace {

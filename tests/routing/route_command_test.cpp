@@ -10,15 +10,15 @@
 #include <tuple>
 
 #include "nav/cardbuilder/osm_card.h"
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_command.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
 namespace {
 
-using routecmd::GeoPoint;
-using routecmd::RouteCommand;
-using routecmd::SnappedPoint;
+using route::GeoPoint;
+using route::RouteCommand;
+using route::SnappedPoint;
 
 std::string DemoPath() {
     const char* root = std::getenv("NAV_TEST_DATA");
@@ -116,7 +116,7 @@ TEST(RouteCommandTest, DemoTownRoutesArePlausible) {
         SnappedPoint a, b;
         ASSERT_TRUE(cmd.Snap(pr[0], &a));
         ASSERT_TRUE(cmd.Snap(pr[1], &b));
-        const routecmd::RouteSummary s = cmd.Run({a, b}, routecmd::Vehicle());
+        const route::RouteSummary s = cmd.Run({a, b}, route::Vehicle());
         ASSERT_EQ(s.status, 0);
         const Route& r = *cmd.route();
         ASSERT_GT(r.linkCount(), 1);
@@ -152,7 +152,7 @@ TEST(RouteCommandTest, StartNearestToACarriagewayThatEndsAtTheMapEdge) {
     ASSERT_TRUE(cmd.Snap({48.0052, 7.9900}, &b));
     ASSERT_EQ(cmd.view().LoadTile(a.link.column, a.link.row), 0);
     EXPECT_EQ(cmd.view().GetLinkOneWay(a.link.index()), kDirStartToEnd);
-    const routecmd::RouteSummary s = cmd.Run({a, b}, routecmd::Vehicle());
+    const route::RouteSummary s = cmd.Run({a, b}, route::Vehicle());
     ASSERT_EQ(s.status, 0);
     const LinkRef first = cmd.route()->links.front();
     EXPECT_FALSE(first.column == a.link.column && first.row == a.link.row && first.index() == a.link.index());

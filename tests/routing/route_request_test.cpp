@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "graph_card.h"
 #include "nav/core/shared_state.h"
+#include "nav/test/graph_card.h"
 
 namespace nav {
 namespace {

@@ -7,7 +7,7 @@
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
-#include "route_fixture.h"
+#include "nav/test/route_card.h"
 
 namespace nav {
 namespace {

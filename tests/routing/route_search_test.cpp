@@ -14,7 +14,7 @@
 #include "nav/routing/route_search.h"
 #include "nav/routing/routing_errors.h"
 #include "nav/test/named_code.h"
-#include "route_fixture.h"
+#include "nav/test/route_card.h"
 
 namespace nav {
 namespace {

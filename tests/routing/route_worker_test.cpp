@@ -14,7 +14,8 @@
 #include "nav/routing/routing_errors.h"
 #include "nav/routing/search_params.h"
 #include "nav/test/named_code.h"
-#include "route_fixture.h"
+#include "nav/test/route_card.h"
+#include "nav/test/wait.h"
 
 namespace nav {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(WorkerFixture, ShutDownDuringASearchJoinsWithoutPosting) {
     RouteWorker* w = worker.get();
     std::thread destroyer([&] { worker.reset(); });
     // The destructor has asked the thread to quit while the search runs.
-    for (int i = 0; i < 2000 && w->runState() != kRunQuit; ++i) platform::SleepMs(1);
+    test::WaitUntil([&] { return w->runState() == kRunQuit; });
     EXPECT_EQ(w->runState(), kRunQuit);
     sink.Release();
     destroyer.join();

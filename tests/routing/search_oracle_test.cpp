@@ -7,12 +7,12 @@
 #include <queue>
 #include <random>
 
+#include "nav/routing/road_network_access.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/search_frontier.h"
-#include "graph_card.h"
-#include "nav/routing/road_network_access.h"
-#include "search_driver.h"
-#include "test_graph.h"
+#include "nav/test/graph_card.h"
+#include "nav/test/search_driver.h"
+#include "nav/test/test_graph.h"
 
 namespace nav {
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nav/ui/widget.h"
+#include "nav/test/wait.h"
 #include "nav/ui/widget_registry.h"
 #include "wm_fixture.h"
 
@@ -85,15 +86,14 @@ protected:
         return m;
     }
 
-    // Waits up to 5 s for `n` queued messages of `type`.
+    // Waits for `n` queued messages of `type`; answers how many there are.
     int WaitForQueued(uint32_t type, int n) {
         int count = 0;
-        for (int i = 0; i < 5000; ++i) {
+        test::WaitUntil([&] {
             count = 0;
             for (const WndMsg& m : Queued()) count += (m.type == type) ? 1 : 0;
-            if (count >= n) break;
-            platform::SleepMs(1);
-        }
+            return count >= n;
+        });
         return count;
     }
 
@@ -269,6 +269,9 @@ TEST_F(WidgetTest, TimerPostsItsTypeToTheWindowUntilKilled) {
         EXPECT_EQ(m.param1, 0u);
         EXPECT_EQ(m.x, 0);
     }
+    // A short look for a stray tick. The timer's thread has ended, so the
+    // check holds however long the pause; it only gives a faulty timer the
+    // time to show itself.
     platform::SleepMs(30);
     EXPECT_TRUE(Queued().empty());
 }
@@ -286,6 +289,8 @@ TEST_F(WidgetTest, NegativeIntervalNeverFiresAndDeletionStopsTimers) {
     }
     registry_.Dispatch(m);
     Drain();
+    // A short look for a stray tick, as above: the timers' threads have
+    // ended.
     platform::SleepMs(30);
     for (const WndMsg& q : Queued()) EXPECT_NE(q.type, 262u);
     for (const WndMsg& q : Queued()) EXPECT_NE(q.type, 261u);

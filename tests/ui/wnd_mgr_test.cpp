@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "nav/test/wait.h"
 #include "wm_fixture.h"
 
 namespace nav::test {
@@ -388,7 +389,7 @@ TEST_F(WndMgrTest, GetMessageSkipsStaleAndPresentsOncePerRunOfPaints) {
 
     // The run of paints ends when the queue runs dry: present before waiting.
     std::thread poster([this] {
-        for (int i = 0; i < 5000 && presents_.load() == 0; ++i) platform::SleepMs(1);
+        test::WaitUntil([this] { return presents_.load() != 0; });
         mgr_.PostKey(0, 0, kKeySelect);
     });
     EXPECT_EQ(mgr_.GetMessage(&out), MSG_KEYUP);

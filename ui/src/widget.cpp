@@ -1,6 +1,7 @@
 #include "nav/ui/widget.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "nav/ui/widget_registry.h"
 #include "widget_timer.h"
@@ -58,6 +59,16 @@ void Widget::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     Invalidate();
+}
+
+namespace {
+std::atomic<void (*)()> gClickSoundHook{nullptr};
+}  // namespace
+
+void SetClickSoundHook(void (*hook)()) { gClickSoundHook.store(hook); }
+
+void Widget::PlayClickSound() {
+    if (auto hook = gClickSoundHook.load()) hook();
 }
 
 void Widget::InputFeedback(const WndMsg&) {

@@ -1,9 +1,17 @@
 #include "nav/app/app_thread.h"
 
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "app_objects.h"
+#include "nav/app/library_config.h"
+#include "nav/platform/audio_out.h"
+#include "nav/shell/host_services.h"
+#include "nav/sound/sound_imp.h"
+#include "nav/sound/voice_player.h"
+#include "nav/userdata/settings.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/display.h"
 #include "nav/shell/platform_profile.h"
@@ -11,6 +19,7 @@
 #include "nav/core/sys_helpers.h"
 #include "nav/platform/main_window.h"
 #include "nav/ui/surface.h"
+#include "nav/ui/widget.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/ui/wnd_msg.h"
@@ -20,6 +29,7 @@ namespace nav::app {
 namespace {
 
 bool gStopRequested = false;  // guarded by UiObjectsMutex()
+SoundOptions gSoundOptions;   // set before the thread starts
 
 // The toolkit's own quit: key 90 reaches the focus window as MSG_QUIT,
 // and there always is a focus window (the root at least).
@@ -45,11 +55,84 @@ void ResetAppStop() {
     gStopRequested = false;
 }
 
+void SetSoundOptions(const SoundOptions& options) { gSoundOptions = options; }
+
 namespace {
 
-// The part of the application's run that exists so far: the shared state,
-// the window manager over the display, the widget registry and the loop.
+// The recording sink for --wav, the device otherwise; without a device
+// (or headless) a sink that paces the output as a device would.
+std::unique_ptr<platform::AudioOut> CreateAudioDevice() {
+    if (gSoundOptions.wavPath.empty() && !gSoundOptions.headless) {
+        if (auto device = platform::CreateSdlAudioOut()) return device;
+        DebugPrintf("no audio device: sound goes nowhere");
+    }
+    return platform::CreateHeadlessAudioOut({platform::SinkPace::kRealTime, nullptr, gSoundOptions.wavPath});
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The voice choice at start: the user's voice when it exists, else the
+// first voice of the map's region, else voice 0.
+void SelectVoice(VoicePlayer& player) {
+    int voice = pgSettings ? pgSettings->Main(19) : 0;
+    const bool chosen = pgSettings && pgSettings->Main(18) != 0;
+    if (!chosen || voice >= player.voiceCount()) {
+        voice = 0;
+        for (int v = 0; v < player.voiceCount(); ++v) {
+            if (EqualNoCase(player.Voice(v).region, MapRegion())) {
+                voice = v;
+                break;
+            }
+        }
+        if (pgSettings) pgSettings->SetVoice(static_cast<uint8_t>(voice));
+    }
+    player.SetVoice(voice);
+}
+
+void PlayTouchBeep() {
+    if (pgVoicePlayer != nullptr) pgVoicePlayer->PlayTouchBeep();
+}
+
+// Stands for the map screen until there is one: it takes the screen's
+// taps and answers them with the touch beep.
+class BlankScreen final : public Widget {
+public:
+    BlankScreen(int32_t width, int32_t height) : Widget(nullptr, 0, 0, width, height, true) {
+        set_feedback(true);
+    }
+
+protected:
+    int32_t Feedback() override {
+        PlayClickSound();
+        return 0;
+    }
+};
+
+// The part of the application's run that exists so far: the sound output
+// and the voice player, the shared state, the window manager over the
+// display, the widget registry and the loop.
 void RunApplication(Display& display) {
+    auto sound = std::make_unique<SoundImp>(CreateAudioDevice(), SoundOutputConfigFromProfile());
+    sound->SetActivityCallback(OnMediaFocus);
+    pSoundImp = sound.get();
+    auto voice = std::make_unique<VoicePlayer>(VoicePlayerConfigFromProfile());
+    voice->AttachSoundOutput(sound.get());
+    voice->OpenArchive(gAppRecord.paths.voiceArc, pgSettings ? pgSettings->Main(19) : 0);
+    pgVoicePlayer = voice.get();
+    // The stored byte is inverted: 0 means on. Applied either way, so a
+    // beep the user switched off stays off.
+    voice->SetTouchBeepOn(pgSettings == nullptr || pgSettings->Main(29) == 0);
+    SelectVoice(*voice);
+    SetClickSoundHook(PlayTouchBeep);
+
     auto sharedState = std::make_unique<SharedState>();
     pgSharedState = sharedState.get();
 
@@ -79,6 +162,7 @@ void RunApplication(Display& display) {
             PostQuitToUi();
         }
     }
+    (new BlankScreen(display.Width(), display.Height()))->Show();
     DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
                 display.Height());
     // First paint of the empty screen.
@@ -88,7 +172,13 @@ void RunApplication(Display& display) {
     gShuttingDown.store(1);
     DebugPrintf("application thread: message loop ended");
 
-    // Reverse order of creation.
+    // Reverse order of creation; the voice player goes before the sound
+    // output it writes to, both once no tap can reach them.
+    SetClickSoundHook(nullptr);
+    pgVoicePlayer = nullptr;
+    voice.reset();
+    pSoundImp = nullptr;
+    sound.reset();
     registry->DestroyAll();
     {
         std::lock_guard lk(UiObjectsMutex());

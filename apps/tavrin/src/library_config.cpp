@@ -2,6 +2,7 @@
 
 #include "nav/positioning/positioning_config.h"
 #include "nav/shell/app_globals.h"
+#include "nav/shell/host_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
 #include "nav/userdata/settings.h"
@@ -43,6 +44,21 @@ GpsReceiverConfig GpsReceiverConfigFromProfile() {
     c.sbasOn = gGpsSbasOn != 0;
     c.sirfNmeaSetup = gGpsSirfNmeaSetup != 0;
     c.sharedState = pgSharedState;
+    return c;
+}
+
+SoundOutputConfig SoundOutputConfigFromProfile() {
+    SoundOutputConfig c;
+    c.platformCode = gPlatformCode;
+    c.outputVolume = &gOutputVolume;
+    c.notifyVoiceGuidance = NotifyVoiceGuidance;
+    return c;
+}
+
+VoicePlayerConfig VoicePlayerConfigFromProfile() {
+    VoicePlayerConfig c;
+    c.platformCode = gPlatformCode;
+    c.touchBeepSetting = SetTouchBeepSetting;
     return c;
 }
 

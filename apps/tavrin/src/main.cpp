@@ -1,4 +1,4 @@
-// tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE]
+// tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE] [--wav FILE]
 //        [--platform_type=..] [--oem_info=..] [--screen=WxH] [--host_messages=..]
 #include <cstdio>
 #include <cstring>
@@ -19,6 +19,8 @@ void PrintHelp() {
         "  --screenshot FILE  save the screen as PNG when the program ends\n"
         "  --script FILE      input for a headless run: lines '<ms> tap X Y', '<ms> key CODE',\n"
         "                     '<ms> quit' and so on\n"
+        "  --wav FILE         record the program's sound into FILE (16-bit PCM stereo,\n"
+        "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
         "                     platform_type, oem_info, screen (800x480, 480x272, 320x240),\n"
         "                     host_messages\n"
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
             const char* v = value("--screenshot");
             if (!v) return 2;
             options.screenshotPath = v;
+        } else if (arg == "--wav") {
+            const char* v = value("--wav");
+            if (!v) return 2;
+            options.wavPath = v;
         } else if (arg == "--script") {
             const char* v = value("--script");
             if (!v) return 2;

@@ -8,6 +8,7 @@
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
 #include "nav/shell/display.h"
+#include "nav/shell/host_services.h"
 #include "nav/shell/navi_window.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/shell/startup.h"
@@ -17,6 +18,7 @@
 #include "nav/platform/host_device.h"
 #include "nav/platform/main_window.h"
 #include "nav/platform/screen.h"
+#include "nav/sound/voice_player.h"
 #include "nav/ui/wnd_mgr.h"
 
 namespace nav::app {
@@ -67,6 +69,9 @@ NaviWindowHooks MakeHooks() {
         }
         return true;
     };
+    hooks.touchBeep = [] {
+        if (pgVoicePlayer != nullptr) pgVoicePlayer->PlayTouchBeep();
+    };
     hooks.postKey = [](uint32_t key, bool down) {
         std::lock_guard lk(UiObjectsMutex());
         if (pgWndMgr == nullptr) return false;
@@ -101,6 +106,7 @@ int WinMain(const LaunchOptions& options) {
         case StartupResult::kNoDataFolder: return 0;
     }
     ConfigureLibrariesFromProfile();
+    AttachHostCallbacks();
     DebugPrintf("platform %d, screen %dx%d", static_cast<int>(gPlatformCode),
                 gAppRecord.screenWidth, gAppRecord.screenHeight);
     LogDataPaths();
@@ -136,6 +142,7 @@ int WinMain(const LaunchOptions& options) {
     gAppRecord.display = display.get();
     gAppRecord.messages.mediaGraphEvent = kMediaGraphEventMessage;
 
+    SetSoundOptions({options.headless, options.wavPath});
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
     if (!appStarted) {

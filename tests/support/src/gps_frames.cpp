@@ -42,16 +42,24 @@ std::vector<uint8_t> SirfFrame(const std::vector<uint8_t>& payload) {
 }
 
 std::vector<uint8_t> UbxFrame(uint8_t cls, uint8_t id, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> f = {0xB5, 0x62, cls, id, static_cast<uint8_t>(payload.size()),
-                              static_cast<uint8_t>(payload.size() >> 8)};
-    f.insert(f.end(), payload.begin(), payload.end());
+    // Sized once and filled by index: GCC 12 at -O2 misreads an insert
+    // after a braced start as an overflow.
+    const size_t n = payload.size();
+    std::vector<uint8_t> f(6 + n + 2);
+    f[0] = 0xB5;
+    f[1] = 0x62;
+    f[2] = cls;
+    f[3] = id;
+    f[4] = static_cast<uint8_t>(n);
+    f[5] = static_cast<uint8_t>(n >> 8);
+    for (size_t i = 0; i < n; ++i) f[6 + i] = payload[i];
     uint8_t a = 0, b = 0;
-    for (size_t i = 2; i < f.size(); ++i) {
+    for (size_t i = 2; i < 6 + n; ++i) {
         a = static_cast<uint8_t>(a + f[i]);
         b = static_cast<uint8_t>(b + a);
     }
-    f.push_back(a);
-    f.push_back(b);
+    f[6 + n] = a;
+    f[7 + n] = b;
     return f;
 }
 

@@ -9,13 +9,16 @@
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
+#include "nav/cardbuilder/voice_sources.h"
 
 namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--quiet] INPUT CARD_DIR\n"
-        "       mkcard layout [--version=V] [--region=R] [--texts=...] CARD_DIR\n"
+        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--voices=...] [--quiet]\n"
+        "              INPUT CARD_DIR\n"
+        "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] CARD_DIR\n"
+        "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
         "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
         "           .osm.bz2 or .osm.pbf): CARD_DIR/tavrin/db/navimap.zfs with the\n"
@@ -70,6 +73,16 @@ void PrintHelp(FILE* out) {
         "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
         "               sources (one language each, in this order; see\n"
         "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
+        "  --voices=LIST  the voices of tavrin/app/voice.arc, one per language in\n"
+        "               this order: names of prompt sources in " NAV_VOICES_DIR "\n"
+        "               (en, fr) or paths of other sources; 'none' keeps the empty\n"
+        "               placeholder. Default: en,fr for a card from INPUT, none for\n"
+        "               'layout'. The prompts are spoken by espeak-ng (a missing\n"
+        "               espeak-ng voice is an error and nothing is written),\n"
+        "               resampled to 16000 Hz and stored as Speex wideband frames;\n"
+        "               the same espeak-ng version gives the same bytes.\n"
+        "\n"
+        "  voice    writes the voice archive alone to OUT.arc (default voices en,fr).\n"
         "\n"
         "  layout   creates CARD_DIR/tavrin/{app,db,save,log} with the files the\n"
         "           program needs to accept the card:\n",
@@ -119,13 +132,109 @@ bool WriteTexts(const std::string& cardDir, const std::vector<std::filesystem::p
     return true;
 }
 
+// "--voices=en,fr": prompt source names (files of the voices folder) or
+// paths; "none" for no voices.
+bool ParseVoices(const std::string& arg, std::vector<std::filesystem::path>* out) {
+    out->clear();
+    const std::string list = arg.substr(arg.find('=') + 1);
+    if (list == "none") return true;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.empty()) return false;
+        if (item.find('/') != std::string::npos || item.find('.') != std::string::npos) {
+            out->push_back(item);
+        } else {
+            out->push_back(std::filesystem::path(NAV_VOICES_DIR) / (item + ".txt"));
+        }
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+std::vector<std::filesystem::path> DefaultVoices() {
+    std::vector<std::filesystem::path> v;
+    ParseVoices("--voices=en,fr", &v);
+    return v;
+}
+
+// Speaks the prompt sources into a voice archive; nothing is written when
+// anything fails.
+bool WriteVoices(const std::filesystem::path& arc, const std::vector<std::filesystem::path>& sources,
+                 bool quiet) {
+    std::vector<nav::cardbuilder::VoiceSource> voices(sources.size());
+    std::string error;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!nav::cardbuilder::LoadVoiceSource(sources[i], &voices[i], &error)) {
+            std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+            return false;
+        }
+    }
+    nav::cardbuilder::VoiceArcContent content;
+    if (!nav::cardbuilder::BuildVoiceContent(voices, &content, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(arc.parent_path(), ec);
+    if (!nav::cardbuilder::WriteVoiceArc(arc, content, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return false;
+    }
+    if (!quiet) {
+        size_t prompts = 0;
+        for (const auto& v : content.voices) prompts += v.prompts.size();
+        std::fprintf(stderr, "mkcard: voice.arc: %zu voices, %zu prompts, %zu segments (espeak-ng %s)\n",
+                     content.voices.size(), prompts, content.segments.size(),
+                     nav::cardbuilder::EspeakVersion().c_str());
+    }
+    return true;
+}
+
+bool WriteCardVoices(const std::string& cardDir, const std::vector<std::filesystem::path>& sources, bool quiet) {
+    if (sources.empty()) return true;
+    return WriteVoices(std::filesystem::path(cardDir) / "tavrin" / "app" / "voice.arc", sources, quiet);
+}
+
+int Voice(int argc, char** argv) {
+    std::string out;
+    std::vector<std::filesystem::path> voices = DefaultVoices();
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--voices=", 0) == 0) {
+            if (!ParseVoices(a, &voices)) {
+                std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
+                return 2;
+            }
+        } else if (out.empty() && a.rfind("--", 0) != 0) {
+            out = a;
+        } else {
+            std::fprintf(stderr, "mkcard: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    if (out.empty() || voices.empty()) {
+        PrintHelp(stderr);
+        return 2;
+    }
+    return WriteVoices(out, voices, true) ? 0 : 1;
+}
+
 int Layout(int argc, char** argv) {
     nav::cardbuilder::LayoutOptions options;
     std::string cardDir;
     std::vector<std::filesystem::path> texts;
+    std::vector<std::filesystem::path> voices;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--version=", 0) == 0) {
+        if (a.rfind("--voices=", 0) == 0) {
+            if (!ParseVoices(a, &voices)) {
+                std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
+                return 2;
+            }
+        } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
@@ -149,6 +258,7 @@ int Layout(int argc, char** argv) {
         return 2;
     }
     if (!WriteTexts(cardDir, texts)) return 1;
+    if (!WriteCardVoices(cardDir, voices, true)) return 1;
     std::string error;
     if (!nav::cardbuilder::LayoutCard(cardDir, options, &error)) {
         std::fprintf(stderr, "mkcard: %s\n", error.c_str());
@@ -183,10 +293,16 @@ int BuildFromOsm(int argc, char** argv) {
     nav::cardbuilder::OsmCardOptions options;
     std::string input, cardDir;
     std::vector<std::filesystem::path> texts;
+    std::vector<std::filesystem::path> voices = DefaultVoices();
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--version=", 0) == 0) {
+        if (a.rfind("--voices=", 0) == 0) {
+            if (!ParseVoices(a, &voices)) {
+                std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
+                return 2;
+            }
+        } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
@@ -229,6 +345,7 @@ int BuildFromOsm(int argc, char** argv) {
         };
     }
     if (!WriteTexts(cardDir, texts)) return 1;
+    if (!WriteCardVoices(cardDir, voices, quiet)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
     const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
@@ -258,5 +375,6 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     if (std::strcmp(argv[1], "layout") == 0) return Layout(argc, argv);
+    if (std::strcmp(argv[1], "voice") == 0) return Voice(argc, argv);
     return BuildFromOsm(argc, argv);
 }

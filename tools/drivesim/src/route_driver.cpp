@@ -3,7 +3,7 @@
 
 #include "nav/drivesim/drive.h"
 #include "nav/mapdb/road_view.h"
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_command.h"
 
 namespace nav::drivesim {
 
@@ -12,7 +12,7 @@ struct RouteDriver::Impl {
         int32_t tileNo = 0;
         uint16_t index = 0;
     };
-    routecmd::RouteCommand cmd;
+    route::RouteCommand cmd;
     std::vector<DrawLink> links;
     std::vector<double> cumulative;  // metres of road up to and with each link
 
@@ -70,16 +70,16 @@ std::string RouteDriver::Open(const std::string& card) {
 }
 
 bool RouteDriver::PathBetween(GeoPos from, GeoPos to, DrivePath* out) {
-    routecmd::RouteCommand& cmd = impl_->cmd;
-    routecmd::SnappedPoint a, b;
+    route::RouteCommand& cmd = impl_->cmd;
+    route::SnappedPoint a, b;
     if (!cmd.Snap({from.lat, from.lon}, &a) || !cmd.Snap({to.lat, to.lon}, &b)) return false;
-    if (cmd.Run({a, b}, routecmd::Vehicle()).status != 0) return false;
-    const std::vector<routecmd::PathPoint> points = cmd.DrivenPath();
+    if (cmd.Run({a, b}, route::Vehicle()).status != 0) return false;
+    const std::vector<route::PathPoint> points = cmd.DrivenPath();
     if (points.size() < 2) return false;
-    const Route& route = *cmd.route();
-    std::vector<double> linkSpeed(static_cast<size_t>(route.linkCount()), ClassSpeed(0));
-    for (int i = 0; i < route.linkCount(); ++i) {
-        const LinkRef& l = route.links[static_cast<size_t>(i)];
+    const Route& driven = *cmd.route();
+    std::vector<double> linkSpeed(static_cast<size_t>(driven.linkCount()), ClassSpeed(0));
+    for (int i = 0; i < driven.linkCount(); ++i) {
+        const LinkRef& l = driven.links[static_cast<size_t>(i)];
         if (cmd.view().LoadTile(l.column, l.row) == 0)
             linkSpeed[static_cast<size_t>(i)] = ClassSpeed(cmd.view().GetLinkClass(l.index()));
     }

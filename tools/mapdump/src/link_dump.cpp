@@ -1,4 +1,4 @@
-#include "nav/linkdump/link_dump.h"
+#include "nav/mapdump/link_dump.h"
 
 #include <cmath>
 #include <cstdio>

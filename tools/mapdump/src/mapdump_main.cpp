@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "nav/core/byte_reader.h"
-#include "nav/linkdump/link_dump.h"
+#include "nav/mapdump/link_dump.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"

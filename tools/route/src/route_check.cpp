@@ -1,4 +1,4 @@
-#include "nav/routecmd/route_check.h"
+#include "nav/route/route_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_search.h"
 
-namespace nav::routecmd {
+namespace nav::route {
 
 namespace {
 
@@ -703,4 +703,4 @@ void PrintCheckMisses(const RouteCheckSummary& s, FILE* out) {
     }
 }
 
-}  // namespace nav::routecmd
+}  // namespace nav::route

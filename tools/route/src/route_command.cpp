@@ -1,4 +1,4 @@
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/routing/route_request.h"
 
-namespace nav::routecmd {
+namespace nav::route {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::string RouteCommand::GeoJson() {
     return s;
 }
 
-}  // namespace nav::routecmd
+}  // namespace nav::route

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "nav/routecmd/route_check.h"
-#include "nav/routecmd/route_command.h"
+#include "nav/route/route_check.h"
+#include "nav/route/route_command.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int Usage() {
     return 2;
 }
 
-bool ParsePoint(const std::string& s, nav::routecmd::GeoPoint* out) {
+bool ParsePoint(const std::string& s, nav::route::GeoPoint* out) {
     char extra = 0;
     return std::sscanf(s.c_str(), "%lf,%lf%c", &out->lat, &out->lon, &extra) == 2 &&
            out->lat >= -90 && out->lat <= 90 && out->lon >= -180 && out->lon <= 180;
@@ -54,7 +54,7 @@ bool ParseNumber(const char* s, double* out) {
 
 int Check(int argc, char** argv) {
     bool verbose = false;
-    nav::routecmd::Placement placement = nav::routecmd::Placement::kOnLink;
+    nav::route::Placement placement = nav::route::Placement::kOnLink;
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -62,9 +62,9 @@ int Check(int argc, char** argv) {
             verbose = true;
         } else if (a == "--at" && i + 1 < argc) {
             const std::string at = argv[++i];
-            if (at == "link") placement = nav::routecmd::Placement::kOnLink;
-            else if (at == "node") placement = nav::routecmd::Placement::kAtNode;
-            else if (at == "near") placement = nav::routecmd::Placement::kNearNode;
+            if (at == "link") placement = nav::route::Placement::kOnLink;
+            else if (at == "node") placement = nav::route::Placement::kAtNode;
+            else if (at == "near") placement = nav::route::Placement::kNearNode;
             else return Usage();
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
@@ -78,15 +78,15 @@ int Check(int argc, char** argv) {
     if (*end != 0 || n < 1 || n > 1000000) return Usage();
     const unsigned long seed = std::strtoul(args[2].c_str(), &end, 10);
     if (*end != 0) return Usage();
-    nav::routecmd::RouteCheck check;
+    nav::route::RouteCheck check;
     const std::string error = check.Open(args[0]);
     if (!error.empty()) {
         std::fprintf(stderr, "route: %s\n", error.c_str());
         return 1;
     }
-    const nav::routecmd::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed), placement);
-    if (verbose) nav::routecmd::PrintCheckMisses(s, stdout);
-    std::printf("%s\n", nav::routecmd::FormatCheckSummary(s).c_str());
+    const nav::route::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed), placement);
+    if (verbose) nav::route::PrintCheckMisses(s, stdout);
+    std::printf("%s\n", nav::route::FormatCheckSummary(s).c_str());
     const bool ok = s.routed == s.referenceRouted && s.illegal == 0 && s.within * 100 >= s.routed * 95;
     return ok ? 0 : 3;
 }
@@ -95,7 +95,7 @@ int Check(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--check") return Check(argc, argv);
-    using nav::routecmd::Vehicle;
+    using nav::route::Vehicle;
     std::vector<std::string> positional;
     Vehicle vehicle;
     std::string geojson;
@@ -126,28 +126,28 @@ int main(int argc, char** argv) {
     }
     if (positional.size() < 3) return Usage();
     // FROM TO [VIA...]: the route runs FROM, the vias, then TO.
-    std::vector<nav::routecmd::GeoPoint> geo(positional.size() - 1);
+    std::vector<nav::route::GeoPoint> geo(positional.size() - 1);
     for (size_t k = 1; k < positional.size(); ++k)
         if (!ParsePoint(positional[k], &geo[k - 1])) return Usage();
-    std::vector<nav::routecmd::GeoPoint> ordered;
+    std::vector<nav::route::GeoPoint> ordered;
     ordered.push_back(geo[0]);
     for (size_t k = 2; k < geo.size(); ++k) ordered.push_back(geo[k]);
     ordered.push_back(geo[1]);
 
-    nav::routecmd::RouteCommand cmd;
+    nav::route::RouteCommand cmd;
     const std::string error = cmd.Open(positional[0]);
     if (!error.empty()) {
         std::fprintf(stderr, "route: %s\n", error.c_str());
         return 1;
     }
-    std::vector<nav::routecmd::SnappedPoint> snapped(ordered.size());
+    std::vector<nav::route::SnappedPoint> snapped(ordered.size());
     for (size_t k = 0; k < ordered.size(); ++k) {
         if (!cmd.Snap(ordered[k], &snapped[k])) {
             std::fprintf(stderr, "route: no road near %.6f,%.6f\n", ordered[k].lat, ordered[k].lon);
             return 1;
         }
     }
-    const nav::routecmd::RouteSummary s = cmd.Run(snapped, vehicle);
+    const nav::route::RouteSummary s = cmd.Run(snapped, vehicle);
     std::printf("status=%d length_m=%u time_s=%u links=%d\n", s.status, s.lengthM, s.timeS, s.links);
     if (!geojson.empty()) {
         std::ofstream out(geojson, std::ios::binary | std::ios::trunc);

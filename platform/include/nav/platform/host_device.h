@@ -13,13 +13,33 @@
 //                                     first, so their ids are the same in
 //                                     every process started with this file
 //
+// The host's own software (host_stand_in.h):
+//
+//   event_log=\host_events.log        device path of the host event log
+//   drivers=BKL1:,BAK1:,bkl1:          stream drivers that open
+//   backlight_device=/sys/class/backlight/X   a host backlight whose
+//                                     brightness follows the driver writes
+//   power_supply=/sys/class/power_supply      power-supply folder (a test
+//                                     folder of the same layout works)
+//   windows=TITLE1,TITLE2             windows of other programs that exist
+//   oem_volume=N                      the host library's volume answer; when
+//                                     absent the library is missing
+//   launch_token=TEXT                 the command line the host's companion
+//                                     programs and games expect
+//   program.NAME=DEVICE_PATH          where a host program lives (NAME:
+//                                     phone_link, bt_manager, bt_suite,
+//                                     ebook, music, photo, video, calculator,
+//                                     converter, game1..game6, service)
+//
 // An empty platform_type or oem_info means the device does not answer that
 // query. The defaults describe a supported device with TMC, the truck
 // edition and the client queues.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +53,20 @@ struct HostConfig {
     int screenHeight = 480;
     std::vector<std::string> hostMessages = {"WM_NAVI_TO_LAUNCHER", "RWM_NAVI_TO_LAUNCHER",
                                              "WM_QOR_BEEP_CHANGE"};
+
+    std::string eventLog = "\\host_events.log";
+    std::vector<std::string> drivers = {"BKL1:", "BAK1:", "bkl1:"};
+    std::string backlightDevice;
+    std::string powerSupply = "/sys/class/power_supply";
+    std::vector<std::string> windows;
+    std::optional<int32_t> oemVolume;
+    std::string launchToken = "_Q#M%R_B7T3V9_&Z";
+    // Device paths of the host's programs by name; names without an entry
+    // use "\Windows\<name>.exe".
+    std::map<std::string, std::string> programs;
+
+    // The device path of a host program.
+    std::string ProgramPath(std::string_view name) const;
 };
 
 // Applies "key=value" lines to config. False (config partly applied) on an

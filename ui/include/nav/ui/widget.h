@@ -61,6 +61,9 @@ public:
     void Invalidate();
     void SetEnabled(bool enabled);
     void InputFeedback(const WndMsg& msg);
+    // The touch beep, the feedback of most controls: through the hook the
+    // application installs (SetClickSoundHook); nothing without one.
+    void PlayClickSound();
 
     // Hooks and events.
     int AddMessageHook(uint32_t type, void* user, MessageHookFn callback, intptr_t extra);
@@ -139,5 +142,9 @@ private:
     int32_t width_ = 0;
     int32_t height_ = 0;
 };
+
+// The application's touch beep for Widget::PlayClickSound (null: none).
+// Set before the user-interface loop runs and cleared after it.
+void SetClickSoundHook(void (*hook)());
 
 }  // namespace nav

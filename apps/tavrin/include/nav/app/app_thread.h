@@ -3,12 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nav {
 class Display;
 }
 
 namespace nav::app {
+
+// Where the program's sound goes: the audio device, or (headless runs,
+// machines without one) a sink that paces it and may record it as WAV.
+struct SoundOptions {
+    bool headless = false;
+    std::string wavPath;  // host path; empty for no recording
+};
+// Before the application thread starts.
+void SetSoundOptions(const SoundOptions& options);
 
 // Thread routine; arg is the Display. Destroys the main window when it
 // ends, which ends the window thread's loop.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "nav/positioning/gps_receiver.h"
+#include "nav/sound/sound_imp.h"
+#include "nav/sound/voice_player.h"
 
 namespace nav::app {
 
@@ -18,5 +20,11 @@ void ConfigureLibrariesForMap();
 
 // The receiver settings of the platform profile.
 GpsReceiverConfig GpsReceiverConfigFromProfile();
+
+// The sound output's platform, the wave-out volume it applies and the
+// host's voice-activity report.
+SoundOutputConfig SoundOutputConfigFromProfile();
+// The voice player's platform and the host's touch-beep switch.
+VoicePlayerConfig VoicePlayerConfigFromProfile();
 
 }  // namespace nav::app

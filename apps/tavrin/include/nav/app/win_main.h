@@ -13,6 +13,7 @@ struct LaunchOptions {
     bool headless = false;         // no desktop window even when one could open
     std::string screenshotPath;    // PNG of the final screen, empty for none
     std::string scriptText;        // headless input script, empty for none
+    std::string wavPath;           // the program's sound as a WAV file, empty for none
     std::vector<std::string> hostArgs;  // --key=value overrides of the host config
 };
 
