@@ -9,10 +9,15 @@ if(NAV_WERROR)
 endif()
 
 add_library(nav_sanitize INTERFACE)
-if(NAV_SANITIZE)
+if(NAV_SANITIZE OR NAV_FUZZ)
   target_compile_options(nav_sanitize INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(nav_sanitize INTERFACE -fsanitize=address,undefined)
+  if(NAV_FUZZ)
+    # Coverage for libFuzzer in every library; only the fuzz targets link
+    # its driver (nav_add_fuzzer).
+    target_compile_options(nav_sanitize INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
 elseif(NAV_TSAN)
   target_compile_options(nav_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(nav_sanitize INTERFACE -fsanitize=thread)
@@ -90,4 +95,14 @@ function(nav_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark nav_warnings)
+endfunction()
+
+# nav_add_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target, built by
+# the nav_fuzzers target (NAV_FUZZ only), never run by CTest.
+function(nav_add_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} nav_warnings nav_sanitize)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(nav_fuzzers ${name})
 endfunction()

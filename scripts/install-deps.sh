@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the demo need.
 # Skips apt-get when everything is already there.
+#   --fuzz  also clang and the libFuzzer runtime, for scripts/run-fuzz.sh
+#           (an optional dependency: the normal build does not need them)
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libspeex-dev libsdl2-dev
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
   espeak-ng libespeak-ng-dev libspeexdsp-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -39,24 +39,17 @@ FileHandle FileOpen(std::string_view devicePath, uint32_t access, uint32_t /*sha
     const bool read = (access & kGenericRead) != 0;
     const bool write = (access & kGenericWrite) != 0;
     flags |= write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
-    bool mayCreate = true;
     switch (creation) {
         case kCreateNew: flags |= O_CREAT | O_EXCL; break;
         case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
         case kOpenAlways: flags |= O_CREAT; break;
-        case kOpenExisting: mayCreate = false; break;
+        case kOpenExisting: break;
         default: errno = EINVAL; return kInvalidFileHandle;
     }
-    const platform::ResolvedPath path = mayCreate ? platform::DeviceFs::ResolveForCreate(devicePath)
-                                                  : platform::DeviceFs::Resolve(devicePath);
-    if (!path.ok()) {
-        errno = path.error;
-        return kInvalidFileHandle;
-    }
-    // The resolver has followed every symlink already; one appearing now
-    // is not followed.
-    const mode_t mode = (flagsAndAttributes & kFileAttributeReadOnly) ? 0444 : 0644;
-    const int fd = ::open(path.host.c_str(), flags | O_NOFOLLOW, mode);
+    // Walked from the root's descriptor: no step can leave the root, even
+    // when the tree changes while the file is opened.
+    const unsigned mode = (flagsAndAttributes & kFileAttributeReadOnly) ? 0444 : 0644;
+    const int fd = platform::DeviceFs::OpenFile(devicePath, flags, mode);
     if (fd < 0) return kInvalidFileHandle;
     struct stat st;
     const bool statOk = ::fstat(fd, &st) == 0;

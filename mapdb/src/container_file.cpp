@@ -11,7 +11,6 @@
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/platform/byte_source.h"
 #include "nav/platform/debug_out.h"
-#include "nav/platform/device_fs.h"
 
 namespace nav {
 
@@ -81,13 +80,15 @@ int ContainerFile::Refuse(const std::string& path, const char* why) {
 }
 
 int ContainerFile::Open(const std::string& path) {
-    const platform::ResolvedPath resolved = platform::DeviceFs::Resolve(path);
-    if (!resolved.ok()) {
-        Close();
-        platform::DebugWrite(path + " : GetLastError no (" + std::to_string(resolved.error) + ")");
+    Close();
+    // Opened by walking the device path, so no step can leave the root.
+    int sysError = 0;
+    std::unique_ptr<platform::ByteSource> source = platform::OpenDeviceByteSource(path, &sysError);
+    if (!source) {
+        platform::DebugWrite(path + " : GetLastError no (" + std::to_string(sysError) + ")");
         return kMapErrMissing;
     }
-    return OpenResolved(resolved.host, path);
+    return OpenSource(std::move(source), path);
 }
 
 int ContainerFile::OpenHostFile(const std::filesystem::path& hostPath) {
@@ -297,13 +298,16 @@ int ContainerFile::ReadCompressedPage(uint32_t first, uint32_t count, uint8_t* d
     for (uint32_t n = first; n < header_.pageCount && n - first < count; ++n) {
         // Neither a stored page nor its zlib stream may exceed one page:
         // that is the room of the scratch buffer and of the destination.
+        // Every page fills the whole page: a shorter one would leave the
+        // rest of dest (a cache block) holding an older page's bytes.
         const int64_t span = GetPageSpan(n);
-        if (span < 0 || span > pageSize) {
+        const bool compressed = IsPageCompressed(n);
+        if (span < 0 || span > pageSize || (!compressed && span != pageSize)) {
             result = -1;
             break;
         }
         const uint64_t at = uint64_t{pageDataStart_} + PageOffset(n);
-        if (IsPageCompressed(n)) {
+        if (compressed) {
             if (scratch < 0) {
                 if (scratch_.empty()) {
                     result = -1;
@@ -317,7 +321,7 @@ int ContainerFile::ReadCompressedPage(uint32_t first, uint32_t count, uint8_t* d
                 break;
             }
             uLongf outLen = pageSize;
-            if (uncompress(dest, &outLen, buf, static_cast<uLong>(span)) != Z_OK) {
+            if (uncompress(dest, &outLen, buf, static_cast<uLong>(span)) != Z_OK || outLen != pageSize) {
                 result = -1;
                 break;
             }

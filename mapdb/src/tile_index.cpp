@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "nav/core/byte_reader.h"
+#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/mapdb_errors.h"
@@ -21,6 +22,13 @@ namespace {
 
 constexpr size_t kHeadSize = 36;
 constexpr uint32_t kNoTile = 0xFFFFFFFFu;
+
+// Bytes the section can hold at most: its pages times the page size.
+uint64_t SectionBytes(MapDb* db, uint32_t section) {
+    const ContainerFile* file = db->mainFile();
+    if (!file || section >= file->header().sections.size()) return 0;
+    return uint64_t{file->header().sections[section].pageCount} << file->pageShift();
+}
 
 bool ReadExact(MapStream& s, uint64_t at, void* out, size_t n) {
     if (at > 0xFFFFFFFFu) return false;
@@ -53,7 +61,14 @@ int TileIndex::OpenSection(MapDb* db, uint32_t section) {
     maxRow_ = r.i16le();
     tileCount_ = r.u32le();
     recordOffset_ = r.u32le();
-    return version_ == kVersion ? kMapOk : kMapErrFormat;
+    if (version_ != kVersion) return kMapErrFormat;
+    // Callers size tables by the tile count (the route search's closed
+    // set, per tile), so it counts only records the section really holds.
+    if (uint64_t{recordOffset_} + uint64_t{kTileRecordSize} * tileCount_ > SectionBytes(db, section)) {
+        Close();
+        return kMapErrFormat;
+    }
+    return kMapOk;
 }
 
 void TileIndex::Close() {

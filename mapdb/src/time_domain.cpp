@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "nav/core/civil_time.h"
 #include "nav/mapdb/map_header.h"
@@ -245,45 +247,103 @@ int EvaluateTimeDomain(int64_t q, const CivilTime& qt, const TimeDomainWords& re
 
 namespace {
 
-int EvaluateChain(uint32_t x, int64_t q, const CivilTime& qt, const RoadNetLevel& level, int tol,
-                  int* active, int depth) {
-    if (depth > kMaxExpressionDepth) return 0;
-    int result = *active;
-    bool firstTerm = true;
-    for (uint32_t idx = x; idx < level.timeWordCount(); ++idx) {
-        const uint16_t w = level.GetTimeWord(idx);
-        const int termKind = (w >> 13) & 3;
-        if (firstTerm && termKind == 2) return 0;
-        int termActive = 0;
-        int valid;
-        if (w & 0x8000) {
-            valid = EvaluateChain(w & 0xFFF, q, qt, level, tol, &termActive, depth + 1);
-        } else {
-            TimeDomainWords rec;
-            valid = level.GetTimeRecord(w & 0xFFF, &rec)
-                        ? EvaluateTimeDomain(q, qt, rec, tol, &termActive, nullptr, nullptr, nullptr)
-                        : 0;
-        }
-        if (!valid) return 0;
-        firstTerm = false;
-        if (termKind == 3) {
-            if (termActive) {
-                *active = 0;
-                return 1;
+// One query's evaluation of an expression and its sub-expressions. A
+// chain from word i on depends only on i, the result so far, whether i is
+// the first term and the nesting depth, so each such state is walked at
+// most once per query: a table whose chains name shared sub-expressions
+// costs its size, not its size to the power of the depth. The top chain
+// (depth 0) is never reached again, so a query without sub-expressions
+// remembers nothing; one with them keeps a byte per state of the table.
+class ExpressionWalk {
+public:
+    ExpressionWalk(int64_t q, const CivilTime& qt, const RoadNetLevel& level, int tol)
+        : q_(q), qt_(qt), level_(level), tol_(tol) {}
+
+    enum Outcome : uint8_t { kInvalid = 0, kInactive = 1, kActive = 2 };
+
+    Outcome Chain(uint32_t x, int result, int depth) {
+        if (depth > kMaxExpressionDepth) return kInvalid;
+        const bool remember = depth > 0;
+        std::vector<size_t> walked;
+        if (remember && done_.empty()) {
+            try {
+                done_.assign(size_t{level_.timeWordCount()} * kStatesPerWord, kUnknown);
+            } catch (const std::bad_alloc&) {
+                return kInvalid;
             }
-        } else if (termKind == 2) {
-            if (!termActive) result = 0;
-        } else if (termActive) {
-            result = 1;
         }
-        if (!(w & 0x1000)) {
-            *active = result;
-            return 1;
+        bool firstTerm = true;
+        Outcome outcome = kInvalid;  // also when the chain runs off the table
+        for (uint32_t idx = x; idx < level_.timeWordCount(); ++idx) {
+            if (remember) {
+                const size_t state = State(idx, result, firstTerm, depth);
+                if (done_[state] != kUnknown) {
+                    outcome = static_cast<Outcome>(done_[state]);
+                    break;
+                }
+                if (!Push(walked, state)) return kInvalid;
+            }
+            const uint16_t w = level_.GetTimeWord(idx);
+            const int termKind = (w >> 13) & 3;
+            if (firstTerm && termKind == 2) break;
+            const Outcome term = Term(w, depth);
+            if (term == kInvalid) break;
+            firstTerm = false;
+            if (termKind == 3) {
+                if (term == kActive) {
+                    outcome = kInactive;
+                    break;
+                }
+            } else if (termKind == 2) {
+                if (term != kActive) result = 0;
+            } else if (term == kActive) {
+                result = 1;
+            }
+            if (!(w & 0x1000)) {
+                outcome = result ? kActive : kInactive;
+                break;
+            }
+        }
+        // Every state on the way leads to the same end.
+        for (const size_t state : walked) done_[state] = outcome;
+        return outcome;
+    }
+
+private:
+    static constexpr uint8_t kUnknown = 0xFF;
+    static constexpr size_t kStatesPerWord = (kMaxExpressionDepth + 1) * 4;
+
+    static bool Push(std::vector<size_t>& walked, size_t state) {
+        try {
+            walked.push_back(state);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
     }
-    // The chain ran off the table.
-    return 0;
-}
+
+    static size_t State(uint32_t idx, int result, bool firstTerm, int depth) {
+        return size_t{idx} * kStatesPerWord + static_cast<size_t>(depth) * 4 + (firstTerm ? 2 : 0) +
+               (result ? 1 : 0);
+    }
+
+    Outcome Term(uint16_t w, int depth) {
+        if (w & 0x8000) return Chain(w & 0xFFF, 0, depth + 1);
+        TimeDomainWords rec;
+        int active = 0;
+        if (!level_.GetTimeRecord(w & 0xFFF, &rec) ||
+            !EvaluateTimeDomain(q_, qt_, rec, tol_, &active, nullptr, nullptr, nullptr)) {
+            return kInvalid;
+        }
+        return active ? kActive : kInactive;
+    }
+
+    const int64_t q_;
+    const CivilTime& qt_;
+    const RoadNetLevel& level_;
+    const int tol_;
+    std::vector<uint8_t> done_;  // per state: an Outcome or kUnknown
+};
 
 void Append(char* text, size_t length, size_t* used, const char* piece) {
     if (!text || length == 0) return;
@@ -295,7 +355,11 @@ void Append(char* text, size_t length, size_t* used, const char* piece) {
 
 int EvaluateTimeExpression(uint32_t x, int64_t q, const CivilTime& qt, const RoadNetLevel& level,
                            int toleranceSeconds, int* active) {
-    return EvaluateChain(x, q, qt, level, toleranceSeconds, active, 0);
+    ExpressionWalk walk(q, qt, level, toleranceSeconds);
+    const ExpressionWalk::Outcome outcome = walk.Chain(x, *active, 0);
+    if (outcome == ExpressionWalk::kInvalid) return 0;
+    *active = outcome == ExpressionWalk::kActive ? 1 : 0;
+    return 1;
 }
 
 int FormatTimeExpression(uint32_t x, int64_t q, const CivilTime& qt, const RoadNetLevel& level,

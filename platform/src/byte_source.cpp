@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "nav/platform/device_fs.h"
+
 namespace nav::platform {
 
 namespace {
@@ -43,11 +45,8 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-std::unique_ptr<ByteSource> OpenFileByteSource(const std::filesystem::path& hostPath,
-                                               int* sysError) {
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+// A source over an open descriptor (taken over), when it is a regular file.
+std::unique_ptr<ByteSource> SourceOfDescriptor(int fd, int* sysError) {
     if (fd < 0) {
         *sysError = errno;
         return nullptr;
@@ -61,6 +60,17 @@ std::unique_ptr<ByteSource> OpenFileByteSource(const std::filesystem::path& host
     // The pages of a container are read in no particular order.
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     return std::make_unique<FileByteSource>(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenFileByteSource(const std::filesystem::path& hostPath,
+                                               int* sysError) {
+    return SourceOfDescriptor(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC), sysError);
+}
+
+std::unique_ptr<ByteSource> OpenDeviceByteSource(std::string_view devicePath, int* sysError) {
+    return SourceOfDescriptor(DeviceFs::OpenFile(devicePath, O_RDONLY), sysError);
 }
 
 int64_t MemoryByteSource::ReadAt(uint8_t* dest, size_t length, uint64_t offset) const {

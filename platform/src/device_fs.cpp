@@ -1,10 +1,15 @@
 #include "nav/platform/device_fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <mutex>
 
 namespace nav::platform {
@@ -137,6 +142,162 @@ ResolvedPath ResolveImpl(std::string_view devicePath, bool forCreate) {
     return Confine(host, root);
 }
 
+// ---- Walking from the root's descriptor ----
+
+std::atomic<void (*)(void*)> gWalkHook{nullptr};
+std::atomic<void*> gWalkHookArg{nullptr};
+
+// Symlinks one walk follows at most, as the host's own resolution does.
+constexpr int kMaxLinks = 40;
+
+// The name in the folder that equals want, as FindName does.
+std::optional<std::string> FindNameAt(int dirFd, const std::string& want) {
+    struct stat st;
+    if (::fstatat(dirFd, want.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return want;
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return std::nullopt;
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..") continue;
+        if (EqualsIgnoringAsciiCase(name, want) && (!best || name < *best)) best = std::string(name);
+    }
+    ::closedir(d);
+    return best;
+}
+
+// The names of a symlink's target relative to the root, or nothing when
+// an absolute target lies outside it.
+std::optional<std::vector<std::string>> RootRelative(const fs::path& target, const fs::path& root) {
+    fs::path normal = target.lexically_normal();
+    if (!IsInside(normal, root)) {
+        // The root may be reached through other links (the root itself is
+        // canonical); where the target really lies is then walked again.
+        std::error_code ec;
+        normal = fs::weakly_canonical(target, ec);
+        if (ec || !IsInside(normal, root)) return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (const fs::path& part : normal.lexically_relative(root)) {
+        if (part != "." && !part.empty()) names.push_back(part.string());
+    }
+    return names;
+}
+
+// The folders of one walk, the root first; closes them at the end.
+class FolderChain {
+public:
+    ~FolderChain() {
+        for (int fd : fds_) ::close(fd);
+    }
+    bool OpenRoot(const fs::path& root) {
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        fds_.push_back(fd);
+        return true;
+    }
+    int top() const { return fds_.back(); }
+    void Push(int fd) { fds_.push_back(fd); }
+    bool Pop() {
+        if (fds_.size() <= 1) return false;
+        ::close(fds_.back());
+        fds_.pop_back();
+        return true;
+    }
+    void BackToRoot() {
+        while (Pop()) {
+        }
+    }
+
+private:
+    std::vector<int> fds_;
+};
+
+int Fail(int error) {
+    errno = error;
+    return -1;
+}
+
+void CallWalkHook() {
+    if (void (*hook)(void*) = gWalkHook.load()) hook(gWalkHookArg.load());
+}
+
+int OpenWalk(std::string_view devicePath, int flags, mode_t mode) {
+    const fs::path root = CurrentRoot();
+    if (root.empty()) return Fail(ENOENT);
+    std::vector<std::string> parts;
+    int error = 0;
+    if (!SplitDevicePath(devicePath, parts, error)) return Fail(error);
+    const bool create = (flags & O_CREAT) != 0;
+    if (create && parts.empty()) return Fail(EINVAL);
+    FolderChain chain;
+    if (!chain.OpenRoot(root)) return Fail(ENOENT);
+
+    std::deque<std::string> names(parts.begin(), parts.end());
+    int links = 0;
+    bool lastFromLink = false;  // the last name comes from a symlink's target
+    while (!names.empty()) {
+        const std::string name = names.front();
+        names.pop_front();
+        const bool last = names.empty();
+        if (name.empty() || name == ".") {
+            if (last) return ::openat(chain.top(), ".", flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            continue;
+        }
+        if (name == "..") {  // only a symlink's target climbs
+            if (!chain.Pop()) return Fail(EACCES);
+            if (last) return ::openat(chain.top(), ".", flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            continue;
+        }
+        const std::optional<std::string> found = FindNameAt(chain.top(), name);
+        CallWalkHook();
+        if (!found) {
+            if (!(create && last) || lastFromLink) return Fail(ENOENT);
+            // A name planted meanwhile is not followed: O_NOFOLLOW refuses
+            // a symlink, O_EXCL (when asked) an existing file.
+            return ::openat(chain.top(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        }
+        const int fd = last ? ::openat(chain.top(), found->c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                            : ::openat(chain.top(), found->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            if (last) return fd;
+            chain.Push(fd);
+            continue;
+        }
+        // Opening without following failed: a symlink (as found, or put
+        // there since) is read and its target walked, anything else fails.
+        const int openError = errno;
+        struct stat st;
+        if (::fstatat(chain.top(), found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+            return Fail(openError);
+        }
+        if (++links > kMaxLinks) return Fail(ELOOP);
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(chain.top(), found->c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Fail(EACCES);
+        target.resize(static_cast<size_t>(n));
+        std::vector<std::string> next;
+        if (target.front() == '/') {
+            std::optional<std::vector<std::string>> inside = RootRelative(target, root);
+            if (!inside) return Fail(EACCES);
+            next = std::move(*inside);
+            chain.BackToRoot();
+        } else {
+            for (const fs::path& part : fs::path(target)) next.push_back(part.string());
+        }
+        if (last) lastFromLink = true;
+        names.insert(names.begin(), next.begin(), next.end());
+        if (names.empty()) return ::openat(chain.top(), ".", flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+    // The root itself.
+    return ::openat(chain.top(), ".", flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 }  // namespace
 
 bool DeviceFs::SetRoot(const fs::path& hostDir) {
@@ -163,6 +324,15 @@ ResolvedPath DeviceFs::Resolve(std::string_view devicePath) {
 
 ResolvedPath DeviceFs::ResolveForCreate(std::string_view devicePath) {
     return ResolveImpl(devicePath, true);
+}
+
+int DeviceFs::OpenFile(std::string_view devicePath, int flags, unsigned mode) {
+    return OpenWalk(devicePath, flags, static_cast<mode_t>(mode));
+}
+
+void DeviceFs::SetWalkHookForTest(void (*hook)(void* arg), void* arg) {
+    gWalkHookArg.store(arg);
+    gWalkHook.store(hook);
 }
 
 std::optional<std::vector<DeviceDirEntry>> DeviceFs::ListDirectory(std::string_view devicePath) {

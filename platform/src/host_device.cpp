@@ -89,6 +89,8 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
         config.launchToken = std::string(value);
     } else if (key.substr(0, 8) == "program." && key.size() > 8) {
         config.programs[std::string(key.substr(8))] = std::string(value);
+    } else if (key == "font_folder") {
+        config.fontFolder = std::string(value);
     } else {
         return false;
     }
@@ -130,7 +132,8 @@ bool ApplyHostArgs(const std::vector<std::string>& args, HostConfig& config, std
         if (key != "platform_type" && key != "oem_info" && key != "screen" &&
             key != "host_messages" && key != "event_log" && key != "drivers" &&
             key != "backlight_device" && key != "power_supply" && key != "windows" &&
-            key != "oem_volume" && key != "launch_token" && key.substr(0, 8) != "program.") {
+            key != "oem_volume" && key != "launch_token" && key.substr(0, 8) != "program." &&
+            key != "font_folder") {
             continue;
         }
         if (!ApplyKeyValue(key, a.substr(eq + 1), config)) {

@@ -4,8 +4,9 @@
 // four equal blocks (the image size / 4), answering the driver's two
 // device controls: 0xFF5C3794 (block size) and 0xFF5C3798 (erase block).
 // Records are read and written at block x size + offset, as on the host.
+#include <algorithm>
+#include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "nav/core/byte_reader.h"
 #include "nav/core/sys_helpers.h"
@@ -22,6 +23,10 @@ constexpr const char* kFlashImagePath = "\\SFL1";
 constexpr uint32_t kIoctlBlockSize = 0xFF5C3794u;
 constexpr uint32_t kIoctlEraseBlock = 0xFF5C3798u;
 constexpr int kImageBlocks = 4;
+// Blocks are read and erased in pieces of this size (a whole number of
+// records): a block may be as large as 4 GiB.
+constexpr uint32_t kChunkBytes = 4096;
+static_assert(kChunkBytes % kFlashRecordSize == 0);
 
 class FlashDriver {
 public:
@@ -30,7 +35,10 @@ public:
                            kFileShareRead | kFileShareWrite, kOpenExisting, kFileAttributeNormal);
         if (handle_ == kInvalidFileHandle) return false;
         const int64_t size = FileSeek(handle_, 0, kFileEnd);
-        blockBytes_ = size > 0 ? static_cast<uint32_t>(size / kImageBlocks) : 0;
+        const int64_t block = size > 0 ? size / kImageBlocks : 0;
+        // The driver answers a block size in 32 bits: an image with larger
+        // blocks gets no answer rather than a size cut to 32 bits.
+        blockBytes_ = block <= int64_t{0xFFFFFFFF} ? static_cast<uint32_t>(block) : 0;
         return true;
     }
     void Close() {
@@ -47,10 +55,16 @@ public:
             return true;
         }
         if (code == kIoctlEraseBlock) {
-            const std::vector<uint8_t> blank(blockBytes_, 0xFF);
+            uint8_t blank[kChunkBytes];
+            std::memset(blank, 0xFF, sizeof blank);
             const int64_t at = static_cast<int64_t>(block) * blockBytes_;
-            return FileSeek(handle_, at, kFileBegin) == at &&
-                   FileWrite(handle_, blank.data(), blockBytes_) == blockBytes_;
+            if (FileSeek(handle_, at, kFileBegin) != at) return false;
+            for (uint32_t done = 0; done < blockBytes_;) {
+                const uint32_t n = std::min<uint32_t>(kChunkBytes, blockBytes_ - done);
+                if (FileWrite(handle_, blank, n) != n) return false;
+                done += n;
+            }
+            return true;
         }
         return false;
     }
@@ -155,29 +169,33 @@ int ReadFlashBlock(int block, int32_t* lonE5, int32_t* latE5) {
     *lonE5 = 0;
     *latE5 = 0;
     if (!gFlash.open || block < 0 || block > 1) return -1;
-    std::vector<uint8_t> bytes(gFlash.blockSize);
-    if (!gFlash.driver.ReadAt(BlockOffset(block), bytes.data(), gFlash.blockSize)) return -1;
-    const int capacity = static_cast<int>(gFlash.blockSize / kFlashRecordSize);
-    ByteReader image(bytes.data(), bytes.size());
-    const RecordArray records = image.records(static_cast<size_t>(capacity), kFlashRecordSize);
-    int n = 0;
-    int32_t x = 0, y = 0;
-    while (n < capacity && DecodeFlashRecord(records[static_cast<size_t>(n)].data(), &x, &y)) {
-        *lonE5 = x;
-        *latE5 = y;
-        ++n;
-    }
-    if (n == 0) {
-        for (uint8_t b : bytes) {
-            if (b != 0xFF) return -3;
+    // Records from the start of the block while they decode, then bytes
+    // not yet written (0xFF) to its end; read piece by piece.
+    const uint32_t size = gFlash.blockSize;
+    const uint32_t capacity = size / kFlashRecordSize;
+    uint8_t piece[kChunkBytes];
+    uint32_t n = 0;
+    bool decoding = true;
+    for (uint32_t at = 0; at < size;) {
+        const uint32_t length = std::min<uint32_t>(kChunkBytes, size - at);
+        if (!gFlash.driver.ReadAt(BlockOffset(block) + at, piece, length)) return -1;
+        uint32_t i = 0;
+        for (; decoding && i + kFlashRecordSize <= length; i += kFlashRecordSize) {
+            int32_t x = 0, y = 0;
+            if (!DecodeFlashRecord(piece + i, &x, &y)) {
+                decoding = false;
+                break;
+            }
+            *lonE5 = x;
+            *latE5 = y;
+            if (++n == capacity) return static_cast<int>(n);
         }
-        return -2;
+        for (; i < length; ++i) {
+            if (piece[i] != 0xFF) return n == 0 ? -3 : 0;
+        }
+        at += length;
     }
-    if (n == capacity) return n;
-    for (size_t i = static_cast<size_t>(n) * kFlashRecordSize; i < bytes.size(); ++i) {
-        if (bytes[i] != 0xFF) return 0;
-    }
-    return n;
+    return n == 0 ? -2 : static_cast<int>(n);
 }
 
 int WriteFlashRecord(int block, uint32_t offset, int32_t lonE5, int32_t latE5) {

@@ -2,6 +2,9 @@
 // thread and its loops are in gps_read_loops.cpp.
 #include "nav/positioning/gps_receiver.h"
 
+#include <algorithm>
+
+#include "nav/platform/sync.h"
 
 namespace nav {
 
@@ -87,6 +90,7 @@ int GpsReceiver::ReadFix(int lastValid, GpsFix* fix, uint32_t* sequence, int* ch
 }
 
 int GpsReceiver::WaitFix(int lastValid, GpsFix* fix, uint32_t* sequence, uint32_t timeoutMs) {
+    const uint64_t start = platform::MonotonicMs();
     auto hold = loop_.Take();
     if (!loop_.WaitFor(hold, timeoutMs,
                        [&] { return !ReaderReading() || Sequence(lastValid) != *sequence; })) {
@@ -98,7 +102,11 @@ int GpsReceiver::WaitFix(int lastValid, GpsFix* fix, uint32_t* sequence, uint32_
     }
     CopyFix(1, fix, sequence);
     hold.unlock();
-    platform::SleepMs(kNoReaderSleepMs);
+    // The pause without a reader keeps polling callers from spinning, but
+    // within their limit: a caller that waits in slices sees its own stop.
+    const uint64_t spent = platform::MonotonicMs() - start;
+    const uint64_t left = spent < timeoutMs ? timeoutMs - spent : 0;
+    platform::SleepMs(static_cast<uint32_t>(std::min<uint64_t>(kNoReaderSleepMs, left)));
     return 0;
 }
 

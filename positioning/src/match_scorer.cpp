@@ -21,6 +21,14 @@ float SegLen(MapPoint a, MapPoint b) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// 100 at 0, falling to 0 at the threshold and below 0 past it. A
+// threshold of 0 or less admits 0 alone: 0 / 0 would be a NaN score that
+// every comparison lets through.
+float Closeness(float value, int32_t threshold) {
+    if (threshold <= 0) return value <= 0.0f ? 100.0f : -1.0f;
+    return 100.0f * (1.0f - value / static_cast<float>(threshold));
+}
+
 }  // namespace
 
 void MatchScorer::Init(SegmentProjector* projector, MatchHistory* history, const MatchParams* params) {
@@ -111,7 +119,7 @@ void MatchScorer::ScoreOne(ScoredCandidate* c, MapPoint p, MapPoint q, int mode)
         return;
     }
     const float dist = std::sqrt(nearestSq);
-    const float distScore = 100.0f * (1.0f - dist / static_cast<float>(params_->idenDistTh));
+    const float distScore = Closeness(dist, params_->idenDistTh);
     if (distScore < 0) {
         c->score = -1;
         return;
@@ -129,7 +137,7 @@ void MatchScorer::ScoreOne(ScoredCandidate* c, MapPoint p, MapPoint q, int mode)
     const int d = std::abs(queryHeading_ - nearestHeading);
     c->headingDiff = static_cast<float>(d);
     const float headingScore =
-        wrongWay ? -1.0f : 100.0f * (1.0f - static_cast<float>(FoldAngle(d)) / static_cast<float>(params_->idenAngleTh));
+        wrongWay ? -1.0f : Closeness(static_cast<float>(FoldAngle(d)), params_->idenAngleTh);
     float v;
     if (headingScore >= 0) {
         v = static_cast<float>(params_->distRatio) * distScore + static_cast<float>(params_->angleRatio) * headingScore;

@@ -158,8 +158,10 @@ uint8_t NmeaChecksum(const char* text, size_t length) {
 
 int ParseNmeaSentence(char* sentence, GpsFix* fix, GpsDopBlock* dop, GpsSkyTable* sky) {
     if (!sentence || sentence[0] != '$') return kNmeaMalformed;
+    // A sentence without its checksum cannot be trusted more than one
+    // with a wrong checksum: both are dropped and counted alike.
     char* star = std::strchr(sentence + 1, '*');
-    if (!star) return kNmeaMalformed;
+    if (!star) return kNmeaBadChecksum;
     const int hi = HexDigit(star[1]);
     const int lo = hi < 0 ? -1 : HexDigit(star[2]);
     if (hi < 0 || lo < 0 ||

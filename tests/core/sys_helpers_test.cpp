@@ -225,6 +225,47 @@ TEST_F(FileTest, ReadOnlyHandleCannotWriteAndPathsStayInside) {
               kInvalidFileHandle);
 }
 
+// The save folder is swapped for a symlink out of the root while the file
+// is being opened: the file is neither read nor created outside.
+TEST_F(FileTest, AFolderSwappedForASymlinkWhileOpeningStaysInside) {
+    dir_.WriteFile("save/ext", std::string("inside"));
+    test::TempDir outside;
+    outside.WriteFile("save/ext", std::string("outside"));
+    struct Swap {
+        std::filesystem::path folder, target;
+        bool done = false;
+    } swap{dir_ / "save", outside / "save"};
+    struct Case {
+        uint32_t access, creation;
+        const char* path;
+    };
+    for (const Case c : {Case{kGenericRead, kOpenExisting, "\\save\\ext"},
+                         Case{kGenericWrite, kCreateAlways, "\\save\\new"}}) {
+        SCOPED_TRACE(c.path);
+        swap.done = false;
+        platform::DeviceFs::SetWalkHookForTest(
+            [](void* arg) {
+                Swap& s = *static_cast<Swap*>(arg);
+                if (s.done) return;
+                s.done = true;
+                std::filesystem::rename(s.folder, std::filesystem::path(s.folder).concat(".moved"));
+                std::filesystem::create_directory_symlink(s.target, s.folder);
+            },
+            &swap);
+        errno = 0;
+        const FileHandle f = FileOpen(c.path, c.access, 0, c.creation, 0);
+        const int error = errno;
+        platform::DeviceFs::SetWalkHookForTest(nullptr, nullptr);
+        EXPECT_TRUE(swap.done);
+        EXPECT_EQ(f, kInvalidFileHandle);
+        EXPECT_EQ(error, EACCES);
+        if (f != kInvalidFileHandle) FileClose(f);
+        EXPECT_FALSE(std::filesystem::exists(outside / "save/new"));
+        std::filesystem::remove(swap.folder);
+        std::filesystem::rename(std::filesystem::path(swap.folder).concat(".moved"), swap.folder);
+    }
+}
+
 // ---- Shared state ------------------------------------------------------
 
 TEST(SharedState, ConstructedDayAndInfoFlagsSetLinksPackSigned) {

@@ -154,6 +154,20 @@ TEST(ContainerErrors, DamagedPagesFailTheRead) {
          1, 1},
         {"flagged: inflated page too big", ContainerLayout::kFlaggedOffset,
          [](auto& f) { Put32(f, 520, 8); }, 1, 0},
+        // A page that does not fill its 512 bytes would leave the end of
+        // the caller's buffer (a cache block) holding an older page.
+        {"plain page shorter than a page", ContainerLayout::kBitMap,
+         [](auto& f) { Put32(f, 4096 + 4, 500); }, 0, 0},
+        {"zlib stream of less than a page", ContainerLayout::kBitMap,
+         [dataStart](auto& f) {
+             const uint32_t at = ByteReader(f.data(), f.size()).u32leAt(4096 + 12);
+             const std::vector<uint8_t> half = test::PatternBytes(3, 256);
+             const std::vector<uint8_t> z = cardbuilder::DeflatePage(half);
+             f.resize(dataStart + at);
+             f.insert(f.end(), z.begin(), z.end());
+             Put32(f, 528, at + static_cast<uint32_t>(z.size()));
+         },
+         1, 1},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,6 +136,48 @@ TEST(ContainerFile, InTheBitMapLayoutBit31BelongsToTheOffset) {
     EXPECT_FALSE(f.flaggedLayout());
     std::vector<uint8_t> got(f.pageSize());
     EXPECT_EQ(f.ReadSectionPage(0, 1, 1, got.data()), -1);
+}
+
+// The writer refuses page data its offsets cannot address rather than cut
+// the offsets (in the flagged layout bit 31 is the compression flag). The
+// real limits, 2 GiB and 4 GiB - 1, are forced down to four noise pages.
+TEST(ContainerWriterLimits, PageDataBeyondTheLimitIsRefusedAndNothingWritten) {
+    struct Case {
+        ContainerLayout layout;
+        uint64_t limit;
+        size_t pages;
+        bool written;
+    };
+    const Case cases[] = {
+        {ContainerLayout::kFlaggedOffset, 4 * 512, 4, true},
+        {ContainerLayout::kFlaggedOffset, 4 * 512, 5, false},
+        {ContainerLayout::kBitMap, 4 * 512, 4, true},
+        {ContainerLayout::kBitMap, 4 * 512 - 1, 4, false},
+        {ContainerLayout::kNoTable, 4 * 512, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.layout) << " " << c.limit << " " << c.pages);
+        ContainerOptions o;
+        o.layout = c.layout;
+        o.pageShift = 9;
+        o.dataLimit = c.limit;
+        ContainerWriter w(o);
+        w.AddSection(NoiseBytes(5, c.pages * 512));  // noise stays plain
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_EQ(w.Build(&bytes, &error), c.written) << error;
+        test::TempDir dir;
+        EXPECT_EQ(w.WriteFile(dir / "map.zfs", &error), c.written);
+        EXPECT_EQ(std::filesystem::exists(dir / "map.zfs"), c.written);
+        if (c.written) {
+            ContainerFile f(1);
+            ASSERT_EQ(f.OpenMemory(bytes), 0);
+            std::vector<uint8_t> got(512);
+            EXPECT_EQ(f.ReadSectionPage(0, static_cast<uint32_t>(c.pages - 1), 1, got.data()), 1);
+        } else {
+            EXPECT_NE(error.find("holds at most " + std::to_string(c.limit)), std::string::npos) << error;
+        }
+    }
 }
 
 TEST(ContainerFile, PageTableBytesMatchTheFormat) {

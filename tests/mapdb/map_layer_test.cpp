@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "nav/cardbuilder/container_writer.h"
@@ -237,6 +238,102 @@ TEST_F(MapLayerTest, TileIndexErrors) {
     EXPECT_EQ(index.OpenSection(&db_, 9), -105);
     db_.layers().slots[kSlotTileIndex] = LayerNumbering::kAbsent;
     EXPECT_EQ(index.Open(&db_), -105);
+}
+
+// The route search sizes its closed set by the tile count, so a count is
+// taken only when the section holds its records. The sample index puts
+// its records at 556 in a section of one 1024-byte page: room for 19.
+TEST_F(MapLayerTest, TileIndexRefusesCountsItsSectionCannotHold) {
+    struct Case {
+        const char* what;
+        uint32_t count;
+        uint32_t recordsAt;
+        int result;
+    };
+    const Case cases[] = {
+        {"as written", 4, 556, 0},
+        {"up to the end of the page", 19, 556, 0},
+        {"one past the page", 20, 556, -101},
+        {"a claim of two thousand million", 0x7FFFFFF0u, 556, -101},
+        {"a count whose records wrap 32 bits", 0x0AAAAAABu, 556, -101},
+        {"records behind the section", 1, 1024, -101},
+        {"records offset near 4 GiB", 1, 0xFFFFFFF0u, -101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> tiles = SampleTiles().Build();
+        ASSERT_EQ(tiles.size(), 652u);
+        PutU32le(tiles.data() + 28, c.count);
+        PutU32le(tiles.data() + 32, c.recordsAt);
+        file_.Close();
+        db_.Close();
+        Build(SampleLayer().Build(), tiles);
+        TileIndex index;
+        EXPECT_EQ(index.Open(&db_), c.result);
+        if (c.result == 0) {
+            EXPECT_EQ(index.tileCount(), c.count);
+        } else {
+            EXPECT_EQ(index.tileCount(), 0u);
+        }
+    }
+}
+
+// Layer sections are addressed with 32-bit offsets, a group's table with
+// 28 bits and its blocks with offsets of the group's width: what they
+// cannot hold is refused, never cut. The 4 GiB limit is forced down.
+TEST(LayerWriterLimits, SectionsTheOffsetsCannotAddressAreRefused) {
+    struct Case {
+        const char* what;
+        uint64_t limit;
+        uint8_t width;
+        bool built;
+        const char* says;
+    };
+    // The sample layer ends at 5752 bytes: group 0's blocks end at 5144,
+    // group 1's at 5472, group 3's behind them.
+    const Case cases[] = {
+        {"as written", 0, 0, true, ""},
+        {"limit at its size", 5752, 0, true, ""},
+        {"limit one byte short", 5751, 0, false, "address at most 5751"},
+        {"limit inside the first group", 5000, 0, false, "address at most 5000"},
+        {"forced one-byte offsets for 94 units", 0, 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockLayerWriter w = SampleLayer(c.width);
+        w.SetSizeLimit(c.limit);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_EQ(w.Build(&bytes, &error), c.built) << error;
+        if (c.built) {
+            EXPECT_EQ(bytes, w.Build());
+            EXPECT_EQ(bytes.size(), 5752u);
+        } else {
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+    }
+    // 300 units of 8 bytes in one group: one-byte offsets cannot count them.
+    BlockLayerWriter wide("wide");
+    wide.SetBlock(0, std::vector<uint8_t>(8 * 300, 1));
+    wide.SetOffsetWidth(1);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(wide.Build(&bytes, &error));
+    EXPECT_NE(error.find("more than offsets of 1 bytes count"), std::string::npos) << error;
+    wide.SetOffsetWidth(2);
+    EXPECT_TRUE(wide.Build(&bytes, &error));
+
+    TileIndexWriter index = SampleTiles();
+    index.SetSizeLimit(651);
+    EXPECT_FALSE(index.Build(&bytes, &error));
+    EXPECT_NE(error.find("address at most 651"), std::string::npos) << error;
+    index.SetSizeLimit(652);
+    EXPECT_TRUE(index.Build(&bytes, &error));
+    TileIndexWriter span;
+    span.AddTile({-32768, 0, {}, {}});
+    span.AddTile({32767, 0, {}, {}});
+    EXPECT_FALSE(span.Build(&bytes, &error));
+    EXPECT_NE(error.find("65536 columns"), std::string::npos) << error;
 }
 
 TEST_F(MapLayerTest, IndexedLayerKeepsTheTileCounts) {

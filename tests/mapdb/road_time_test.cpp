@@ -2,6 +2,7 @@
 // restrictions (records and expressions of table K) evaluated in a zone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "nav/cardbuilder/road_block_writer.h"
@@ -124,12 +125,12 @@ cardbuilder::NetTimeTable TimeTable() {
 struct TimeMap {
     test::OpenRoadMap map;
     RoadNetwork net;
-    explicit TimeMap(uint8_t mapType) {
+    explicit TimeMap(uint8_t mapType, cardbuilder::NetTimeTable table = TimeTable()) {
         cardbuilder::RoadTileBlocks t;
         t.record.linkCounts = {1, 0, 0, 0, 0};
         t.record.nodeCounts = {2, 0, 0, 0, 0};
         t.net[0] = test::DeadEndLinks(1, 0, 10);
-        t.net[0].timeTable = TimeTable();
+        t.net[0].timeTable = std::move(table);
         t.geom[0] = test::StraightGeometry(1, 2);
         cardbuilder::RoadMapWriter w(TwoRuleZones(mapType), {});
         w.AddTile(t);
@@ -191,6 +192,42 @@ TEST(TimeRestrictionTest, ExpressionsInTheZoneOfTheLink) {
     }
     int active = 1;
     EXPECT_EQ(l.IsTimeRestrictionActive(7, 0, wedDay, 0, &active), 0);  // no such zone
+}
+
+// Nine chains of eight words; every word of chains 0 to 7 names the next
+// chain, chain 8 names the Mo-Fr 07-19 record: as deep as sub-expressions
+// may go. Walking every reference anew costs 8^9 record evaluations (many
+// seconds); each expression is worth evaluating once per query.
+TEST(TimeRestrictionTest, SharedSubExpressionsAreEvaluatedOncePerQuery) {
+    constexpr uint16_t kChain = 8;
+    cardbuilder::NetTimeTable table = TimeTable();
+    table.words.clear();
+    for (uint16_t chain = 0; chain <= 8; ++chain) {
+        for (uint16_t k = 0; k < kChain; ++k) {
+            const uint16_t more = k + 1 < kChain ? 0x1000 : 0;
+            const uint16_t term = chain < 8 ? static_cast<uint16_t>(0x8000 | (chain + 1) * kChain) : 0;
+            table.words.push_back(static_cast<uint16_t>(term | more));
+        }
+    }
+    TimeMap m(4, table);
+    const RoadNetLevel& l = m.net.level(0);
+    struct Case {
+        int64_t utc;
+        int active;
+    };
+    for (const Case c : {Case{Utc(2026, 7, 15, 10, 0), 1}, Case{Utc(2026, 7, 19, 10, 0), 0}}) {
+        SCOPED_TRACE(c.utc);
+        const auto t0 = std::chrono::steady_clock::now();
+        int active = -1;
+        EXPECT_EQ(l.IsTimeRestrictionActive(0, 0, c.utc, 0, &active), 1);
+        EXPECT_EQ(active, c.active);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    }
+    // A new top word naming chain 0 puts chain 8 one nesting too deep.
+    table.words.push_back(0x8000 | 0);
+    TimeMap deeper(4, table);
+    int active = -1;
+    EXPECT_EQ(deeper.net.level(0).IsTimeRestrictionActive(0, 9 * kChain, Utc(2026, 7, 15, 10, 0), 0, &active), 0);
 }
 
 TEST(TimeRestrictionTest, KindFourWithTodaysBitClearIsValidAndInactive) {

@@ -9,6 +9,7 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_roads.h"
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/mapdb_errors.h"
@@ -113,6 +114,50 @@ TEST_F(RoadViewTest, GeometryFollowsTheLoadedLevels) {
     EXPECT_EQ(view.GetLinkPolyline(7, &line), 0);
     EXPECT_EQ(view.GetNodePosition(11), view.tileOrigin());
     EXPECT_EQ(view.GetNodePosition(10), (MapPoint{101, 201}));
+}
+
+// A tile count far beyond the index's records: the view does not open, so
+// no route search sizes its closed set by the claim.
+TEST(RoadViewDamaged, TileCountBeyondTheIndexKeepsTheViewClosed) {
+    cardbuilder::ContainerOptions plain;
+    plain.layout = cardbuilder::ContainerLayout::kNoTable;  // sections lie as written
+    cardbuilder::RoadMapWriter w({}, plain);
+    test::AddJunctionTiles(&w);
+    const cardbuilder::ContainerWriter container = w.BuildContainer();
+    std::vector<uint8_t> bytes = container.Build();
+    // The tile index is the road map's section 2, after the header and the
+    // character table (one page each at most).
+    const ByteReader head(bytes.data(), bytes.size());
+    const uint32_t indexPage = head.u32leAt(536 + 2 * 16);
+    const size_t indexAt = 4096 + (size_t{indexPage} << head.u32leAt(520));
+    ASSERT_EQ(head.u32leAt(indexAt + 28), 3u);
+    PutU32le(bytes.data() + indexAt + 28, 50000000);
+    test::TempDir dir;
+    const auto path = dir.WriteFile("damaged.zfs", bytes);
+    test::OpenRoadMap map;
+    ASSERT_TRUE(map.Open(path));
+    RoadView view;
+    EXPECT_EQ(view.Open(&map.db()), kMapErrFormat);
+    EXPECT_FALSE(view.isOpen());
+    EXPECT_EQ(view.tileCount(), 0u);
+}
+
+// The card builder's road map refuses a container its offsets cannot
+// address (the limit forced down from 4 GiB) and leaves no file behind.
+TEST(RoadViewDamaged, MapTooLargeForItsContainerIsNotWritten) {
+    cardbuilder::ContainerOptions small;
+    small.dataLimit = 64;
+    cardbuilder::RoadMapWriter w({}, small);
+    test::AddJunctionTiles(&w);
+    test::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(w.WriteFile(dir / "road.zfs", &error));
+    EXPECT_NE(error.find("holds at most 64"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir / "road.zfs"));
+    small.dataLimit = 0;
+    cardbuilder::RoadMapWriter fits({}, small);
+    test::AddJunctionTiles(&fits);
+    EXPECT_TRUE(fits.WriteFile(dir / "road.zfs", &error)) << error;
 }
 
 TEST_F(RoadViewTest, SharesTheTileIndexItIsGiven) {

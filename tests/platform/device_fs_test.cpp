@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -84,6 +88,113 @@ TEST_F(DeviceFsTest, RefusesSymlinksLeadingOut) {
     const ResolvedPath inside = DeviceFs::Resolve("\\CARD\\tavrin\\db\\warn.db");
     ASSERT_TRUE(inside.ok());
     EXPECT_EQ(inside.host, Real("Storage Card/Tavrin/db/warn.db"));
+}
+
+// OpenFile finds what Resolve finds, and refuses what it refuses.
+TEST_F(DeviceFsTest, OpenFileWalksTheNamesResolveFinds) {
+    fs::create_directory_symlink(outside_.path(), root_ / "linkdir");
+    fs::create_symlink(outside_ / "secret.txt", root_ / "linkfile");
+    fs::create_directory_symlink(root_ / "Storage Card", root_ / "card");  // stays inside
+    fs::create_directory_symlink("../db", root_ / "Storage Card/Tavrin/App/up");  // relative, inside
+    struct Case {
+        const char* path;
+        int flags;
+        const char* content;  // null: refused with the error
+        int error;
+    };
+    const Case cases[] = {
+        {"\\storage card\\TAVRIN\\db\\WARN.DB", O_RDONLY, "1234567", 0},
+        {"\\CARD\\tavrin\\db\\warn.db", O_RDONLY, "1234567", 0},
+        {"\\card\\tavrin\\app\\UP\\warn.db", O_RDONLY, "1234567", 0},
+        {"\\linkdir\\secret.txt", O_RDONLY, nullptr, EACCES},
+        {"\\linkfile", O_RDONLY, nullptr, EACCES},
+        {"\\linkdir\\new.txt", O_WRONLY | O_CREAT, nullptr, EACCES},
+        {"\\Storage Card\\missing", O_RDONLY, nullptr, ENOENT},
+        {"\\..\\secret.txt", O_RDONLY, nullptr, EACCES},
+        {"\\Storage Card\\Tavrin\\db\\warn.db", O_WRONLY | O_CREAT | O_EXCL, nullptr, EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        const int fd = DeviceFs::OpenFile(c.path, c.flags);
+        if (c.content == nullptr) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.error);
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        ASSERT_GE(fd, 0) << errno;
+        char buf[32] = {};
+        EXPECT_EQ(::read(fd, buf, sizeof buf - 1), static_cast<ssize_t>(std::strlen(c.content)));
+        EXPECT_STREQ(buf, c.content);
+        ::close(fd);
+    }
+    EXPECT_FALSE(fs::exists(outside_ / "new.txt"));
+    // A new file takes its name as given, in the folder found ignoring case.
+    const int fd = DeviceFs::OpenFile("\\card\\TAVRIN\\app\\New.Txt", O_WRONLY | O_CREAT | O_EXCL);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(fs::exists(root_ / "Storage Card/Tavrin/App/New.Txt"));
+}
+
+// The race that resolving first and opening by name afterwards loses: a
+// folder on the path is swapped for a symlink out of the root between the
+// look-up of a name and its opening. Each case swaps a folder just before
+// the walk opens the given name; outside lies a tree of the same names.
+TEST_F(DeviceFsTest, AFolderSwappedForASymlinkMidWalkDoesNotLeadOut) {
+    outside_.WriteFile("Tavrin/db/warn.db", std::string("outside"));
+    outside_.WriteFile("db/warn.db", std::string("outside"));
+    struct Swap {
+        fs::path folder;
+        fs::path target;
+        int atCall;
+        int calls = 0;
+    };
+    struct Case {
+        const char* what;
+        const char* folder;  // under the root
+        const char* target;  // under the outside folder
+        int atCall;
+        int flags;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"read, first folder", "Storage Card", "", 1, O_RDONLY, "\\Storage Card\\Tavrin\\db\\warn.db"},
+        {"read, middle folder", "Storage Card/Tavrin", "Tavrin", 2, O_RDONLY, "\\Storage Card\\Tavrin\\db\\warn.db"},
+        {"read, last folder", "Storage Card/Tavrin/db", "db", 3, O_RDONLY, "\\Storage Card\\Tavrin\\db\\warn.db"},
+        {"create, first folder", "Storage Card", "", 1, O_WRONLY | O_CREAT, "\\Storage Card\\Tavrin\\db\\new.db"},
+        {"create, last folder", "Storage Card/Tavrin/db", "db", 3, O_WRONLY | O_CREAT, "\\Storage Card\\Tavrin\\db\\new.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Swap swap{root_ / c.folder, outside_ / c.target, c.atCall};
+        DeviceFs::SetWalkHookForTest(
+            [](void* arg) {
+                Swap& s = *static_cast<Swap*>(arg);
+                if (++s.calls != s.atCall) return;
+                fs::rename(s.folder, fs::path(s.folder).concat(".moved"));
+                fs::create_directory_symlink(s.target, s.folder);
+            },
+            &swap);
+        errno = 0;
+        const int fd = DeviceFs::OpenFile(c.path, c.flags);
+        const int error = errno;
+        DeviceFs::SetWalkHookForTest(nullptr, nullptr);
+        ASSERT_GE(swap.calls, c.atCall) << "the walk never reached the swap";
+        if (fd >= 0) {
+            char buf[16] = {};
+            (void)::read(fd, buf, sizeof buf - 1);
+            ::close(fd);
+            EXPECT_STRNE(buf, "outside") << "read a file outside the root";
+        }
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(error, EACCES);
+        EXPECT_FALSE(fs::exists(outside_ / "Tavrin/db/new.db"));
+        EXPECT_FALSE(fs::exists(outside_ / "db/new.db"));
+        // Put the tree back for the next case.
+        fs::remove(swap.folder);
+        fs::rename(fs::path(swap.folder).concat(".moved"), swap.folder);
+    }
 }
 
 TEST_F(DeviceFsTest, CreateResolvesParentsAndKeepsNewName) {

@@ -169,6 +169,7 @@ TEST_F(PtyReceiverTest, SentencesWithWrongChecksumsNeitherFixNorSetTheClock) {
     noisy.replace(noisy.find(",210624"), 7, ",210631");
     Send(noisy);
     Send(test::NmeaSentenceBadChecksum("$GPRMC,000000,V,,,,,,,010130,,"));
+    Send("$GPRMC,000001,V,,,,,,,010130,,\r\n");  // no checksum at all
     Send(NmeaSentence("$GPGSA,A,2,,,,,,,,,,,,,9.9,9.9,9.9"));
     ASSERT_TRUE(WaitUntil([&] {
         GpsDopBlock d;
@@ -176,7 +177,7 @@ TEST_F(PtyReceiverTest, SentencesWithWrongChecksumsNeitherFixNorSetTheClock) {
         return d.fixType == 2;
     }));
     EXPECT_EQ(receiver_->GetFixCount(), 0u);
-    EXPECT_EQ(receiver_->GetNmeaChecksumErrors(), 2u);
+    EXPECT_EQ(receiver_->GetNmeaChecksumErrors(), 3u);
     EXPECT_EQ(GetClockSetCount(), 0u);
     SystemTime now;
     GetSystemTimeUtc(&now);
@@ -290,6 +291,25 @@ TEST_F(PtyReceiverTest, WaitFixTimesOutWithoutCopying) {
     Send(NmeaSentence(kRmcBerlinNoon));
     EXPECT_EQ(receiver_->WaitFix(1, &fix, &seq, 3000), 1);
     EXPECT_EQ(fix.course, 90);
+}
+
+// Without a reader WaitFix still ends within its limit, so a consumer
+// that waits in slices (the position logger) sees its own stop in time.
+TEST(GpsReceiverNoPort, WaitFixWithoutAReaderEndsWithinItsLimit) {
+    GpsReceiverConfig c;
+    c.portName = "COM5:";  // mapped to nothing: the reader ends at once
+    GpsReceiver receiver(false, c);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (receiver.IsReaderRunning() && ElapsedMs(t0) < 3000) std::this_thread::sleep_for(2ms);
+    ASSERT_FALSE(receiver.IsReaderRunning());
+    for (uint32_t limit : {0u, 100u, 250u}) {
+        SCOPED_TRACE(limit);
+        GpsFix fix;
+        uint32_t seq = 5;
+        const auto t1 = std::chrono::steady_clock::now();
+        EXPECT_EQ(receiver.WaitFix(1, &fix, &seq, limit), 0);
+        EXPECT_LT(ElapsedMs(t1), static_cast<int64_t>(limit) + 400);
+    }
 }
 
 TEST(GpsReceiverNoPort, ReadFixSleepsAndAnswersZero) {

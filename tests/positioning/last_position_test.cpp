@@ -1,7 +1,9 @@
 #include "nav/positioning/last_position.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -317,6 +319,21 @@ TEST_F(LastPositionTest, LoggerStopsPromptlyWhileWaitingForFixes) {
     logger.reset();
 }
 
+// The same with the receiver itself, its reader not running: its waits
+// return within the logger's slice.
+TEST_F(LastPositionTest, LoggerStopsPromptlyWithoutAReader) {
+    auto gps = std::make_unique<GpsReceiver>(false, FakeReceiver::Config());
+    auto logger = std::make_unique<PositionLogger>(gps.get(), LastPositionStore::kFiles);
+    ASSERT_TRUE(logger->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto t0 = std::chrono::steady_clock::now();
+    logger->Stop();
+    EXPECT_FALSE(logger->Running());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(700));
+    logger.reset();
+    gps.reset();
+}
+
 TEST_F(LastPositionTest, SaveOnSuspendAndPlatformThreeStart) {
     SaveLastPos(11.5, 52.25);
     EXPECT_NE(platform::GetDebugCapture().find("in Navi::last pos save OK"), std::string::npos);
@@ -372,17 +389,38 @@ protected:
     }
 };
 
+// Records written out from the format by hand: x's low 24 bits, y's low
+// 24 bits (least significant byte first), x's bits 24-27 in the low nibble
+// and y's in the high nibble of byte 6, and 7 x byte 0 (mod 256).
 TEST_F(FlashStoreTest, RecordsPack28BitSignedValues) {
-    for (auto [x, y] : {std::pair{1050000, 5000000}, std::pair{-50000, -1}, std::pair{-18000000, 9000000},
-                        std::pair{0x07FFFFFF, -0x08000000}}) {
-        SCOPED_TRACE(testing::Message() << x << ", " << y);
-        uint8_t rec[8];
-        EncodeFlashRecord(x, y, rec);
-        EXPECT_EQ(std::vector<uint8_t>(rec, rec + 8), FlashRec(x, y));
+    struct Case {
+        int32_t x, y;
+        std::array<uint8_t, 8> bytes;
+    };
+    const Case cases[] = {
+        // 0x100590, 0x4C4B40; 7 x 0x90 = 0x3F0
+        {1050000, 5000000, {0x90, 0x05, 0x10, 0x40, 0x4B, 0x4C, 0x00, 0xF0}},
+        // 0xFFFF3CB0, 0xFFFFFFFF; 7 x 0xB0 = 0x4D0
+        {-50000, -1, {0xB0, 0x3C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD0}},
+        // 0xFEED5780, 0x00895440; 7 x 0x80 = 0x380
+        {-18000000, 9000000, {0x80, 0x57, 0xED, 0x40, 0x54, 0x89, 0x0E, 0x80}},
+        // the 28-bit extremes 0x07FFFFFF and 0xF8000000; 7 x 0xFF = 0x6F9
+        {0x07FFFFFF, -0x08000000, {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x87, 0xF9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        std::array<uint8_t, 8> rec{};
+        EncodeFlashRecord(c.x, c.y, rec.data());
+        EXPECT_EQ(rec, c.bytes);
+        // The images of the other tests are built with the same bytes.
+        EXPECT_EQ(FlashRec(c.x, c.y), std::vector<uint8_t>(c.bytes.begin(), c.bytes.end()));
         int32_t bx = 0, by = 0;
-        ASSERT_TRUE(DecodeFlashRecord(rec, &bx, &by));
-        EXPECT_EQ(bx, x);
-        EXPECT_EQ(by, y);
+        ASSERT_TRUE(DecodeFlashRecord(c.bytes.data(), &bx, &by));
+        EXPECT_EQ(bx, c.x);
+        EXPECT_EQ(by, c.y);
+        std::array<uint8_t, 8> bad = c.bytes;
+        bad[7] ^= 0x01;  // check byte off by one bit
+        EXPECT_FALSE(DecodeFlashRecord(bad.data(), &bx, &by));
     }
     uint8_t blank[8];
     std::memset(blank, 0xFF, 8);
@@ -415,6 +453,49 @@ TEST_F(FlashStoreTest, ReadFlashBlockResults) {
         EXPECT_EQ(ReadFlashBlock(1, &x, &y), c.result);
         EXPECT_EQ(x, c.lon);
     }
+}
+
+// The image stands for the driver, which answers block sizes in 32 bits:
+// an image of larger blocks is no store, not one whose size was cut.
+TEST_F(FlashStoreTest, BlocksBeyond32BitsAreNotAStore) {
+    struct Case {
+        uint64_t blockBytes;
+        bool opens;
+    };
+    for (const Case c : {Case{(uint64_t{1} << 32) + 8, false}, Case{uint64_t{1} << 32, false},
+                         Case{0xFFFFFFF8u, true}}) {
+        SCOPED_TRACE(c.blockBytes);
+        CloseFlashStore();
+        std::ofstream(root_.path() / "SFL1", std::ios::binary | std::ios::trunc).close();
+        std::filesystem::resize_file(root_.path() / "SFL1", 4 * c.blockBytes);  // sparse
+        EXPECT_EQ(OpenFlashStore(), c.opens);
+    }
+    CloseFlashStore();
+    std::filesystem::remove(root_.path() / "SFL1");
+}
+
+// A block of almost 4 GiB is read piece by piece: neither its size in
+// memory nor a failed allocation stands between the store and an answer.
+TEST_F(FlashStoreTest, AHugeBlockIsReadWithoutHoldingIt) {
+    const uint64_t blockBytes = 0xFFFFFFF8u;
+    std::ofstream(root_.path() / "SFL1", std::ios::binary | std::ios::trunc).close();
+    std::filesystem::resize_file(root_.path() / "SFL1", 4 * blockBytes);  // sparse zeros
+    const std::vector<uint8_t> damaged(8, 0x11);
+    {
+        std::fstream f(root_.path() / "SFL1", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(2 * blockBytes));
+        f.write(reinterpret_cast<const char*>(damaged.data()), 8);
+    }
+    ASSERT_TRUE(OpenFlashStore());
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(ReadFlashBlock(0, &x, &y), -3);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes held for the read";
+    CloseFlashStore();
+    std::filesystem::remove(root_.path() / "SFL1");
 }
 
 TEST_F(FlashStoreTest, FewerRecordsInBlockThreeMakeItCurrent) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/platform/device_fs.h"
 #include "nav/positioning/match_params.h"
 #include "nav/test/temp_dir.h"
 
@@ -28,12 +29,24 @@ std::string Join(const std::vector<std::string>& lines) {
     return s;
 }
 
-TEST(MatchConfig, CompleteFileSetsAllValues) {
+// The parameter file is a device file: each test's folder is the device
+// root, and the file is named by its device path.
+class MatchConfig : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::DeviceFs::SetRoot(dir.path())); }
+    void TearDown() override { platform::DeviceFs::ClearRoot(); }
+    std::string Write(const std::vector<std::string>& lines) {
+        dir.WriteFile("pconfig.ini", Join(lines));
+        return "\\pconfig.ini";
+    }
     test::TempDir dir;
+};
+
+TEST_F(MatchConfig, CompleteFileSetsAllValues) {
     auto lines = FullLines();
     lines.push_back("[EXTRA] ignored after line 26");
-    const auto path = dir.WriteFile("pconfig.ini", Join(lines));
-    const MatchParams p = LoadMatchParams(path.string());
+    Write(lines);
+    const MatchParams p = LoadMatchParams("\\PCONFIG.INI");
     EXPECT_EQ(p.debugGpsFile, "gps.log");
     EXPECT_EQ(p.pdbLevel, 1);
     EXPECT_EQ(p.getRange, 70);
@@ -51,7 +64,7 @@ TEST(MatchConfig, CompleteFileSetsAllValues) {
     EXPECT_EQ(p.wrongWayScore, -300);
 }
 
-TEST(MatchConfig, AllOrNone) {
+TEST_F(MatchConfig, AllOrNone) {
     struct Case {
         const char* name;
         int line;  // 1-based line to replace
@@ -62,20 +75,19 @@ TEST(MatchConfig, AllOrNone) {
         {"line 17 without a value", 17, "[ABSOLUTE_MIN_AVG]", false},
         {"misspelt key", 5, "[PASS_LENGHT] 12", false},
         {"out of order", 3, "[N_HIS_MAX] 3", false},
-        {"two blanks give an empty value", 6, "[MAX_LENGTH]  900", true},
+        {"two blanks give an empty value", 2, "[PDB_LEVEL]  1", true},
         {"trailing comment", 6, "[MAX_LENGTH] 900 metres before a restart", true},
         {"tab delimiter", 6, "[MAX_LENGTH]\t900", true},
     };
     const MatchParams defaults;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
         auto lines = FullLines();
         lines[static_cast<size_t>(c.line - 1)] = c.text;
-        const auto path = dir.WriteFile("pconfig.ini", Join(lines));
+        const std::string path = Write(lines);
         MatchParams p;
-        EXPECT_EQ(ReadMatchConfig(path.string(), &p), c.complete ? 1 : 0);
-        const MatchParams loaded = LoadMatchParams(path.string(), defaults);
+        EXPECT_EQ(ReadMatchConfig(path, &p), c.complete ? 1 : 0);
+        const MatchParams loaded = LoadMatchParams(path, defaults);
         if (!c.complete) {
             // Nothing of the 16 lines read before the bad one survives.
             EXPECT_EQ(loaded, defaults);
@@ -85,30 +97,65 @@ TEST(MatchConfig, AllOrNone) {
     }
 }
 
-TEST(MatchConfig, EmptyValueConvertsToZero) {
-    test::TempDir dir;
+TEST_F(MatchConfig, EmptyValueConvertsToZero) {
     auto lines = FullLines();
-    lines[5] = "[MAX_LENGTH]  900";
-    const auto path = dir.WriteFile("pconfig.ini", Join(lines));
-    EXPECT_EQ(LoadMatchParams(path.string()).maxLength, 0);
+    lines[1] = "[PDB_LEVEL]  1";
+    EXPECT_EQ(LoadMatchParams(Write(lines)).pdbLevel, 0);
 }
 
-TEST(MatchConfig, TruncatedFileAndAbsentFileKeepDefaults) {
-    test::TempDir dir;
+TEST_F(MatchConfig, TruncatedFileAndAbsentFileKeepDefaults) {
     auto lines = FullLines();
     lines.resize(25);
-    const auto path = dir.WriteFile("pconfig.ini", Join(lines));
-    EXPECT_EQ(LoadMatchParams(path.string()), MatchParams{});
-    EXPECT_EQ(LoadMatchParams((dir / "missing.ini").string()), MatchParams{});
+    EXPECT_EQ(LoadMatchParams(Write(lines)), MatchParams{});
+    EXPECT_EQ(LoadMatchParams("\\missing.ini"), MatchParams{});
     EXPECT_EQ(LoadMatchParams(""), MatchParams{});
 }
 
-TEST(MatchConfig, ValuesAreStoredTruncatedToTheFieldWidth) {
-    test::TempDir dir;
-    auto lines = FullLines();
-    lines[2] = "[GET_RANGE] 65600";  // u16
-    const auto path = dir.WriteFile("pconfig.ini", Join(lines));
-    EXPECT_EQ(LoadMatchParams(path.string()).getRange, 64);
+// Values the matcher cannot work with make the file count as absent: a
+// zero threshold would divide a score by 0, a weight beyond 1 or a level
+// beyond 4 would steer it off its scale. Bounds themselves are taken.
+TEST_F(MatchConfig, ValuesOutsideTheirRangesMakeTheFileAbsent) {
+    struct Case {
+        int line;
+        const char* text;
+        bool complete;
+    };
+    const Case cases[] = {
+        {2, "[PDB_LEVEL] 4", true},          {2, "[PDB_LEVEL] 5", false},
+        {2, "[PDB_LEVEL] -1", false},        {3, "[GET_RANGE] 0", false},
+        {3, "[GET_RANGE] 65600", false},     {6, "[MAX_LENGTH] 0", false},
+        {8, "[IDEN_ANGLE_TH] 0", false},     {8, "[IDEN_ANGLE_TH] 180", true},
+        {8, "[IDEN_ANGLE_TH] 181", false},   {9, "[IDEN_DIST_TH] 0", false},
+        {9, "[IDEN_DIST_TH] -60", false},    {9, "[IDEN_DIST_TH] 1", true},
+        {10, "[DIST_RATIO] 1", true},        {10, "[DIST_RATIO] 1.5", false},
+        {11, "[ANGLE_RATIO] -0.1", false},   {12, "[OLD_RATIO_HEAD] nan", false},
+        {13, "[NEW_RATIO_HEAD] inf", false}, {16, "[ABSOLUTE_MAX_AVG] 101", false},
+        {17, "[ABSOLUTE_MIN_AVG] -5", false}, {24, "[MAX_SHIFT_SAVE] 0", false},
+        {26, "[STOP_LENGTH] 255", true},     {26, "[STOP_LENGTH] 256", false},
+        {15, "[MAX_CHECK_TIME] -7", true},   {15, "[MAX_CHECK_TIME] 9999999999", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto lines = FullLines();
+        lines[static_cast<size_t>(c.line - 1)] = c.text;
+        const MatchParams loaded = LoadMatchParams(Write(lines));
+        if (c.complete) {
+            EXPECT_EQ(loaded.getRange, 70);
+        } else {
+            EXPECT_EQ(loaded, MatchParams{});
+        }
+    }
+}
+
+// The file is found under the device root only: a host path to a file
+// outside it reads nothing.
+TEST_F(MatchConfig, HostPathsOutsideTheDeviceRootAreNotRead) {
+    test::TempDir elsewhere;
+    const auto outside = elsewhere.WriteFile("pconfig.ini", Join(FullLines()));
+    EXPECT_EQ(LoadMatchParams(outside.string()), MatchParams{});
+    EXPECT_EQ(LoadMatchParams("\\..\\" + outside.filename().string()), MatchParams{});
+    dir.WriteFile("Storage Card/Tavrin/pconfig.ini", Join(FullLines()));
+    EXPECT_EQ(LoadMatchParams("\\storage card\\tavrin\\PConfig.ini").getRange, 70);
 }
 
 }  // namespace

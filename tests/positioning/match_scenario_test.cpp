@@ -143,6 +143,7 @@ TEST_F(ScenarioTest, JunctionWithASharpTurn) {
         d.speedMps = 10;
         d.seed = seed;
         const Outcome o = Run({{a, "primary"}, {straight, "primary"}, {back, "secondary"}}, d, straight);
+        ASSERT_GT(o.fixes, 100);
         Report(o, "sharp turn");
     }
     ExpectShare();
@@ -161,6 +162,7 @@ TEST_F(ScenarioTest, StandStillWithDriftingFixes) {
     cache.clear();
     d.seed = seed;
     const Outcome o = Run({{main, "primary"}, {side, "residential"}}, d, side);
+    ASSERT_GT(o.fixes, 100);
     Report(o, "stand-still");
     // While standing, the reported position stays near the stop.
     const LonLat stop = At(396, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "map_matcher.h"
 #include "match_history.h"
 #include "match_selector.h"
@@ -65,6 +67,34 @@ TEST_F(ScoreTest, DistanceAgainstHeading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(ScoreOf(Line({{0, 0}, {0, 1000}}), c.p, c.heading), c.score, 0.01);
+    }
+}
+
+// Zero thresholds (the scorer's parameters come from outside) admit only
+// an exact fit: no score may be NaN, which every comparison lets through.
+TEST_F(ScoreTest, ZeroThresholdsGiveNumbersNotNaN) {
+    struct Case {
+        const char* name;
+        int32_t distTh;
+        uint16_t angleTh;
+        MapPoint p;
+        int heading;
+        float score;
+    };
+    const Case cases[] = {
+        {"distance threshold 0, on the road", 0, 60, {0, 500}, 0, 100.0f},
+        {"distance threshold 0, 1 m away", 0, 60, {1, 500}, 0, -1.0f},
+        {"angle threshold 0, on course", 60, 0, {0, 500}, 0, 100.0f},
+        {"angle threshold 0, 10 degrees off", 60, 0, {0, 500}, 10, -300.0f},
+        {"both 0, exact", 0, 0, {0, 500}, 0, 100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        params.idenDistTh = c.distTh;
+        params.idenAngleTh = c.angleTh;
+        const float score = ScoreOf(Line({{0, 0}, {0, 1000}}), c.p, c.heading);
+        EXPECT_FALSE(std::isnan(score));
+        EXPECT_EQ(score, c.score);
     }
 }
 

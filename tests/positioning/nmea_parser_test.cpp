@@ -83,6 +83,8 @@ TEST(NmeaSentence, WrongOrMissingChecksumIsDropped) {
     const std::string body = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W";
     const std::string rows[] = {
         NmeaSentenceBadChecksum(body),
+        body + "\r\n",  // no checksum at all
+        body,
         body + "*\r\n",
         body + "*4\r\n",
         body + "*ZZ\r\n",
@@ -112,7 +114,6 @@ TEST(NmeaSentence, MalformedAndIgnoredKinds) {
         std::string line;
         int result;
     } rows[] = {
-        {"$GPRMC,123519,A,4807.038,N", kNmeaMalformed},  // no '*'
         {NmeaSentence("$GPRMC,123519,A,4807.038,N"), kNmeaMalformed},
         {NmeaSentence("$GNRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,"), kNmeaOther},
         {NmeaSentence("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"), kNmeaOther},

@@ -1,6 +1,8 @@
 // One-pixel, thick and patterned lines, and polylines.
 #include "nav/ui/surface.h"
 
+#include "line_walk.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -35,8 +37,6 @@ bool ClipAxis(int64_t& a1, int64_t& b1, int64_t& a2, int64_t& b2, int64_t d, int
     return true;
 }
 
-int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
-
 }  // namespace
 
 int ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, int32_t maxX, int32_t maxY) {
@@ -55,54 +55,10 @@ int ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, int32_t maxX, i
     return 1;
 }
 
-namespace {
-
-// Bresenham walk of a segment already clipped to the view; calls
-// step(x, y, xMajor) for every pixel, both ends included.
-template <typename Step>
-void WalkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Step step) {
-    int32_t adx = std::abs(x2 - x1);
-    int32_t ady = std::abs(y2 - y1);
-    if (ady < adx) {
-        if (x1 > x2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const int32_t ystep = Sign(y2 - y1);
-        int32_t err = 2 * ady - adx;
-        for (int32_t x = x1, y = y1; x <= x2; ++x) {
-            step(x, y, true);
-            if (err > 0) {
-                y += ystep;
-                err += 2 * ady - 2 * adx;
-            } else {
-                err += 2 * ady;
-            }
-        }
-    } else {
-        if (y1 > y2) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        const int32_t xstep = Sign(x2 - x1);
-        int32_t err = 2 * adx - ady;
-        for (int32_t y = y1, x = x1; y <= y2; ++y) {
-            step(x, y, false);
-            if (err > 0) {
-                x += xstep;
-                err += 2 * adx - 2 * ady;
-            } else {
-                err += 2 * adx;
-            }
-        }
-    }
-}
-
-}  // namespace
 
 void Surface::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
     if (!ClipLine(x1, y1, x2, y2, width - 1, height - 1)) return;
-    WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y, bool) { *PixelAt(x, y) = colour; });
+    detail::WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y, bool) { *PixelAt(x, y) = colour; });
 }
 
 void Surface::DrawSolidSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour,
@@ -115,7 +71,7 @@ void Surface::DrawSolidSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
     // A run of exactly lineWidth pixels across the minor axis at every step.
     const int32_t s = (lineWidth - 1) / 2;
     const int32_t extra = (lineWidth % 2 == 0) ? 1 : 0;
-    WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y, bool xMajor) {
+    detail::WalkLine(x1, y1, x2, y2, [&](int32_t x, int32_t y, bool xMajor) {
         if (xMajor)
             DrawVLine(x, y - s, y + s + extra, colour);
         else

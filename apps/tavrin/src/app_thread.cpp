@@ -12,6 +12,7 @@
 #include "nav/sound/sound_imp.h"
 #include "nav/sound/voice_player.h"
 #include "nav/userdata/settings.h"
+#include "display_resources.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/display.h"
 #include "nav/shell/platform_profile.h"
@@ -140,7 +141,7 @@ void RunApplication(Display& display) {
     // presenting is the window thread's job (the desktop window must be
     // drawn from there), so the UI thread only asks for a paint.
     Surface screen;
-    screen.Attach(0, display.Pixels(), display.Width(), display.Height(),
+    screen.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
                   display.PitchBytes(), 0, 0);
     platform::MainWindow* window = gAppRecord.mainWindow;
     auto wndMgr = std::make_unique<WndMgr>();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app_objects.h"
+#include "display_resources.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
 #include "nav/shell/display.h"
@@ -135,6 +136,7 @@ int WinMain(const LaunchOptions& options) {
         gAppRecord.mainWindow = nullptr;
         return 1;
     }
+    auto displayResources = std::make_unique<DisplayResources>();
     {
         std::lock_guard lk(gDisplayMutex);
         gDisplayForWindow = display.get();
@@ -173,6 +175,7 @@ int WinMain(const LaunchOptions& options) {
         gDisplayForWindow = nullptr;
     }
     gAppRecord.display = nullptr;
+    displayResources.reset();
     display.reset();
     SetNaviWindowHooks({});
     gAppRecord.mainWindow = nullptr;

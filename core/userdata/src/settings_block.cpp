@@ -36,6 +36,14 @@ constexpr size_t kProfileSize = 98;
 constexpr size_t kStartPinAt = 7126;
 constexpr size_t kProfilePinAt = 7130;
 constexpr size_t kHazardBAt = 7134;
+// The keypad enters four digits.
+constexpr uint32_t kLargestPin = 9999;
+
+// A PIN word beyond what the keypad enters is damage; kept, it would lock
+// the user out for good, so it loads as no PIN.
+int32_t LoadedPin(uint32_t word) {
+    return word <= kLargestPin ? static_cast<int32_t>(word) : Settings::kNoPin;
+}
 
 // Main record byte -> block offset. Bytes 18 and 22 (the "chosen" marks),
 // 51 and 79 are not stored; 45..48 are stored out of order.
@@ -287,8 +295,8 @@ void Settings::UnpackBlock(std::span<const uint8_t, kBlockSize> block, int versi
         const uint8_t hazardB = r.u8At(kHazardBAt + static_cast<size_t>(i));
         p.hazardB = (editionFlag_ && hazardB > 0) ? 0 : hazardB;
     }
-    startPin_ = static_cast<int32_t>(r.u32leAt(kStartPinAt));
-    profilePin_ = static_cast<int32_t>(r.u32leAt(kProfilePinAt));
+    startPin_ = LoadedPin(r.u32leAt(kStartPinAt));
+    profilePin_ = LoadedPin(r.u32leAt(kProfilePinAt));
 }
 
 bool Settings::Load() {

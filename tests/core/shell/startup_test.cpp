@@ -261,7 +261,8 @@ TEST(HostConfigTest, ParsesFileAndCommandLine) {
         "oem_info=TAVRIN-EMULATOR\n"
         "\n"
         "screen=480x272\n"
-        "host_messages=A_MSG, B_MSG ,\n",
+        "host_messages=A_MSG, B_MSG ,\n"
+        "font_folder = /opt/fonts/dejavu\n",
         c, &error))
         << error;
     EXPECT_EQ(c.platformType, "PocketPC");
@@ -269,11 +270,13 @@ TEST(HostConfigTest, ParsesFileAndCommandLine) {
     EXPECT_EQ(c.screenWidth, 480);
     EXPECT_EQ(c.screenHeight, 272);
     EXPECT_EQ(c.hostMessages, (std::vector<std::string>{"A_MSG", "B_MSG"}));
+    EXPECT_EQ(c.fontFolder, "/opt/fonts/dejavu");
 
     ASSERT_TRUE(platform::ApplyHostArgs({"--screen=320x240", "positional", "--oem_info=",
-                                         "--other=1"},
+                                         "--other=1", "--font_folder=fonts"},
                                         c, &error));
     EXPECT_EQ(c.screenWidth, 320);
+    EXPECT_EQ(c.fontFolder, "fonts");
     EXPECT_EQ(c.oemInfo, "");
 
     const char* bad[] = {"screen=800x600\n", "colour=blue\n", "platform_type\n"};

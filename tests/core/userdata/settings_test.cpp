@@ -427,6 +427,34 @@ TEST_F(SettingsTest, ProfilesMediaPinsAndFiltersSurviveARestart) {
     EXPECT_EQ(log.find("815"), std::string::npos);
 }
 
+// A damaged PIN word must not lock the user out with a PIN no keypad can
+// enter: anything outside 0..9999 loads as no PIN.
+TEST_F(SettingsTest, PinsOutsideTheKeypadRangeLoadAsUnset) {
+    struct Case {
+        uint32_t stored;
+        bool set;
+    };
+    const Case cases[] = {{4711, true},       {0, true},           {9999, true},
+                          {10000, false},     {0xFFFFFFFFu, false}, {0xFFFFFFFEu, false},
+                          {0x80000000u, false}, {0x00011267u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ResetFiles();
+        auto block = HandBlock(1, 10);
+        for (size_t at : {size_t{7126}, size_t{7130}}) {
+            for (size_t i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(c.stored >> (8 * i));
+        }
+        PlaceBlock(block);
+        auto store = OpenStore();
+        Settings settings(store.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
+        ASSERT_TRUE(settings.Load());
+        EXPECT_EQ(settings.HasStartPin(), c.set);
+        EXPECT_EQ(settings.HasProfilePin(), c.set);
+        EXPECT_EQ(settings.CheckStartPin(static_cast<int32_t>(c.stored)), c.set);
+        EXPECT_EQ(settings.CheckProfilePin(static_cast<int32_t>(c.stored)), c.set);
+    }
+}
+
 TEST_F(SettingsTest, StoredHazardCodesAreTranslatedAndLimitedByTheEdition) {
     struct Case {
         uint8_t edition, storedClass, storedA, storedB;

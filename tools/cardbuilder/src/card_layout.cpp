@@ -14,7 +14,7 @@ const std::vector<CardFile>& RequiredCardFiles() {
     // both bitmap archives are needed for an 800 x 480 screen.
     static const std::vector<CardFile> kFiles = {
         {"app/voice.arc", true, true},      {"app/string.arc", true, true},
-        {"app/bitmap.arc", true, true},     {"app/bitmap.800.arc", true, true},
+        {"app/bitmap.arc", false, true},    {"app/bitmap.800.arc", false, true},
         {"db/navimap.zfs", true, true},
     };
     return kFiles;

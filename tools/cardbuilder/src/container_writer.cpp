@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 #include "nav/core/byte_reader.h"
 #include "nav/core/check.h"
@@ -60,6 +61,13 @@ void ContainerWriter::SetPageCoding(uint32_t section, uint32_t page, PageCoding 
 }
 
 std::vector<uint8_t> ContainerWriter::Build() const {
+    std::vector<uint8_t> out;
+    std::string error;
+    NAV_CHECK_MSG(Build(&out, &error), error.c_str());
+    return out;
+}
+
+bool ContainerWriter::Build(std::vector<uint8_t>* result, std::string* error) const {
     const bool noTable = options_.layout == ContainerLayout::kNoTable;
     const bool flagged = options_.layout == ContainerLayout::kFlaggedOffset;
 
@@ -95,6 +103,19 @@ std::vector<uint8_t> ContainerWriter::Build() const {
 
     size_t dataBytes = 0;
     for (const auto& p : stored) dataBytes += p.size();
+    // Page offsets and the end of the data are 32-bit words; in the flagged
+    // layout bit 31 of an offset is the compression flag, so its data stays
+    // below 2 GiB. A cut offset would make a card that reads as another.
+    const uint64_t formatLimit = flagged ? uint64_t{1} << 31 : 0xFFFFFFFFu;
+    const uint64_t limit = options_.dataLimit != 0 ? std::min(options_.dataLimit, formatLimit) : formatLimit;
+    if (dataBytes > limit) {
+        if (error) {
+            *error = "container of " + std::to_string(dataBytes) + " bytes of page data: the " +
+                     (flagged ? "flagged" : noTable ? "table-free" : "bit-map") + " layout holds at most " +
+                     std::to_string(limit);
+        }
+        return false;
+    }
     const size_t dataStart = (size_t{tablePages} + 1) * kTablePage;
     std::vector<uint8_t> out(dataStart + dataBytes, 0);
 
@@ -139,11 +160,17 @@ std::vector<uint8_t> ContainerWriter::Build() const {
                   out.begin() + static_cast<std::ptrdiff_t>(dataStart + offset));
         offset += stored[n].size();
     }
-    return out;
+    *result = std::move(out);
+    return true;
 }
 
 bool ContainerWriter::WriteFile(const std::filesystem::path& path, std::string* error) const {
-    const std::vector<uint8_t> bytes = Build();
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!Build(&bytes, &why)) {
+        if (error) *error = "cannot write " + path.string() + ": " + why;
+        return false;
+    }
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/voice_sources.h"
@@ -15,9 +16,9 @@ namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--voices=...] [--quiet]\n"
-        "              INPUT CARD_DIR\n"
-        "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] CARD_DIR\n"
+        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--voices=...] [--images=DIR]\n"
+        "              [--quiet] INPUT CARD_DIR\n"
+        "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
         "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
@@ -73,6 +74,13 @@ void PrintHelp(FILE* out) {
         "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
         "               sources (one language each, in this order; see\n"
         "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
+        "  --images=DIR the pictures of the image archives app/bitmap.arc and\n"
+        "               app/bitmap.800.arc and of the start-up pictures\n"
+        "               db/logo/logo.jpg and logo.800.jpg (both commands write them):\n"
+        "               DIR/sets.txt lists the sets and frames, DIR/480 and DIR/800\n"
+        "               hold each layout's PNG pictures (default: the builder's own\n"
+        "               tools/cardbuilder/images). A bad picture is an error naming\n"
+        "               it, and then no archive is written.\n"
         "  --voices=LIST  the voices of tavrin/app/voice.arc, one per language in\n"
         "               this order: names of prompt sources in " NAV_VOICES_DIR "\n"
         "               (en, fr) or paths of other sources; 'none' keeps the empty\n"
@@ -222,9 +230,25 @@ int Voice(int argc, char** argv) {
     return WriteVoices(out, voices, true) ? 0 : 1;
 }
 
+#ifndef NAV_CARD_IMAGES_DIR
+#define NAV_CARD_IMAGES_DIR "images"
+#endif
+
+// Image archives and start-up pictures, before the layout writes the
+// .inf companions of the archives.
+bool WriteImages(const std::string& cardDir, const std::string& imagesDir) {
+    std::string error;
+    if (!nav::cardbuilder::WriteCardImages(imagesDir, cardDir, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Layout(int argc, char** argv) {
     nav::cardbuilder::LayoutOptions options;
     std::string cardDir;
+    std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
     std::vector<std::filesystem::path> voices;
     for (int i = 2; i < argc; ++i) {
@@ -234,6 +258,8 @@ int Layout(int argc, char** argv) {
                 std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
                 return 2;
             }
+        } else if (a.rfind("--images=", 0) == 0) {
+            imagesDir = a.substr(9);
         } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
@@ -258,6 +284,7 @@ int Layout(int argc, char** argv) {
         return 2;
     }
     if (!WriteTexts(cardDir, texts)) return 1;
+    if (!WriteImages(cardDir, imagesDir)) return 1;
     if (!WriteCardVoices(cardDir, voices, true)) return 1;
     std::string error;
     if (!nav::cardbuilder::LayoutCard(cardDir, options, &error)) {
@@ -292,6 +319,7 @@ bool ParseZone(const std::string& z, nav::cardbuilder::OsmCardOptions* o) {
 int BuildFromOsm(int argc, char** argv) {
     nav::cardbuilder::OsmCardOptions options;
     std::string input, cardDir;
+    std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
     std::vector<std::filesystem::path> voices = DefaultVoices();
     bool quiet = false;
@@ -302,6 +330,8 @@ int BuildFromOsm(int argc, char** argv) {
                 std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
                 return 2;
             }
+        } else if (a.rfind("--images=", 0) == 0) {
+            imagesDir = a.substr(9);
         } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
@@ -345,6 +375,7 @@ int BuildFromOsm(int argc, char** argv) {
         };
     }
     if (!WriteTexts(cardDir, texts)) return 1;
+    if (!WriteImages(cardDir, imagesDir)) return 1;
     if (!WriteCardVoices(cardDir, voices, quiet)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;

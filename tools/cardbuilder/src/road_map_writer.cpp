@@ -1,6 +1,9 @@
 #include "nav/cardbuilder/road_map_writer.h"
 
 #include <algorithm>
+#include <string>
+
+#include "nav/core/check.h"
 
 namespace nav::cardbuilder {
 
@@ -41,25 +44,43 @@ void RoadMapWriter::SetRawGeomBlock(uint32_t tileNo, int level, std::vector<uint
 
 ContainerWriter RoadMapWriter::BuildContainer() const {
     ContainerWriter w(options_);
+    std::string error;
+    NAV_CHECK_MSG(BuildContainer(&w, &error), error.c_str());
+    return w;
+}
+
+bool RoadMapWriter::BuildContainer(ContainerWriter* out, std::string* error) const {
+    ContainerWriter w(options_);
+    std::vector<uint8_t> bytes;
     w.AddSection(BuildMapHeader(header_));
     w.AddSection({});  // character table: names come with a later layer
-    w.AddSection(index_.Build());
+    if (!index_.Build(&bytes, error)) return false;
+    w.AddSection(bytes);
     for (size_t k = 0; k < 5; ++k) {
         BlockLayerWriter layer = net_[k];
         layer.SetSpecificHeader(NetLevelHeader());
-        w.AddSection(layer.Build());
+        if (!layer.Build(&bytes, error)) return false;
+        w.AddSection(bytes);
     }
     for (size_t k = 0; k < 5; ++k) {
         BlockLayerWriter layer = geom_[k];
         layer.SetSpecificHeader(GeomLevelHeader(maxShapes_[k]));
-        w.AddSection(layer.Build());
+        if (!layer.Build(&bytes, error)) return false;
+        w.AddSection(bytes);
     }
     while (w.sectionCount() < kRoadMapSections) w.AddSection({});
-    return w;
+    *out = std::move(w);
+    return true;
 }
 
 bool RoadMapWriter::WriteFile(const std::filesystem::path& path, std::string* error) const {
-    return BuildContainer().WriteFile(path, error);
+    ContainerWriter w;
+    std::string why;
+    if (!BuildContainer(&w, &why)) {
+        if (error) *error = "cannot write " + path.string() + ": " + why;
+        return false;
+    }
+    return w.WriteFile(path, error);
 }
 
 }  // namespace nav::cardbuilder

@@ -5,7 +5,9 @@
 //   n=<fix> lat=<deg> lon=<deg> type=<match type> link=<col>,<row>,<word>
 //   mlat=<deg> mlon=<deg> heading=<deg>
 // with link=- when the position is not on a road. CARD is a storage root
-// or the map file. Without --config the built-in parameters are used.
+// or the map file. Without --config the built-in parameters are used; the
+// matcher reads its parameter file as a device file, so the file's folder
+// becomes the device root.
 //
 // matchlog --check CARD N SEED [--noise=M] [--verbose]
 //
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -32,6 +35,7 @@
 
 #include "nav/matchlog/match_check.h"
 #include "nav/matchlog/match_replay.h"
+#include "nav/platform/device_fs.h"
 
 namespace {
 
@@ -111,7 +115,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    nav::matchlog::MatchReplay replay(card.db(), card.startPoint(), config);
+    std::string configDevicePath;
+    if (!config.empty()) {
+        std::error_code ec;
+        const std::filesystem::path host = std::filesystem::absolute(config, ec);
+        if (ec || !nav::platform::DeviceFs::SetRoot(host.parent_path())) {
+            std::fprintf(stderr, "matchlog: cannot read %s\n", config.c_str());
+            return 1;
+        }
+        configDevicePath = host.filename().string();
+        configDevicePath.insert(0, 1, '\\');
+    }
+    nav::matchlog::MatchReplay replay(card.db(), card.startPoint(), configDevicePath);
     for (const nav::GpsFix& fix : nav::matchlog::ParseNmeaLog(bytes)) {
         std::printf("%s\n", nav::matchlog::FormatReplayLine(replay.Feed(fix)).c_str());
     }

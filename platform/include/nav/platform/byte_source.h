@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace nav::platform {
@@ -30,6 +31,10 @@ public:
 // not a regular file (a folder gives EISDIR).
 std::unique_ptr<ByteSource> OpenFileByteSource(const std::filesystem::path& hostPath,
                                                int* sysError);
+
+// The same for a device file, opened through the device root's walk
+// (DeviceFs::OpenFile).
+std::unique_ptr<ByteSource> OpenDeviceByteSource(std::string_view devicePath, int* sysError);
 
 // Bytes held in memory, owned by the source.
 class MemoryByteSource final : public ByteSource {

@@ -9,7 +9,9 @@
 // else the directory is scanned for a name equal to it ignoring ASCII case
 // (the byte-wise smallest one when several are). Nothing outside the root
 // is ever reached: ".." above the root, symlinks leading out and NUL bytes
-// are refused.
+// are refused. Files are opened with OpenFile, which walks the path from a
+// descriptor of the root rather than opening a resolved host path by name,
+// so a folder swapped for a symlink meanwhile cannot lead out either.
 //
 // Thread-safe: the root may be changed while other threads resolve paths;
 // each call sees one root.
@@ -58,6 +60,21 @@ public:
     // case-insensitively); an entry that already matches the last name
     // ignoring case is reused, otherwise the name is kept as given.
     static ResolvedPath ResolveForCreate(std::string_view devicePath);
+
+    // Opens the file at a device path: the path is walked name by name
+    // from a descriptor of the root, each name looked up as Resolve does
+    // and opened relative to its folder's descriptor without following a
+    // symlink; a symlink met on the way is read and its target walked the
+    // same way (from the root when absolute), so every step stays inside.
+    // flags are open(2) flags (O_NOFOLLOW and O_CLOEXEC are added); with
+    // O_CREAT a missing last name is created, as given, in its folder
+    // (not through a symlink). A descriptor the caller closes, or -1 with
+    // errno: ENOENT, EACCES, EINVAL, ENAMETOOLONG, ELOOP or the open's.
+    static int OpenFile(std::string_view devicePath, int flags, unsigned mode = 0644);
+
+    // Tests only: called before each name of an OpenFile walk is opened,
+    // so that a test can change the tree at the worst moment. Null clears.
+    static void SetWalkHookForTest(void (*hook)(void* arg), void* arg);
 
     // The entries of a device directory sorted by name (byte order),
     // without "." and "..", and without symlinks that lead out of the

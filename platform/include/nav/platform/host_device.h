@@ -12,6 +12,9 @@
 //   host_messages=NAME1,NAME2         window-message names the host registers
 //                                     first, so their ids are the same in
 //                                     every process started with this file
+//   font_folder=/usr/share/fonts/truetype/dejavu
+//                                     host folder of the TrueType faces the
+//                                     program draws its text with
 //
 // The host's own software (host_stand_in.h):
 //
@@ -67,6 +70,8 @@ struct HostConfig {
 
     // The device path of a host program.
     std::string ProgramPath(std::string_view name) const;
+    // The folder of the Debian font packages fonts-dejavu-core and -extra.
+    std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
 };
 
 // Applies "key=value" lines to config. False (config partly applied) on an

@@ -74,8 +74,8 @@ public:
     // the wait) copies the last valid fix, sleeps a second and answers 0.
     virtual int ReadFix(int lastValid, GpsFix* fix, uint32_t* sequence, int* changed = nullptr);
     // As ReadFix with the wait limited to timeoutMs in all (wakes for fixes
-    // of the other kind do not start it again); 0 without copying on a
-    // time-out.
+    // of the other kind do not start it again), the pause without a reader
+    // included; 0 without copying on a time-out.
     virtual int WaitFix(int lastValid, GpsFix* fix, uint32_t* sequence, uint32_t timeoutMs);
     // Copies the current (lastValid 0) or the last valid fix; true when one
     // was stored since the start.

@@ -45,13 +45,16 @@ struct MatchParams {
     friend bool operator==(const MatchParams&, const MatchParams&) = default;
 };
 
-// Reads the 26 ordered lines of the parameter file at path into params,
-// storing each value as it is read. 1 when all 26 were read, else 0; the
-// caller restores its copy on 0 so that the block holds all values or none.
+// Reads the 26 ordered lines of the parameter file at path (a device path,
+// resolved under the device root) into params, storing each value as it
+// is read. 1 when all 26 were read and each lay in its sensible range
+// (a road level, a positive threshold, a weight from 0 to 1, ...), else 0;
+// the caller restores its copy on 0 so that the block holds all values or
+// none.
 int ReadMatchConfig(const std::string& path, MatchParams* params);
 
-// The block with the file's values when the file is complete, else the
-// defaults passed in.
+// The block with the file's values when the file is complete and sound,
+// else the defaults passed in.
 MatchParams LoadMatchParams(const std::string& path, const MatchParams& defaults = MatchParams{});
 
 }  // namespace nav

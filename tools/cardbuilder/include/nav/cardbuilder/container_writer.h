@@ -55,6 +55,11 @@ struct ContainerOptions {
     // -1 keeps the layout's pair.
     int layoutByteA = -1;
     int layoutByteB = -1;
+    // Bytes of page data the file may hold at most; 0 (or more than the
+    // format allows) = what the layout's 32-bit words can address: 2 GiB
+    // in the flagged layout, whose bit 31 marks compression, else 4 GiB - 1.
+    // Tests force a small limit.
+    uint64_t dataLimit = 0;
 };
 
 class ContainerWriter final {
@@ -70,7 +75,13 @@ public:
     uint32_t pageSize() const { return uint32_t{1} << options_.pageShift; }
     uint32_t sectionCount() const { return static_cast<uint32_t>(sections_.size()); }
 
+    // The file's bytes; false (with the reason in *error) when the page
+    // data is more than the layout can address.
+    bool Build(std::vector<uint8_t>* out, std::string* error) const;
+    // The same for containers known to fit; a refusal aborts.
     std::vector<uint8_t> Build() const;
+    // Writes the file; false with *error when it cannot be built or written
+    // (nothing is written then).
     bool WriteFile(const std::filesystem::path& path, std::string* error = nullptr) const;
 
 private:

@@ -47,7 +47,14 @@ public:
     void SetOffsetWidth(uint8_t width) { width_ = width; }
     // Overrides the stored largest block size (0 = computed).
     void SetLargestBlockSize(uint32_t size) { largest_ = size; }
+    // Bytes the section may have at most; 0 (or more than the format
+    // allows) = what its 32-bit offsets address. Tests force a small limit.
+    void SetSizeLimit(uint64_t bytes) { sizeLimit_ = bytes; }
 
+    // The section's bytes; false (with the reason in *error) when the
+    // offsets of the format cannot address them.
+    bool Build(std::vector<uint8_t>* out, std::string* error) const;
+    // The same for layers known to fit; a refusal aborts.
     std::vector<uint8_t> Build() const;
 
 private:
@@ -58,6 +65,7 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> blocks_;
     uint8_t width_ = 0;
     uint32_t largest_ = 0;
+    uint64_t sizeLimit_ = 0;
 };
 
 struct TileRecord {
@@ -73,12 +81,20 @@ public:
 
     // Tiles are numbered in the order they are added; answers the number.
     uint32_t AddTile(const TileRecord& tile);
+    // Bytes the section may have at most, as for block layers.
+    void SetSizeLimit(uint64_t bytes) { sizeLimit_ = bytes; }
+
+    // The section's bytes; false (with the reason in *error) when its
+    // offsets or counts cannot hold them.
+    bool Build(std::vector<uint8_t>* out, std::string* error) const;
+    // The same for indexes known to fit; a refusal aborts.
     std::vector<uint8_t> Build() const;
 
 private:
     std::string name_;
     uint16_t version_;
     std::vector<TileRecord> tiles_;
+    uint64_t sizeLimit_ = 0;
 };
 
 }  // namespace nav::cardbuilder

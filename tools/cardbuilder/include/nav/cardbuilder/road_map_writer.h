@@ -39,7 +39,13 @@ public:
     void SetRawNetBlock(uint32_t tileNo, int level, std::vector<uint8_t> bytes);
     void SetRawGeomBlock(uint32_t tileNo, int level, std::vector<uint8_t> bytes);
 
+    // The container; false (with the reason in *error) when a section is
+    // more than the format can address.
+    bool BuildContainer(ContainerWriter* out, std::string* error) const;
+    // The same for maps known to fit; a refusal aborts.
     ContainerWriter BuildContainer() const;
+    // Writes the map file; false with *error when it cannot be built or
+    // written.
     bool WriteFile(const std::filesystem::path& path, std::string* error) const;
 
 private:

@@ -54,8 +54,8 @@ std::vector<GpsFix> ParseNmeaLog(const std::vector<uint8_t>& bytes);
 
 class MatchReplay final {
 public:
-    // db may be null (no roads); configPath empty keeps the built-in
-    // parameters.
+    // db may be null (no roads); configPath is the device path of the
+    // parameter file (empty keeps the built-in parameters).
     MatchReplay(MapDb* db, MapPoint start, const std::string& configPath = {});
     ReplayFix Feed(const GpsFix& fix);
 

@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the card's image archives and start-up logo.
+
+Every picture here is drawn by this script from plain shapes: run it from
+anywhere to rewrite 480/*.png (bitmap.arc, the 480 x 272 and 320 x 240
+screens) and 800/*.png (bitmap.800.arc). sets.txt says which picture is
+which frame of which set. Only the standard library is used.
+
+    python3 tools/cardbuilder/images/draw_frames.py
+"""
+
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# --- pictures ---------------------------------------------------------------
+
+class Picture:
+    """width x height RGBA pixels, all transparent at first."""
+
+    def __init__(self, width, height, fill=(0, 0, 0, 0)):
+        self.w = width
+        self.h = height
+        self.px = [list(fill) for _ in range(width * height)]
+
+    def set(self, x, y, rgba):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y * self.w + x] = list(rgba)
+
+    def get(self, x, y):
+        return self.px[y * self.w + x]
+
+    def blend(self, x, y, rgb, alpha):
+        """Lays rgb over the pixel with coverage alpha (0..1)."""
+        if not (0 <= x < self.w and 0 <= y < self.h) or alpha <= 0:
+            return
+        p = self.px[y * self.w + x]
+        a = min(1.0, alpha)
+        dst_a = p[3] / 255.0
+        out_a = a + dst_a * (1 - a)
+        if out_a <= 0:
+            return
+        for c in range(3):
+            p[c] = int(round((rgb[c] * a + p[c] * dst_a * (1 - a)) / out_a))
+        p[3] = int(round(out_a * 255))
+
+    def fill_rect(self, x0, y0, x1, y1, rgba):
+        for y in range(max(0, y0), min(self.h, y1)):
+            for x in range(max(0, x0), min(self.w, x1)):
+                self.px[y * self.w + x] = list(rgba)
+
+    def save(self, path):
+        raw = bytearray()
+        for y in range(self.h):
+            raw.append(0)
+            for x in range(self.w):
+                raw.extend(bytes(self.px[y * self.w + x]))
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+        png = b"\x89PNG\r\n\x1a\n"
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+        png += chunk(b"IEND", b"")
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+def mix(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+def opaque(rgb):
+    return (rgb[0], rgb[1], rgb[2], 255)
+
+
+# --- skin frame: a band of thickness t with rounded outer corners -----------
+
+SKIN_DARK = (28, 44, 72)
+SKIN_LIGHT = (96, 136, 190)
+
+
+def band_colour(depth, t):
+    """Colour at `depth` pixels in from the band's outer edge."""
+    return mix(SKIN_DARK, SKIN_LIGHT, depth / max(1, t - 1))
+
+
+def skin_corner(t, cx, cy):
+    """2t x 2t corner tile; the ring's centre (cx, cy) in tile pixels."""
+    p = Picture(2 * t, 2 * t)
+    for y in range(2 * t):
+        for x in range(2 * t):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            if t - 0.01 <= d <= 2 * t:
+                p.set(x, y, opaque(band_colour(int(2 * t - d), t)))
+    return p
+
+
+def skin_edge(width, height, t, across_x, outer_first):
+    """An edge tile: the band runs along the tile; depth across it."""
+    p = Picture(width, height)
+    for y in range(height):
+        for x in range(width):
+            k = x if across_x else y
+            depth = k if outer_first else t - 1 - k
+            p.set(x, y, opaque(band_colour(depth, t)))
+    return p
+
+
+def draw_skin(out, t, step):
+    out["skin_tl"] = skin_corner(t, 2 * t, 2 * t)
+    out["skin_tr"] = skin_corner(t, 0, 2 * t)
+    out["skin_bl"] = skin_corner(t, 2 * t, 0)
+    out["skin_br"] = skin_corner(t, 0, 0)
+    out["skin_top"] = skin_edge(1, t, t, False, True)
+    out["skin_bottom"] = skin_edge(1, t, t, False, False)
+    out["skin_left"] = skin_edge(t, step, t, True, True)
+    out["skin_right"] = skin_edge(t, step, t, True, False)
+
+
+# --- rounded shapes ---------------------------------------------------------
+
+def inside_round_rect(x, y, w, h, r):
+    """Pixel centre (x, y) inside a w x h rectangle with corner radius r."""
+    px, py = x + 0.5, y + 0.5
+    cx = min(max(px, r), w - r)
+    cy = min(max(py, r), h - r)
+    return math.hypot(px - cx, py - cy) <= r
+
+
+def round_button(w, h, r, colour, edge):
+    p = Picture(w, h)
+    for y in range(h):
+        for x in range(w):
+            if inside_round_rect(x, y, w, h, r):
+                rim = not inside_round_rect(x - 2, y - 2, w - 4, h - 4, max(0, r - 2)) \
+                    if 2 <= x < w - 2 and 2 <= y < h - 2 else True
+                shade = mix(colour, (255, 255, 255), 0.25 * (1 - y / h))
+                p.set(x, y, opaque(edge if rim else shade))
+    return p
+
+
+def thick_line(p, x0, y0, x1, y1, width, rgb):
+    for y in range(p.h):
+        for x in range(p.w):
+            px, py = x + 0.5, y + 0.5
+            dx, dy = x1 - x0, y1 - y0
+            t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy)))
+            if math.hypot(px - (x0 + t * dx), py - (y0 + t * dy)) <= width / 2:
+                p.set(x, y, opaque(rgb))
+
+
+def close_button(w, h, pressed):
+    base = (230, 60, 60) if pressed else (168, 28, 32)
+    p = round_button(w, h, h // 5, base, (70, 10, 12))
+    m = h * 0.3
+    cx = w / 2
+    half = h / 2 - m
+    thick_line(p, cx - half, m, cx + half, h - m, max(3, h // 9), (255, 255, 255))
+    thick_line(p, cx + half, m, cx - half, h - m, max(3, h // 9), (255, 255, 255))
+    return p
+
+
+def fill_triangle(p, pts, rgb):
+    (ax, ay), (bx, by), (cx, cy) = pts
+    for y in range(p.h):
+        for x in range(p.w):
+            px, py = x + 0.5, y + 0.5
+            d1 = (px - bx) * (ay - by) - (ax - bx) * (py - by)
+            d2 = (px - cx) * (by - cy) - (bx - cx) * (py - cy)
+            d3 = (px - ax) * (cy - ay) - (cx - ax) * (py - ay)
+            neg = d1 < 0 or d2 < 0 or d3 < 0
+            pos = d1 > 0 or d2 > 0 or d3 > 0
+            if not (neg and pos):
+                p.set(x, y, opaque(rgb))
+
+
+def spin_arrow(s, up, pressed):
+    p = round_button(s, s, s // 5, (0, 110, 220) if pressed else (92, 96, 104), (40, 40, 44))
+    m = s * 0.28
+    if up:
+        pts = [(s / 2, m), (s - m, s - m), (m, s - m)]
+    else:
+        pts = [(m, m), (s - m, m), (s / 2, s - m)]
+    fill_triangle(p, pts, (255, 255, 255))
+    return p
+
+
+# --- nine-part button frames (frame style 3 of the skinned button) ----------
+
+def button_parts(prefix, out, c, ring, edge, light):
+    """f: top-left, f+1 top edge, f+2 top-right, f+3 left side, f+4 right
+    side, f+5 bottom-left, f+6 bottom edge, f+7 bottom-right. Corners are
+    c x c, edges 1 pixel long. The inside is left to the button's fill."""
+    def ring_colour(depth):
+        return mix(light, edge, depth / max(1, ring - 1))
+
+    def corner(cx, cy):
+        p = Picture(c, c)
+        for y in range(c):
+            for x in range(c):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                if c - ring <= d <= c:
+                    p.set(x, y, opaque(ring_colour(int(c - d))))
+        return p
+
+    def edge_tile(w, h, across_x, outer_first, span):
+        p = Picture(w, h)
+        for y in range(h):
+            for x in range(w):
+                k = x if across_x else y
+                depth = k if outer_first else span - 1 - k
+                if depth < ring:
+                    p.set(x, y, opaque(ring_colour(depth)))
+                else:
+                    p.set(x, y, (0, 0, 0, 0))
+        return p
+
+    out[prefix + "_tl"] = corner(c, c)
+    out[prefix + "_top"] = edge_tile(1, c, False, True, c)
+    out[prefix + "_tr"] = corner(0, c)
+    out[prefix + "_left"] = edge_tile(c, 1, True, True, c)
+    out[prefix + "_right"] = edge_tile(c, 1, True, False, c)
+    out[prefix + "_bl"] = corner(c, 0)
+    out[prefix + "_bottom"] = edge_tile(1, c, False, False, c)
+    out[prefix + "_br"] = corner(0, 0)
+
+
+# --- message box edges ------------------------------------------------------
+
+TITLE_TOP = (36, 92, 178)
+TITLE_BOTTOM = (12, 44, 104)
+
+
+def title_piece(w, h, r, side):
+    """side -1 left corner, 0 middle, 1 right corner."""
+    p = Picture(w, h)
+    for y in range(h):
+        col = opaque(mix(TITLE_TOP, TITLE_BOTTOM, y / max(1, h - 1)))
+        for x in range(w):
+            if side == 0:
+                p.set(x, y, col)
+                continue
+            mx = x if side < 0 else w - 1 - x
+            if inside_round_rect(mx, y, 2 * w, 2 * h, r):
+                p.set(x, y, col)
+    return p
+
+
+def box_bottom_piece(w, h, r, side):
+    p = Picture(w, h)
+    for y in range(h):
+        for x in range(w):
+            mx = x if side <= 0 else w - 1 - x
+            if side == 0 or inside_round_rect(mx, y + h, 2 * w, 2 * h, r):
+                shade = (0, 0, 0) if y < h - 2 else (40, 40, 40)
+                p.set(x, y, opaque(shade))
+    return p
+
+
+# --- blocky letters for the logos --------------------------------------------
+
+LETTERS = {
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
+    "V": ["#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."],
+    "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
+    "I": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"],
+    "N": ["#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#", "#...#"],
+    "M": ["#...#", "##.##", "#.#.#", "#...#", "#...#", "#...#", "#...#"],
+    "P": ["####.", "#...#", "#...#", "####.", "#....", "#....", "#...."],
+    "O": [".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."],
+    "X": ["#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"],
+    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
+}
+
+
+def draw_text(p, text, x, y, cell, rgb, alpha=1.0):
+    for ch in text:
+        rows = LETTERS.get(ch)
+        if rows:
+            for ry, row in enumerate(rows):
+                for rx, on in enumerate(row):
+                    if on == "#":
+                        for yy in range(cell):
+                            for xx in range(cell):
+                                p.blend(x + rx * cell + xx, y + ry * cell + yy, rgb, alpha)
+        x += 6 * cell
+
+
+def text_width(text, cell):
+    return len(text) * 6 * cell - cell
+
+
+# --- logos --------------------------------------------------------------------
+
+SCHEMES = {
+    "blue": ((120, 180, 235), (230, 242, 250), (70, 130, 60), (40, 90, 40)),
+    "green": ((150, 200, 140), (236, 246, 226), (92, 120, 60), (52, 80, 36)),
+    "grey": ((150, 154, 166), (236, 232, 222), (170, 110, 50), (110, 70, 30)),
+}
+
+
+def logo_full(w, h, scheme, title, with_road=True):
+    sky_top, sky_low, hill, hill_dark = SCHEMES[scheme]
+    p = Picture(w, h)
+    horizon = int(h * 0.62)
+    for y in range(h):
+        if y < horizon:
+            col = mix(sky_top, sky_low, y / horizon)
+        else:
+            col = mix(hill, hill_dark, (y - horizon) / max(1, h - horizon))
+        for x in range(w):
+            p.px[y * w + x] = list(opaque(col))
+    # Hills along the horizon.
+    for x in range(w):
+        top = horizon - int(h * 0.08 * (1 + math.sin(x / w * 7.0)) / 2 + h * 0.03 * (1 + math.sin(x / w * 17.0)))
+        for y in range(top, horizon):
+            p.px[y * w + x] = list(opaque(hill))
+    if with_road:
+        # A road running to the horizon, with a dashed centre line.
+        for y in range(horizon, h):
+            t = (y - horizon) / max(1, h - horizon)
+            half = int(w * (0.01 + 0.22 * t))
+            cx = w // 2
+            for x in range(cx - half, cx + half):
+                p.px[y * w + x] = list(opaque((70, 72, 78)))
+            if int(t * 12) % 2 == 0:
+                lw = max(1, int(half * 0.06))
+                for x in range(cx - lw, cx + lw):
+                    p.px[y * w + x] = list(opaque((245, 240, 200)))
+    cell = max(3, h // 45)
+    tw = text_width(title, cell)
+    draw_text(p, title, (w - tw) // 2 + cell // 2, int(h * 0.18) + cell // 2, cell, (20, 30, 50))
+    draw_text(p, title, (w - tw) // 2, int(h * 0.18), cell, (255, 255, 255))
+    return p
+
+
+def product_mark(w, h):
+    """Kind-2 mark: a translucent pill with letters, soft edges."""
+    p = Picture(w, h)
+    r = h / 2
+    for y in range(h):
+        for x in range(w):
+            cx = min(max(x + 0.5, r), w - r)
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - r)
+            cover = max(0.0, min(1.0, r - d + 0.5))
+            p.blend(x, y, (16, 40, 96), 0.75 * cover)
+    cell = max(2, h // 10)
+    tw = text_width("NAV", cell)
+    draw_text(p, "NAV", (w - tw) // 2, (h - 7 * cell) // 2, cell, (255, 255, 255))
+    return p
+
+
+def emblem(s, scheme):
+    sky_top, _, hill, _ = SCHEMES[scheme]
+    p = Picture(s, s)
+    for y in range(s):
+        for x in range(s):
+            col = sky_top if y < s * 0.6 else hill
+            p.set(x, y, opaque(col))
+    fill_triangle(p, [(s / 2, s * 0.15), (s * 0.8, s * 0.85), (s * 0.2, s * 0.85)], (240, 240, 240))
+    return p
+
+
+def flat_mark(w, h, rgb, text):
+    p = Picture(w, h)
+    for y in range(h):
+        for x in range(w):
+            if inside_round_rect(x, y, w, h, h // 3):
+                p.set(x, y, opaque(rgb))
+    cell = max(2, h // 10)
+    draw_text(p, text, (w - text_width(text, cell)) // 2, (h - 7 * cell) // 2, cell, (255, 255, 255))
+    return p
+
+
+def busy_icon(s):
+    """Kind-2 spinner: eight dots fading round a circle."""
+    p = Picture(s, s)
+    ring = s * 0.36
+    dot = s * 0.1
+    for k in range(8):
+        a = k / 8 * 2 * math.pi
+        cx = s / 2 + ring * math.sin(a)
+        cy = s / 2 - ring * math.cos(a)
+        alpha = 0.25 + 0.75 * (k / 7)
+        for y in range(s):
+            for x in range(s):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+                cover = max(0.0, min(1.0, dot - d + 0.5))
+                if cover > 0:
+                    p.blend(x, y, (255, 255, 255), alpha * cover)
+    return p
+
+
+def start_photo(w, h):
+    """The JPEG start-up picture: an evening road."""
+    p = Picture(w, h)
+    horizon = int(h * 0.55)
+    for y in range(h):
+        if y < horizon:
+            col = mix((40, 40, 110), (250, 160, 90), y / horizon)
+        else:
+            col = mix((60, 50, 60), (20, 20, 30), (y - horizon) / max(1, h - horizon))
+        for x in range(w):
+            p.px[y * w + x] = list(opaque(col))
+    sun_r = h * 0.12
+    for y in range(h):
+        for x in range(w):
+            d = math.hypot(x + 0.5 - w * 0.7, y + 0.5 - horizon)
+            if d < sun_r and y < horizon:
+                p.blend(x, y, (255, 220, 120), max(0.0, min(1.0, sun_r - d)))
+    for y in range(horizon, h):
+        t = (y - horizon) / max(1, h - horizon)
+        half = int(w * (0.01 + 0.3 * t))
+        for x in range(w // 2 - half, w // 2 + half):
+            p.px[y * w + x] = list(opaque(mix((90, 80, 80), (50, 50, 55), t)))
+    cell = max(3, h // 40)
+    title = "TAVRIN"
+    draw_text(p, title, (w - text_width(title, cell)) // 2, int(h * 0.12), cell, (255, 255, 255))
+    return p
+
+
+# --- the two layouts ----------------------------------------------------------
+
+def draw_layout(big):
+    s = (lambda small, large: large if big else small)
+    w, h = (800, 480) if big else (480, 272)
+    out = {}
+    out["close"] = close_button(s(44, 72), s(36, 60), False)
+    out["close_pressed"] = close_button(s(44, 72), s(36, 60), True)
+    draw_skin(out, s(5, 8), s(8, 12))
+    title_h = s(26, 40)
+    out["box_tl"] = title_piece(s(12, 18), title_h, s(8, 12), -1)
+    out["box_top"] = title_piece(s(8, 12), title_h, 0, 0)
+    out["box_tr"] = title_piece(s(12, 18), title_h, s(8, 12), 1)
+    out["box_bl"] = box_bottom_piece(s(12, 18), s(10, 14), s(8, 12), -1)
+    out["box_bottom"] = box_bottom_piece(s(8, 12), s(10, 14), 0, 0)
+    out["box_br"] = box_bottom_piece(s(12, 18), s(10, 14), s(8, 12), 1)
+    out["spin_up"] = spin_arrow(s(22, 36), True, False)
+    out["spin_up_pressed"] = spin_arrow(s(22, 36), True, True)
+    out["spin_down"] = spin_arrow(s(22, 36), False, False)
+    out["spin_down_pressed"] = spin_arrow(s(22, 36), False, True)
+    button_parts("key", out, s(5, 8), s(2, 3), (70, 72, 80), (150, 154, 164))
+    button_parts("key_pressed", out, s(5, 8), s(2, 3), (0, 70, 160), (0, 136, 255))
+    button_parts("button", out, s(6, 10), s(2, 3), (60, 70, 90), (170, 180, 196))
+    button_parts("button_pressed", out, s(6, 10), s(2, 3), (0, 70, 160), (0, 136, 255))
+    out["busy"] = busy_icon(s(40, 64))
+    for scheme in SCHEMES:
+        out["logo_" + scheme] = logo_full(w, h, scheme, "TAVRIN")
+        out["logo_" + scheme + "_screen"] = logo_full(w, h, scheme, "TAVRIN", with_road=False)
+        out["emblem_" + scheme] = emblem(s(64, 96), scheme)
+    out["mark_product"] = product_mark(s(120, 200), s(40, 64))
+    out["mark_edition"] = flat_mark(s(80, 130), s(24, 40), (180, 40, 40), "BOX")
+    out["mark_partner"] = flat_mark(s(60, 100), s(24, 40), (40, 120, 60), "OEM")
+    out["logo"] = start_photo(w, h)
+    return out
+
+
+def main():
+    for folder, big in (("480", False), ("800", True)):
+        path = os.path.join(HERE, folder)
+        os.makedirs(path, exist_ok=True)
+        for name, picture in sorted(draw_layout(big).items()):
+            picture.save(os.path.join(path, name + ".png"))
+
+
+if __name__ == "__main__":
+    main()
