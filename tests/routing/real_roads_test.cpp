@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "nav/cardbuilder/osm_card.h"
@@ -190,6 +191,28 @@ TEST(RealRoadsTest, WaypointsWhoseNearestLinkLeadsNowhere) {
         EXPECT_TRUE(p.legal);
         EXPECT_LE(p.ratio, 1.0 + 1e-9);
     }
+}
+
+// A waypoint's percent along its link is measured in metres; the driven
+// path must cut the link at the same place, not at that share of its
+// length in map units (which count a degree east as a degree north).
+TEST(RealRoadsTest, DrivenPathEndsAtTheWaypointOnABentLink) {
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/bend.osm")));
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path()), "");
+    const GeoPoint corner{60.0, 10.02};
+    SnappedPoint a, b;
+    ASSERT_TRUE(cmd.Snap({60.015, 10.02}, &a));
+    ASSERT_TRUE(cmd.Snap(corner, &b));
+    ASSERT_NEAR(b.percent, 50, 1);
+    ASSERT_EQ(cmd.Run({a, b}, route::Vehicle()).status, 0);
+    const std::vector<route::PathPoint> path = cmd.DrivenPath();
+    ASSERT_GE(path.size(), 2u);
+    const GeoPoint end = path.back().where;
+    const double northM = (end.lat - corner.lat) * 111320;
+    const double eastM = (end.lon - corner.lon) * 111320 * 0.5;
+    EXPECT_LT(std::hypot(northM, eastM), 25) << end.lat << "," << end.lon;
 }
 
 // A point exactly on a node lies on every link that meets there: each is

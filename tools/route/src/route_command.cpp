@@ -13,10 +13,13 @@ namespace nav::route {
 
 namespace {
 
-double PolylineLength(const std::vector<MapPoint>& line) {
+// Lengths in metres of the local frame (sx, sy metres per map unit east
+// and north), as a waypoint's percent along its link is measured: map
+// units east are shorter than north away from the equator.
+double PolylineLength(const std::vector<MapPoint>& line, double sx, double sy) {
     double total = 0;
     for (size_t k = 1; k < line.size(); ++k)
-        total += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
+        total += std::hypot(double(line[k].x - line[k - 1].x) * sx, double(line[k].y - line[k - 1].y) * sy);
     return total;
 }
 
@@ -141,7 +144,10 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, int linkIndex, double fr
     std::vector<MapPoint> line;
     if (view_.GetLinkPolyline(link.index(), &line) < 2) return;
     if (link.direction() == kDirEndToStart) std::reverse(line.begin(), line.end());
-    const double total = PolylineLength(line);
+    double grid[4];
+    MapToGrid(line.front(), grid);
+    const double sx = grid[0], sy = grid[3];
+    const double total = PolylineLength(line, sx, sy);
     // Cut points are interpolated in the tile's frame, where coordinates
     // are small, and then moved into the map's.
     const MapPoint origin = view_.tileOrigin();
@@ -158,7 +164,7 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, int linkIndex, double fr
     for (size_t k = 1; k < line.size(); ++k) {
         const double x0 = line[k - 1].x - origin.x, y0 = line[k - 1].y - origin.y;
         const double x1 = line[k].x - origin.x, y1 = line[k].y - origin.y;
-        const double len = std::hypot(x1 - x0, y1 - y0);
+        const double len = std::hypot((x1 - x0) * sx, (y1 - y0) * sy);
         const double s0 = std::clamp((a - at) / (len > 0 ? len : 1), 0.0, 1.0);
         const double s1 = std::clamp((b - at) / (len > 0 ? len : 1), 0.0, 1.0);
         if (at + len >= a && at <= b) {
