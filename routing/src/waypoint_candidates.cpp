@@ -78,6 +78,15 @@ std::vector<WaypointCandidate> FindWaypointCandidates(RoadView& view, MapPoint p
     return out;
 }
 
+std::vector<WaypointCandidate> CloseCandidates(const std::vector<WaypointCandidate>& all, double metres) {
+    std::vector<WaypointCandidate> out;
+    if (all.empty()) return out;
+    const double limit = all.front().metres + metres;
+    for (const WaypointCandidate& c : all)
+        if (c.metres <= limit) out.push_back(c);
+    return out;
+}
+
 Waypoint WaypointOf(const std::vector<WaypointCandidate>& candidates) {
     Waypoint w;
     for (const WaypointCandidate& c : candidates) {

@@ -193,6 +193,38 @@ TEST(RealRoadsTest, WaypointsWhoseNearestLinkLeadsNowhere) {
     }
 }
 
+// Links farther from the point than its close ones are a fallback, not a
+// choice: a destination 33 m down a residential street from where a
+// one-way primary ends must be reached down that street, though arriving
+// at the primary's end (a candidate within the snapping reach) is cheaper.
+// Likewise a start beside a street goes from that street.
+TEST(RealRoadsTest, RouteKeepsToTheRoadNearestThePointWhereItCan) {
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path()), "");
+    const struct {
+        const char* what;
+        GeoPoint from, to;
+        bool atFrom;
+    } cases[] = {
+        {"to the ring's east side below the primary's end", {48.0230, 8.0150}, {48.0227, 8.0300}, false},
+        {"from the ring's west side below the primary's start", {48.0227, 8.0200}, {48.0260, 8.0275}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnappedPoint a, b;
+        ASSERT_TRUE(cmd.Snap(c.from, &a));
+        ASSERT_TRUE(cmd.Snap(c.to, &b));
+        const SnappedPoint& at = c.atFrom ? a : b;
+        ASSERT_LT(at.metres, 1.0);
+        ASSERT_GT(at.candidates.size(), CloseCandidates(at.candidates).size());
+        ASSERT_EQ(cmd.Run({a, b}, route::Vehicle()).status, 0);
+        const LinkRef end = c.atFrom ? cmd.route()->links.front() : cmd.route()->links.back();
+        EXPECT_TRUE(end.column == at.link.column && end.row == at.link.row && end.index() == at.link.index());
+    }
+}
+
 // A waypoint's percent along its link is measured in metres; the driven
 // path must cut the link at the same place, not at that share of its
 // length in map units (which count a degree east as a degree north).

@@ -552,13 +552,25 @@ int RouteCheck::RouteOnly(const RoadPoint& from, const RoadPoint& to, int* links
     return status;
 }
 
-CheckPair RouteCheck::RunPair(const RoadPoint& from, const RoadPoint& to) {
+CheckPair RouteCheck::RunPair(const RoadPoint& fromAll, const RoadPoint& toAll) {
     Impl& m = *impl_;
     CheckPair r;
-    r.from = from;
-    r.to = to;
+    // The route command's two tries: the close candidates of each point
+    // where a path leaves and reaches them, else all of them. Search and
+    // reference are given the same ones, so a path the reference finds
+    // from the close candidates must be found by the search from them too.
+    RoadPoint from = fromAll, to = toAll;
+    from.candidates = CloseCandidates(fromAll.candidates);
+    to.candidates = CloseCandidates(toAll.candidates);
     std::vector<LinkRef> reference;
     r.referenceFound = m.Reference(from, to, &r.referenceCost, &reference);
+    if (!r.referenceFound) {
+        from = fromAll;
+        to = toAll;
+        r.referenceFound = m.Reference(from, to, &r.referenceCost, &reference);
+    }
+    r.from = from;
+    r.to = to;
     // The road levels along the reference path, run by run ("4x3 2x10"),
     // tell where a search that climbs the levels had to go.
     for (size_t i = 0; i < reference.size();) {

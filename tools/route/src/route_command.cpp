@@ -106,31 +106,39 @@ bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
 
 RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
     route_.reset();
-    RouteRequestPtr rq(RouteRequest::Create());
     RouteSummary s;
-    if (!rq) {
-        s.status = kRouteNoMemory;
-        return s;
-    }
-    rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    rq->vehicleProfile = VehicleProfileFor(vehicle, format_);
-    rq->costMode = GetVehicleCostMode(format_, rq->vehicleProfile);
-    for (const SnappedPoint& p : points) {
-        if (!p.candidates.empty()) {
-            rq->waypoints.push_back(WaypointOf(p.candidates));
-            continue;
+    // First from and to the links close to each point; only when they give
+    // no route, from and to every candidate within the snapping reach.
+    bool wider = false;
+    for (const SnappedPoint& p : points) wider |= CloseCandidates(p.candidates).size() < p.candidates.size();
+    for (const bool close : {true, false}) {
+        if (!close && (!wider || s.status == 0 || s.status == kRouteNoMemory)) break;
+        RouteRequestPtr rq(RouteRequest::Create());
+        if (!rq) {
+            s.status = kRouteNoMemory;
+            return s;
         }
-        Waypoint w;
-        for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
-            if (!(p.directions & dir)) continue;
-            w.candidates.push_back(LinkRef{p.link.column, p.link.row, static_cast<uint16_t>(p.link.index() | dir)});
-            w.values.push_back(p.percent);
+        rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        rq->vehicleProfile = VehicleProfileFor(vehicle, format_);
+        rq->costMode = GetVehicleCostMode(format_, rq->vehicleProfile);
+        for (const SnappedPoint& p : points) {
+            if (!p.candidates.empty()) {
+                rq->waypoints.push_back(WaypointOf(close ? CloseCandidates(p.candidates) : p.candidates));
+                continue;
+            }
+            Waypoint w;
+            for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
+                if (!(p.directions & dir)) continue;
+                w.candidates.push_back(
+                    LinkRef{p.link.column, p.link.row, static_cast<uint16_t>(p.link.index() | dir)});
+                w.values.push_back(p.percent);
+            }
+            rq->waypoints.push_back(std::move(w));
         }
-        rq->waypoints.push_back(std::move(w));
+        Route* route = nullptr;
+        s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
+        route_.reset(route);
     }
-    Route* route = nullptr;
-    s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
-    route_.reset(route);
     if (!route_) return s;
     s.links = route_->linkCount();
     s.timeS = route_->travelTime;

@@ -43,6 +43,16 @@ struct WaypointSnapOptions {
 std::vector<WaypointCandidate> FindWaypointCandidates(RoadView& view, MapPoint p,
                                                       const WaypointSnapOptions& options = {});
 
+// The candidates at most `metres` farther from the point than the nearest
+// one (the first of `all`): the links that meet at a node the point lies
+// on or beside, both ends of links that meet there. A route goes to the
+// road nearest the point whenever one of these reaches it; the wider reach
+// is for points whose nearest links lead nowhere, so that a destination
+// beside a side street does not end on a faster road 40 m away.
+inline constexpr double kCloseCandidateMetres = 10;
+std::vector<WaypointCandidate> CloseCandidates(const std::vector<WaypointCandidate>& all,
+                                               double metres = kCloseCandidateMetres);
+
 // A route request's waypoint over the candidates.
 Waypoint WaypointOf(const std::vector<WaypointCandidate>& candidates);
 

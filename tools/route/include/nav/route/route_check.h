@@ -98,7 +98,9 @@ public:
     // n pairs from the seed: the same card, n, seed and placement give the
     // same pairs.
     RouteCheckSummary Run(int n, uint32_t seed, Placement placement = Placement::kOnLink);
-    // One pair.
+    // One pair, as the route command routes it: from and to the points'
+    // close candidates where the reference finds a path between them, else
+    // from and to all their candidates (the pair's points say which).
     CheckPair RunPair(const RoadPoint& from, const RoadPoint& to);
     // The pairs Run would check, drawn along the roads by length, on
     // links the vehicle may drive, never twice the same link in a pair.

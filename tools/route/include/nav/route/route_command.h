@@ -69,8 +69,10 @@ public:
     // The waypoint's candidates around the point (FindWaypointCandidates).
     // False when no road lies in the tiles around the point.
     bool Snap(GeoPoint p, SnappedPoint* out);
-    // Calculates from the first point over the others to the last. The
-    // route stays held by the command.
+    // Calculates from the first point over the others to the last, from
+    // and to each point's close candidates (CloseCandidates) and, when they
+    // give no route, from and to all of them. The route stays held by the
+    // command.
     RouteSummary Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle);
     const Route* route() const { return route_.get(); }
     // The command's road view (its current tile changes with every use).
