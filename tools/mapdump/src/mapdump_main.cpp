@@ -6,6 +6,7 @@
 // where stored compressed), on stdout and nothing else.
 // With --link or --at: one road link of a road map (MAP is the map file or
 // a card folder holding tavrin/db/navimap.zfs), as text.
+// With --near or --ahead: see nav/mapdump/match_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "nav/core/byte_reader.h"
 #include "nav/mapdump/link_dump.h"
+#include "nav/mapdump/match_dump.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"
@@ -25,7 +27,9 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: mapdump FILE [--section N]\n"
                  "       mapdump MAP --link COL,ROW,WORD   (WORD: link index, +0x8000 / +0x4000 direction)\n"
-                 "       mapdump MAP --at LON,LAT          (the link nearest to the point)\n");
+                 "       mapdump MAP --at LON,LAT          (the link nearest to the point)\n"
+                 "       mapdump MAP --near LAT,LON --radius M [--max N]\n"
+                 "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n");
     return 2;
 }
 
@@ -135,6 +139,9 @@ int DumpSection(nav::ContainerFile& f, uint32_t section) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
+        return nav::RunMatchDump(argc, argv);
+    }
     if (argc == 4 && (std::string(argv[2]) == "--link" || std::string(argv[2]) == "--at")) {
         return DumpRoadLink(argv[1], argv[2], argv[3]);
     }
