@@ -103,6 +103,12 @@ int RoadNetLevel::ValueOf(const ValueTable& t, uint16_t word) const {
     return index + 1 < t.length ? t.values[index + 1] & 0x7F : 0;
 }
 
+int RoadNetLevel::GetLinkValueAFlag(uint32_t i) const {
+    if (!valueA_.present || !HoldsLink(i) || valueA_.length == 0) return 0;
+    const uint32_t index = valueA_.index[i - levelRange_.firstLink];
+    return index < valueA_.length ? (valueA_.values[index] >> 7) & 1 : 0;
+}
+
 uint16_t RoadNetLevel::GetLinkValueP(uint32_t i) const {
     if (!valuesP_.present() || !HoldsLink(i)) return 0;
     return valuesP_[valuePIndex_[i - levelRange_.firstLink]];

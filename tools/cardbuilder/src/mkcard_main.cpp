@@ -11,14 +11,15 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/poi_set_writer.h"
 #include "nav/cardbuilder/string_arc_writer.h"
+#include "nav/cardbuilder/text_countries.h"
 #include "nav/cardbuilder/voice_sources.h"
 
 namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--version=V] [--zone=Z] [--texts=...] [--voices=...] [--images=DIR]\n"
-        "              [--demo-poi-sets] [--quiet] INPUT CARD_DIR\n"
+        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
+        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR\n"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
@@ -42,8 +43,8 @@ void PrintHelp(FILE* out) {
         "           promoted.\n"
         "           Road class 1 (motorway) to 7 (living street, service); a\n"
         "           maxspeed of 20 km/h or less makes a street class 7. Travel\n"
-        "           speeds follow from the class; posted limits (maxspeed) belong\n"
-        "           to the guidance layer and are not written yet.\n"
+        "           speeds follow from the class; posted limits (maxspeed) are\n"
+        "           written to the guidance layer (see Guidance below).\n"
         "           Also read: oneway (and implied one-way of motorways,\n"
         "           roundabouts and junction=circular), junction=roundabout,\n"
         "           access/motor_vehicle/motorcar\n"
@@ -61,10 +62,62 @@ void PrintHelp(FILE* out) {
         "           P, link sequences and their tables are left out; no turn is\n"
         "           marked special; restrictions with a via way, 'except' lists and\n"
         "           vehicle-specific turn restrictions are skipped (counted in the\n"
-        "           summary). Names, places, search indexes, guidance information and\n"
-        "           the character table are later layers: their sections are empty.\n"
+        "           summary). Search indexes and postcodes are later layers: their\n"
+        "           sections are empty.\n"
+        "\n"
+        "           Text layers (map header name form 1: one-byte codes):\n"
+        "           Names: name (kind 0, usable in instructions), name:<lang> where\n"
+        "           it differs (kind 1), ref split on ';' as road numbers (a trailing\n"
+        "           N, E, S, W or O gives the direction code), junction:ref as the\n"
+        "           exit number (kind 2) of the way's first link. Languages: en 0,\n"
+        "           eu 1, ca 2, cs 3, da 4, nl 5, fi 6, fr 7, gl 8, de 9, hu 10, it 11,\n"
+        "           no 12, pt 13, sk 14, es 15, sv 16, cy 17, pl 18, lt 19, lv 20,\n"
+        "           et 21, ro 22, sl 23, Cyrillic 24; a plain name is neutral (0).\n"
+        "           Equal name records are shared; no prefixes, suffixes, affixes,\n"
+        "           labels or second name parts. The link reference is the way id\n"
+        "           (-1 past 32 bits).\n"
+        "           Character table: shared ASCII characters plus a code page per\n"
+        "           language slot (more slots when one fills its 255 codes); a\n"
+        "           character that does not fit is stored as '?' and counted. One\n"
+        "           search region, one group of every character used plus A-Z and\n"
+        "           0-9, search codes from the fold (0-9: 1-10, A-Z: 11-36, Greek\n"
+        "           37-61, Cyrillic 62-93, 0 for no letter), no tokens.\n"
+        "           Places: countries from boundary=administrative admin_level=2\n"
+        "           (ISO3166-1 code), areas of admin_level 4 to 10 (assembled from\n"
+        "           their relations; broken ones skipped and counted), place nodes\n"
+        "           (city, town, village, hamlet: level 3; suburb, quarter,\n"
+        "           neighbourhood, borough: level 4). Levels: 0 country, 1 admin 4,\n"
+        "           2 admin 5-6, 3 admin 7-8, 4 admin 9-10. Each side of a link (the\n"
+        "           first is left of its stored direction) gets the smallest area\n"
+        "           holding a point 5 m from its middle, else the nearest place\n"
+        "           node within 5 km, else the --country. Towns (level 3) are named\n"
+        "           in addresses. Countries: numeric and dialling codes, mph in gb\n"
+        "           and us, house number first in ca, fr, gb, ie, lu, mc, us, the\n"
+        "           postcode after the town in ca, gb, ie, us. The postcode layer is\n"
+        "           empty.\n"
+        "           Guidance: maxspeed (:forward, :backward; 'none' = no limit) in\n"
+        "           the country's unit; maxspeed:conditional 'V @ (Mo-Fr HH:MM-HH:MM)'\n"
+        "           as timed records (domains in the level's table K); lanes from\n"
+        "           turn:lanes and lanes (:forward, :backward on two-way roads), arrow\n"
+        "           slots through 0, left 1, right 2, slight_left 3, slight_right 4,\n"
+        "           sharp_left 5, reverse 6, sharp_right 7, lane values 0, the lanes\n"
+        "           leading onto the way's next link or, at its end, onto the arm\n"
+        "           that fits each arrow; signposts where a way begins (junction:ref,\n"
+        "           destination:ref, destination) for every way arriving there;\n"
+        "           forks where a link goes on into two or three near-straight links\n"
+        "           of its tile (turn pairs, value-table bit 7); tunnel=yes,\n"
+        "           building_passage, avalanche_protector and covered=yes mark the\n"
+        "           link (0x20); no junction views.\n"
+        "           TMC: TMC:cid_C:tabcd_T:LocationCode on a way makes a road\n"
+        "           (linear: ref and name), on a node a point (NextLocationCode,\n"
+        "           PrevLocationCode, Direction as 1 positive, 2 negative, 3 both,\n"
+        "           the links at the node, the road of a tagged way through it);\n"
+        "           table code C x 64 + T; the text table has one slot and no texts.\n"
+        "           The auxiliary section is neutral (values 0).\n"
         "\n"
         "  --region=R   two-letter region of the map and the .inf files (eu).\n"
+        "  --country=CC country of places outside every country boundary\n"
+        "               (default: the region when it names a country).\n"
         "  --version=V  'version' line of the .inf files (1).\n"
         "  --zone=Z     the map's time zone: 'auto' (from the region: gb, ie, pt\n"
         "               UTC; fi, ee, lv, lt, ro, bg, gr, ua, cy, md UTC+2; us, na, ca\n"
@@ -328,6 +381,7 @@ int BuildFromOsm(int argc, char** argv) {
     std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
     std::vector<std::filesystem::path> voices = DefaultVoices();
+    std::string country;
     bool quiet = false;
     bool demoPoiSets = false;
     for (int i = 1; i < argc; ++i) {
@@ -345,6 +399,12 @@ int BuildFromOsm(int argc, char** argv) {
             options.version = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
+        } else if (a.rfind("--country=", 0) == 0) {
+            country = a.substr(10);
+            if (!nav::cardbuilder::FindCountry(country)) {
+                std::fprintf(stderr, "mkcard: unknown country '%s'\n", country.c_str());
+                return 2;
+            }
         } else if (a.rfind("--zone=", 0) == 0) {
             if (!ParseZone(a.substr(7), &options)) {
                 std::fprintf(stderr, "mkcard: bad zone '%s'\n", a.c_str() + 7);
@@ -373,6 +433,7 @@ int BuildFromOsm(int argc, char** argv) {
         PrintHelp(stderr);
         return 2;
     }
+    options.country = !country.empty() ? country : nav::cardbuilder::FindCountry(options.region) ? options.region : "";
     if (!quiet) {
         options.progress = [](const char* stage, size_t done, size_t total) {
             if (total) {
@@ -407,6 +468,11 @@ int BuildFromOsm(int argc, char** argv) {
                      stats.restrictionsApplied,
                      stats.restrictionsSkipped, stats.zoneOffsetMinutes, kDst[static_cast<int>(stats.dst)],
                      stats.armsCut ? "; some nodes had more than 14 arms" : "");
+        std::fprintf(stderr,
+                     "mkcard: text layers: %zu names, %zu places (%zu boundaries skipped), %zu signposts, "
+                     "%zu lane entries, %zu forks, %zu TMC locations; %zu characters stored as '?'\n",
+                     stats.names, stats.places, stats.boundariesSkipped, stats.signposts, stats.laneEntries,
+                     stats.forks, stats.tmcLocations, stats.uncodable);
     }
     return 0;
 }

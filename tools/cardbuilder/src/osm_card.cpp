@@ -6,6 +6,7 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "road_tiler.h"
+#include "text_layers.h"
 
 namespace nav::cardbuilder {
 
@@ -79,7 +80,7 @@ void ChooseZone(const OsmCardOptions& o, int32_t centreLon, int* offset, DstRule
 }
 
 bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
-                  OsmBuildStats* stats, std::string* error) {
+                  OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places) {
     OsmBuildStats local;
     if (!stats) stats = &local;
     *stats = {};
@@ -96,6 +97,9 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     BalanceLevels(roads, &pieces, originLat, &levels, options.progress);
     stats->promoted = levels.promoted;
     stats->pairedHalves = levels.pairedHalves;
+    const OsmPlaceSet noPlaces;
+    TextLayers text(roads, places ? *places : noPlaces, options.country);
+    text.Prepare(pieces, crossings, originLon, originLat);
 
     int offset = 0;
     DstRule dst = DstRule::kNone;
@@ -113,8 +117,18 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     c.upperRightLat = roads.maxLat;
     c.startLon = (roads.minLon + roads.maxLon) / 2;
     c.startLat = (roads.minLat + roads.maxLat) / 2;
-    auto writer = std::make_unique<RoadMapWriter>(RoadMapHeader(offset, dst), c);
-    if (!BuildTiles(roads, pieces, crossings, originLat, writer.get(), stats, options.progress, error)) return false;
+    MapHeaderFields header = RoadMapHeader(offset, dst);
+    // Names are one-byte codes through the character table, one slot per
+    // language.
+    header.nameForm = 1;
+    header.codeProperties = text.SlotLanguages();
+    auto writer = std::make_unique<RoadMapWriter>(header, c);
+    std::vector<PieceTrace> trace;
+    if (!BuildTiles(roads, pieces, crossings, originLat, writer.get(), stats, options.progress, error,
+                    &text.extras(), &trace)) {
+        return false;
+    }
+    text.Write(trace, writer.get(), stats);
     *out = std::move(writer);
     return true;
 }
@@ -123,8 +137,11 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
                       OsmBuildStats* stats, std::string* error) {
     OsmRoadSet roads;
     if (!ReadOsmRoads(input, &roads, error, options.progress)) return false;
+    OsmPlaceSet places;
+    if (options.progress) options.progress("places", 0, 0);
+    if (!ReadOsmPlaces(input, &places, error)) return false;
     std::unique_ptr<RoadMapWriter> writer;
-    if (!BuildRoadMap(roads, options, &writer, stats, error)) return false;
+    if (!BuildRoadMap(roads, options, &writer, stats, error, &places)) return false;
     const std::filesystem::path db = cardDir / "tavrin" / "db";
     std::error_code ec;
     std::filesystem::create_directories(db, ec);

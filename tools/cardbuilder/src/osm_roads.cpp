@@ -6,6 +6,8 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
+#include "osm_text_tags.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -249,6 +251,7 @@ public:
         r.wayId = w.id();
         r.name = Tag(tags, "name");
         r.ref = Tag(tags, "ref");
+        r.tags = KeepTextTags(tags);
         for (const auto& nr : w.nodes()) {
             if (!nr.location().valid()) return;  // a node outside the extract
             r.nodes.push_back(nr.ref());

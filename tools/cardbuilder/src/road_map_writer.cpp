@@ -42,6 +42,10 @@ void RoadMapWriter::SetRawGeomBlock(uint32_t tileNo, int level, std::vector<uint
     geom_[static_cast<size_t>(level)].SetBlock(tileNo, std::move(bytes));
 }
 
+void RoadMapWriter::SetLayerSection(uint32_t section, std::vector<uint8_t> bytes) {
+    layerSections_[section] = std::move(bytes);
+}
+
 ContainerWriter RoadMapWriter::BuildContainer() const {
     ContainerWriter w(options_);
     std::string error;
@@ -51,9 +55,13 @@ ContainerWriter RoadMapWriter::BuildContainer() const {
 
 bool RoadMapWriter::BuildContainer(ContainerWriter* out, std::string* error) const {
     ContainerWriter w(options_);
+    auto layerBytes = [&](uint32_t section) -> std::vector<uint8_t> {
+        const auto it = layerSections_.find(section);
+        return it == layerSections_.end() ? std::vector<uint8_t>{} : it->second;
+    };
     std::vector<uint8_t> bytes;
     w.AddSection(BuildMapHeader(header_));
-    w.AddSection({});  // character table: names come with a later layer
+    w.AddSection(layerBytes(1));  // character table
     if (!index_.Build(&bytes, error)) return false;
     w.AddSection(bytes);
     for (size_t k = 0; k < 5; ++k) {
@@ -68,7 +76,9 @@ bool RoadMapWriter::BuildContainer(ContainerWriter* out, std::string* error) con
         if (!layer.Build(&bytes, error)) return false;
         w.AddSection(bytes);
     }
-    while (w.sectionCount() < kRoadMapSections) w.AddSection({});
+    const uint32_t count = std::max<uint32_t>(
+        kRoadMapSections, layerSections_.empty() ? 0 : layerSections_.rbegin()->first + 1);
+    while (w.sectionCount() < count) w.AddSection(layerBytes(w.sectionCount()));
     *out = std::move(w);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_roads.h"
+#include "link_extras.h"
 
 namespace nav::cardbuilder {
 
@@ -81,10 +82,13 @@ PlacedRestriction PlaceRestriction(const OsmTurnRestriction& r, const std::vecto
 // above level 4.
 void BalanceLevels(const OsmRoadSet& set, std::vector<Piece>* pieces, int32_t originLat, LevelBalanceStats* stats,
                    const ProgressFn& progress);
-// Numbers the pieces of every tile and adds the tiles to the writer.
+// Numbers the pieces of every tile and adds the tiles to the writer. With
+// extras (one per piece) their level data go into the blocks; with a trace
+// (one per piece) it receives each piece's tile, link and time domains.
 bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings,
                 int32_t originLat, RoadMapWriter* writer, OsmBuildStats* stats, const ProgressFn& progress,
-                std::string* error);
+                std::string* error, const std::vector<PieceExtras>* extras = nullptr,
+                std::vector<PieceTrace>* trace = nullptr);
 void CutRoads(const OsmRoadSet& set, int32_t originLon, int32_t originLat, std::vector<Piece>* pieces,
               std::vector<Crossing>* crossings);
 

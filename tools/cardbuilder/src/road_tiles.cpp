@@ -56,7 +56,8 @@ uint32_t LimitCode(uint32_t kind, uint32_t value) { return kind | 0x40 | (value 
 
 bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings,
                 int32_t originLat, RoadMapWriter* writer, OsmBuildStats* stats, const ProgressFn& progress,
-                std::string* error) {
+                std::string* error, const std::vector<PieceExtras>* extras, std::vector<PieceTrace>* trace) {
+    if (trace) trace->assign(pieces.size(), PieceTrace{});
     // Tiles in row-major order, links by level then by piece.
     std::map<std::pair<int32_t, int32_t>, TileLinks> tiles;
     for (size_t p = 0; p < pieces.size(); ++p) {
@@ -204,6 +205,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
             std::vector<std::pair<uint16_t, uint16_t>> codes;
             std::vector<uint16_t> codeTimes;  // expression per code, 0xFFFF none
             NetTimeTable time;
+            std::vector<uint16_t> forkLinks;
             bool anyFlag = false;
             for (int l = 0; l < static_cast<int>(n); ++l) {
                 const OsmRoad& r = road(l);
@@ -263,9 +265,26 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                     codes.push_back({static_cast<uint16_t>(idx | 0xC000), 0x9000 | 0x3F});
                     codeTimes.push_back(expr);
                 }
+                const PieceExtras* more = extras ? &(*extras)[static_cast<size_t>(t.pieces[static_cast<size_t>(l)])] : nullptr;
+                if (more) {
+                    for (const auto& windows : more->timeDomains) {
+                        const uint16_t expr = static_cast<uint16_t>(time.words.size());
+                        for (size_t w = 0; w < windows.size(); ++w) {
+                            const TimeWindow& tw = windows[w];
+                            int duration = tw.endMinute - tw.startMinute;
+                            if (duration <= 0) duration += 1440;
+                            time.words.push_back(static_cast<uint16_t>(time.records.size() | (w + 1 < windows.size() ? 0x1000 : 0)));
+                            time.records.push_back({(4u << 29) | (uint32_t{tw.dayMask} << 11) | tw.startMinute,
+                                                    (4u << 29) | static_cast<uint32_t>(duration), 0});
+                        }
+                        if (trace) (*trace)[static_cast<size_t>(t.pieces[static_cast<size_t>(l)])].domains.push_back(expr);
+                    }
+                    if (more->forkIn) forkLinks.push_back(idx);
+                }
                 // Geometry: roundabout and ramp marks, steps of at most 127.
                 uint8_t ga = r.roundabout ? 1 : 0;
                 if (r.ramp) ga |= 0x10;
+                if (more) ga |= more->geometryBits;
                 geo.attrBytes.push_back(ga);
                 std::vector<std::pair<int8_t, int8_t>> steps;
                 Pt at = pc.pts.front();
@@ -345,8 +364,32 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 b.codes = c;
             }
             if (!time.records.empty()) b.timeTable = time;
+            if (!forkLinks.empty()) {
+                // Value A stays the time zone (0) in both directions; bit 7
+                // marks the links that enter a fork.
+                b.valueA.present = true;
+                b.valueA.values = {0x00, 0x80, 0x00};
+                b.valueA.indexWidth = 1;
+                b.valueA.index.assign(blocks.record.linkCounts[lv], 0);
+                int k = 0;
+                for (int l = 0; l < static_cast<int>(n); ++l) {
+                    if (static_cast<size_t>(piece(l).level) != lv) continue;
+                    if (std::find(forkLinks.begin(), forkLinks.end(), static_cast<uint16_t>(l)) != forkLinks.end()) {
+                        b.valueA.index[static_cast<size_t>(k)] = 1;
+                    }
+                    ++k;
+                }
+            }
         }
-        writer->AddTile(blocks);
+        const uint32_t tileNo = writer->AddTile(blocks);
+        if (trace) {
+            for (int l = 0; l < static_cast<int>(n); ++l) {
+                PieceTrace& pt = (*trace)[static_cast<size_t>(t.pieces[static_cast<size_t>(l)])];
+                pt.tileNo = static_cast<int32_t>(tileNo);
+                pt.link = l;
+                pt.level = piece(l).level;
+            }
+        }
         if (stats) {
             stats->links += n;
             stats->nodes += nodes.size();

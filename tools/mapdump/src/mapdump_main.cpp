@@ -7,6 +7,9 @@
 // With --link or --at: one road link of a road map (MAP is the map file or
 // a card folder holding tavrin/db/navimap.zfs), as text.
 // With --near or --ahead: see nav/mapdump/match_dump.h.
+// With --road-at LAT,LON [--lang L]: one line of what the text layers say
+// about the nearest link; with --tmc CID,TABCD,LCD [--lang L]: one TMC
+// location (L: a place-name language number).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +18,16 @@
 #include <vector>
 
 #include "nav/core/byte_reader.h"
-#include "nav/mapdump/link_dump.h"
-#include "nav/mapdump/match_dump.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdb/mapdb_errors.h"
+#include "nav/mapdump/link_dump.h"
+#include "nav/mapdump/match_dump.h"
+#include "nav/mapdump/text_dump.h"
+#include "nav/search/code_page.h"
+#include "nav/search/map_readers.h"
 
 namespace {
 
@@ -29,8 +37,112 @@ int Usage() {
                  "       mapdump MAP --link COL,ROW,WORD   (WORD: link index, +0x8000 / +0x4000 direction)\n"
                  "       mapdump MAP --at LON,LAT          (the link nearest to the point)\n"
                  "       mapdump MAP --near LAT,LON --radius M [--max N]\n"
-                 "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n");
+                 "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n"
+                 "       mapdump MAP --road-at LAT,LON [--lang L]   (names, limit, lanes and place there)\n"
+                 "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location)\n");
     return 2;
+}
+
+std::filesystem::path MapPath(const std::string& where) {
+    std::filesystem::path path = where;
+    if (std::filesystem::is_directory(path)) path = path / "tavrin" / "db" / "navimap.zfs";
+    return path;
+}
+
+// A map opened with its character table for the text layers; false with
+// a message (exit 1).
+bool OpenTextMap(const std::filesystem::path& path, bool extended, nav::ContainerFile* f, nav::MapDb* db) {
+    int err = f->OpenHostFile(path);
+    if (err != 0) {
+        std::fprintf(stderr, "mapdump: %s: cannot open (error %d)\n", path.string().c_str(), err);
+        return false;
+    }
+    nav::RegisterMapHeaderPart();
+    nav::search::RegisterCodePagePart();
+    // The character table's section comes from the numbering, which holds
+    // it at the same place for every map type.
+    nav::NumberMapLayers(db->layers(), 4, extended, false, false, false, false, false);
+    err = db->Open(f, 4 << 20);
+    const nav::MapHeader* header = nav::GetMapHeader(db);
+    if (!header) {
+        std::fprintf(stderr, "mapdump: %s: not a road map (error %d)\n", path.string().c_str(), err);
+        return false;
+    }
+    if (err != 0) {
+        std::fprintf(stderr, "mapdump: %s: the card has no character table (error %d): rebuild the card\n",
+                     path.string().c_str(), err);
+        return false;
+    }
+    nav::NumberMapLayersFor(db->layers(), *header, extended);
+    nav::SetMapOrigin(f->header().originLon * 1e-5, f->header().originLat * 1e-5);
+    return true;
+}
+
+bool ParseLanguage(int argc, char** argv, int from, int* language) {
+    *language = 0;
+    if (argc == from) return true;
+    if (argc != from + 2 || std::string(argv[from]) != "--lang") return false;
+    char* end = nullptr;
+    const long v = std::strtol(argv[from + 1], &end, 10);
+    if (*argv[from + 1] == 0 || *end != 0 || v < 0 || v > 255) return false;
+    *language = static_cast<int>(v);
+    return true;
+}
+
+int DumpRoadAt(int argc, char** argv) {
+    double lat = 0, lon = 0;
+    int language = 0;
+    char tail = 0;
+    if (std::sscanf(argv[3], "%lf,%lf%c", &lat, &lon, &tail) != 2 || !ParseLanguage(argc, argv, 4, &language)) {
+        return Usage();
+    }
+    nav::ContainerFile f(1);
+    nav::MapDb db;
+    if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
+    nav::search::MapReaders readers;
+    readers.Open(&db);
+    nav::LinkRefLayer refs;
+    refs.Open(&readers.tileIndex, &db);
+    if (!readers.roads.isOpen()) {
+        std::fprintf(stderr, "mapdump: road levels cannot be opened\n");
+        return 1;
+    }
+    nav::MapPoint p;
+    nav::DegreesToMap(lon, lat, &p);
+    nav::LinkRef ref;
+    double distance = 0;
+    if (!nav::FindNearestLink(readers.roads, p, &ref, &distance)) {
+        std::fprintf(stderr, "mapdump: no road near %s\n", argv[3]);
+        return 1;
+    }
+    std::fputs(nav::FormatRoadAt(nav::DescribeRoad(readers, refs, ref, language)).c_str(), stdout);
+    return 0;
+}
+
+int DumpTmc(int argc, char** argv) {
+    int cid = 0, tabcd = 0, lcd = 0, language = 0;
+    char tail = 0;
+    if (std::sscanf(argv[3], "%d,%d,%d%c", &cid, &tabcd, &lcd, &tail) != 3 || cid < 0 || cid > 1023 || tabcd < 0 ||
+        tabcd > 63 || lcd < 0 || lcd > 0xFFFF || !ParseLanguage(argc, argv, 4, &language)) {
+        return Usage();
+    }
+    nav::ContainerFile f(1);
+    nav::MapDb db;
+    if (!OpenTextMap(MapPath(argv[1]), true, &f, &db)) return 1;
+    nav::TmcLocationTable table;
+    const int err = table.Open(&db);
+    if (err != 0) {
+        std::fprintf(stderr, "mapdump: the card has no TMC location tables (error %d)\n", err);
+        return 1;
+    }
+    // The table code of a country id and table number.
+    const uint16_t code = static_cast<uint16_t>(cid * 64 + tabcd);
+    if (table.FindLocation(code, static_cast<uint16_t>(lcd)) != 0) {
+        std::fprintf(stderr, "mapdump: no TMC location %d,%d,%d\n", cid, tabcd, lcd);
+        return 1;
+    }
+    std::fputs(nav::FormatTmcLocation(table, language).c_str(), stdout);
+    return 0;
 }
 
 int DumpRoadLink(const std::string& where, const std::string& what, const std::string& arg) {
@@ -142,6 +254,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
         return nav::RunMatchDump(argc, argv);
     }
+    if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--road-at") return DumpRoadAt(argc, argv);
+    if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--tmc") return DumpTmc(argc, argv);
     if (argc == 4 && (std::string(argv[2]) == "--link" || std::string(argv[2]) == "--at")) {
         return DumpRoadLink(argv[1], argv[2], argv[3]);
     }

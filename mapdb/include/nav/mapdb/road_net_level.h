@@ -112,6 +112,9 @@ public:
     // Attributes, values and restrictions (link words carry directions).
     void GetLinkAttributes(uint32_t i, LinkAttributes* out) const;
     int GetLinkValueA(uint16_t word) const { return ValueOf(valueA_, word); }
+    // Bit 7 of the link's byte in value table A (a link that enters a
+    // fork); 0 beyond the table or without one.
+    int GetLinkValueAFlag(uint32_t i) const;
     int GetLinkValueB(uint16_t word) const { return ValueOf(valueB_, word); }
     // Value table P (0 when absent).
     uint16_t GetLinkValueP(uint32_t i) const;

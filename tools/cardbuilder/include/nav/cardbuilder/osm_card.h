@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "nav/cardbuilder/osm_places.h"
 #include "nav/cardbuilder/osm_roads.h"
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/cardbuilder/road_map_writer.h"
@@ -22,6 +23,9 @@ struct OsmCardOptions {
     bool autoZone = true;          // zone from the region (and longitude)
     int zoneOffsetMinutes = 60;    // east of UTC, when not automatic
     DstRule dst = DstRule::kEu;
+    // The country (ISO 3166-1 alpha-2) of places outside every country
+    // boundary; "" for none.
+    std::string country;
     ProgressFn progress;
 };
 
@@ -37,6 +41,15 @@ struct OsmBuildStats {
     size_t pairedHalves = 0;  // of these, for the other half of a dual carriageway
     int zoneOffsetMinutes = 0;
     DstRule dst = DstRule::kNone;
+    // Text layers.
+    size_t names = 0;              // road name records
+    size_t places = 0;
+    size_t boundariesSkipped = 0;  // boundary relations not assembled
+    size_t uncodable = 0;          // characters stored as '?'
+    size_t signposts = 0;
+    size_t laneEntries = 0;
+    size_t forks = 0;
+    size_t tmcLocations = 0;
 };
 
 // The map header of a road map with one time zone.
@@ -45,9 +58,11 @@ MapHeaderFields RoadMapHeader(int zoneOffsetMinutes, DstRule dst);
 void ChooseZone(const OsmCardOptions& options, int32_t centreLon, int* offsetMinutes, DstRule* dst);
 
 // Cuts the roads into tiles and levels and adds them to a writer made for
-// them (header and container options filled in). False with a message.
+// them (header and container options filled in), with the text layers
+// from the roads' tags and the places (none when null). False with a
+// message.
 bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
-                  OsmBuildStats* stats, std::string* error);
+                  OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places = nullptr);
 
 // Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs and lays out the
 // rest of the card. False with a message.

@@ -34,6 +34,9 @@ struct TimeWindow {
     uint16_t endMinute = 0;
 };
 
+// Keys and values of the tags the text layers read.
+using TagList = std::vector<std::pair<std::string, std::string>>;
+
 struct OsmRoad {
     int64_t wayId = 0;
     std::vector<int64_t> nodes;
@@ -55,6 +58,7 @@ struct OsmRoad {
     int maxspeedKmh = 0;
     RoadLimits limits;
     std::vector<TimeWindow> motorBan;  // closed to motor vehicles in these windows
+    TagList tags;  // names, refs, limits, lanes, signs, tunnels, TMC codes
 };
 
 struct OsmTurnRestriction {

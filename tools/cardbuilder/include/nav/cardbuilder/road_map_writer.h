@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     void SetRawNetBlock(uint32_t tileNo, int level, std::vector<uint8_t> bytes);
     void SetRawGeomBlock(uint32_t tileNo, int level, std::vector<uint8_t> bytes);
 
+    // The bytes of a section that the road map leaves empty (the text
+    // layers); a section past the road map's count adds sections up to it.
+    void SetLayerSection(uint32_t section, std::vector<uint8_t> bytes);
+
     // The container; false (with the reason in *error) when a section is
     // more than the format can address.
     bool BuildContainer(ContainerWriter* out, std::string* error) const;
@@ -55,6 +60,7 @@ private:
     std::array<BlockLayerWriter, 5> net_;
     std::array<BlockLayerWriter, 5> geom_;
     std::array<uint16_t, 5> maxShapes_{};
+    std::map<uint32_t, std::vector<uint8_t>> layerSections_;
 };
 
 }  // namespace nav::cardbuilder

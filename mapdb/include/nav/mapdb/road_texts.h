@@ -1,0 +1,32 @@
+// Small helpers of the road texts that the screens, guidance and search
+// share: the preferred name of a link, and the display case of road names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nav/mapdb/tile_grid.h"
+
+namespace nav {
+
+class LinkNameLayer;
+
+// Loads the link's tile in the layer and reads its first count names:
+// without prefer the first name's id (which may be the no-name id); with
+// it the first name of kind 0, else the first that is not a label, else
+// -1. -1 when count is 0 or the tile does not load.
+int64_t GetLinkNameId(LinkNameLayer& layer, const LinkRef& link, int count, bool prefer);
+
+// The name-case switch: while it is on (the default), road names keep
+// their stored case and FoldRoadName leaves them alone. Any thread may
+// read it; the program sets it.
+void SetKeepNameCase(bool keep);
+bool KeepNameCase();
+
+// Changes a road name in place for display. allLower false: the first
+// character and every character after a blank, '(', ',' or '-' keep their
+// case, the others are lower-cased (a text of one character stays as it
+// is); allLower true: every character but those separators is lowered.
+void FoldRoadName(char16_t* text, size_t length, bool allLower);
+
+}  // namespace nav

@@ -1,0 +1,33 @@
+// The OSM tags the text layers read, picked from an element's tags.
+#pragma once
+
+#include <osmium/tags/tags_filter.hpp>
+#include <osmium/osm/tag.hpp>
+
+#include <cstring>
+
+#include "nav/cardbuilder/osm_roads.h"
+
+namespace nav::cardbuilder {
+
+// Names (name, name:*), refs, exits and signs, speed limits, lanes,
+// tunnels and TMC codes.
+inline bool IsTextTag(const char* key) {
+    static const char* const kPrefixes[] = {"name",       "ref",        "junction:ref", "destination", "maxspeed",
+                                            "turn:lanes", "lanes",      "tunnel",       "covered",     "TMC:",
+                                            "place",      "admin_level", "ISO3166-1"};
+    for (const char* p : kPrefixes) {
+        if (std::strncmp(key, p, std::strlen(p)) == 0) return true;
+    }
+    return false;
+}
+
+inline TagList KeepTextTags(const osmium::TagList& tags) {
+    TagList out;
+    for (const osmium::Tag& t : tags) {
+        if (IsTextTag(t.key())) out.emplace_back(t.key(), t.value());
+    }
+    return out;
+}
+
+}  // namespace nav::cardbuilder
