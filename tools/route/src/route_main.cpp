@@ -5,10 +5,12 @@
 // lat,lon in degrees, snapped to the nearest road link) and prints
 //   status=<code> length_m=<metres> time_s=<seconds> links=<count>
 //
-// route --check CARD N SEED [--verbose]
+// route --check CARD N SEED [--at link|node|near] [--verbose]
 //
 // Routes N random pairs of road points by the search and by an exact
-// reference over the card's whole road graph and prints
+// reference over the card's whole road graph (points inside links, or
+// exactly on nodes where links meet, or a few metres beside them, snapped
+// as the route command snaps) and prints
 //   pairs= routed= reference_routed= within_1.35= worst_ratio= illegal=
 // (--verbose: also every pair that missed). Exit 0 when every pair with a
 // path got a route, none broke a rule, and at least 95 % of the routes
@@ -31,8 +33,9 @@ int Usage() {
         "  CARD      a card folder as mkcard writes it (or its navimap.zfs)\n"
         "  FROM, TO  lat,lon in degrees; VIA points are visited in the order given\n"
         "  --geojson writes the path as a GeoJSON LineString feature\n"
-        "       route --check CARD N SEED [--verbose]\n"
-        "  routes N random pairs by the search and by an exact reference\n",
+        "       route --check CARD N SEED [--at link|node|near] [--verbose]\n"
+        "  routes N random pairs by the search and by an exact reference; the\n"
+        "  points lie inside links, on nodes or a few metres from nodes\n",
         stderr);
     return 2;
 }
@@ -51,12 +54,23 @@ bool ParseNumber(const char* s, double* out) {
 
 int Check(int argc, char** argv) {
     bool verbose = false;
+    nav::route::Placement placement = nav::route::Placement::kOnLink;
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--verbose") verbose = true;
-        else if (a.rfind("--", 0) == 0) return Usage();
-        else args.push_back(a);
+        if (a == "--verbose") {
+            verbose = true;
+        } else if (a == "--at" && i + 1 < argc) {
+            const std::string at = argv[++i];
+            if (at == "link") placement = nav::route::Placement::kOnLink;
+            else if (at == "node") placement = nav::route::Placement::kAtNode;
+            else if (at == "near") placement = nav::route::Placement::kNearNode;
+            else return Usage();
+        } else if (a.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            args.push_back(a);
+        }
     }
     char* end = nullptr;
     if (args.size() != 3) return Usage();
@@ -70,7 +84,7 @@ int Check(int argc, char** argv) {
         std::fprintf(stderr, "route: %s\n", error.c_str());
         return 1;
     }
-    const nav::route::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed));
+    const nav::route::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed), placement);
     if (verbose) nav::route::PrintCheckMisses(s, stdout);
     std::printf("%s\n", nav::route::FormatCheckSummary(s).c_str());
     const bool ok = s.routed == s.referenceRouted && s.illegal == 0 && s.within * 100 >= s.routed * 95;
