@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
   espeak-ng libespeak-ng-dev libspeexdsp-dev
+  proj-bin  # cs2cs: the tests' oracle of the national-grid conversion
 )
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES+=(clang libclang-rt-14-dev)

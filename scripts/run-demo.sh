@@ -16,7 +16,7 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
-"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de \
+"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de --demo-poi-sets \
   --texts=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/fr.txt,tools/cardbuilder/texts/de.txt \
   demo/town.osm "$DEVICE/Storage Card"
 

@@ -13,6 +13,7 @@
 
 #include "nav/platform/debug_out.h"
 #include "nav/test/temp_dir.h"
+#include "nav/ui/surface_text_canvas.h"
 #include "surface_test_util.h"
 
 namespace nav {
@@ -521,6 +522,40 @@ TEST(TextTest, NoFontAtAllDrawsNothing) {
     t.s().SetFontAngle(slot, 45);
     t.s().DrawTextW(5, 5, text.data(), 4, slot, kInk);
     EXPECT_EQ(t.Changed(), 0);
+}
+
+// A widget's text runs with the project font: laid out by the font's own
+// widths, so runs in text order draw exactly the whole text, and a narrow
+// rectangle cuts them exactly where it cuts the whole text.
+TEST(TextTest, ClippedRunsWithTheProjectFont) {
+    ScopedFonts f(Mono());
+    const std::u16string text = U("[A7] [N] Main Road <3 km>");
+    TextRuns runs;
+    runs.firstStart = 0;
+    runs.firstLength = 5;
+    runs.secondStart = 5;
+    runs.secondLength = 4;
+    runs.trailStart = 18;
+    runs.trailLength = 7;
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (const int32_t width : {1000, 150, 40}) {
+        SCOPED_TRACE(width);
+        TextCanvas byRuns(300, 40), whole(300, 40);
+        const int32_t slot = byRuns.s().GetFont("VERA_SANS_N");
+        byRuns.s().SetFontSize(slot, 16, 16);
+        const int32_t wholeSlot = whole.s().GetFont("VERA_SANS_N");
+        whole.s().SetFontSize(wholeSlot, 16, 16);
+        SurfaceTextCanvas canvas(byRuns.s());
+        const int end = DrawClippedText(canvas, &runs, 6, 8, width, 24, text, slot, kInk);
+        whole.s().DrawTextInRectW(6, 8, width, 24, text.data(), length, wholeSlot, kInk);
+        int32_t w = 0, h = 0;
+        whole.s().MeasureTextW(text.data(), length, wholeSlot, w, h);
+        EXPECT_GT(w, 150);
+        EXPECT_EQ(end, 6 + w);  // every run advances, drawn or not
+        EXPECT_EQ(canvas.MeasureText(text, slot), w);
+        EXPECT_GT(byRuns.Changed(), 20);
+        ASSERT_EQ(byRuns.canvas.buffer, whole.canvas.buffer);
+    }
 }
 
 // The user-interface and render threads draw at once while sizes are made

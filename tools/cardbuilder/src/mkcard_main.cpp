@@ -9,6 +9,7 @@
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/poi_set_writer.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/text_countries.h"
 #include "nav/cardbuilder/voice_sources.h"
@@ -17,8 +18,10 @@ namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
-        "              [--images=DIR] [--quiet] INPUT CARD_DIR\n"
+        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]
+"
+        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR
+"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
@@ -138,6 +141,11 @@ void PrintHelp(FILE* out) {
         "               all with EU daylight saving unless said), or MINUTES[,eu|us|none]\n"
         "               east of UTC with a daylight-saving rule (default eu).\n"
         "  --quiet      no progress line.\n"
+        "  --demo-poi-sets  writes the demo's point-of-interest sets to upidb on\n"
+        "               the card: the user set Campsites and the guide sets\n"
+        "               Halvek_UK and Brisel_EU, each a container (one section\n"
+        "               with its name; the point-of-interest sections are not\n"
+        "               written yet) with a 24-bit BMP icon.\n"
         "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
         "               sources (one language each, in this order; see\n"
         "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
@@ -391,9 +399,12 @@ int BuildFromOsm(int argc, char** argv) {
     std::vector<std::filesystem::path> voices = DefaultVoices();
     std::string country;
     bool quiet = false;
+    bool demoPoiSets = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a.rfind("--voices=", 0) == 0) {
+        if (a == "--demo-poi-sets") {
+            demoPoiSets = true;
+        } else if (a.rfind("--voices=", 0) == 0) {
             if (!ParseVoices(a, &voices)) {
                 std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
                 return 2;
@@ -454,6 +465,10 @@ int BuildFromOsm(int argc, char** argv) {
     if (!WriteCardVoices(cardDir, voices, quiet)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
+    if (demoPoiSets && !nav::cardbuilder::WriteDemoPoiSets(cardDir, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return 1;
+    }
     const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
     if (!quiet) std::fputs("\r\033[K", stderr);
     if (!ok) {

@@ -6,6 +6,7 @@
 // where stored compressed), on stdout and nothing else.
 // With --link or --at: one road link of a road map (MAP is the map file or
 // a card folder holding tavrin/db/navimap.zfs), as text.
+// With --near or --ahead: see nav/mapdump/match_dump.h.
 // With --road-at LAT,LON [--lang L]: one line of what the text layers say
 // about the nearest link; with --tmc CID,TABCD,LCD [--lang L]: one TMC
 // location (L: a place-name language number).
@@ -23,6 +24,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/mapdump/link_dump.h"
+#include "nav/mapdump/match_dump.h"
 #include "nav/mapdump/text_dump.h"
 #include "nav/search/code_page.h"
 #include "nav/search/map_readers.h"
@@ -34,6 +36,8 @@ int Usage() {
                  "usage: mapdump FILE [--section N]\n"
                  "       mapdump MAP --link COL,ROW,WORD   (WORD: link index, +0x8000 / +0x4000 direction)\n"
                  "       mapdump MAP --at LON,LAT          (the link nearest to the point)\n"
+                 "       mapdump MAP --near LAT,LON --radius M [--max N]\n"
+                 "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n"
                  "       mapdump MAP --road-at LAT,LON [--lang L]   (names, limit, lanes and place there)\n"
                  "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location)\n");
     return 2;
@@ -247,6 +251,9 @@ int DumpSection(nav::ContainerFile& f, uint32_t section) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
+        return nav::RunMatchDump(argc, argv);
+    }
     if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--road-at") return DumpRoadAt(argc, argv);
     if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--tmc") return DumpTmc(argc, argv);
     if (argc == 4 && (std::string(argv[2]) == "--link" || std::string(argv[2]) == "--at")) {
