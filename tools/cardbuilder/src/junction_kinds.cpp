@@ -59,7 +59,9 @@ void MarkJunctionLayout(const OsmRoadSet& set, const std::vector<Piece>& pieces,
         const OsmRoad& r = road(p);
         PieceExtras& e = (*extras)[p];
         e.leftHand = leftHand;
-        e.divided = !r.ferry && ((r.motorway && !r.ramp) || r.highway == "trunk" || half[p]);
+        // Only one-way carriageways: a trunk road on one two-way carriageway
+        // is not divided.
+        e.divided = !r.ferry && OneWay(r) && ((r.motorway && !r.ramp) || r.highway == "trunk" || half[p]);
         if (r.circular && !r.roundabout) e.kind = 2;
         if (IsLinkRoad(r) && r.highway != "motorway_link") {
             int8_t& s = slip[static_cast<size_t>(pieces[p].road)];

@@ -18,10 +18,8 @@ namespace {
 
 void PrintHelp(FILE* out) {
     std::fputs(
-        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]
-"
-        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR
-"
+        "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
+        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR\n"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
@@ -66,8 +64,9 @@ void PrintHelp(FILE* out) {
         "           ends meet a carriageway of another divided road (inside a crossing\n"
         "           of divided roads); 8 for pieces of at most 60 m of another road\n"
         "           that join the two carriageways of one divided road (crossovers).\n"
-        "           Bit set A holds the carriageways of divided roads: motorways,\n"
-        "           trunk roads and both halves of a dual carriageway. The driving\n"
+        "           Bit set A holds the one-way carriageways of divided roads:\n"
+        "           motorways, one-way trunk roads and both halves of a dual\n"
+        "           carriageway. The driving\n"
         "           side is left-hand when --country (else --region) is one of gb,\n"
         "           uk, ie, im, je, gg, mt, cy, au, nz, jp, in, za, hk, mo, sg, my,\n"
         "           th, id; right-hand otherwise.\n"
