@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -70,11 +71,13 @@ Way Road(std::vector<int> nodes, const std::string& highway = "residential",
 // A card built from a fixture, with the route command open on it.
 class Card {
 public:
-    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways) : nodes_(nodes) {
+    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "")
+        : nodes_(nodes) {
         const std::string osm = (dir_.path() / "map.osm").string();
         std::ofstream(osm) << Osm(nodes, ways);
         std::string error;
         cardbuilder::OsmCardOptions options;
+        options.country = country;
         cardbuilder::OsmBuildStats stats;
         ok_ = cardbuilder::BuildCardFromOsm(osm, dir_.path() / "card", options, &stats, &error);
         EXPECT_TRUE(ok_) << error;
@@ -283,6 +286,116 @@ TEST(ManoeuvreTest, Ferries) {
               {Road({1, 2}), Road({2, 3}, "", {{"route", "ferry"}, {"motor_vehicle", "yes"}}), Road({3, 4})});
     ASSERT_TRUE(card.ok());
     EXPECT_EQ((std::vector<Manoeuvre>{{0, 24, 1}, {1, 26, 1}, {2, kDest, 0}}), Classified(card, {1, 2, 3, 4}));
+}
+
+// ---- Divided roads, exits, ramps and slip lanes ----
+
+// Two divided roads of carriageways 20 m apart with a crossover each: at
+// x = 0 the northbound one east (right-hand layout), at x = 1000 the
+// northbound one west (left-hand layout). A motorway (y = 1500) with an
+// exit ramp to a primary road (y = 1200); a primary road (y = 2000) with a
+// motorway ramp and a slip lane to a secondary road (x = 2100).
+std::map<int, P> DividedNodes() {
+    return {{101, {10, 0}},    {102, {10, 300}},    {103, {10, 600}},    {111, {-10, 0}},   {112, {-10, 300}},
+            {113, {-10, 600}}, {121, {990, 0}},     {122, {990, 300}},   {123, {990, 600}}, {131, {1010, 0}},
+            {132, {1010, 300}}, {133, {1010, 600}}, {201, {0, 1500}},    {202, {500, 1500}}, {203, {1000, 1500}},
+            {204, {600, 1420}}, {205, {700, 1200}}, {206, {300, 1200}},  {207, {1100, 1200}}, {301, {0, 2000}},
+            {302, {500, 2000}}, {303, {1000, 2000}}, {304, {600, 1920}}, {305, {900, 1700}}, {306, {1500, 2000}},
+            {307, {1900, 1940}}, {308, {2100, 2000}}, {309, {2100, 1500}}, {310, {2100, 2500}}, {311, {1660, 2000}},
+            {312, {2100, 1900}}};
+}
+
+std::vector<Way> DividedWays() {
+    const std::vector<std::pair<std::string, std::string>> oneWay = {{"oneway", "yes"}, {"name", "Allee"}};
+    const std::vector<std::pair<std::string, std::string>> oneWay2 = {{"oneway", "yes"}, {"name", "Ring"}};
+    return {Road({101, 102, 103}, "primary", oneWay), Road({113, 112, 111}, "primary", oneWay),
+            Road({102, 112}, "service"),
+            Road({121, 122, 123}, "primary", oneWay2), Road({133, 132, 131}, "primary", oneWay2),
+            Road({122, 132}, "service"),
+            Road({201, 202, 203}, "motorway", {{"ref", "A 1"}}), Road({202, 204, 205}, "motorway_link"),
+            Road({206, 205, 207}, "primary"),
+            Road({301, 302, 303, 306, 311, 308}, "primary", {{"name", "Weg"}}), Road({302, 304, 305, 203}, "motorway_link"),
+            Road({306, 307, 312}, "primary_link", {{"oneway", "yes"}}), Road({309, 312, 308, 310}, "secondary")};
+}
+
+TEST(ManoeuvreTest, DividedRoadsExitsAndRamps) {
+    Card card(DividedNodes(), DividedWays());
+    ASSERT_TRUE(card.ok());
+    struct Case {
+        const char* what;
+        std::vector<int> path;
+        std::vector<Manoeuvre> expected;
+    };
+    const Case cases[] = {
+        {"U-turn over the crossover", {101, 102, 112, 111}, {{0, 8, 2}, {2, kDest, 0}}},
+        {"exit from the motorway", {201, 202, 204}, {{0, 14, 1}, {1, kDest, 0}}},
+        {"ramp from an ordinary road", {301, 302, 304}, {{0, 20, 1}, {1, kDest, 0}}},
+        {"slip lane run", {302, 306, 312, 308}, {{0, 28, 2}, {2, kDest, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+}
+
+TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
+    struct Case {
+        const char* country;
+        std::vector<int> path;
+        int code;
+    };
+    // The U-turn of the side's own layout is a U-turn; the other layout's
+    // sharp turn is kept as one.
+    const Case cases[] = {
+        {"", {101, 102, 112, 111}, 8},
+        {"", {121, 122, 132, 131}, 7},
+        {"gb", {101, 102, 112, 111}, 1},
+        {"gb", {121, 122, 132, 131}, 8},
+    };
+    for (const Case& c : cases) {
+        Card card(DividedNodes(), DividedWays(), c.country);
+        ASSERT_TRUE(card.ok());
+        const std::vector<Manoeuvre> walk = Classified(card, c.path);
+        ASSERT_FALSE(walk.empty());
+        EXPECT_EQ(c.code, walk.front().code) << c.country << " " << c.path.front();
+    }
+}
+
+// ---- The demo town ----
+
+// The turn list from the south-west of the town to the motorway in the
+// north-east, checked against the town's map by hand: straight on at the
+// cross streets of Hauptstrasse, the Marktkreisel roundabout left at its
+// second exit (Marktstrasse east is the first), the slip road to the
+// motorway and the motorway on past its exit.
+TEST(ManoeuvreTest, DemoTownTurnList) {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    test::TempDir dir;
+    std::string error;
+    cardbuilder::OsmCardOptions options;
+    options.region = "de";
+    cardbuilder::OsmBuildStats stats;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(std::string(root ? root : "tests/data") + "/../../demo/town.osm",
+                                              dir.path(), options, &stats, &error))
+        << error;
+    RouteCommand cmd;
+    ASSERT_EQ("", cmd.Open(dir.path().string()));
+    SnappedPoint a, b;
+    ASSERT_TRUE(cmd.Snap({48.0052, 7.9900}, &a));
+    ASSERT_TRUE(cmd.Snap({48.0250, 8.0300}, &b));
+    ASSERT_EQ(0, cmd.Run({a, b}, route::Vehicle()).status);
+    const std::string golden =
+        "at_m=89\tcode=4\texit=0\tref=-\tname=Suedring\n"
+        "at_m=275\tcode=2\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=497\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=719\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=941\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=1124\tcode=21\texit=2\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=1427\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=1649\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=1871\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=2093\tcode=4\texit=0\tref=B 31;B 294\tname=Hauptstrasse\n"
+        "at_m=2904\tcode=6\texit=0\tref=-\tname=-\n"
+        "at_m=3776\tcode=10\texit=0\tref=A 81\tname=A 81\n"
+        "at_m=5636\tcode=30\texit=0\tref=-\tname=-\n";
+    EXPECT_EQ(golden, cmd.TurnList());
 }
 
 }  // namespace

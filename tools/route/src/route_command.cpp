@@ -77,6 +77,7 @@ RouteCommand::RouteCommand() = default;
 RouteCommand::~RouteCommand() {
     route_.reset();
     readers_.reset();
+    if (textDbOpen_) textDb_.Close();
     search_.reset();
     view_.Close();
     if (dbOpen_) db_.Close();
@@ -90,10 +91,6 @@ std::string RouteCommand::Open(const std::string& card) {
     if (err != 0) return path.string() + ": cannot open (error " + std::to_string(err) + ")";
     fileOpen_ = true;
     RegisterMapHeaderPart();
-    // Road names are decoded through the map's character table, whose
-    // section the numbering holds at the same place for every map type.
-    search::RegisterCodePagePart();
-    NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
     err = db_.Open(&file_, 8 << 20);
     dbOpen_ = err == 0;
     const MapHeader* header = GetMapHeader(&db_);
@@ -267,8 +264,21 @@ std::string TurnListLine(const TurnListEntry& e) {
 std::string RouteCommand::TurnList() {
     if (!route_ || route_->linkCount() == 0) return {};
     if (!readers_) {
+        // Road names are decoded through the map's character table, read
+        // by a database of its own: the character table's part is wanted
+        // for this open only, so that maps without text sections (opened
+        // later in the same program) still open.
+        search::RegisterCodePagePart();
+        NumberMapLayers(textDb_.layers(), 4, false, false, false, false, false, false);
+        const int err = textDb_.Open(&file_, 4 << 20);
+        SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
+        const MapHeader* header = GetMapHeader(&textDb_);
+        if (err == 0 && header) {
+            textDbOpen_ = true;
+            NumberMapLayersFor(textDb_.layers(), *header, false);
+        }
         readers_ = std::make_unique<search::MapReaders>();
-        readers_->Open(&db_);
+        if (textDbOpen_) readers_->Open(&textDb_);
     }
     search::MapReaders& rd = *readers_;
     Route& r = *route_;

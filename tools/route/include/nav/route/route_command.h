@@ -89,6 +89,8 @@ private:
     std::unique_ptr<RouteSearch> search_;
     int format_ = 0;
     RoutePtr route_;
+    MapDb textDb_;  // the turn list's names, with the character table
+    bool textDbOpen_ = false;
     std::unique_ptr<search::MapReaders> readers_;
 };
 
