@@ -336,7 +336,9 @@ void RouteCommand::RoadTexts(const LinkRef& taken, TurnListEntry* e) {
     for (int k = 0; k < count; ++k) {
         const LinkName& name = names[static_cast<size_t>(k)];
         if (name.label || name.id == kNoNameId || rd.roadNames.ReadAt(name.id) != 0) continue;
-        if (rd.roadNames.nameClass() == 1) e->refs += (e->refs.empty() ? "" : ";") + Utf8(rd.roadNames.Text());
+        if (rd.roadNames.nameClass() != 1) continue;
+        if (!e->refs.empty()) e->refs += ';';
+        e->refs += Utf8(rd.roadNames.Text());
     }
 }
 
