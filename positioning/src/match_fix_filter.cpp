@@ -2,11 +2,19 @@
 
 #include "nav/mapdb/geodesy.h"
 #include "match_history.h"
+#include "match_selector.h"
 #include "segment_projector.h"
 
 namespace nav {
 
 namespace {
+
+// Fixes closer together than this give no bearing worth the name: a
+// receiver's error of a few metres turns it by tens of degrees.
+constexpr double kBearingLengthM = 30;
+// The receiver's speed stands for the distance driven over at most this
+// many seconds since the last accepted fix.
+constexpr int64_t kSpeedSeconds = 10;
 
 MapPoint FixPoint(const MatchFix& fix) {
     MapPoint p;
@@ -113,6 +121,17 @@ int MatchFixFilter::MovementTest(const MatchFix& fix, MatchQuery* query) {
         holdCount_ = 0;
         q.heading = FrameHeading(projector_->Project(last_.point), projector_->Project(q.point));
         q.travelledM = d;
+        // While the receiver reports movement, its course and speed (from
+        // the Doppler shift) are far better than what two noisy positions
+        // a second apart say: their bearing swings with every error and
+        // their distance is always too long, so that the matcher would
+        // expect the vehicle ahead of where it is. Fixes far enough apart
+        // keep their own bearing.
+        if (q.speedMph > params_->stopSpeed) {
+            if (d < kBearingLengthM) q.heading = NormalizeAngle(fix.course);
+            const int64_t seconds = SecondsBetween(last_.time, q.time);
+            if (seconds > 0 && seconds <= kSpeedSeconds) q.travelledM = q.speedMph / 3600.0 * static_cast<double>(seconds);
+        }
     }
     q.previous = last_.point;
     *query = q;

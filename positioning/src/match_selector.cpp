@@ -77,8 +77,11 @@ FootPlacement PlaceOnPolyline(const std::vector<MapPoint>& pts, MapPoint p) {
     best.found = true;
     const size_t s = static_cast<size_t>(bestSeg);
     best.heading = FrameHeading(pts[s], pts[s + 1]);
-    double remaining = static_cast<int32_t>(FrameDistance(best.foot, pts[s + 1]));
-    for (size_t k = s + 1; k + 1 < pts.size(); ++k) remaining += static_cast<int32_t>(FrameDistance(pts[k], pts[k + 1]));
+    // Whole metres of the sum: the scorer measures the length ahead
+    // untruncated, and a link of a hundred short segments would otherwise
+    // lose tens of metres here against it.
+    double remaining = FrameDistance(best.foot, pts[s + 1]);
+    for (size_t k = s + 1; k + 1 < pts.size(); ++k) remaining += FrameDistance(pts[k], pts[k + 1]);
     best.remainingM = static_cast<uint16_t>(std::clamp(remaining, 0.0, 65535.0));
     return best;
 }
@@ -233,6 +236,8 @@ MatchRecord MatchSelector::Select(const MatchQuery& query, std::vector<MatchCand
     const MatchChoice choice = Choose(mode);
     const MapPoint p = projector_->Project(query_.point);
     int8_t type = kMatchNoRoad;
+    bool sample = false;
+    double sampleX = 0, sampleY = 0;
     if (choice.answer >= 0) {
         const ScoredCandidate& c = scored_[static_cast<size_t>(choice.index)];
         r.result.link = c.ref();
@@ -260,11 +265,13 @@ MatchRecord MatchSelector::Select(const MatchQuery& query, std::vector<MatchCand
                 r.result.heading = place.heading;
             }
             r.result.remainingM = place.remainingM;
-            // Only firm and unmatched answers give offset samples; the
-            // competing and near-end answers are less sure of the road.
-            if (type == kMatchFirm || type == kMatchUnmatched) {
-                sumX_ += place.foot.x - p.x;
-                sumY_ += place.foot.y - p.y;
+            // Only a firm answer teaches the offset (an unmatched one
+            // discards its sample); the competing and near-end answers are
+            // less sure of the road.
+            if (type == kMatchFirm) {
+                sample = true;
+                sampleX = place.foot.x - p.x;
+                sampleY = place.foot.y - p.y;
             }
         }
     }
@@ -278,6 +285,13 @@ MatchRecord MatchSelector::Select(const MatchQuery& query, std::vector<MatchCand
         r.result.time = query_.time;
         r.travelledM = query_.travelledM;
         return r;
+    }
+    // The sample enters the sums only here, with the firm result it came
+    // from: a result that ends as no road (every candidate weak) leaves
+    // the sums alone.
+    if (sample) {
+        sumX_ += sampleX;
+        sumY_ += sampleY;
     }
     ApplyOffset(&r);
     for (const ScoredCandidate& c : scored_) {

@@ -1,6 +1,7 @@
 // The re-check of a finished route for restrictions met on the way, used
 // by the screens after a calculation.
 #include <algorithm>
+#include <vector>
 
 #include "nav/routing/restriction_checks.h"
 #include "nav/routing/road_access.h"
@@ -12,7 +13,6 @@ namespace nav {
 namespace {
 
 constexpr uint16_t kNone = 0xFFFF;
-constexpr int kMaxSequenceLinks = 16;
 
 bool MaskHasMode(uint16_t code, int costMode) {
     return costMode >= 0 && costMode < 8 && ((code >> costMode) & 1) != 0;
@@ -63,17 +63,21 @@ uint16_t FindLinkRestrictionCode(const LinkContext& c, const MetricVehicleProfil
 }
 
 // The first timed link sequence in force that starts at the link and that
-// the following route links complete: the level's table D value.
+// the following route links complete: the level's table D value. The step
+// buffer holds the level's longest sequence, so no sequence is passed by.
 uint16_t FindSequenceRestrictionCode(const LinkContext& c, int costMode, int format,
                                      const MetricVehicleProfile& profile, const LinkRef* next,
-                                     int nextCount) {
+                                     int nextCount, std::vector<LinkRef>* buffer) {
     if (c.level->sequenceCount() == 0) return kNone;
-    LinkRef refs[kMaxSequenceLinks];
+    const size_t need = static_cast<size_t>(std::max(1, c.level->LongestSequence()));
+    if (buffer->size() < need) buffer->resize(need);
+    LinkRef* refs = buffer->data();
+    const int size = static_cast<int>(buffer->size());
     int pos = -1, steps = 0;
     uint32_t word32 = 0;
     uint16_t code = 0;
-    while (c.level->FindLinkEntries(c.word, true, &steps, refs, kMaxSequenceLinks, &word32, &code, &pos)) {
-        if (!MaskHasMode(code, costMode) || steps < 1 || steps > kMaxSequenceLinks) continue;
+    while (c.level->FindLinkEntries(c.word, true, &steps, refs, size, &word32, &code, &pos)) {
+        if (!MaskHasMode(code, costMode) || steps < 1 || steps > size) continue;
         bool follows = true;
         for (int k = 0; k < steps && k < nextCount; ++k) follows &= LinkRefEqual(refs[k], next[k]);
         if (!follows || !CodeTimed(code)) continue;
@@ -105,6 +109,7 @@ int FindRestrictedLinkOnRoute(RoadAccess& net, const MetricVehicleProfile& profi
     const bool running = table && departureTime != 0;
     uint64_t elapsedUnits = 0;
     uint64_t distance = 0;
+    std::vector<LinkRef> sequenceSteps;
     for (int i = 0; i < n && distance < distanceLimitM; ++i) {
         const LinkRef& link = links[i];
         int32_t tileNo = -1;
@@ -133,7 +138,7 @@ int FindRestrictedLinkOnRoute(RoadAccess& net, const MetricVehicleProfile& profi
                 code = FindLinkRestrictionCode(c, profile);
             if (code == kNone)
                 code = FindSequenceRestrictionCode(c, costMode, format, profile, links + i + 1,
-                                                   n - i - 1);
+                                                   n - i - 1, &sequenceSteps);
         }
         if (code != kNone) {
             *outIndex = i;

@@ -86,6 +86,33 @@ TEST_F(FilterTest, AcceptedFixCarriesBearingAndDistance) {
     EXPECT_EQ(filter.holdCount(), 0);
 }
 
+// A second apart and close together, two fixes of a moving receiver say
+// little by their positions: its course and speed give the heading and the
+// distance. Fixes far enough apart keep their bearing; a receiver below
+// the standstill speed keeps both.
+TEST_F(FilterTest, MovingReceiverCourseAndSpeedBetweenCloseFixes) {
+    struct Case {
+        const char* name;
+        int eastM;
+        double speedMph;
+        int heading;
+        double travelledM;
+    };
+    const Case cases[] = {
+        {"12 m at 36 km/h, course 80", 12, 36000, 80, 10},
+        {"40 m at 36 km/h: the bearing", 40, 36000, 90, 10},
+        {"16 m at 9 km/h: the points", 16, 9000, 90, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Check(test::FixEast(0, c.speedMph, 80, 0));
+        ASSERT_EQ(Check(test::FixEast(c.eastM, c.speedMph, 80, 1)), kVerdictMatch);
+        EXPECT_EQ(query.heading, c.heading);
+        EXPECT_NEAR(query.travelledM, c.travelledM, 1e-9);
+    }
+}
+
 TEST_F(FilterTest, JumpRestartsFromTheNewPoint) {
     Check(test::FixEast(0, 5000, 90));
     ASSERT_EQ(Check(test::FixEast(1001, 5000, 270)), kVerdictMatch);

@@ -215,6 +215,17 @@ TEST_F(ScoreTest, PlacesTheFootAndMeasuresWhatRemains) {
     EXPECT_EQ(f.remainingM, 40 + 100);
 }
 
+// What remains of a link of many short segments is its whole length, as
+// the scorer measures it, not the sum of whole metres per segment (a
+// hundred 1.4 m steps would count as 100 m).
+TEST_F(ScoreTest, RemainingLengthOfManyShortSegments) {
+    std::vector<MapPoint> stairs;
+    for (int i = 0; i <= 100; ++i) stairs.push_back({i, i});
+    const FootPlacement f = PlaceOnPolyline(stairs, {0, 0});
+    ASSERT_TRUE(f.found);
+    EXPECT_EQ(f.remainingM, 141);
+}
+
 // Firm matches teach the offset between fixes and road; the unmatched
 // fixes of a run are moved by it until the run is older than 600 s.
 TEST_F(ScoreTest, OffsetIsLearnedAndAgesOut) {
@@ -251,6 +262,38 @@ TEST_F(ScoreTest, OffsetIsLearnedAndAgesOut) {
     EXPECT_EQ(r.result.point, (MapPoint{0, 410}));
     r = selector.Select(query({4, 420}, 10 + 601), twoRoads(), 0);
     EXPECT_EQ(r.result.point, (MapPoint{4, 420}));  // too old: no offset
+}
+
+// A fix whose only candidate is too weak to keep ends with no road: its
+// foot point, 55 m off, is no sample of the offset, and the next firm
+// match finds the mean as the firm matches left it.
+TEST_F(ScoreTest, NoRoadResultLeavesTheOffsetAlone) {
+    auto query = [](MapPoint p, int second, int heading) {
+        MatchQuery q;
+        q.point = p;
+        q.previous = MapPoint{p.x, p.y - 10};
+        q.heading = heading;
+        q.travelledM = 10;
+        q.time = MatchDateTime{2024, 6, 14, 8, 0, static_cast<uint8_t>(second)};
+        return q;
+    };
+    auto road = [&](int x, uint16_t word) {
+        MatchCandidate c;
+        c.column = 1;
+        c.row = 1;
+        c.word = word;
+        c.points = {{x, 0}, {x, 2000}};
+        return c;
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(selector.Select(query({4, 100 + 10 * i}, i, 0), {road(0, 0x8001)}, 0).result.type, kMatchFirm);
+    ASSERT_DOUBLE_EQ(selector.meanOffsetX(), -4);
+    // 55 m from a road 30 degrees off the heading: a score of 29, weak.
+    const MatchRecord weak = selector.Select(query({55, 400}, 10, 30), {road(0, 0x8002)}, 0);
+    ASSERT_EQ(weak.result.type, kMatchNoRoad);
+    EXPECT_EQ(weak.result.point, (MapPoint{55, 400}));
+    ASSERT_EQ(selector.Select(query({4, 500}, 11, 0), {road(0, 0x8001)}, 0).result.type, kMatchFirm);
+    EXPECT_DOUBLE_EQ(selector.meanOffsetX(), -4);
 }
 
 }  // namespace

@@ -2,18 +2,23 @@
 // showing one way in which real data led routes astray (an island of
 // primary roads, a dual carriageway whose halves carry different classes,
 // a circular junction, a restriction into a street that runs through its
-// via node, a loop street, a private short cut), and the routing check on
-// the real extracts: every pair of road points with a path gets a route,
-// no route breaks a rule of the card, and nearly all of them lie close to
-// the cheapest.
+// via node, a loop street, a private short cut, waypoints whose nearest
+// link leads nowhere), and the routing check on the real extracts, with
+// points inside links, on nodes and a few metres beside them: every pair
+// of road points with a path gets a route, no route breaks a rule of the
+// card, and nearly all of them lie close to the cheapest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/route/route_check.h"
 #include "nav/route/route_command.h"
+#include "nav/routing/waypoint_candidates.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -21,6 +26,7 @@ namespace {
 
 using route::CheckPair;
 using route::GeoPoint;
+using route::Placement;
 using route::RoadPoint;
 using route::RouteCheck;
 using route::RouteCommand;
@@ -142,7 +148,174 @@ TEST(RealRoadsTest, CheckRefusesAPathAgainstTheCard) {
     EXPECT_FALSE(check.CostOfPath(from, to, gap, &again));
 }
 
-// The check on the real extracts, a few dozen pairs each.
+// The nearest link of each of these points gives no route: a one-way
+// primary that begins at the map's edge (a destination on it cannot be
+// reached), the eastbound half of a dual carriageway that ends at the edge
+// (a start on it goes nowhere) while the westbound half lies 44 m further.
+TEST(RealRoadsTest, WaypointsWhoseNearestLinkLeadsNowhere) {
+    struct Case {
+        const char* what;
+        GeoPoint from;
+        GeoPoint to;
+        bool atFrom;  // the point in question is the start
+    };
+    const Case cases[] = {
+        {"to the junction, a metre onto the one-way primary from the edge", {48.0260, 8.0275}, {48.0230, 8.01999},
+         false},
+        {"from the junction, a metre onto the one-way primary", {48.0230, 8.01999}, {48.0260, 8.0275}, true},
+        {"from beside the eastbound half that ends at the edge", {48.0298, 8.0350}, {48.0200, 8.0225}, true},
+        {"to beside the eastbound half", {48.0200, 8.0225}, {48.0298, 8.0350}, false},
+    };
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path()), "");
+    RouteCheck check;
+    ASSERT_EQ(check.Open(card.path()), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnappedPoint a, b;
+        ASSERT_TRUE(cmd.Snap(c.from, &a));
+        ASSERT_TRUE(cmd.Snap(c.to, &b));
+        const SnappedPoint& at = c.atFrom ? a : b;
+        const bool otherLinks = std::any_of(at.candidates.begin(), at.candidates.end(), [&](const WaypointCandidate& w) {
+            return w.link.index() != at.link.index() || w.link.column != at.link.column || w.link.row != at.link.row;
+        });
+        EXPECT_TRUE(otherLinks);
+        ASSERT_EQ(cmd.Run({a, b}, route::Vehicle()).status, 0);
+        RoadPoint from = ToRoadPoint(a), to = ToRoadPoint(b);
+        from.candidates = a.candidates;
+        to.candidates = b.candidates;
+        const CheckPair p = check.RunPair(from, to);
+        EXPECT_EQ(p.status, 0);
+        EXPECT_TRUE(p.legal);
+        EXPECT_LE(p.ratio, 1.0 + 1e-9);
+    }
+}
+
+// Links farther from the point than its close ones are a fallback, not a
+// choice: a destination 33 m down a residential street from where a
+// one-way primary ends must be reached down that street, though arriving
+// at the primary's end (a candidate within the snapping reach) is cheaper.
+// Likewise a start beside a street goes from that street.
+TEST(RealRoadsTest, RouteKeepsToTheRoadNearestThePointWhereItCan) {
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path()), "");
+    const struct {
+        const char* what;
+        GeoPoint from, to;
+        bool atFrom;
+    } cases[] = {
+        {"to the ring's east side below the primary's end", {48.0230, 8.0150}, {48.0227, 8.0300}, false},
+        {"from the ring's west side below the primary's start", {48.0227, 8.0200}, {48.0260, 8.0275}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SnappedPoint a, b;
+        ASSERT_TRUE(cmd.Snap(c.from, &a));
+        ASSERT_TRUE(cmd.Snap(c.to, &b));
+        const SnappedPoint& at = c.atFrom ? a : b;
+        ASSERT_LT(at.metres, 1.0);
+        ASSERT_GT(at.candidates.size(), CloseCandidates(at.candidates).size());
+        ASSERT_EQ(cmd.Run({a, b}, route::Vehicle()).status, 0);
+        const LinkRef end = c.atFrom ? cmd.route()->links.front() : cmd.route()->links.back();
+        EXPECT_TRUE(end.column == at.link.column && end.row == at.link.row && end.index() == at.link.index());
+    }
+}
+
+// A waypoint's percent along its link is measured in metres; the driven
+// path must cut the link at the same place, not at that share of its
+// length in map units (which count a degree east as a degree north).
+TEST(RealRoadsTest, DrivenPathEndsAtTheWaypointOnABentLink) {
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/bend.osm")));
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path()), "");
+    const GeoPoint corner{60.0, 10.02};
+    SnappedPoint a, b;
+    ASSERT_TRUE(cmd.Snap({60.015, 10.02}, &a));
+    ASSERT_TRUE(cmd.Snap(corner, &b));
+    ASSERT_NEAR(b.percent, 50, 1);
+    ASSERT_EQ(cmd.Run({a, b}, route::Vehicle()).status, 0);
+    const std::vector<route::PathPoint> path = cmd.DrivenPath();
+    ASSERT_GE(path.size(), 2u);
+    const GeoPoint end = path.back().where;
+    const double northM = (end.lat - corner.lat) * 111320;
+    const double eastM = (end.lon - corner.lon) * 111320 * 0.5;
+    EXPECT_LT(std::hypot(northM, eastM), 25) << end.lat << "," << end.lon;
+}
+
+// A point exactly on a node lies on every link that meets there: each is
+// a candidate from the node's end of it, in the directions it allows.
+TEST(RealRoadsTest, PointOnAJunctionNodeOffersEveryLinkThere) {
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path()), "");
+    RoadView& view = cmd.view();
+    // Junction J: the ring's west side (two links), the primary arriving
+    // from the edge and the primary leaving across the ring.
+    MapPoint j;
+    DegreesToMap(8.02, 48.023, &j);
+    const auto found = FindWaypointCandidates(view, j);
+    struct Seen {
+        LinkRef link;
+        uint16_t dirs = 0;
+        int32_t percent = -1;
+    };
+    std::vector<Seen> seen;
+    for (const WaypointCandidate& c : found) {
+        ASSERT_GE(view.LoadTile(c.link.column, c.link.row), 0);
+        std::vector<MapPoint> line;
+        ASSERT_GE(view.GetLinkPolyline(c.link.index(), &line), 2);
+        const bool endsHere = std::abs(line.back().x - j.x) <= 1 && std::abs(line.back().y - j.y) <= 1;
+        const bool startsHere = std::abs(line.front().x - j.x) <= 1 && std::abs(line.front().y - j.y) <= 1;
+        if (!endsHere && !startsHere) continue;
+        EXPECT_EQ(c.percent, endsHere ? 100 : 0);
+        EXPECT_NE(view.GetLinkOneWay(c.link.index()) & c.link.direction(), 0);
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
+            return s.link.column == c.link.column && s.link.row == c.link.row && s.link.index() == c.link.index();
+        });
+        if (it == seen.end()) it = seen.insert(seen.end(), Seen{LinkRef{c.link.column, c.link.row, c.link.index()}});
+        it->dirs |= c.link.direction();
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    int oneWays = 0;
+    for (const Seen& s : seen) oneWays += s.dirs != kDirMask;
+    EXPECT_EQ(oneWays, 2);
+}
+
+// The routing check with its points on nodes and beside them, on the
+// fixture: the nearest link alone leaves pairs without a route that
+// exists; the waypoint's candidates route every one of them.
+TEST(RealRoadsTest, CheckOnAndBesideNodes) {
+    Card card;
+    ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
+    RouteCheck check;
+    ASSERT_EQ(check.Open(card.path()), "");
+    for (Placement at : {Placement::kAtNode, Placement::kNearNode}) {
+        SCOPED_TRACE(at == Placement::kAtNode ? "on nodes" : "beside nodes");
+        route::RouteCheckSummary s = check.Run(60, 1, at);
+        SCOPED_TRACE(route::FormatCheckSummary(s));
+        EXPECT_EQ(s.pairs, 60);
+        EXPECT_GE(s.referenceRouted, 40);
+        EXPECT_EQ(s.routed, s.referenceRouted);
+        EXPECT_EQ(s.illegal, 0);
+        EXPECT_EQ(s.within, s.routed);
+
+        WaypointSnapOptions nearestOnly;
+        nearestOnly.maxLinks = 1;
+        check.SetSnapOptions(nearestOnly);
+        s = check.Run(60, 1, at);
+        EXPECT_LT(s.routed + 5, s.referenceRouted) << route::FormatCheckSummary(s);
+        check.SetSnapOptions(WaypointSnapOptions());
+    }
+}
+
+// The check on the real extracts, a few dozen pairs each inside links,
+// on nodes and beside nodes.
 class RealExtractCheck : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
@@ -150,16 +323,25 @@ TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
     ASSERT_TRUE(card.Build(DataPath(std::string("../../data/osm/") + GetParam())));
     RouteCheck check;
     ASSERT_EQ(check.Open(card.path()), "");
-    const route::RouteCheckSummary s = check.Run(40, 20261214);
-    SCOPED_TRACE(route::FormatCheckSummary(s));
-    EXPECT_EQ(s.pairs, 40);
-    EXPECT_GE(s.referenceRouted, 30);
-    for (size_t i = 0; i < s.details.size(); ++i) {
-        const CheckPair& p = s.details[i];
-        EXPECT_EQ(p.status == 0, p.referenceFound) << "pair " << i << ": status " << p.status;
+    const struct {
+        Placement at;
+        const char* name;
+        int pairs;
+    } runs[] = {{Placement::kOnLink, "inside links", 40},
+                {Placement::kAtNode, "on nodes", 25},
+                {Placement::kNearNode, "beside nodes", 25}};
+    for (const auto& run : runs) {
+        const route::RouteCheckSummary s = check.Run(run.pairs, 20261214, run.at);
+        SCOPED_TRACE(std::string(run.name) + ": " + route::FormatCheckSummary(s));
+        EXPECT_EQ(s.pairs, run.pairs);
+        EXPECT_GE(s.referenceRouted * 4, run.pairs * 3);
+        for (size_t i = 0; i < s.details.size(); ++i) {
+            const CheckPair& p = s.details[i];
+            EXPECT_EQ(p.status == 0, p.referenceFound) << "pair " << i << ": status " << p.status;
+        }
+        EXPECT_EQ(s.illegal, 0);
+        EXPECT_GE(s.within * 100, s.routed * 95);
     }
-    EXPECT_EQ(s.illegal, 0);
-    EXPECT_GE(s.within * 100, s.routed * 95);
 }
 
 INSTANTIATE_TEST_SUITE_P(Extracts, RealExtractCheck, ::testing::Values("andorra.osm.pbf", "campo-grande.osm.pbf"),

@@ -57,16 +57,17 @@ uint32_t Part(uint32_t length, const LinkRef& l, int32_t p, bool origin) {
     return length * static_cast<uint32_t>(afterPosition ? 100 - p : p) / 100;
 }
 
+// The shortest way from any candidate of a to any candidate of b.
 uint32_t ShortestMetres(RoadView& view, const SnappedPoint& a, const SnappedPoint& b) {
-    std::map<Key, uint64_t> dist;
+    std::map<Key, uint64_t> dist, start;
     using Item = std::pair<uint64_t, Key>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
-    for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
-        if (!(a.directions & dir)) continue;
-        const LinkRef l{a.link.column, a.link.row, static_cast<uint16_t>(a.link.index() | dir)};
-        const uint64_t d = Part(LengthOf(view, l), l, a.percent, true);
-        dist[KeyOf(l)] = d;
-        q.push({d, KeyOf(l)});
+    for (const WaypointCandidate& c : a.candidates) {
+        const uint64_t d = Part(LengthOf(view, c.link), c.link, c.percent, true);
+        auto it = dist.find(KeyOf(c.link));
+        if (it != dist.end() && it->second <= d) continue;
+        dist[KeyOf(c.link)] = start[KeyOf(c.link)] = d;
+        q.push({d, KeyOf(c.link)});
     }
     uint64_t best = UINT64_MAX;
     while (!q.empty()) {
@@ -74,13 +75,15 @@ uint32_t ShortestMetres(RoadView& view, const SnappedPoint& a, const SnappedPoin
         q.pop();
         if (d != dist[k] || d >= best) continue;
         const LinkRef l{std::get<0>(k), std::get<1>(k), std::get<2>(k)};
-        if (l.column == b.link.column && l.row == b.link.row && l.index() == b.link.index() &&
-            (b.directions & l.direction())) {
-            // Arriving on the destination link: only its part up to the point.
-            const uint64_t whole = LengthOf(view, l);
-            const uint64_t arrive = d - whole + Part(static_cast<uint32_t>(whole), l, b.percent, false);
-            if (l.index() != a.link.index() || l.column != a.link.column || l.row != a.link.row)
-                best = std::min(best, arrive);
+        // Arriving on a destination link: only its part up to the point
+        // (not on the start link before it was left).
+        auto s = start.find(k);
+        if (s == start.end() || s->second != d) {
+            for (const WaypointCandidate& c : b.candidates) {
+                if (KeyOf(c.link) != k) continue;
+                const uint64_t whole = LengthOf(view, l);
+                best = std::min(best, d - whole + Part(static_cast<uint32_t>(whole), l, c.percent, false));
+            }
         }
         for (const LinkRef& n : NextLinks(view, l)) {
             const uint64_t c = d + LengthOf(view, n);
@@ -131,6 +134,28 @@ TEST(RouteCommandTest, DemoTownRoutesArePlausible) {
         EXPECT_GT(s.timeS, 0u);
         EXPECT_NE(cmd.GeoJson().find("\"LineString\""), std::string::npos);
     }
+}
+
+// 550 m south of the motorway, nearest to its eastbound carriageway past
+// the last exit, which runs one way to the map's edge; the westbound
+// carriageway 44 m further on leads into town.
+TEST(RouteCommandTest, StartNearestToACarriagewayThatEndsAtTheMapEdge) {
+    test::TempDir dir;
+    std::string error;
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(DemoPath(), dir.path(), options, &stats, &error)) << error;
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(dir.path().string()), "");
+    SnappedPoint a, b;
+    ASSERT_TRUE(cmd.Snap({48.0250, 8.0300}, &a));
+    ASSERT_TRUE(cmd.Snap({48.0052, 7.9900}, &b));
+    ASSERT_EQ(cmd.view().LoadTile(a.link.column, a.link.row), 0);
+    EXPECT_EQ(cmd.view().GetLinkOneWay(a.link.index()), kDirStartToEnd);
+    const route::RouteSummary s = cmd.Run({a, b}, route::Vehicle());
+    ASSERT_EQ(s.status, 0);
+    const LinkRef first = cmd.route()->links.front();
+    EXPECT_FALSE(first.column == a.link.column && first.row == a.link.row && first.index() == a.link.index());
 }
 
 }  // namespace

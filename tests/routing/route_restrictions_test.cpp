@@ -85,5 +85,78 @@ TEST(RouteRestrictionsTest, FirstWaivableLimitThatForbidsTheVehicle) {
     }
 }
 
+// A timed link sequence of 18 links along a street of 19, in force on
+// weekdays from 07:00 to 19:00 (table D names expression 1 of table K).
+struct LongSequence {
+    test::Grid grid = test::MakeGrid(20, 2);
+    static constexpr int kLinks = 18;
+    LongSequence() { grid.g.format = 4; }
+    std::vector<LinkRef> Street(int n) const {
+        std::vector<LinkRef> links;
+        for (int x = 0; x < n; ++x) links.push_back(grid.g.Ref(grid.East(x, 0), F));
+        return links;
+    }
+};
+
+void LongTimedSequence(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg) {
+    if (level != 0) return;
+    const LongSequence& m = *static_cast<LongSequence*>(arg);
+    cardbuilder::NetSequences seq;
+    seq.values = {0x80FF};
+    seq.firstStep = {0};
+    for (int x = 0; x < LongSequence::kLinks; ++x)
+        seq.steps.push_back({0, 0, static_cast<uint16_t>(F | m.grid.g.links[m.grid.East(x, 0)].index)});
+    seq.withTableD = true;
+    seq.tableD = {{0, 1}};
+    b->sequences = seq;
+    const uint32_t kMoFr = 0x3Eu << 11;
+    cardbuilder::NetTimeTable t;
+    t.records = {{(2u << 29) | (12u << 18), (2u << 29) | (12u << 18) | 1439, 0},  // December
+                 {(4u << 29) | kMoFr | 420, (4u << 29) | 720, 0}};               // Mo-Fr 07-19
+    t.words = {0, 1};
+    b->timeTable = t;
+}
+
+TEST(RouteRestrictionsTest, TimedSequenceLongerThanSixteenLinks) {
+    LongSequence m;
+    test::RouteCard card;
+    ASSERT_TRUE(card.Open(m.grid.g, LongTimedSequence, &m));
+    RoadView view;
+    ASSERT_EQ(view.Open(&card.db()), 0);
+    RoadNetworkAccess access(&view);
+    MetricVehicleProfile p;
+    p.format = 4;
+    auto tables = BuildRouteCostTables(nullptr);
+    const uint32_t wednesdayNoon = 1784109600u;  // 2026-07-15 10:00 UTC
+    const uint32_t wednesdayNight = wednesdayNoon + 11 * 3600;
+    std::vector<LinkRef> turnOff = m.Street(LongSequence::kLinks - 1);
+    turnOff.push_back(m.grid.g.Ref(m.grid.North(LongSequence::kLinks - 1, 0), F));
+    struct Row {
+        const char* what;
+        std::vector<LinkRef> links;
+        uint32_t departure;
+        int found;
+    };
+    const Row rows[] = {
+        {"the whole sequence in its hours", m.Street(19), wednesdayNoon, 1},
+        {"outside its hours", m.Street(19), wednesdayNight, 0},
+        {"turning off before its last link", turnOff, wednesdayNoon, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int index = -1;
+        uint16_t code = 0;
+        uint8_t value = 9;
+        EXPECT_EQ(FindRestrictedLinkOnRoute(access, p, 0, static_cast<int>(r.links.size()), r.links.data(),
+                                            100000, r.departure, 0, &index, &code, &value, nullptr),
+                  r.found);
+        if (r.found) {
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(code, 1);
+        }
+    }
+    view.Close();
+}
+
 }  // namespace
 }  // namespace nav

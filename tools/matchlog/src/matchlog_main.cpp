@@ -8,7 +8,24 @@
 // or the map file. Without --config the built-in parameters are used; the
 // matcher reads its parameter file as a device file, so the file's folder
 // becomes the device root.
+//
+// matchlog --check CARD N SEED [--noise=M] [--verbose]
+//
+// The matching check: N simulated drives along routes of the card (2 to
+// 6 km, one fix a second with noise of M metres standard deviation east
+// and north, 8 by default), once with noise drawn anew
+// every second and once with noise that drifts (each second keeps 90 % of
+// the previous error), each replayed through the matcher. Prints one line
+// per noise kind:
+//   noise= drives= fixes= fixes_within_15= matched_within_15= worse_by_30=
+//   worst_excess_m= farthest_from_fix_m=
+// (--verbose: also every position more than 30 m worse than its fix).
+// Exit 0 when the matched positions lie within 15 m of the truth at least
+// as often as the raw fixes with independent noise and on at least 90 %
+// of the fixes with drifting noise, and no more than 1 % of them are more
+// than 30 m worse than their fix.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +33,62 @@
 #include <string>
 #include <vector>
 
+#include "nav/matchlog/match_check.h"
 #include "nav/matchlog/match_replay.h"
 #include "nav/platform/device_fs.h"
 
+namespace {
+
+int Check(const std::vector<std::string>& args, bool verbose, double noiseM) {
+    char* end = nullptr;
+    const long n = std::strtol(args[1].c_str(), &end, 10);
+    if (*end != 0 || n < 1 || n > 100000) return 2;
+    const unsigned long seed = std::strtoul(args[2].c_str(), &end, 10);
+    if (*end != 0) return 2;
+    nav::matchlog::MatchCheck check;
+    const std::string error = check.Open(args[0]);
+    if (!error.empty()) {
+        std::fprintf(stderr, "matchlog: %s\n", error.c_str());
+        return 1;
+    }
+    bool ok = true;
+    for (const bool drifting : {false, true}) {
+        nav::matchlog::MatchCheckOptions o;
+        o.drives = static_cast<int>(n);
+        o.seed = static_cast<uint32_t>(seed);
+        o.noise = drifting ? nav::drivesim::DriftingNoise(noiseM) : nav::drivesim::IndependentNoise(noiseM);
+        const nav::matchlog::MatchCheckSummary s = check.Run(o);
+        if (verbose) std::fputs(nav::matchlog::FormatMatchStrays(s).c_str(), stdout);
+        std::printf("%s\n", nav::matchlog::FormatMatchCheck(s, drifting ? "drifting" : "independent").c_str());
+        ok &= s.fixes > 0 && s.worse * 100 <= s.fixes;
+        ok &= drifting ? s.matchedNear * 10 >= s.fixes * 9 : s.matchedNear >= s.fixesNear;
+    }
+    return ok ? 0 : 3;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+        std::vector<std::string> args;
+        bool verbose = false;
+        double noiseM = 8;
+        bool usage = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--verbose") == 0) {
+                verbose = true;
+            } else if (std::strncmp(argv[i], "--noise=", 8) == 0) {
+                char* end = nullptr;
+                noiseM = std::strtod(argv[i] + 8, &end);
+                usage |= *end != 0 || !(noiseM >= 0 && noiseM <= 100);
+            } else {
+                args.emplace_back(argv[i]);
+            }
+        }
+        const int rc = !usage && args.size() == 3 ? Check(args, verbose, noiseM) : 2;
+        if (rc == 2) std::fprintf(stderr, "usage: matchlog --check CARD N SEED [--noise=M] [--verbose]\n");
+        return rc;
+    }
     std::string config;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
@@ -30,7 +99,8 @@ int main(int argc, char** argv) {
         }
     }
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: matchlog [--config=FILE] CARD LOG\n");
+        std::fprintf(stderr, "usage: matchlog [--config=FILE] CARD LOG\n"
+                             "       matchlog --check CARD N SEED [--noise=M] [--verbose]\n");
         return 2;
     }
     nav::matchlog::MatchCard card;

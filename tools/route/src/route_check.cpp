@@ -82,6 +82,10 @@ struct RouteCheck::Impl {
     std::vector<double> drivableWeight;        // cumulative metres
     uint64_t cheapestPerMetre = 0;             // of any link the vehicle may drive
     double cosLat = 1;
+    // The link ends at each node position: link id x 2, + 1 for the end
+    // node.
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> nodeEnds;
+    WaypointSnapOptions snap;
     // Search tables of Reference, kept between pairs.
     mutable std::vector<uint64_t> dist;
     mutable std::vector<uint32_t> parent;
@@ -227,6 +231,8 @@ struct RouteCheck::Impl {
         if (cheapestPerMetre == UINT64_MAX) cheapestPerMetre = 0;
         for (uint32_t id = 0; id < links.size(); ++id) {
             const Link& l = links[id];
+            nodeEnds[{l.sx, l.sy}].push_back(2 * id);
+            nodeEnds[{l.ex, l.ey}].push_back(2 * id + 1);
             if (!(l.allowed[0] || l.allowed[1]) || l.length == 0) continue;
             run += l.length;
             drivable.push_back(id);
@@ -260,17 +266,31 @@ struct RouteCheck::Impl {
     uint32_t Part(uint32_t state, int32_t value) const {
         return uint32_t{links[state / 2].length} * static_cast<uint32_t>(std::clamp(value, 0, 100)) / 100;
     }
-    // Start states of a road point with their driven metres.
-    std::vector<std::pair<uint32_t, uint32_t>> Ends(const RoadPoint& p, bool start) const {
+    // Start (or target) states of a road point with their driven metres:
+    // from its search candidates, else from its link; for the reference
+    // also from its exact ends, so that it finds a path whenever one
+    // leaves the node or any link the search was offered.
+    std::vector<std::pair<uint32_t, uint32_t>> Ends(const RoadPoint& p, bool start, bool reference) const {
         std::vector<std::pair<uint32_t, uint32_t>> out;
-        const int64_t id = LinkId(p.link);
-        if (id < 0) return out;
-        for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
-            if (!(p.directions & dir)) continue;
+        auto add = [&](const LinkRef& link, uint16_t dir, int32_t percent) {
+            const int64_t id = LinkId(link);
+            if (id < 0) return;
             const uint32_t s = State(static_cast<uint32_t>(id), dir);
-            if (!links[s / 2].allowed[DirSlot(dir)]) continue;
-            out.push_back({s, Part(s, start ? StartValue(dir, p.percent) : TargetValue(dir, p.percent))});
-        }
+            if (!links[s / 2].allowed[DirSlot(dir)]) return;
+            const uint32_t metres = Part(s, start ? StartValue(dir, percent) : TargetValue(dir, percent));
+            for (auto& [t, m] : out) {
+                if (t != s) continue;
+                m = std::min(m, metres);
+                return;
+            }
+            out.push_back({s, metres});
+        };
+        if (reference)
+            for (const WaypointCandidate& c : p.exact) add(c.link, c.link.direction(), c.percent);
+        for (const WaypointCandidate& c : p.candidates) add(c.link, c.link.direction(), c.percent);
+        if (p.candidates.empty() && (p.exact.empty() || !reference))
+            for (uint16_t dir : {kDirStartToEnd, kDirEndToStart})
+                if (p.directions & dir) add(p.link, dir, p.percent);
         return out;
     }
 
@@ -282,16 +302,21 @@ struct RouteCheck::Impl {
     // A lower bound of the cost from the end of a state to the target link:
     // the straight line to the link, less its length, at the cheapest cost
     // per metre of the map (a tenth off for the rounding of positions).
-    uint64_t Estimate(uint32_t s, const Link& target) const {
+    uint64_t Estimate(uint32_t s, const std::vector<const Link*>& targets) const {
         const Link& l = links[s / 2];
         const bool back = (s & 1) != 0;
-        const double d = Metres(back ? l.sx : l.ex, back ? l.sy : l.ey, target.sx, target.sy) - target.length - 2;
+        double d = -1;
+        for (const Link* target : targets) {
+            const double t = Metres(back ? l.sx : l.ex, back ? l.sy : l.ey, target->sx, target->sy) -
+                             target->length - 2;
+            d = d < 0 ? t : std::min(d, t);
+        }
         return d > 0 ? static_cast<uint64_t>(d * 0.9 * static_cast<double>(cheapestPerMetre)) : 0;
     }
 
     bool Reference(const RoadPoint& from, const RoadPoint& to, uint64_t* cost, std::vector<LinkRef>* path) const {
-        const auto starts = Ends(from, true);
-        const auto targets = Ends(to, false);
+        const auto starts = Ends(from, true, true);
+        const auto targets = Ends(to, false, true);
         const size_t n = 2 * links.size() * kZones;
         if (dist.size() != n) {
             dist.assign(n, kNone);
@@ -303,7 +328,8 @@ struct RouteCheck::Impl {
         }
         touched.clear();
         if (targets.empty()) return false;
-        const Link& target = links[targets[0].first / 2];
+        std::vector<const Link*> targetLinks;
+        for (auto [t, metres] : targets) targetLinks.push_back(&links[t / 2]);
         // Best first by cost so far plus the estimate (A*): the estimate
         // never exceeds the true rest, so the first path found is cheapest.
         struct Item {
@@ -317,7 +343,7 @@ struct RouteCheck::Impl {
             if (dist[k] == kNone) touched.push_back(k);
             dist[k] = g;
             parent[k] = from;
-            q.push({g + Estimate(k / kZones, target), g, k});
+            q.push({g + Estimate(k / kZones, targetLinks), g, k});
         };
         for (auto [s, metres] : starts) {
             int z = 0;
@@ -378,12 +404,12 @@ struct RouteCheck::Impl {
         }
         uint32_t first = 0, last = 0;
         bool startOk = false, targetOk = false;
-        for (auto [s, metres] : Ends(from, true))
+        for (auto [s, metres] : Ends(from, true, false))
             if (s == states.front()) {
                 startOk = true;
                 first = metres;
             }
-        for (auto [s, metres] : Ends(to, false))
+        for (auto [s, metres] : Ends(to, false, false))
             if (s == states.back()) {
                 targetOk = true;
                 last = metres;
@@ -498,6 +524,10 @@ RouteRequest* PairRequest(const RoadPoint& from, const RoadPoint& to, const Vehi
     rq->vehicleProfile = VehicleProfileFor(vehicle, format);
     rq->costMode = GetVehicleCostMode(format, rq->vehicleProfile);
     for (const RoadPoint* p : {&from, &to}) {
+        if (!p->candidates.empty()) {
+            rq->waypoints.push_back(WaypointOf(p->candidates));
+            continue;
+        }
         Waypoint w;
         for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
             if (!(p->directions & dir)) continue;
@@ -522,13 +552,25 @@ int RouteCheck::RouteOnly(const RoadPoint& from, const RoadPoint& to, int* links
     return status;
 }
 
-CheckPair RouteCheck::RunPair(const RoadPoint& from, const RoadPoint& to) {
+CheckPair RouteCheck::RunPair(const RoadPoint& fromAll, const RoadPoint& toAll) {
     Impl& m = *impl_;
     CheckPair r;
-    r.from = from;
-    r.to = to;
+    // The route command's two tries: the close candidates of each point
+    // where a path leaves and reaches them, else all of them. Search and
+    // reference are given the same ones, so a path the reference finds
+    // from the close candidates must be found by the search from them too.
+    RoadPoint from = fromAll, to = toAll;
+    from.candidates = CloseCandidates(fromAll.candidates);
+    to.candidates = CloseCandidates(toAll.candidates);
     std::vector<LinkRef> reference;
     r.referenceFound = m.Reference(from, to, &r.referenceCost, &reference);
+    if (!r.referenceFound) {
+        from = fromAll;
+        to = toAll;
+        r.referenceFound = m.Reference(from, to, &r.referenceCost, &reference);
+    }
+    r.from = from;
+    r.to = to;
     // The road levels along the reference path, run by run ("4x3 2x10"),
     // tell where a search that climbs the levels had to go.
     for (size_t i = 0; i < reference.size();) {
@@ -561,19 +603,63 @@ CheckPair RouteCheck::RunPair(const RoadPoint& from, const RoadPoint& to) {
     return r;
 }
 
-std::vector<std::pair<RoadPoint, RoadPoint>> RouteCheck::DrawPairs(int n, uint32_t seed) {
+void RouteCheck::SetSnapOptions(const WaypointSnapOptions& options) { impl_->snap = options; }
+
+std::vector<std::pair<RoadPoint, RoadPoint>> RouteCheck::DrawPairs(int n, uint32_t seed, Placement placement) {
     Impl& m = *impl_;
     std::vector<std::pair<RoadPoint, RoadPoint>> out;
     if (m.drivable.empty()) return out;
     std::mt19937 rng(seed);
-    auto draw = [&](RoadPoint* p) {
+    auto drawLink = [&]() -> const Impl::Link& {
         std::uniform_real_distribution<double> along(0, m.drivableWeight.back());
         const double at = along(rng);
         const size_t k = static_cast<size_t>(
             std::upper_bound(m.drivableWeight.begin(), m.drivableWeight.end(), at) - m.drivableWeight.begin());
-        const Impl::Link& l = m.links[m.drivable[std::min(k, m.drivable.size() - 1)]];
-        const int32_t percent = std::uniform_int_distribution<int32_t>(1, 99)(rng);
-        PointOn(LinkRef{l.column, l.row, l.index}, percent, p);
+        return m.links[m.drivable[std::min(k, m.drivable.size() - 1)]];
+    };
+    auto draw = [&](RoadPoint* p) {
+        const Impl::Link& l = drawLink();
+        if (placement == Placement::kOnLink) {
+            const int32_t percent = std::uniform_int_distribution<int32_t>(1, 99)(rng);
+            PointOn(LinkRef{l.column, l.row, l.index}, percent, p);
+            return;
+        }
+        // One end of the link, every link that meets there, and the point
+        // the search snaps from: the node itself or a few metres off it.
+        const bool atEnd = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+        const MapPoint node{atEnd ? l.ex : l.sx, atEnd ? l.ey : l.sy};
+        *p = RoadPoint();
+        for (uint32_t e : m.nodeEnds[{node.x, node.y}]) {
+            const Impl::Link& k = m.links[e / 2];
+            const int32_t percent = (e & 1) ? 100 : 0;
+            for (uint16_t dir : {kDirStartToEnd, kDirEndToStart})
+                p->exact.push_back({LinkRef{k.column, k.row, static_cast<uint16_t>(k.index | dir)}, percent, 0});
+        }
+        p->link = LinkRef{l.column, l.row, l.index};
+        p->percent = atEnd ? 100 : 0;
+        p->directions = l.permissions ? l.permissions : kDirMask;
+        MapPoint at = node;
+        if (placement == Placement::kNearNode) {
+            double grid[4];
+            MapToGrid(node, grid);
+            const double metres = std::uniform_real_distribution<double>(2, 8)(rng);
+            const double angle = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+            at.x += static_cast<int32_t>(std::lround(metres * std::sin(angle) / grid[0]));
+            at.y += static_cast<int32_t>(std::lround(metres * std::cos(angle) / grid[3]));
+        }
+        MapToDegrees(at, &p->where.lon, &p->where.lat);
+        p->candidates = FindWaypointCandidates(m.view, at, m.snap);
+    };
+    auto shareLink = [](const RoadPoint& a, const RoadPoint& b) {
+        if (LinkRefEqual(a.link, b.link)) return true;
+        for (const auto* x : {&a.exact, &a.candidates})
+            for (const auto* y : {&b.exact, &b.candidates})
+                for (const WaypointCandidate& c : *x)
+                    for (const WaypointCandidate& d : *y)
+                        if (c.link.column == d.link.column && c.link.row == d.link.row &&
+                            c.link.index() == d.link.index())
+                            return true;
+        return false;
     };
     for (int i = 0; i < n; ++i) {
         RoadPoint a, b;
@@ -581,17 +667,17 @@ std::vector<std::pair<RoadPoint, RoadPoint>> RouteCheck::DrawPairs(int n, uint32
         // A network of one link has no pair of two.
         for (int guard = 0; guard < 1000; ++guard) {
             draw(&b);
-            if (!LinkRefEqual(a.link, b.link)) break;
+            if (!shareLink(a, b)) break;
         }
-        if (LinkRefEqual(a.link, b.link)) break;
+        if (shareLink(a, b)) break;
         out.push_back({a, b});
     }
     return out;
 }
 
-RouteCheckSummary RouteCheck::Run(int n, uint32_t seed) {
+RouteCheckSummary RouteCheck::Run(int n, uint32_t seed, Placement placement) {
     RouteCheckSummary s;
-    for (const auto& [a, b] : DrawPairs(n, seed)) {
+    for (const auto& [a, b] : DrawPairs(n, seed, placement)) {
         CheckPair r = RunPair(a, b);
         ++s.pairs;
         if (r.status == 0) ++s.routed;

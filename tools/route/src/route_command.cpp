@@ -1,9 +1,9 @@
 #include "nav/route/route_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"
@@ -18,24 +18,13 @@ namespace nav::route {
 
 namespace {
 
-struct Projection {
-    double distance = 0;
-    double along = 0;  // map units from the first point
-};
-
-Projection Project(double px, double py, double ax, double ay, double bx, double by) {
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double qx = ax + t * dx, qy = ay + t * dy;
-    return {std::hypot(px - qx, py - qy), t * std::sqrt(len2)};
-}
-
-double PolylineLength(const std::vector<MapPoint>& line) {
+// Lengths in metres of the local frame (sx, sy metres per map unit east
+// and north), as a waypoint's percent along its link is measured: map
+// units east are shorter than north away from the equator.
+double PolylineLength(const std::vector<MapPoint>& line, double sx, double sy) {
     double total = 0;
     for (size_t k = 1; k < line.size(); ++k)
-        total += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
+        total += std::hypot(double(line[k].x - line[k - 1].x) * sx, double(line[k].y - line[k - 1].y) * sy);
     return total;
 }
 
@@ -110,61 +99,55 @@ std::string RouteCommand::Open(const std::string& card) {
 bool RouteCommand::Snap(GeoPoint g, SnappedPoint* out) {
     MapPoint p;
     DegreesToMap(g.lon, g.lat, &p);
-    const TileLocation at = LocatePoint(TileGrid(0), p);
-    double best = std::numeric_limits<double>::max();
-    bool found = false;
-    std::vector<MapPoint> line;
-    for (int dr = -1; dr <= 1; ++dr) {
-        for (int dc = -1; dc <= 1; ++dc) {
-            const auto col = static_cast<int16_t>(at.column + dc);
-            const auto row = static_cast<int16_t>(at.row + dr);
-            if (view_.LoadTile(col, row) != 0 || view_.LoadGeometry() != 0) continue;
-            for (uint32_t i = 0; i < view_.linksLoaded(); ++i) {
-                if (view_.GetLinkPolyline(i, &line) < 2) continue;
-                const double total = PolylineLength(line);
-                double before = 0;
-                for (size_t k = 1; k < line.size(); ++k) {
-                    const Projection pr = Project(p.x, p.y, line[k - 1].x, line[k - 1].y, line[k].x, line[k].y);
-                    if (pr.distance < best) {
-                        best = pr.distance;
-                        out->link = LinkRef{col, row, static_cast<uint16_t>(i)};
-                        out->percent = total > 0 ? static_cast<int32_t>(std::lround(100 * (before + pr.along) / total)) : 0;
-                        uint16_t dirs = view_.GetLinkOneWay(i);
-                        out->directions = dirs ? dirs : kDirMask;
-                        out->distanceUnits = pr.distance;
-                        found = true;
-                    }
-                    before += std::hypot(double(line[k].x - line[k - 1].x), double(line[k].y - line[k - 1].y));
-                }
-            }
-        }
-    }
-    return found;
+    std::vector<WaypointCandidate> found = FindWaypointCandidates(view_, p);
+    if (found.empty()) return false;
+    const WaypointCandidate& nearest = found.front();
+    out->link = LinkRef{nearest.link.column, nearest.link.row, nearest.link.index()};
+    out->percent = nearest.percent;
+    out->directions = 0;
+    for (const WaypointCandidate& c : found)
+        if (LinkRefEqual(LinkRef{c.link.column, c.link.row, c.link.index()}, out->link))
+            out->directions |= c.link.direction();
+    out->metres = nearest.metres;
+    out->candidates = std::move(found);
+    return true;
 }
 
 RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle) {
     route_.reset();
-    RouteRequestPtr rq(RouteRequest::Create());
     RouteSummary s;
-    if (!rq) {
-        s.status = kRouteNoMemory;
-        return s;
-    }
-    rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    rq->vehicleProfile = VehicleProfileFor(vehicle, format_);
-    rq->costMode = GetVehicleCostMode(format_, rq->vehicleProfile);
-    for (const SnappedPoint& p : points) {
-        Waypoint w;
-        for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
-            if (!(p.directions & dir)) continue;
-            w.candidates.push_back(LinkRef{p.link.column, p.link.row, static_cast<uint16_t>(p.link.index() | dir)});
-            w.values.push_back(p.percent);
+    // First from and to the links close to each point; only when they give
+    // no route, from and to every candidate within the snapping reach.
+    bool wider = false;
+    for (const SnappedPoint& p : points) wider |= CloseCandidates(p.candidates).size() < p.candidates.size();
+    for (const bool close : {true, false}) {
+        if (!close && (!wider || s.status == 0 || s.status == kRouteNoMemory)) break;
+        RouteRequestPtr rq(RouteRequest::Create());
+        if (!rq) {
+            s.status = kRouteNoMemory;
+            return s;
         }
-        rq->waypoints.push_back(std::move(w));
+        rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        rq->vehicleProfile = VehicleProfileFor(vehicle, format_);
+        rq->costMode = GetVehicleCostMode(format_, rq->vehicleProfile);
+        for (const SnappedPoint& p : points) {
+            if (!p.candidates.empty()) {
+                rq->waypoints.push_back(WaypointOf(close ? CloseCandidates(p.candidates) : p.candidates));
+                continue;
+            }
+            Waypoint w;
+            for (uint16_t dir : {kDirStartToEnd, kDirEndToStart}) {
+                if (!(p.directions & dir)) continue;
+                w.candidates.push_back(
+                    LinkRef{p.link.column, p.link.row, static_cast<uint16_t>(p.link.index() | dir)});
+                w.values.push_back(p.percent);
+            }
+            rq->waypoints.push_back(std::move(w));
+        }
+        Route* route = nullptr;
+        s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
+        route_.reset(route);
     }
-    Route* route = nullptr;
-    s.status = search_->RunWithArenas(rq.release(), nullptr, nullptr, &route);
-    route_.reset(route);
     if (!route_) return s;
     s.links = route_->linkCount();
     s.timeS = route_->travelTime;
@@ -172,13 +155,16 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
     return s;
 }
 
-void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
-                                   std::vector<GeoPoint>* out) {
+void RouteCommand::PolylineDegrees(const LinkRef& link, int linkIndex, double from, double to,
+                                   std::vector<PathPoint>* out) {
     if (view_.LoadTile(link.column, link.row) != 0) return;
     std::vector<MapPoint> line;
     if (view_.GetLinkPolyline(link.index(), &line) < 2) return;
     if (link.direction() == kDirEndToStart) std::reverse(line.begin(), line.end());
-    const double total = PolylineLength(line);
+    double grid[4];
+    MapToGrid(line.front(), grid);
+    const double sx = grid[0], sy = grid[3];
+    const double total = PolylineLength(line, sx, sy);
     // Cut points are interpolated in the tile's frame, where coordinates
     // are small, and then moved into the map's.
     const MapPoint origin = view_.tileOrigin();
@@ -187,15 +173,15 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
         MapPoint mp{static_cast<int32_t>(std::lround(ox + x)), static_cast<int32_t>(std::lround(oy + y))};
         GeoPoint g;
         MapToDegrees(mp, &g.lon, &g.lat);
-        if (!out->empty() && out->back().lat == g.lat && out->back().lon == g.lon) return;
-        out->push_back(g);
+        if (!out->empty() && out->back().where.lat == g.lat && out->back().where.lon == g.lon) return;
+        out->push_back({g, linkIndex});
     };
     const double a = from * total, b = to * total;
     double at = 0;
     for (size_t k = 1; k < line.size(); ++k) {
         const double x0 = line[k - 1].x - origin.x, y0 = line[k - 1].y - origin.y;
         const double x1 = line[k].x - origin.x, y1 = line[k].y - origin.y;
-        const double len = std::hypot(x1 - x0, y1 - y0);
+        const double len = std::hypot((x1 - x0) * sx, (y1 - y0) * sy);
         const double s0 = std::clamp((a - at) / (len > 0 ? len : 1), 0.0, 1.0);
         const double s1 = std::clamp((b - at) / (len > 0 ? len : 1), 0.0, 1.0);
         if (at + len >= a && at <= b) {
@@ -206,8 +192,8 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, double from, double to,
     }
 }
 
-std::string RouteCommand::GeoJson() {
-    std::vector<GeoPoint> points;
+std::vector<PathPoint> RouteCommand::DrivenPath() {
+    std::vector<PathPoint> points;
     if (route_ && route_->request && route_->linkCount() > 0) {
         const RouteRequest& rq = *route_->request;
         const int n = route_->linkCount();
@@ -228,13 +214,18 @@ std::string RouteCommand::GeoJson() {
                 const int32_t v = CandidateValue(rq.waypoints.back(), l);
                 if (v >= 0) to = driven(v);
             }
-            PolylineDegrees(l, from, std::max(from, to), &points);
+            PolylineDegrees(l, i, from, std::max(from, to), &points);
         }
     }
+    return points;
+}
+
+std::string RouteCommand::GeoJson() {
+    const std::vector<PathPoint> points = DrivenPath();
     std::string s = "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     char buf[64];
     for (size_t i = 0; i < points.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s[%.6f,%.6f]", i ? "," : "", points[i].lon, points[i].lat);
+        std::snprintf(buf, sizeof buf, "%s[%.6f,%.6f]", i ? "," : "", points[i].where.lon, points[i].where.lat);
         s += buf;
     }
     s += "]}}\n";

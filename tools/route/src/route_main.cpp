@@ -9,10 +9,12 @@
 //   at_m=<metres from the start> code=<instruction code> exit=<roundabout
 //   exit, else 0> ref=<road numbers|-> name=<name of the road taken|->
 //
-// route --check CARD N SEED [--verbose]
+// route --check CARD N SEED [--at link|node|near] [--verbose]
 //
 // Routes N random pairs of road points by the search and by an exact
-// reference over the card's whole road graph and prints
+// reference over the card's whole road graph (points inside links, or
+// exactly on nodes where links meet, or a few metres beside them, snapped
+// as the route command snaps) and prints
 //   pairs= routed= reference_routed= within_1.35= worst_ratio= illegal=
 // (--verbose: also every pair that missed). Exit 0 when every pair with a
 // path got a route, none broke a rule, and at least 95 % of the routes
@@ -38,8 +40,9 @@ int Usage() {
         "  --geojson writes the path as a GeoJSON LineString feature\n"
         "  --instructions prints the turn list after the summary: per manoeuvre\n"
         "            at_m= code= exit= ref= name= (TAB-separated; code 30 last)\n"
-        "       route --check CARD N SEED [--verbose]\n"
-        "  routes N random pairs by the search and by an exact reference\n",
+        "       route --check CARD N SEED [--at link|node|near] [--verbose]\n"
+        "  routes N random pairs by the search and by an exact reference; the\n"
+        "  points lie inside links, on nodes or a few metres from nodes\n",
         stderr);
     return 2;
 }
@@ -58,12 +61,23 @@ bool ParseNumber(const char* s, double* out) {
 
 int Check(int argc, char** argv) {
     bool verbose = false;
+    nav::route::Placement placement = nav::route::Placement::kOnLink;
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--verbose") verbose = true;
-        else if (a.rfind("--", 0) == 0) return Usage();
-        else args.push_back(a);
+        if (a == "--verbose") {
+            verbose = true;
+        } else if (a == "--at" && i + 1 < argc) {
+            const std::string at = argv[++i];
+            if (at == "link") placement = nav::route::Placement::kOnLink;
+            else if (at == "node") placement = nav::route::Placement::kAtNode;
+            else if (at == "near") placement = nav::route::Placement::kNearNode;
+            else return Usage();
+        } else if (a.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            args.push_back(a);
+        }
     }
     char* end = nullptr;
     if (args.size() != 3) return Usage();
@@ -77,7 +91,7 @@ int Check(int argc, char** argv) {
         std::fprintf(stderr, "route: %s\n", error.c_str());
         return 1;
     }
-    const nav::route::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed));
+    const nav::route::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed), placement);
     if (verbose) nav::route::PrintCheckMisses(s, stdout);
     std::printf("%s\n", nav::route::FormatCheckSummary(s).c_str());
     const bool ok = s.routed == s.referenceRouted && s.illegal == 0 && s.within * 100 >= s.routed * 95;

@@ -27,12 +27,26 @@ namespace nav::route {
 // A position on a link: percent from its start node, with the travel
 // directions the route request offers there (as the route command's
 // snapping gives them).
+//
+// A point placed at a node, or a few metres beside one, also carries the
+// waypoint candidates the snapping found around it (the route search's
+// start or destination) and, as `exact`, the links that meet at the node
+// with their ends there: the reference starts from (or arrives on) both,
+// so a route must be found whenever a path leaves or reaches the node or
+// any link the search was offered. Empty lists stand for the link alone.
 struct RoadPoint {
     LinkRef link;  // no direction bits
     int32_t percent = 50;
     uint16_t directions = 0;
     GeoPoint where;
+    std::vector<WaypointCandidate> candidates;
+    std::vector<WaypointCandidate> exact;
 };
+
+// Where the check places its road points: inside links (1 to 99 % along),
+// exactly on a node where links meet, or a few metres from such a node in
+// a random direction.
+enum class Placement { kOnLink, kAtNode, kNearNode };
 
 struct CheckPair {
     RoadPoint from;
@@ -81,22 +95,31 @@ public:
     size_t linkCount() const;
     size_t drivableLinks() const;
 
-    // n pairs from the seed: the same card, n and seed give the same pairs.
-    RouteCheckSummary Run(int n, uint32_t seed);
-    // One pair.
+    // n pairs from the seed: the same card, n, seed and placement give the
+    // same pairs.
+    RouteCheckSummary Run(int n, uint32_t seed, Placement placement = Placement::kOnLink);
+    // One pair, as the route command routes it: from and to the points'
+    // close candidates where the reference finds a path between them, else
+    // from and to all their candidates (the pair's points say which).
     CheckPair RunPair(const RoadPoint& from, const RoadPoint& to);
     // The pairs Run would check, drawn along the roads by length, on
     // links the vehicle may drive, never twice the same link in a pair.
-    std::vector<std::pair<RoadPoint, RoadPoint>> DrawPairs(int n, uint32_t seed);
+    // At or near nodes, the two points share no link.
+    std::vector<std::pair<RoadPoint, RoadPoint>> DrawPairs(int n, uint32_t seed,
+                                                           Placement placement = Placement::kOnLink);
+    // The route search's snapping options for points at or near nodes.
+    void SetSnapOptions(const WaypointSnapOptions& options);
     // The route search alone (for timing): its status, and the route's
     // link count in *links.
     int RouteOnly(const RoadPoint& from, const RoadPoint& to, int* links = nullptr);
 
-    // The reference alone: the cheapest cost between two road points and
-    // its path (links in driving order); false when there is none.
+    // The reference alone: the cheapest cost between two road points (from
+    // their exact ends and search candidates where they have them) and its
+    // path (links in driving order); false when there is none.
     bool Reference(const RoadPoint& from, const RoadPoint& to, uint64_t* cost,
                    std::vector<LinkRef>* path = nullptr) const;
-    // The reference's cost of a path between two road points; false when
+    // The reference's cost of a path between two road points (from their
+    // search candidates where they have them); false when
     // the path breaks a rule of the card (a turn, direction or vehicle rule,
     // or links that do not follow one another).
     bool CostOfPath(const RoadPoint& from, const RoadPoint& to, const std::vector<LinkRef>& path,

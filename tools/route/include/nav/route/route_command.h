@@ -14,6 +14,7 @@
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_search.h"
+#include "nav/routing/waypoint_candidates.h"
 
 namespace nav::search {
 struct MapReaders;
@@ -33,13 +34,23 @@ struct Vehicle {
     double heightM = 0, widthM = 0, lengthM = 0, weightT = 0;
 };
 
-// A road position: the link (no direction) and the percent from its start
-// node, with the travel directions the link allows.
+// A road position: the nearest link (no direction) and the percent from
+// its start node, with the travel directions the link allows; and every
+// candidate of the waypoint there (the nearest link among them), which is
+// what a route starts from or arrives on. A point with no candidates
+// stands for its nearest link alone.
 struct SnappedPoint {
     LinkRef link;
     int32_t percent = 0;
     uint16_t directions = 0;
-    double distanceUnits = 0;
+    double metres = 0;  // from the point to the nearest link
+    std::vector<WaypointCandidate> candidates;
+};
+
+// A point of the driven path and the index of its route link.
+struct PathPoint {
+    GeoPoint where;
+    int link = 0;
 };
 
 struct RouteSummary {
@@ -61,14 +72,20 @@ public:
     // CARD is a card folder (tavrin/db/navimap.zfs inside) or the map file.
     // Empty string on success, else the reason.
     std::string Open(const std::string& card);
+    // The waypoint's candidates around the point (FindWaypointCandidates).
     // False when no road lies in the tiles around the point.
     bool Snap(GeoPoint p, SnappedPoint* out);
-    // Calculates from the first point over the others to the last. The
-    // route stays held by the command.
+    // Calculates from the first point over the others to the last, from
+    // and to each point's close candidates (CloseCandidates) and, when they
+    // give no route, from and to all of them. The route stays held by the
+    // command.
     RouteSummary Run(const std::vector<SnappedPoint>& points, const Vehicle& vehicle);
     const Route* route() const { return route_.get(); }
     // The command's road view (its current tile changes with every use).
     RoadView& view() { return view_; }
+    // The driven path, from the start point to the destination point in
+    // driving order (no point twice in a row); empty without a route.
+    std::vector<PathPoint> DrivenPath();
     // The driven path as a GeoJSON feature with a LineString.
     std::string GeoJson();
     // The turn list of the route: one line per manoeuvre, the last the
@@ -77,8 +94,8 @@ public:
 
 private:
     void RoadTexts(const LinkRef& taken, TurnListEntry* e);
-    void PolylineDegrees(const LinkRef& link, double fromFraction, double toFraction,
-                         std::vector<GeoPoint>* out);
+    void PolylineDegrees(const LinkRef& link, int linkIndex, double fromFraction, double toFraction,
+                         std::vector<PathPoint>* out);
 
     ContainerFile file_{1};
     bool fileOpen_ = false;

@@ -1,0 +1,72 @@
+// The matching check on cards of the real extracts: drives along routes of
+// the route search, 1 Hz fixes with 8 m of noise east and north, drawn
+// anew every second or drifting slowly. The matched positions must lie
+// within 15 m of the truth at least as often as the raw fixes (independent
+// noise) or on at least 90 % of the fixes (drifting noise); no more than
+// 1 % of them may be more than 30 m worse than their fix, and none worse
+// by more than the snapping distance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/matchlog/match_check.h"
+#include "nav/positioning/match_params.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav {
+namespace {
+
+using matchlog::MatchCheckSummary;
+
+std::string ExtractPath(const std::string& name) {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/../../data/osm/" + name;
+}
+
+// The snapping distance, with a little for the rounding of map units and
+// of the matcher's metric frame.
+double SnapLimitM() { return MatchParams().idenDistTh + 3.0; }
+
+class MatchCheckOnExtract : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
+    test::TempDir dir;
+    std::string error;
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(ExtractPath(GetParam()), dir.path(), options, &stats, &error))
+        << error;
+    matchlog::MatchCheck check;
+    ASSERT_EQ(check.Open(dir.path().string()), "");
+    for (const bool drifting : {false, true}) {
+        matchlog::MatchCheckOptions o;
+        o.drives = 12;
+        o.seed = 20261214;
+        o.noise = drifting ? drivesim::DriftingNoise() : drivesim::IndependentNoise();
+        const MatchCheckSummary s = check.Run(o);
+        SCOPED_TRACE(matchlog::FormatMatchCheck(s, drifting ? "drifting" : "independent") + "\n" +
+                     matchlog::FormatMatchStrays(s));
+        ASSERT_EQ(s.drives, o.drives);
+        ASSERT_GT(s.fixes, 2000);
+        if (drifting) {
+            EXPECT_GE(s.matchedNear * 10, s.fixes * 9);
+        } else {
+            EXPECT_GE(s.matchedNear, s.fixesNear);
+        }
+        EXPECT_LE(s.worse * 100, s.fixes);
+        EXPECT_LE(s.worstExcessM, SnapLimitM());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Extracts, MatchCheckOnExtract, ::testing::Values("andorra.osm.pbf", "campo-grande.osm.pbf"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace nav
