@@ -145,6 +145,11 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             msgs.push_back(Msg(WindowMessageKind::kPowerResume));
         } else if (action == "paint" && args == 0) {
             msgs.push_back(Msg(WindowMessageKind::kPaint));
+        } else if (action == "shot") {
+            if (args != 1) return fail("expected a file");
+            WindowMessage m = Msg(WindowMessageKind::kScreenshot);
+            m.path = std::string(words[2]);
+            msgs.push_back(m);
         } else if (action == "quit" && args == 0) {
             msgs.push_back(Msg(WindowMessageKind::kClose));
         } else if (action == "msg") {
@@ -339,7 +344,14 @@ int MainWindow::RunMessageLoop() {
             std::lock_guard lk(w.m);
             gone = w.destroyRequested;
         }
-        if (!gone && w.proc) w.proc(*this, msg);
+        if (gone || !w.proc) return;
+        if (msg.kind == WindowMessageKind::kScreenshot) {
+            // What the program shows now: paint first, then keep the frame.
+            w.proc(*this, Msg(WindowMessageKind::kPaint));
+            if (!w.screen->SavePng(msg.path)) DebugWrite("cannot save the screen to " + msg.path);
+            return;
+        }
+        w.proc(*this, msg);
     };
 
     while (!quitting()) {

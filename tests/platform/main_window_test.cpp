@@ -196,11 +196,43 @@ TEST(MainWindowTest, HostRequestsBecomeMessages) {
     EXPECT_EQ(rec.got[2].wParam, 1u);
 }
 
+TEST(MainWindowTest, ShotSavesWhatAPaintPresents) {
+    // The procedure presents a frame of one colour on each paint, as the
+    // program does; the shot paints first, then keeps that frame.
+    test::TempDir dir;
+    const std::string file = (dir.path() / "shot.png").string();
+    MainWindowOptions o;
+    o.headless = true;
+    o.width = 4;
+    o.height = 2;
+    std::string error;
+    ASSERT_TRUE(EventScript::Parse("5 shot " + file + "\n10 quit\n", o.script, &error)) << error;
+    int paints = 0;
+    std::vector<WindowMessageKind> kinds;
+    auto w = MainWindow::Create(o, [&](MainWindow& win, const WindowMessage& m) -> intptr_t {
+        kinds.push_back(m.kind);
+        if (m.kind == K::kPaint) {
+            const std::vector<uint16_t> frame(8, static_cast<uint16_t>(0xF800 * (++paints % 2)));
+            win.screen().Present(frame.data(), 4, 2, 4);
+        }
+        if (m.kind == K::kClose) win.Destroy();
+        if (m.kind == K::kDestroy) win.PostQuitMessage(0);
+        return 0;
+    });
+    ASSERT_NE(w, nullptr);
+    w->RunMessageLoop();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::kScreenshot), 0);
+    ASSERT_EQ(paints, 2);  // the first paint, then the shot's
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto bytes = test::ReadFileBytes(file);
+    EXPECT_GT(bytes.size(), 8u);
+}
+
 TEST(EventScriptTest, RejectsBadLines) {
     const char* bad[] = {
         "tap 1 2\n",          "10 tap 1\n",       "10 tap 1 2 3\n", "10 key x\n",
         "10 jump\n",          "10 activate 2\n",  "10 msg 5 1\n",   "20 paint\n10 paint\n",
-        "10 quit now\n",
+        "10 quit now\n",     "10 shot\n",       "10 shot a b\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "app_objects.h"
 #include "nav/app/library_config.h"
@@ -19,7 +20,11 @@
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/platform/main_window.h"
+#include "nav/platform/screen.h"
+#include "nav/ui/bitmap_archive.h"
 #include "nav/ui/surface.h"
+#include "nav/ui/toolkit.h"
+#include "showcase.h"
 #include "nav/ui/widget.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
@@ -117,6 +122,21 @@ protected:
     }
 };
 
+// Shows the display's frame with the busy icon over a copy of it, so the
+// icon never lands in the back buffer the screens draw into.
+void PresentDisplay(Display& display, const BusyIndicator& busy, bool on, int32_t x, int32_t y) {
+    if (!on || (x == -1 && y == -1) || busy.imageSet < 0 || display.Screen() == nullptr) {
+        display.Flush();
+        return;
+    }
+    const int32_t w = display.Width(), h = display.Height();
+    std::vector<uint16_t> frame(display.Pixels(), display.Pixels() + static_cast<size_t>(w) * h);
+    Surface over;
+    over.Attach(nullptr, frame.data(), w, h, w * 2, 0, 0);
+    over.DrawImage(x, y, busy.imageSet, busy.frame);
+    display.Screen()->Present(frame.data(), w, h, w);
+}
+
 // The part of the application's run that exists so far: the sound output
 // and the voice player, the shared state, the window manager over the
 // display, the widget registry and the loop.
@@ -145,10 +165,11 @@ void RunApplication(Display& display) {
                   display.PitchBytes(), 0, 0);
     platform::MainWindow* window = gAppRecord.mainWindow;
     auto wndMgr = std::make_unique<WndMgr>();
+    WndMgr* mgr = wndMgr.get();
     wndMgr->Init(
-        [&display, window](bool, int32_t, int32_t) {
+        [&display, window, mgr](bool busyOn, int32_t busyX, int32_t busyY) {
             if (IsWindowThread()) {
-                display.Flush();
+                PresentDisplay(display, mgr->Busy(), busyOn, busyX, busyY);
             } else if (window != nullptr) {
                 window->Invalidate();
             }
@@ -163,7 +184,13 @@ void RunApplication(Display& display) {
             PostQuitToUi();
         }
     }
+    // The toolkit's screen and the image sets of every page.
+    gScreenWidth = display.Width();
+    gScreenHeight = display.Height();
+    gMenuImageSet = OpenImageSet("MENU");
+    gCommonImageSet = OpenImageSet("COMMON");
     (new BlankScreen(display.Width(), display.Height()))->Show();
+    OpenShowcase();
     DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
                 display.Height());
     // First paint of the empty screen.
@@ -181,6 +208,10 @@ void RunApplication(Display& display) {
     pSoundImp = nullptr;
     sound.reset();
     registry->DestroyAll();
+    CloseImageSet(gMenuImageSet);
+    CloseImageSet(gCommonImageSet);
+    gMenuImageSet = -1;
+    gCommonImageSet = -1;
     {
         std::lock_guard lk(UiObjectsMutex());
         WmDetach();

@@ -1,5 +1,6 @@
 // tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE] [--wav FILE]
 //        [--platform_type=..] [--oem_info=..] [--screen=WxH] [--host_messages=..]
+//        [--showcase NAME]
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "nav/app/win_main.h"
+#include "showcase.h"
 
 namespace {
 
@@ -18,13 +20,17 @@ void PrintHelp() {
         "  --headless         no desktop window, even when a display is available\n"
         "  --screenshot FILE  save the screen as PNG when the program ends\n"
         "  --script FILE      input for a headless run: lines '<ms> tap X Y', '<ms> key CODE',\n"
-        "                     '<ms> quit' and so on\n"
+        "                     '<ms> shot FILE' (the screen as PNG), '<ms> quit' and so on\n"
         "  --wav FILE         record the program's sound into FILE (16-bit PCM stereo,\n"
         "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
         "                     platform_type, oem_info, screen (800x480, 480x272, 320x240),\n"
         "                     host_messages\n"
-        "  --help             this text\n");
+        "  --showcase NAME    opens a demonstration page over the program's screen; the\n"
+        "                     names:\n"
+        "%s"
+        "  --help             this text\n",
+        nav::app::ShowcaseHelp());
 }
 
 bool ReadText(const std::string& path, std::string& out) {
@@ -74,6 +80,15 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tavrin: cannot read %s\n", v);
                 return 2;
             }
+        } else if (arg == "--showcase") {
+            const char* v = value("--showcase");
+            if (!v) return 2;
+            std::string error;
+            if (!nav::app::CheckShowcase(v, &error)) {
+                std::fprintf(stderr, "tavrin: --showcase %s: %s (see --help)\n", v, error.c_str());
+                return 2;
+            }
+            options.showcase = v;
         } else if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
             options.hostArgs.push_back(arg);
         } else {

@@ -6,6 +6,7 @@
 
 #include "app_objects.h"
 #include "display_resources.h"
+#include "showcase.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
 #include "nav/shell/display.h"
@@ -145,6 +146,7 @@ int WinMain(const LaunchOptions& options) {
     gAppRecord.messages.mediaGraphEvent = kMediaGraphEventMessage;
 
     SetSoundOptions({options.headless, options.wavPath});
+    SetShowcase(options.showcase);
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
     if (!appStarted) {

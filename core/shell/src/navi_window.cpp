@@ -37,7 +37,26 @@ void OnPen(PenAction action, const WindowMessage& m) {
     if (gHooks.postPen(action, m.x, m.y, pressed)) gPenPressed = pressed;
 }
 
+// The toolkit's key code of a desktop key; 0 for keys the screens do not take.
+uint32_t ToolkitKey(uint32_t deviceKey) {
+    switch (deviceKey) {
+        case platform::key::kReturn: return 1;
+        case platform::key::kEscape: return 2;
+        case platform::key::kUp: return 10;
+        case platform::key::kRight: return 11;
+        case platform::key::kDown: return 12;
+        case platform::key::kLeft: return 13;
+        case platform::key::kPageUp: return 20;
+        case platform::key::kPageDown: return 21;
+        default: return 0;
+    }
+}
+
 void OnKey(const WindowMessage& m) {
+    if (const uint32_t key = ToolkitKey(m.key); key != 0) {
+        if (gHooks.postKey) gHooks.postKey(key, m.kind == Kind::kKeyDown);
+        return;
+    }
     // Only the hardware key of platform 2 reaches the screens, as one
     // complete press.
     if (m.kind != Kind::kKeyDown || gPlatformCode != 2 || m.key != kHardwareKeyCode) return;
@@ -142,6 +161,8 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
         return 0;
     case Kind::kHostMessage:
         return OnHostMessage(window, m);
+    case Kind::kScreenshot:
+        return 0;  // the window handles it
     }
     return 0;
 }

@@ -89,7 +89,7 @@ TEST(NaviWindowTest, PenStateIsRememberedBetweenMessages) {
     EXPECT_EQ(RunWindow(1, "0 tap 1 1\n1 paint", none), (Log{"present", "flush", "present", "flush"}));
 }
 
-TEST(NaviWindowTest, OnlyTheHardwareKeyOfPlatform2IsPassedOn) {
+TEST(NaviWindowTest, DesktopKeysBecomeToolkitKeysAndTheHardwareKeyPassesOnPlatform2) {
     struct Row {
         int32_t code;
         uint32_t key;
@@ -99,8 +99,19 @@ TEST(NaviWindowTest, OnlyTheHardwareKeyOfPlatform2IsPassedOn) {
     const Row rows[] = {
         {2, 225, 0, {"present", "key 160 down", "key 160 up"}},
         {2, 225, 1, {"present", "key 160 down", "beep", "key 160 up"}},
-        {2, 13, 1, {"present"}},
         {1, 225, 1, {"present"}},
+        // Return, Escape, the arrows and Page Up/Down on every platform,
+        // without the beep; other keys stay with the window.
+        {2, 13, 1, {"present", "key 1 down", "key 1 up"}},
+        {1, 27, 0, {"present", "key 2 down", "key 2 up"}},
+        {1, 0x26, 0, {"present", "key 10 down", "key 10 up"}},
+        {1, 0x27, 0, {"present", "key 11 down", "key 11 up"}},
+        {1, 0x28, 0, {"present", "key 12 down", "key 12 up"}},
+        {1, 0x25, 0, {"present", "key 13 down", "key 13 up"}},
+        {1, 0x21, 0, {"present", "key 20 down", "key 20 up"}},
+        {1, 0x22, 0, {"present", "key 21 down", "key 21 up"}},
+        {1, 65, 1, {"present"}},
+        {1, 0x08, 1, {"present"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.code) + " key " + std::to_string(r.key));

@@ -438,10 +438,12 @@ def draw_layout(big):
     draw_skin(out, s(5, 8), s(8, 12))
     title_h = s(26, 40)
     out["box_tl"] = title_piece(s(12, 18), title_h, s(8, 12), -1)
-    out["box_top"] = title_piece(s(8, 12), title_h, 0, 0)
+    # Middles one pixel wide, so the repeated piece meets the right piece
+    # exactly at every box width.
+    out["box_top"] = title_piece(1, title_h, 0, 0)
     out["box_tr"] = title_piece(s(12, 18), title_h, s(8, 12), 1)
     out["box_bl"] = box_bottom_piece(s(12, 18), s(10, 14), s(8, 12), -1)
-    out["box_bottom"] = box_bottom_piece(s(8, 12), s(10, 14), 0, 0)
+    out["box_bottom"] = box_bottom_piece(1, s(10, 14), 0, 0)
     out["box_br"] = box_bottom_piece(s(12, 18), s(10, 14), s(8, 12), 1)
     out["spin_up"] = spin_arrow(s(22, 36), True, False)
     out["spin_up_pressed"] = spin_arrow(s(22, 36), True, True)

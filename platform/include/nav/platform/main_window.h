@@ -35,6 +35,7 @@ enum class WindowMessageKind {
     kPowerSuspend,   // lParam 0 from the device; 1 marks the program's own echo
     kPowerResume,
     kHostMessage,    // message, wParam, lParam: a host window message
+    kScreenshot,     // path: a script's request; the window saves the screen itself
 };
 
 struct WindowMessage {
@@ -47,6 +48,7 @@ struct WindowMessage {
     uint32_t message = 0;
     uint64_t wParam = 0;
     int64_t lParam = 0;
+    std::string path;
 };
 
 class MainWindow;
@@ -88,6 +90,7 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //   <ms> suspend | resume
 //   <ms> msg NAME|NUMBER WPARAM LPARAM
 //   <ms> paint
+//   <ms> shot FILE        the screen as PNG at that moment (after a paint)
 //   <ms> quit             the user closes the window
 // Times must not decrease.
 struct ScriptStep {

@@ -65,6 +65,89 @@ public:
     // application installs (SetClickSoundHook); nothing without one.
     void PlayClickSound();
 
+    // Drawing in the window's own coordinates: the flat API function of
+    // the same name with this widget's window (wnd_mgr.h).
+    uint16_t SetColour(uint16_t colour) { return WmSetColour(windowId_, colour); }
+    int32_t SetPixel(int32_t x, int32_t y) { return WmSetPixel(windowId_, x, y); }
+    int32_t DrawHLine(int32_t x1, int32_t x2, int32_t y) { return WmDrawHLine(windowId_, x1, x2, y); }
+    int32_t DrawVLine(int32_t x, int32_t y1, int32_t y2) { return WmDrawVLine(windowId_, x, y1, y2); }
+    int32_t FillCircle(int32_t cx, int32_t cy, int32_t r) { return WmFillCircle(windowId_, cx, cy, r); }
+    int32_t DrawRect(int32_t x, int32_t y, int32_t w, int32_t h) { return WmDrawRect(windowId_, x, y, w, h); }
+    int32_t DrawRoundRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+        return WmDrawRoundRect(windowId_, x, y, w, h);
+    }
+    int32_t FillRect(int32_t x, int32_t y, int32_t w, int32_t h) { return WmFillRect(windowId_, x, y, w, h); }
+    int32_t DrawPolyline(int32_t count, const PixelPoint* points, uint16_t colour, int32_t lineWidth,
+                         int32_t style) {
+        return WmDrawPolyline(windowId_, count, points, colour, lineWidth, style);
+    }
+    int32_t GetFont(const char* key) { return WmGetFont(windowId_, key); }
+    int32_t ReleaseFont(int32_t font) { return WmReleaseFont(windowId_, font); }
+    int32_t MeasureTextW(const char16_t* text, int32_t length, int32_t font, int32_t* w, int32_t* h) {
+        return WmMeasureTextW(windowId_, text, length, font, w, h);
+    }
+    int32_t MeasureText(const char* text, int32_t length, int32_t font, int32_t* w, int32_t* h) {
+        return WmMeasureText(windowId_, text, length, font, w, h);
+    }
+    int32_t DrawTextW(int32_t x, int32_t y, const char16_t* text, int32_t length, int32_t font) {
+        return WmDrawTextW(windowId_, x, y, text, length, font);
+    }
+    int32_t DrawText(int32_t x, int32_t y, const char* text, int32_t length, int32_t font) {
+        return WmDrawText(windowId_, x, y, text, length, font);
+    }
+    int32_t DrawTextInRectW(int32_t x, int32_t y, int32_t w, int32_t h, const char16_t* text,
+                            int32_t length, int32_t font) {
+        return WmDrawTextInRectW(windowId_, x, y, w, h, text, length, font);
+    }
+    int32_t DrawTextInRect(int32_t x, int32_t y, int32_t w, int32_t h, const char* text,
+                           int32_t length, int32_t font) {
+        return WmDrawTextInRect(windowId_, x, y, w, h, text, length, font);
+    }
+    int32_t DrawHaloText(int32_t x, int32_t y, const char* text, int32_t length, int32_t font,
+                         uint16_t haloColour) {
+        return WmDrawHaloText(windowId_, x, y, text, length, font, haloColour);
+    }
+    int32_t SetFontSize(int32_t font, int32_t w, int32_t h) { return WmSetFontSize(windowId_, font, w, h); }
+    int32_t GetFontSize(int32_t font, int32_t* w, int32_t* h) { return WmGetFontSize(windowId_, font, w, h); }
+    int32_t OpenImageSet(const char* name) { return WmOpenImageSet(windowId_, name); }
+    int32_t CloseImageSet(int32_t set) { return WmCloseImageSet(windowId_, set); }
+    int32_t GetImageSize(int32_t set, int32_t frame, int32_t* w, int32_t* h) {
+        return WmGetImageSize(windowId_, set, frame, w, h);
+    }
+    int32_t DrawImage(int32_t x, int32_t y, int32_t set, int32_t frame) {
+        return WmDrawImage(windowId_, x, y, set, frame);
+    }
+    int32_t DrawImageInRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t set, int32_t frame) {
+        return WmDrawImageInRect(windowId_, x, y, w, h, set, frame);
+    }
+    int32_t CopyPixels(int32_t x, int32_t y, int32_t srcX, int32_t srcY, int32_t w, int32_t h,
+                       const uint16_t* pixels, int32_t pitchBytes) {
+        return WmCopyPixels(windowId_, x, y, srcX, srcY, w, h, pixels, pitchBytes);
+    }
+    int32_t StretchPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX, int32_t srcY,
+                          int32_t srcW, int32_t srcH, const uint16_t* pixels, int32_t pitchBytes) {
+        return WmStretchPixels(windowId_, x, y, w, h, srcX, srcY, srcW, srcH, pixels, pitchBytes);
+    }
+    int32_t DrawImageGray(int32_t x, int32_t y, int32_t set, int32_t frame) {
+        return WmDrawImageGray(windowId_, x, y, set, frame);
+    }
+    int32_t DrawImageAlpha(int32_t x, int32_t y, int32_t set, int32_t frame, int32_t num, int32_t den) {
+        return WmDrawImageAlpha(windowId_, x, y, set, frame, num, den);
+    }
+    int32_t DrawImageTinted(int32_t x, int32_t y, int32_t set, int32_t frame, uint16_t colour,
+                            int32_t num, int32_t den) {
+        return WmDrawImageTinted(windowId_, x, y, set, frame, colour, num, den);
+    }
+    int32_t FillRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t num, int32_t den) {
+        return WmFillRectAlpha(windowId_, x, y, w, h, num, den);
+    }
+    int32_t FillGradientAlpha(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t colour2,
+                              int32_t kind, int32_t num, int32_t den) {
+        return WmFillGradientAlpha(windowId_, x, y, w, h, colour2, kind, num, den);
+    }
+    static int32_t SetBusyImage(int32_t set, int32_t frame) { return WmSetBusyImage(set, frame); }
+    static void ShowBusyIcon(bool on, int32_t x, int32_t y) { WmShowBusyIcon(on, x, y); }
+
     // Hooks and events.
     int AddMessageHook(uint32_t type, void* user, MessageHookFn callback, intptr_t extra);
     int RemoveMessageHook(uint32_t type, void* user, MessageHookFn callback, intptr_t extra);

@@ -93,6 +93,68 @@ public:
     void PostPen(int penDown, int isMove, uint32_t value, int32_t x, int32_t y);  // input thread
     int GetMessage(WndMsg* out);  // user-interface thread
 
+
+    // Drawing on one window's surface (user-interface thread, no lock).
+    // Coordinates are the window's own. A missing window draws nothing and
+    // answers 0 (GetFont, SetFontSize and OpenImageSet -1); fonts and
+    // image sets are released through the screen surface, so they can be
+    // released after their window is gone. "Coloured" operations draw in
+    // the window's current colour (SetColour).
+    int32_t SetPixel(uint16_t id, int32_t x, int32_t y);
+    int32_t DrawHLine(uint16_t id, int32_t x1, int32_t x2, int32_t y);
+    int32_t DrawVLine(uint16_t id, int32_t x, int32_t y1, int32_t y2);
+    int32_t FillCircle(uint16_t id, int32_t cx, int32_t cy, int32_t radius);
+    int32_t DrawRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    int32_t DrawRoundRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    int32_t FillRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    int32_t DrawPolyline(uint16_t id, int32_t count, const PixelPoint* points, uint16_t colour,
+                         int32_t lineWidth, int32_t style);
+    int32_t GetFont(uint16_t id, const char* key);
+    int32_t ReleaseFont(uint16_t id, int32_t font);
+    int32_t MeasureTextW(uint16_t id, const char16_t* text, int32_t length, int32_t font,
+                         int32_t* w, int32_t* h);
+    int32_t MeasureText(uint16_t id, const char* text, int32_t length, int32_t font, int32_t* w,
+                        int32_t* h);
+    int32_t DrawTextW(uint16_t id, int32_t x, int32_t y, const char16_t* text, int32_t length,
+                      int32_t font);
+    int32_t DrawText(uint16_t id, int32_t x, int32_t y, const char* text, int32_t length,
+                     int32_t font);
+    int32_t DrawTextInRectW(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                            const char16_t* text, int32_t length, int32_t font);
+    int32_t DrawTextInRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                           const char* text, int32_t length, int32_t font);
+    int32_t DrawHaloText(uint16_t id, int32_t x, int32_t y, const char* text, int32_t length,
+                         int32_t font, uint16_t haloColour);
+    int32_t SetFontSize(uint16_t id, int32_t font, int32_t w, int32_t h);
+    int32_t GetFontSize(uint16_t id, int32_t font, int32_t* w, int32_t* h);
+    int32_t OpenImageSet(uint16_t id, const char* name);
+    int32_t CloseImageSet(uint16_t id, int32_t set);
+    int32_t GetImageSize(uint16_t id, int32_t set, int32_t frame, int32_t* w, int32_t* h);
+    int32_t DrawImage(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame);
+    int32_t DrawImageGray(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame);
+    int32_t DrawImageInRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t set,
+                            int32_t frame);
+    int32_t DrawImageAlpha(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame,
+                           int32_t num, int32_t den);
+    int32_t DrawImageTinted(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame,
+                            uint16_t colour, int32_t num, int32_t den);
+    int32_t CopyPixels(uint16_t id, int32_t x, int32_t y, int32_t srcX, int32_t srcY, int32_t w,
+                       int32_t h, const uint16_t* pixels, int32_t pitchBytes);
+    int32_t StretchPixels(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX,
+                          int32_t srcY, int32_t srcW, int32_t srcH, const uint16_t* pixels,
+                          int32_t pitchBytes);
+    int32_t FillRectAlpha(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t num,
+                          int32_t den);
+    int32_t FillGradientAlpha(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                              uint16_t colour2, int32_t kind, int32_t num, int32_t den);
+
+    // The busy indicator: the frame whose size centres it (and the flag
+    // on); 1.
+    int32_t SetBusyImage(int32_t set, int32_t frame);
+    // On at (x, y), or centred on the screen when both are -1; off puts the
+    // position at -1, -1. Presents at once.
+    void ShowBusyIcon(bool on, int32_t x, int32_t y);
+
     void Flush();
     void Present();  // Flush under the manager lock, for the paint handler
 
@@ -152,5 +214,57 @@ uint16_t WmSetColour(uint16_t id, uint16_t colour);
 int WmGetMessage(WndMsg* out);
 // Any thread. 0 without an attached manager.
 int WmPostMessage(const WndMsg* msg);
+
+// The drawing functions of the flat API: the manager's of the same name
+// (0 or -1 as it answers for a missing window; the same without a manager).
+int32_t WmSetPixel(uint16_t id, int32_t x, int32_t y);
+int32_t WmDrawHLine(uint16_t id, int32_t x1, int32_t x2, int32_t y);
+int32_t WmDrawVLine(uint16_t id, int32_t x, int32_t y1, int32_t y2);
+int32_t WmFillCircle(uint16_t id, int32_t cx, int32_t cy, int32_t radius);
+int32_t WmDrawRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+int32_t WmDrawRoundRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+int32_t WmFillRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+int32_t WmDrawPolyline(uint16_t id, int32_t count, const PixelPoint* points, uint16_t colour,
+                       int32_t lineWidth, int32_t style);
+int32_t WmGetFont(uint16_t id, const char* key);
+int32_t WmReleaseFont(uint16_t id, int32_t font);
+int32_t WmMeasureTextW(uint16_t id, const char16_t* text, int32_t length, int32_t font, int32_t* w,
+                       int32_t* h);
+int32_t WmMeasureText(uint16_t id, const char* text, int32_t length, int32_t font, int32_t* w,
+                      int32_t* h);
+int32_t WmDrawTextW(uint16_t id, int32_t x, int32_t y, const char16_t* text, int32_t length,
+                    int32_t font);
+int32_t WmDrawText(uint16_t id, int32_t x, int32_t y, const char* text, int32_t length,
+                   int32_t font);
+int32_t WmDrawTextInRectW(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const char16_t* text, int32_t length, int32_t font);
+int32_t WmDrawTextInRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, const char* text,
+                         int32_t length, int32_t font);
+int32_t WmDrawHaloText(uint16_t id, int32_t x, int32_t y, const char* text, int32_t length,
+                       int32_t font, uint16_t haloColour);
+int32_t WmSetFontSize(uint16_t id, int32_t font, int32_t w, int32_t h);
+int32_t WmGetFontSize(uint16_t id, int32_t font, int32_t* w, int32_t* h);
+int32_t WmOpenImageSet(uint16_t id, const char* name);
+int32_t WmCloseImageSet(uint16_t id, int32_t set);
+int32_t WmGetImageSize(uint16_t id, int32_t set, int32_t frame, int32_t* w, int32_t* h);
+int32_t WmDrawImage(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame);
+int32_t WmDrawImageGray(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame);
+int32_t WmDrawImageInRect(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t set,
+                          int32_t frame);
+int32_t WmDrawImageAlpha(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame,
+                         int32_t num, int32_t den);
+int32_t WmDrawImageTinted(uint16_t id, int32_t x, int32_t y, int32_t set, int32_t frame,
+                          uint16_t colour, int32_t num, int32_t den);
+int32_t WmCopyPixels(uint16_t id, int32_t x, int32_t y, int32_t srcX, int32_t srcY, int32_t w,
+                     int32_t h, const uint16_t* pixels, int32_t pitchBytes);
+int32_t WmStretchPixels(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX,
+                        int32_t srcY, int32_t srcW, int32_t srcH, const uint16_t* pixels,
+                        int32_t pitchBytes);
+int32_t WmFillRectAlpha(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t num,
+                        int32_t den);
+int32_t WmFillGradientAlpha(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                            uint16_t colour2, int32_t kind, int32_t num, int32_t den);
+int32_t WmSetBusyImage(int32_t set, int32_t frame);
+void WmShowBusyIcon(bool on, int32_t x, int32_t y);
 
 }  // namespace nav

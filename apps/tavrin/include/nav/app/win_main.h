@@ -15,6 +15,7 @@ struct LaunchOptions {
     std::string scriptText;        // headless input script, empty for none
     std::string wavPath;           // the program's sound as a WAV file, empty for none
     std::vector<std::string> hostArgs;  // --key=value overrides of the host config
+    std::string showcase;          // demonstration page NAME[:ARGS], empty for none
 };
 
 // Answers the process exit code: 0 after a normal run, a second start, an

@@ -1,0 +1,395 @@
+#include "showcase.h"
+
+#include <charconv>
+#include <memory>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "nav/text/text_table.h"
+#include "nav/ui/image_button.h"
+#include "nav/ui/message_box.h"
+#include "nav/ui/page.h"
+#include "nav/ui/text_controls.h"
+#include "nav/ui/text_label.h"
+#include "nav/ui/toolkit.h"
+
+namespace nav::app {
+
+namespace {
+
+std::string gShowcase;
+
+std::vector<std::string> SplitArgs(const std::string& spec) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = spec.find(':', start);
+        parts.push_back(spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return parts;
+}
+
+bool ParseInt(const std::string& s, int32_t* out, int base = 10) {
+    std::string_view v = s;
+    if (base == 16 && (v.starts_with("0x") || v.starts_with("0X"))) v.remove_prefix(2);
+    if (v.empty()) return false;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), *out, base);
+    return ec == std::errc() && p == v.data() + v.size();
+}
+
+std::string Escaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void Line(const std::string& text) {
+    std::printf("showcase %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+std::string NameOf(const std::string& spec) { return spec.substr(0, spec.find(':')); }
+
+// ---- Events ------------------------------------------------------------------------
+
+struct Named {
+    std::string showcase;
+    std::string control;
+};
+
+// Kept for the run: the hooks point at them.
+std::vector<std::unique_ptr<Named>>& Names() {
+    static std::vector<std::unique_ptr<Named>> names;
+    return names;
+}
+
+Named* Name(const std::string& control) {
+    Names().push_back(std::make_unique<Named>(Named{NameOf(gShowcase), control}));
+    return Names().back().get();
+}
+
+void OnClicked(void* user, const char*, void*, intptr_t) {
+    auto* n = static_cast<Named*>(user);
+    Line(n->showcase + " clicked=" + Escaped(n->control));
+}
+
+int32_t OnFocus(void* user, const WndMsg&, intptr_t) {
+    auto* n = static_cast<Named*>(user);
+    Line(n->showcase + " focus=" + Escaped(n->control));
+    return 0;
+}
+
+int32_t OnPageClosed(void* user, const WndMsg&, intptr_t extra) {
+    auto* n = static_cast<Named*>(user);
+    auto* page = reinterpret_cast<Page*>(extra);
+    // Still on the stack while its destroy hooks run.
+    Line(n->showcase + " closed page=" + Escaped(n->control) + " by_user=" +
+         (page->closedByUser ? "1" : "0") + " pages=" + std::to_string(GetPageCount() - 1));
+    return 0;
+}
+
+// Announces a control and follows its clicks and focus.
+void Watch(Widget* w, const std::string& control, bool clicks = true) {
+    Named* n = Name(control);
+    WndRect r;
+    w->GetRect(&r);
+    // The position on the screen: the window's own plus its parents'.
+    int32_t x = 0, y = 0;
+    for (Widget* p = w; p != nullptr; p = p->parent()) {
+        x += p->x();
+        y += p->y();
+    }
+    Line(n->showcase + " widget=" + Escaped(control) + " x=" + std::to_string(x) + " y=" +
+         std::to_string(y) + " w=" + std::to_string(w->width()) + " h=" + std::to_string(w->height()));
+    if (clicks) w->AddEventHandler("clicked", n, &OnClicked, 0);
+    w->AddMessageHook(MSG_SETFOCUS, n, &OnFocus, 0);
+}
+
+void WatchClose(Page* page, const std::string& name) {
+    page->AddMessageHook(MSG_DESTROY, Name(name), &OnPageClosed, reinterpret_cast<intptr_t>(page));
+    if (page->closeButton() != nullptr) Watch(page->closeButton(), name + ".close");
+}
+
+int32_t TextSize() { return gScreenWidth == 800 ? 24 : 14; }
+
+// ---- Pages -------------------------------------------------------------------------
+
+// A page that paints a skin frame over its white background.
+class SkinPage final : public Page {
+public:
+    SkinPage(bool withClose, int32_t style) : Page(nullptr, withClose, true), style_(style) {}
+
+protected:
+    int32_t OnPaint(const WndMsg& msg) override {
+        Panel::OnPaint(msg);
+        DrawSkinFrame(this, style_);
+        return 0;
+    }
+
+private:
+    int32_t style_;
+};
+
+ImageButton* SkinnedButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style,
+                           int32_t normal, int32_t pressed, const char* caption, bool enabled) {
+    auto* b = new ImageButton(page, x, y, w, h, gMenuImageSet, style, enabled);
+    b->SetImages(normal, pressed, normal, normal);
+    b->SetTextColours(kBlack565, kBlack565, kBlack565, kBlack565);
+    b->SetFont("VERA_SANS_B", TextSize(), TextSize());
+    b->captionColours[ImageButton::kNormal] = kWhite565;
+    b->captionColours[ImageButton::kPressed] = kBlue565;
+    b->captionColours[ImageButton::kFocused] = kWhite565;
+    b->captionColours[ImageButton::kDisabled] = kGrey565;
+    b->backgroundColour = kWhite565;
+    if (caption != nullptr) b->SetText(caption, nullptr);
+    b->Show();
+    page->AddChild(b);
+    return b;
+}
+
+TextLabel* Label(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, const char* text,
+                 const std::string& control) {
+    auto* l = new TextLabel(page, x, y, w, h, text);
+    l->SetFont("VERA_SANS_N", TextSize(), TextSize());
+    l->Show();
+    Watch(l, control, false);
+    return l;
+}
+
+struct LatchPair {
+    ImageButton* a;
+    ImageButton* b;
+};
+
+void OnLatch(void* user, const char*, void*, intptr_t which) {
+    auto* pair = static_cast<LatchPair*>(user);
+    pair->a->latched = which == 0;
+    pair->b->latched = which == 1;
+    pair->a->Invalidate();
+    pair->b->Invalidate();
+}
+
+void OpenWidgetPage(bool withClose) {
+    auto* page = new SkinPage(withClose, -1);
+    const int32_t W = gScreenWidth, H = gScreenHeight;
+    const int32_t u = (H - 16) / 7;
+    const int32_t ih = u - 4;
+    const int32_t colW = W * 3 / 10;
+    const int32_t x0 = 8, x1 = W / 3, x2 = W * 2 / 3;
+    auto row = [&](int i) { return 8 + i * u; };
+
+    auto* push = new PushButton(page, x0, row(0), colW, ih, "Push", true);
+    push->SetFontSize(push->font(), TextSize(), TextSize());
+    push->Show();
+    page->AddChild(push);
+    Watch(push, "push");
+
+    Watch(SkinnedButton(page, x0, row(1), colW, ih, 0, 13, 14, nullptr, true), "style0");
+    static std::vector<std::unique_ptr<LatchPair>> pairs;
+    pairs.clear();
+    pairs.push_back(std::make_unique<LatchPair>());
+    LatchPair* pair = pairs.back().get();
+    *pair = LatchPair{SkinnedButton(page, x0, row(2), colW / 2 - 2, ih, 3, 196, 204, "Day", true),
+                               SkinnedButton(page, x0 + colW / 2 + 2, row(2), colW / 2 - 2, ih, 3, 196, 204,
+                                             "Night", true)};
+    pair->a->latched = true;
+    pair->a->AddEventHandler("clicked", pair, &OnLatch, 0);
+    pair->b->AddEventHandler("clicked", pair, &OnLatch, 1);
+    Watch(pair->a, "latch_day");
+    Watch(pair->b, "latch_night");
+    ImageButton* selected = SkinnedButton(page, x0, row(3), colW, ih, 1, 55, 58, "Style 1", true);
+    selected->SetSelected(true);
+    Watch(selected, "selected");
+    Watch(SkinnedButton(page, x0, row(4), colW, ih, 2, 17, 17, "Style 2", false), "disabled");
+    ImageButton* entry = SkinnedButton(page, x0, row(5), colW, ih, 3, 196, 204, "Entry", true);
+    entry->hAlign = 1;
+    entry->captionColours[ImageButton::kNormal] = kBlack565;
+    entry->captionColours[ImageButton::kFocused] = kBlack565;
+    entry->SetEntryLook(true);
+    int32_t bw = 0, bh = 0;
+    entry->GetImageSize(gMenuImageSet, 72, &bw, &bh);
+    entry->SetBadge(72, colW - bw - 2, 2);
+    Watch(entry, "entry");
+    TextLabel* flash = Label(page, x0, row(6), colW, ih, "Saved", "flash");
+    flash->FlashText("Flash!");
+
+    auto* st = new StaticText(page, x1, row(0), colW, ih, "Static text", false);
+    st->SetFontSize(TextSize(), TextSize());
+    st->Show();
+    Watch(st, "static", false);
+    Label(page, x1, row(1), colW, ih, "Shrunk to fit its box", "shrunk");
+    Label(page, x1, row(2), colW, 2 * u - 4,
+          "Market Square, Old Town Quarter, Springfield upon Avon, District Seven", "comma");
+    TextLabel* lines = Label(page, x1, row(4), colW, 2 * u - 4, "First line\nSecond line", "lines");
+    lines->align = 1;
+    TextLabel* percent = Label(page, x2, row(0), colW, ih, "60 %", "percent");
+    percent->percentBar = true;
+    percent->barColour = 0x07E0;
+    percent->SetPercent(60);
+    int32_t cw = 0, ch = 0;
+    page->GetImageSize(gMenuImageSet, 13, &cw, &ch);
+    TextLabel* scroll = Label(page, x2, row(1), colW, H - ch - 6 - row(1),
+                              "A long text scrolls a line at a time with the two arrows on its "
+                              "right, and the lower arrow moves on only while more text lies "
+                              "below what the label shows. Words wrap at spaces.",
+                              "scroll");
+    scroll->align = 1;
+    scroll->SetSpinMode(2);
+    WatchClose(page, "page");
+    page->Show();
+}
+
+void OpenStackPage(int32_t index, int32_t count) {
+    auto* page = new SkinPage(true, 0);
+    const std::string name = "page" + std::to_string(index);
+    const std::string text = "Page " + std::to_string(index) + " of " + std::to_string(count);
+    Label(page, gScreenWidth / 4, gScreenHeight / 3, gScreenWidth / 2, gScreenHeight / 6, text.c_str(),
+          name + ".title");
+    WatchClose(page, name);
+    page->Show();
+}
+
+int32_t OnBoxClosed(void*, const WndMsg&, intptr_t extra) {
+    auto* box = reinterpret_cast<MessageBoxPage*>(extra);
+    Line("msgbox result=" + std::to_string(box->result) + " answered=" + (box->answered ? "1" : "0"));
+    return 0;
+}
+
+int32_t OnChoiceClosed(void*, const WndMsg&, intptr_t extra) {
+    auto* page = reinterpret_cast<ChoiceBoxPage*>(extra);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", page->answer);
+    Line(std::string("choice answer=0x") + hex);
+    return 0;
+}
+
+struct MsgBoxArgs {
+    std::string text;
+    int32_t textId = -1;
+    int32_t style = 1;
+    int32_t timeout = 0;
+    int32_t width = 212;
+};
+
+bool ParseMsgBox(const std::vector<std::string>& parts, MsgBoxArgs* out, std::string* error) {
+    if (parts.size() < 2 || parts.size() > 5 || parts[1].empty()) {
+        *error = "msgbox:TEXT[:STYLE[:TIMEOUT_MS[:WIDTH]]]";
+        return false;
+    }
+    out->text = parts[1];
+    int32_t id = 0;
+    if (ParseInt(parts[1], &id) && id >= 0) out->textId = id;
+    if (parts.size() > 2 && (!ParseInt(parts[2], &out->style) || out->style < 0 || out->style > 5)) {
+        *error = "msgbox style: 0 to 5";
+        return false;
+    }
+    if (parts.size() > 3 && (!ParseInt(parts[3], &out->timeout) || out->timeout < 0)) {
+        *error = "msgbox time-out: milliseconds";
+        return false;
+    }
+    if (parts.size() > 4 && !ParseInt(parts[4], &out->width)) {
+        *error = "msgbox width: a number";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* ShowcaseHelp() {
+    return "  msgbox:TEXT[:STYLE[:TIMEOUT_MS[:WIDTH]]]  a message box (style 1, no time-out, width\n"
+           "                     212); TEXT a message text number or a text without ':'\n"
+           "  choice:0x4000|0x8000|0xC000               a choice box\n"
+           "  page[:close]       the controls of the toolkit on one page\n"
+           "  stack:N            N pages opened one from the other\n"
+           "  skin:STYLE         a page painting skin frame STYLE\n";
+}
+
+bool CheckShowcase(const std::string& spec, std::string* error) {
+    const std::vector<std::string> parts = SplitArgs(spec);
+    const std::string& name = parts[0];
+    int32_t n = 0;
+    if (name == "msgbox") {
+        MsgBoxArgs args;
+        return ParseMsgBox(parts, &args, error);
+    }
+    if (name == "choice") {
+        if (parts.size() == 2 && ParseInt(parts[1], &n, 16) && (n == 0x4000 || n == 0x8000 || n == 0xC000)) {
+            return true;
+        }
+        *error = "choice:0x4000|0x8000|0xC000";
+        return false;
+    }
+    if (name == "page") {
+        if (parts.size() == 1 || (parts.size() == 2 && parts[1] == "close")) return true;
+        *error = "page[:close]";
+        return false;
+    }
+    if (name == "stack") {
+        if (parts.size() == 2 && ParseInt(parts[1], &n) && n >= 1 && n <= 50) return true;
+        *error = "stack:N with N from 1 to 50";
+        return false;
+    }
+    if (name == "skin") {
+        if (parts.size() == 2 && ParseInt(parts[1], &n)) return true;
+        *error = "skin:STYLE";
+        return false;
+    }
+    *error = "unknown showcase '" + name + "'";
+    return false;
+}
+
+void SetShowcase(const std::string& name) { gShowcase = name; }
+
+void OpenShowcase() {
+    if (gShowcase.empty()) return;
+    // The texts of the card: the first language unless one is chosen.
+    if (pgTextTable == nullptr) SetUiLanguage(0);
+    const std::vector<std::string> parts = SplitArgs(gShowcase);
+    const std::string& name = parts[0];
+    int32_t n = 0;
+    if (name == "msgbox") {
+        MsgBoxArgs args;
+        std::string error;
+        if (!ParseMsgBox(parts, &args, &error)) return;
+        MessageBoxPage* box = nullptr;
+        if (args.textId >= 0) {
+            ShowMessageBoxEx(args.textId, args.style, args.timeout, args.width, MSG_DESTROY, nullptr,
+                             &OnBoxClosed);
+            box = static_cast<MessageBoxPage*>(GetTopPage());
+        } else {
+            box = new MessageBoxPage(args.text.c_str(), args.style, args.timeout, args.width);
+            box->Show();
+            box->AddMessageHook(MSG_DESTROY, nullptr, &OnBoxClosed, reinterpret_cast<intptr_t>(box));
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (box->buttons[i] != nullptr) Watch(box->buttons[i], "button" + std::to_string(i));
+        }
+    } else if (name == "choice") {
+        ParseInt(parts[1], &n, 16);
+        auto* page = new ChoiceBoxPage(static_cast<uint16_t>(n));
+        for (int32_t i = 0; i < page->childCount(); ++i) {
+            Watch(page->child(i), "answer" + std::to_string(i));
+        }
+        page->Show();
+        page->AddMessageHook(MSG_DESTROY, nullptr, &OnChoiceClosed, reinterpret_cast<intptr_t>(page));
+    } else if (name == "page") {
+        OpenWidgetPage(parts.size() == 2);
+    } else if (name == "stack") {
+        ParseInt(parts[1], &n);
+        for (int32_t i = 1; i <= n; ++i) OpenStackPage(i, n);
+    } else if (name == "skin") {
+        ParseInt(parts[1], &n);
+        auto* page = new SkinPage(false, n);
+        WatchClose(page, "skin");
+        page->Show();
+    }
+}
+
+}  // namespace nav::app

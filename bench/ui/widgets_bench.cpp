@@ -1,0 +1,165 @@
+// Building and painting screens of controls on 800 x 480: a message box
+// with two buttons, and a page of buttons in every frame style and text
+// labels in every mode, each made, shown, painted and closed per round.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nav/cardbuilder/image_archive_writer.h"
+#include "nav/platform/byte_source.h"
+#include "nav/ui/bitmap_archive.h"
+#include "nav/ui/font_mgr.h"
+#include "nav/ui/image_button.h"
+#include "nav/ui/message_box.h"
+#include "nav/ui/page.h"
+#include "nav/ui/text_label.h"
+#include "nav/ui/toolkit.h"
+#include "nav/ui/widget_registry.h"
+
+namespace {
+
+constexpr int32_t kW = 800, kH = 480;
+
+// The toolkit over an in-memory screen with the card's 800 image sets.
+struct Toolkit {
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(size_t{kW} * kH, 0);
+    nav::TextContext text;
+    nav::Surface screen;
+    nav::FontMgr fonts{nav::LayoutFontConfig(kW, kH)};
+    nav::BitmapArchive archive;
+    nav::WndMgr mgr;
+    std::unique_ptr<nav::WidgetRegistry> registry;
+    bool ready = false;
+
+    Toolkit() {
+        screen.Attach(&text, pixels.data(), kW, kH, kW * 2, 0, 0);
+        std::string error;
+        std::vector<nav::cardbuilder::SetListEntry> list;
+        std::vector<nav::cardbuilder::ArchiveSet> sets;
+        std::vector<uint8_t> bytes;
+        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
+        std::string listText;
+        {
+            std::FILE* f = std::fopen((images / "sets.txt").c_str(), "rb");
+            if (f == nullptr) return;
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) listText.append(buf, n);
+            std::fclose(f);
+        }
+        if (!nav::cardbuilder::ParseSetList(listText, &list, &error) ||
+            !nav::cardbuilder::LoadLayoutSets(images, "800", list, &sets, &error) ||
+            !nav::cardbuilder::EncodeImageArchive(sets, &bytes, &error)) {
+            std::fprintf(stderr, "widgets_bench: %s\n", error.c_str());
+            return;
+        }
+        archive.OpenSource(std::make_unique<nav::platform::MemoryByteSource>(std::move(bytes)));
+        nav::pgFontMgr = &fonts;
+        nav::pgBitmapArchive = &archive;
+        mgr.Init([](bool, int32_t, int32_t) {}, &screen);
+        nav::WmAttach(&mgr);
+        registry = std::make_unique<nav::WidgetRegistry>();
+        nav::gScreenWidth = kW;
+        nav::gScreenHeight = kH;
+        nav::gMenuImageSet = nav::OpenImageSet("MENU");
+        nav::gCommonImageSet = nav::OpenImageSet("COMMON");
+        ready = fonts.HasFaces() && nav::gMenuImageSet >= 0;
+    }
+    ~Toolkit() {
+        Pump();
+        registry->DestroyAll();
+        registry.reset();
+        nav::WmDetach();
+        nav::pgBitmapArchive = nullptr;
+        nav::pgFontMgr = nullptr;
+    }
+    // Dispatches everything queued: the paints of what was shown.
+    void Pump() {
+        while (mgr.Queue().HasMessages()) {
+            nav::WndMsg m;
+            const int r = mgr.GetMessage(&m);
+            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
+            registry->Dispatch(m);
+        }
+    }
+};
+
+Toolkit& TheToolkit() {
+    static Toolkit toolkit;
+    return toolkit;
+}
+
+void BM_MessageBox(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    for (auto _ : state) {
+        auto* box = new nav::MessageBoxPage("The route is ready.\nStart the guidance now?", 2, 0, 0);
+        box->Show();
+        t.Pump();
+        box->Destroy();
+        t.Pump();
+    }
+    state.SetLabel("two lines, two buttons, sized to the text");
+}
+BENCHMARK(BM_MessageBox)->Unit(benchmark::kMicrosecond);
+
+nav::ImageButton* Button(nav::Page* page, int32_t y, int32_t style, int32_t frame, const char* caption) {
+    auto* b = new nav::ImageButton(page, 8, y, 240, 62, nav::gMenuImageSet, style, true);
+    b->SetImages(frame, frame, frame, frame);
+    b->SetTextColours(0, 0, 0, 0);
+    b->SetFont("VERA_SANS_B", 24, 24);
+    b->captionColours[0] = 0xFFFF;
+    b->backgroundColour = 0xFFFF;
+    if (caption != nullptr) b->SetText(caption, nullptr);
+    b->Show();
+    page->AddChild(b);
+    return b;
+}
+
+nav::TextLabel* Label(nav::Page* page, int32_t x, int32_t y, int32_t h, const char* text) {
+    auto* l = new nav::TextLabel(page, x, y, 240, h, text);
+    l->SetFont("VERA_SANS_N", 24, 24);
+    l->Show();
+    return l;
+}
+
+void BM_WidgetPage(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    for (auto _ : state) {
+        auto* page = new nav::Page(nullptr, true, true);
+        auto* push = new nav::PushButton(page, 8, 8, 240, 62, "Push", true);
+        push->Show();
+        page->AddChild(push);
+        Button(page, 74, 0, 13, nullptr);
+        Button(page, 140, 3, 196, "Day")->latched = true;
+        Button(page, 206, 1, 55, "Style 1")->SetSelected(true);
+        Button(page, 272, 2, 17, "Style 2")->SetEnabled(false);
+        Button(page, 338, 3, 196, "Entry")->SetEntryLook(true);
+        Label(page, 266, 8, 62, "Shrunk to fit its box");
+        Label(page, 266, 74, 128, "Market Square, Old Town Quarter, Springfield upon Avon, District Seven");
+        Label(page, 266, 206, 128, "First line\nSecond line");
+        nav::TextLabel* bar = Label(page, 533, 8, 62, "60 %");
+        bar->percentBar = true;
+        bar->percent = 60;
+        Label(page, 533, 74, 340,
+              "A long text scrolls a line at a time with the two arrows on its right, and the lower "
+              "arrow moves on only while more text lies below what the label shows.")
+            ->SetSpinMode(2);
+        page->Show();
+        t.Pump();
+        page->Destroy();
+        t.Pump();
+    }
+    state.SetLabel("push button, image buttons in styles 0-3, text labels in every mode");
+}
+BENCHMARK(BM_WidgetPage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
