@@ -129,6 +129,129 @@ MapPoint GetLinkMidpoint(RoadView& view, const LinkRef& link) {
                     static_cast<int32_t>((int64_t{line.front().y} + line.back().y) / 2)};
 }
 
+namespace {
+
+struct StretchLink {
+    LinkRef ref;
+    size_t lastPoint;  // index of the link's last point in the stretch
+};
+
+// The piece that continues the road beyond the tile-edge node where travel
+// along word (in the current tile) ends; false at a real node. The piece's
+// polyline comes back oriented away from the edge, and its word carries
+// the direction of travel away from the edge.
+bool ContinueAcrossEdge(RoadView& view, const LinkRef& from, LinkRef* next, std::vector<MapPoint>* line,
+                        uint16_t* length) {
+    if (view.LoadTile(from.column, from.row) != 0) return false;
+    LinkStepRecord rec;
+    if (view.NextRoadLink(from.word, true, &rec) != 0 || rec.armCount != 0) return false;
+    *next = LinkRef{rec.column, rec.row, rec.arms[0]};
+    if (!Polyline(view, *next, line)) return false;
+    if ((next->word & kDirStartToEnd) == 0) std::reverse(line->begin(), line->end());
+    *length = view.GetLinkLength(next->index()) & kLinkIndexMask;
+    return true;
+}
+
+bool Visited(const std::vector<StretchLink>& links, const LinkRef& l) {
+    for (const StretchLink& s : links)
+        if (s.ref.column == l.column && s.ref.row == l.row && s.ref.index() == l.index()) return true;
+    return false;
+}
+
+}  // namespace
+
+bool GetRoadStretch(RoadView& view, const LinkRef& link, int percent, MapPoint* point, LinkRef* outLink,
+                    int* outPercent) {
+    const LinkRef own{link.column, link.row, link.index()};
+    std::vector<MapPoint> pts;
+    if (!Polyline(view, own, &pts)) return false;
+    // Summed in 32 bits: a stretch of many long pieces passes 65,535 m.
+    uint32_t sum = view.GetLinkLength(own.index()) & kLinkIndexMask;
+    std::vector<StretchLink> links{{own, pts.size() - 1}};
+    std::vector<MapPoint> line;
+    uint16_t length = 0;
+
+    // Backwards from the start node; pieces of length 0 add no points.
+    LinkRef at{own.column, own.row, static_cast<uint16_t>(own.index() | kDirEndToStart)};
+    std::vector<StretchLink> before;
+    for (int step = 0; step < kMaxStretchLinks; ++step) {
+        LinkRef next;
+        if (!ContinueAcrossEdge(view, at, &next, &line, &length)) break;
+        if (Visited(links, next) || Visited(before, next)) break;
+        at = next;
+        if (length == 0) continue;
+        sum += length;
+        // line runs away from the stretch: its reverse ends at the edge.
+        std::reverse(line.begin(), line.end());
+        pts.insert(pts.begin(), line.begin(), line.end() - 1);
+        for (StretchLink& s : links) s.lastPoint += line.size() - 1;
+        for (StretchLink& s : before) s.lastPoint += line.size() - 1;
+        before.push_back({LinkRef{next.column, next.row, next.index()}, line.size() - 1});
+    }
+    links.insert(links.begin(), before.rbegin(), before.rend());
+
+    // Forwards from the end node.
+    at = LinkRef{own.column, own.row, static_cast<uint16_t>(own.index() | kDirStartToEnd)};
+    for (int step = 0; step < kMaxStretchLinks; ++step) {
+        LinkRef next;
+        if (!ContinueAcrossEdge(view, at, &next, &line, &length)) break;
+        if (Visited(links, next)) break;
+        at = next;
+        if (length == 0) continue;
+        sum += length;
+        pts.insert(pts.end(), line.begin() + 1, line.end());
+        links.push_back({LinkRef{next.column, next.row, next.index()}, pts.size() - 1});
+    }
+
+    const int p = std::clamp(percent, 0, 100);
+    double kx, ky;
+    Scale(pts.front(), &kx, &ky);
+    const double target = static_cast<double>(uint64_t{sum} * static_cast<uint64_t>(p) / 100);
+    size_t segment = pts.size() - 1;  // none: the stretch's last point
+    *point = pts.back();
+    double acc = 0;
+    // The whole length is the last point, as for a single link.
+    for (size_t i = 0; i + 1 < pts.size() && p < 100; ++i) {
+        const double dx = double(pts[i + 1].x - pts[i].x), dy = double(pts[i + 1].y - pts[i].y);
+        const double d = std::hypot(dx * kx, dy * ky);
+        if (acc + d > target) {
+            const double f = (target - acc) / d;
+            segment = i;
+            *point = MapPoint{pts[i].x + static_cast<int32_t>(dx * f), pts[i].y + static_cast<int32_t>(dy * f)};
+            break;
+        }
+        acc += d;
+    }
+    const StretchLink* holder = &links.back();
+    for (const StretchLink& s : links) {
+        if (s.lastPoint > segment) {
+            holder = &s;
+            break;
+        }
+    }
+    *outLink = holder->ref;
+    const bool same = holder->ref.column == own.column && holder->ref.row == own.row &&
+                      holder->ref.index() == own.index();
+    *outPercent = same ? p : LinkPercentOfPoint(view, holder->ref, *point);
+    return true;
+}
+
+MapPoint GetLinkDisplayPoint(RoadView& view, const LinkRef& link, int percent, LinkRef* outLink, int* outPercent) {
+    MapPoint point;
+    LinkRef l = link;
+    int p = 50;
+    if (percent == 50) {
+        point = GetLinkMidpoint(view, link);
+    } else if (!GetRoadStretch(view, link, percent, &point, &l, &p)) {
+        point = GetLinkMidpoint(view, link);
+        l = link;
+        p = std::clamp(percent, 0, 100);
+    }
+    if (outLink) *outLink = l;
+    if (outPercent) *outPercent = p;
+    return point;
+}
+
 int SnapInTiles(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky, uint16_t* link,
                 double* distance) {
     if (view.LoadTile(column, row) != 0 || view.LoadGeometry() != 0) return -1;

@@ -41,7 +41,8 @@ std::string NodeLine(int id, double east, double north) {
 }
 
 // West of the edge: a north-south street A (1-2, 200 m, x = -500) and a
-// street B (3-4) 30 m west of the edge; east of it a street C (5-6) 10 m
+// street B (3-4) 30 m west of the edge; a straight road of 70 km (10-11)
+// 20 km north across some twenty tiles; east of it a street C (5-6) 10 m
 // east of the edge, and a street D (7-8) crossing the edge with a bend.
 class QueryCard : public ::testing::Test {
 protected:
@@ -49,7 +50,7 @@ protected:
         std::string osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
         osm += NodeLine(1, -500, 0) + NodeLine(2, -500, 200) + NodeLine(3, -30, 400) + NodeLine(4, -30, 600) +
                NodeLine(5, 10, 400) + NodeLine(6, 10, 600) + NodeLine(7, -300, 900) + NodeLine(9, -100, 950) +
-               NodeLine(8, 300, 900);
+               NodeLine(8, 300, 900) + NodeLine(10, -35000, 20000) + NodeLine(11, 35000, 20000);
         auto way = [&](int id, std::initializer_list<int> nodes, const char* name) {
             osm += "  <way id=\"" + std::to_string(id) + "\" version=\"1\">\n";
             for (int n : nodes) osm += "    <nd ref=\"" + std::to_string(n) + "\"/>\n";
@@ -61,6 +62,7 @@ protected:
         way(101, {3, 4}, "Bweg");
         way(102, {5, 6}, nullptr);
         way(103, {7, 9, 8}, "Dallee");
+        way(104, {10, 11}, "Langer Weg");
         osm += "</osm>\n";
         const auto file = dir_.path() / "q.osm";
         std::ofstream(file) << osm;
@@ -203,6 +205,77 @@ TEST_F(QueryCard, NamedLinkOfARoadAndOfAnUnnamedOne) {
     EXPECT_EQ(0, FindNamedLink(readers_.linkNames, view(), Near(10, 500), &named));
     // Both pieces of D carry its name.
     EXPECT_EQ(1, FindNamedLink(readers_.linkNames, view(), Near(200, 910), &named));
+}
+
+TEST_F(QueryCard, RoadStretchRunsAcrossTileEdges) {
+    // D: 7 (-300, 900) -> 9 (-100, 950) -> the edge -> 8 (300, 900), some
+    // 607 m cut at the edge into a west and an east piece.
+    const LinkRef west = Near(-150, 940), east = Near(200, 910);
+    ASSERT_NE(west.column, east.column);
+    std::vector<MapPoint> lw;
+    ASSERT_EQ(0, view().LoadTile(west.column, west.row));
+    ASSERT_GE(view().GetLinkPolyline(west.index(), &lw), 2);
+    const bool eastward = lw.front().x < lw.back().x;
+    struct Case {
+        int percent;
+        double east, north;  // where the point lies
+        bool onEast;         // the piece that holds it
+        int pieceEastward;   // its percentage on that piece counted eastward
+    };
+    const Case cases[] = {
+        {0, -300, 900, false, 0},
+        {75, 147, 919, true, 49},
+        {100, 300, 900, true, 100},
+        {150, 300, 900, true, 100},
+    };
+    for (const LinkRef& from : {west, east}) {
+        for (const Case& c : cases) {
+            const int percent = eastward ? c.percent : 100 - std::min(c.percent, 100);
+            MapPoint p;
+            LinkRef l;
+            int pl = -1;
+            ASSERT_TRUE(GetRoadStretch(view(), from, percent, &p, &l, &pl)) << c.percent;
+            EXPECT_LT(Metres(At(c.east, c.north), p), 6) << c.percent;
+            const LinkRef& holder = c.onEast ? east : west;
+            EXPECT_EQ(holder.column, l.column) << c.percent;
+            EXPECT_EQ(holder.index(), l.index()) << c.percent;
+            if (LinkRefEqual(LinkRef{holder.column, holder.row, holder.index()},
+                             LinkRef{from.column, from.row, from.index()})) {
+                EXPECT_EQ(std::min(percent, 100), pl) << c.percent;
+            } else {
+                EXPECT_NEAR(eastward ? c.pieceEastward : 100 - c.pieceEastward, pl, 2) << c.percent;
+            }
+        }
+    }
+}
+
+TEST_F(QueryCard, RoadStretchLongerThanSixteenBitsOfMetres) {
+    // 70 km in pieces of one tile each: a 16-bit sum would wrap and put the
+    // middle some 2 km from the start.
+    const LinkRef first = Near(-34900, 20000);
+    MapPoint p;
+    LinkRef l;
+    int pl = 0;
+    ASSERT_TRUE(GetRoadStretch(view(), first, 50, &p, &l, &pl));
+    EXPECT_LT(Metres(At(0, 20000), p), 300);
+    EXPECT_NE(first.column, l.column);
+}
+
+TEST_F(QueryCard, DisplayPointIsTheMiddleAtFiftyPercent) {
+    const LinkRef d = Near(-150, 940);
+    LinkRef l;
+    int pl = 0;
+    const MapPoint mid = GetLinkDisplayPoint(view(), d, 50, &l, &pl);
+    EXPECT_EQ(GetLinkMidpoint(view(), d), mid);
+    EXPECT_EQ(d.index(), l.index());
+    EXPECT_EQ(50, pl);
+    MapPoint p;
+    LinkRef sl;
+    int sp = 0;
+    ASSERT_TRUE(GetRoadStretch(view(), d, 75, &p, &sl, &sp));
+    EXPECT_EQ(p, GetLinkDisplayPoint(view(), d, 75, &l, &pl));
+    EXPECT_TRUE(LinkRefEqual(sl, l));
+    EXPECT_EQ(sp, pl);
 }
 
 }  // namespace

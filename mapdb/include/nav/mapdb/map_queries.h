@@ -46,6 +46,22 @@ int LinkPercentOfPoint(RoadView& view, const LinkRef& link, MapPoint x);
 // The middle shape point of a link, or the middle between its nodes.
 MapPoint GetLinkMidpoint(RoadView& view, const LinkRef& link);
 
+// The point at percent (above 100 as 100) of the length of the road
+// stretch that holds link: the link with the pieces of its road before and
+// after it that meet it only at tile edges (at most kMaxStretchLinks each
+// way). The stretch link that holds the point and the point's percentage on
+// that link (percent itself when it is link). False when link cannot be
+// read.
+inline constexpr int kMaxStretchLinks = 64;
+bool GetRoadStretch(RoadView& view, const LinkRef& link, int percent, MapPoint* point, LinkRef* outLink,
+                    int* outPercent);
+
+// A point to show for a position on a link: the link's middle at 50 per
+// cent, otherwise the point along its road stretch. The link and
+// percentage of that point come back when asked for.
+MapPoint GetLinkDisplayPoint(RoadView& view, const LinkRef& link, int percent, LinkRef* outLink = nullptr,
+                             int* outPercent = nullptr);
+
 // The nearest link of one tile to x (metres per map unit kx east, ky
 // north): 0 with its index and distance in metres, -1 when the tile has no
 // link or does not load.
