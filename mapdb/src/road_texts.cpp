@@ -1,5 +1,6 @@
 #include "nav/mapdb/road_texts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -53,6 +54,95 @@ void FoldRoadName(char16_t* text, size_t length, bool allLower) {
         const char32_t lower = ToLowerCodePoint(c);
         if (lower < 0x10000) text[k] = static_cast<char16_t>(lower);
     }
+}
+
+namespace {
+
+// Copies an affix (plain ASCII) to out; its length.
+int PutAffix(const char* text, char16_t* out) {
+    int n = 0;
+    for (; text[n] != 0; ++n) out[n] = static_cast<char16_t>(static_cast<unsigned char>(text[n]));
+    return n;
+}
+
+}  // namespace
+
+int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool byNumber, int64_t nameId, char16_t* out,
+                    int capacity, uint8_t* parts, int* secondCount, char16_t* secondOut) {
+    if (parts) std::fill(parts, parts + 6, uint8_t{0});
+    if (nameId < 0 || nameId >= kNoNameId || capacity <= 0) return 0;
+    const auto n = static_cast<uint32_t>(nameId);
+    if ((byNumber ? names.ReadById(n) : names.ReadAt(n)) != 0) return 0;
+    const bool fold = names.nameClass() == 0;
+    const bool both = secondCount != nullptr && secondOut != nullptr;
+
+    if (!withAffixes && !parts) {
+        // Decoded whole (records hold at most 255 characters), handed out
+        // as far as the capacity goes.
+        char16_t whole[kRoadTextMax];
+        int k = names.GetNameText(0, std::min(names.length(), kRoadTextMax), whole, both ? secondCount : nullptr,
+                                  both ? secondOut : nullptr);
+        k = std::min(k, capacity);
+        std::copy(whole, whole + k, out);
+        if (fold) FoldRoadName(out, static_cast<size_t>(k), false);
+        return k;
+    }
+
+    std::fill(out, out + capacity, char16_t{0});
+    int r = 0;
+    char16_t affix[8];
+    if (withAffixes) {
+        const int len = PutAffix(GetDirectionAffix(names.affixByte() >> 4), affix);
+        if (len > 0 && capacity >= len + 1) {
+            std::copy(affix, affix + len, out);
+            out[len] = u' ';
+            r = len + 1;
+            if (parts) {
+                parts[0] = 0;
+                parts[1] = static_cast<uint8_t>(r);
+            }
+        }
+    }
+    const int p = names.prefixByte() & 0x3F;
+    const bool prefixJoined = (names.prefixByte() & 0x40) != 0;
+    if (p > 0 && capacity >= r + p + 1) {
+        if (parts) {
+            parts[4] = static_cast<uint8_t>(r);
+            parts[5] = static_cast<uint8_t>(p + (prefixJoined ? 0 : 1));
+        }
+        const int got = names.GetNameText(0, p, out + r);
+        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
+        r += got;
+        if (!prefixJoined) r += names.GetNameText(p, 1, out + r);
+    }
+    int start = 0;
+    const int k = names.GetCoreLength(&start);
+    if (k > 0 && capacity >= r + k + 1) {
+        const int got = names.GetNameText(start, k, out + r, both ? secondCount : nullptr, both ? secondOut : nullptr);
+        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
+        r += got;
+    }
+    bool noSeparator = false;
+    const int s = names.GetSuffixInfo(&noSeparator, &start);
+    if (s > 0 && capacity >= r + s + 1) {
+        if (!noSeparator && start > 0) r += names.GetNameText(start - 1, 1, out + r);
+        const int got = names.GetNameText(start, s, out + r);
+        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
+        r += got;
+    }
+    if (withAffixes) {
+        const int len = PutAffix(GetDirectionAffix(names.affixByte() & 0xF), affix);
+        if (len > 0 && capacity >= r + len + 1) {
+            out[r] = u' ';
+            if (parts) {
+                parts[2] = static_cast<uint8_t>(r + 1);
+                parts[3] = static_cast<uint8_t>(len);
+            }
+            std::copy(affix, affix + len, out + r + 1);
+            r += len + 1;
+        }
+    }
+    return r;
 }
 
 }  // namespace nav

@@ -2,6 +2,8 @@
 // builder's writers and read back, with the edge cases of both formats.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/road_texts.h"
@@ -241,6 +243,52 @@ TEST(RoadNames, RecordsPartsAffixesAndSecondParts) {
     EXPECT_EQ(c.roads.ReadById(6), -1);
     EXPECT_FALSE(c.roads.hasRecord());
     EXPECT_EQ(c.roads.ReadAt(0xFFFFFFF0u), -1);
+}
+
+TEST(RoadNames, DisplayTextKeepsWithinTheCapacity) {
+    NamesCard c(std::vector<std::vector<LinkNameEntry>>(1));
+    ASSERT_TRUE(c.Open());
+    struct Case {
+        int64_t id;
+        bool byNumber, affixes, withParts;
+        int capacity;
+        std::u16string text;
+        std::array<uint8_t, 6> parts;
+    };
+    const int64_t offsetB31 = c.names.offsets[1];
+    const Case cases[] = {
+        // Leading affix, prefix without separator, core, suffix, trailing affix.
+        {3, true, true, true, 256, u"NE RueBlanche E W", {0, 3, 16, 1, 3, 3}},
+        {3, true, false, true, 256, u"RueBlanche E", {0, 0, 0, 0, 0, 3}},
+        // The core does not fit: the parts that do stay.
+        {3, true, true, true, 10, u"NE Rue E W", {0, 3, 9, 1, 3, 3}},
+        {0, true, true, true, 10, u"", {0, 0, 0, 0, 0, 0}},
+        // The whole text, cut at the capacity.
+        {0, true, false, false, 256, u"Hauptstrasse", {}},
+        {0, true, false, false, 10, u"Hauptstras", {}},
+        {offsetB31, false, false, false, 256, u"B 31", {}},
+        {-1, true, false, false, 256, u"", {}},
+        {kNoNameId, true, true, true, 256, u"", {}},
+        {99, true, false, false, 256, u"", {}},
+    };
+    for (const Case& k : cases) {
+        std::u16string out(300, u'#');
+        std::array<uint8_t, 6> parts;
+        parts.fill(0xEE);
+        const int n = GetRoadNameText(c.roads, k.affixes, k.byNumber, k.id, out.data(), k.capacity,
+                                      k.withParts ? parts.data() : nullptr);
+        ASSERT_EQ(static_cast<int>(k.text.size()), n) << k.id << " " << k.capacity;
+        EXPECT_EQ(k.text, out.substr(0, static_cast<size_t>(n))) << k.id << " " << k.capacity;
+        EXPECT_EQ(std::u16string(300 - static_cast<size_t>(k.capacity), u'#'),
+                  out.substr(static_cast<size_t>(k.capacity)))
+            << k.id << " " << k.capacity;
+        if (k.withParts) EXPECT_EQ(k.parts, parts) << k.id << " " << k.capacity;
+    }
+    // The second part of the core.
+    char16_t text[256], second[256];
+    int secondCount = 0;
+    ASSERT_EQ(4, GetRoadNameText(c.roads, false, true, 4, text, 256, nullptr, &secondCount, second));
+    EXPECT_EQ(std::u16string(second, static_cast<size_t>(secondCount)), u"Extra");
 }
 
 TEST(RoadNames, FoldForDisplay) {

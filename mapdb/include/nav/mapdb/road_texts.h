@@ -10,6 +10,7 @@
 namespace nav {
 
 class LinkNameLayer;
+class RoadNameLayer;
 
 // Loads the link's tile in the layer and reads its first count names:
 // without prefer the first name's id (which may be the no-name id); with
@@ -28,5 +29,22 @@ bool KeepNameCase();
 // case, the others are lower-cased (a text of one character stays as it
 // is); allLower true: every character but those separators is lowered.
 void FoldRoadName(char16_t* text, size_t length, bool allLower);
+
+// The display text of a road name (by number, or by record offset) into
+// out, never more than capacity characters, and the count written; 0 for
+// the no-name ids (-1, kNoNameId) and a record that cannot be read.
+// Without affixes and parts: the whole text, cut at capacity. Otherwise
+// the text is built of leading affix and space, prefix and its separator,
+// core, separator and suffix, space and trailing affix, each left out when
+// it does not fit (with room for one more character). parts (6 bytes)
+// receives leading affix start and length with its space, trailing affix
+// start and length, prefix start and length with its separator. The second
+// part of the core goes to secondOut (256 characters) and its count to
+// secondCount when both are given. Street-type abbreviations stay as
+// stored.
+inline constexpr int kRoadTextMax = 256;
+int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool byNumber, int64_t nameId, char16_t* out,
+                    int capacity, uint8_t* parts = nullptr, int* secondCount = nullptr,
+                    char16_t* secondOut = nullptr);
 
 }  // namespace nav
