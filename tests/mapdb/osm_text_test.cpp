@@ -189,6 +189,33 @@ TEST(DemoText, RoadAtPoints) {
     EXPECT_EQ(FormatRoadAt(m.RoadAt(48.0300, 7.9800)).substr(0, 5), "link=");
 }
 
+TEST(DemoText, AddressAtPoints) {
+    OsmTextMap& m = Demo();
+    struct Row {
+        double lat, lon;
+        std::string address;
+    } rows[] = {
+        {48.0100, 7.9937, "Hauptstrasse | Lindenau"},
+        {48.0112, 8.0100, "Bergstrasse | Lindenau"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.lat << "," << r.lon);
+        MapPoint p;
+        DegreesToMap(r.lon, r.lat, &p);
+        std::string line;
+        ASSERT_TRUE(FormatAddressAt(m.readers, p, 0, &line));
+        EXPECT_EQ(0u, line.find("link=")) << line;
+        EXPECT_NE(std::string::npos, line.find("\tpct=")) << line;
+        EXPECT_NE(std::string::npos, line.find("\tsnap=48.0")) << line;
+        EXPECT_NE(std::string::npos, line.find("\taddress=" + r.address + "\n")) << line;
+    }
+    // Far from every road: nothing in the nine tiles.
+    MapPoint far;
+    DegreesToMap(9.5, 49.5, &far);
+    std::string line;
+    EXPECT_FALSE(FormatAddressAt(m.readers, far, 0, &line));
+}
+
 TEST(DemoText, ForkLanesAndExitSignposts) {
     OsmTextMap& m = Demo();
     // The eastbound exit 12: the motorway forks into itself and the ramp.

@@ -8,7 +8,9 @@
 // a card folder holding tavrin/db/navimap.zfs), as text.
 // With --near or --ahead: see nav/mapdump/match_dump.h.
 // With --road-at LAT,LON [--lang L]: one line of what the text layers say
-// about the nearest link; with --tmc CID,TABCD,LCD [--lang L]: one TMC
+// about the nearest link; with --address-at LAT,LON [--lang L]: the
+// address of the nearest link ("no road" and exit 1 when its tile and the
+// eight around hold none); with --tmc CID,TABCD,LCD [--lang L]: one TMC
 // location (L: a place-name language number).
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +41,7 @@ int Usage() {
                  "       mapdump MAP --near LAT,LON --radius M [--max N]\n"
                  "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n"
                  "       mapdump MAP --road-at LAT,LON [--lang L]   (names, limit, lanes and place there)\n"
+                 "       mapdump MAP --address-at LAT,LON [--lang L]   (the address of the nearest road)\n"
                  "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location)\n");
     return 2;
 }
@@ -116,6 +119,33 @@ int DumpRoadAt(int argc, char** argv) {
         return 1;
     }
     std::fputs(nav::FormatRoadAt(nav::DescribeRoad(readers, refs, ref, language)).c_str(), stdout);
+    return 0;
+}
+
+int DumpAddressAt(int argc, char** argv) {
+    double lat = 0, lon = 0;
+    int language = 0;
+    char tail = 0;
+    if (std::sscanf(argv[3], "%lf,%lf%c", &lat, &lon, &tail) != 2 || !ParseLanguage(argc, argv, 4, &language)) {
+        return Usage();
+    }
+    nav::ContainerFile f(1);
+    nav::MapDb db;
+    if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
+    nav::search::MapReaders readers;
+    readers.Open(&db);
+    if (!readers.roads.isOpen()) {
+        std::fprintf(stderr, "mapdump: road levels cannot be opened\n");
+        return 1;
+    }
+    nav::MapPoint p;
+    nav::DegreesToMap(lon, lat, &p);
+    std::string line;
+    if (!nav::FormatAddressAt(readers, p, language, &line)) {
+        std::puts("no road");
+        return 1;
+    }
+    std::fputs(line.c_str(), stdout);
     return 0;
 }
 
@@ -255,6 +285,7 @@ int main(int argc, char** argv) {
         return nav::RunMatchDump(argc, argv);
     }
     if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--road-at") return DumpRoadAt(argc, argv);
+    if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--address-at") return DumpAddressAt(argc, argv);
     if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--tmc") return DumpTmc(argc, argv);
     if (argc == 4 && (std::string(argv[2]) == "--link" || std::string(argv[2]) == "--at")) {
         return DumpRoadLink(argv[1], argv[2], argv[3]);

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_texts.h"
+#include "nav/search/address_text.h"
 #include "nav/text/text.h"
 
 namespace nav {
@@ -111,6 +114,36 @@ std::string FormatTmcLocation(TmcLocationTable& t, int language) {
     return std::string("kind=") + kind + "\tname1=" + OrDash(name1) + "\tname2=" + OrDash(name2) + "\troad=" +
            OrDash(road) + "\troadnum=" + OrDash(number) + "\tneg=" + code(l.negative) + "\tpos=" + code(l.positive) +
            "\tlinks=" + std::to_string(links) + "\n";
+}
+
+bool FormatAddressAt(search::MapReaders& readers, MapPoint p, int language, std::string* line) {
+    LinkRef link;
+    if (SnapToRoad(readers.roads, p, &link) != 0) return false;
+    const int percent = LinkPercentOfPoint(readers.roads, link, p);
+    uint16_t segment = 0;
+    MapPoint snapped = p;
+    MeasureAlongLink(readers.roads, link, percent, &segment, &snapped);
+    double lon = 0, lat = 0;
+    MapToDegrees(snapped, &lon, &lat);
+    search::AddressRequest request;
+    request.fallback = "-";
+    request.language = language;
+    search::AddressText address;
+    search::GetLinkAddressText(readers, link, request, &address);
+    std::u16string shown;
+    for (const char16_t c : address.first) {
+        if (c == 13) {
+            shown += u" | ";
+        } else {
+            shown += c;
+        }
+    }
+    const std::string text = shown.empty() ? "-" : ToUtf8(shown);
+    char head[128];
+    std::snprintf(head, sizeof head, "link=%d,%d,0x%04X\tpct=%d\tsnap=%.6f,%.6f\taddress=", link.column, link.row,
+                  link.word, percent, lat, lon);
+    *line = head + text + "\n";
+    return true;
 }
 
 }  // namespace nav

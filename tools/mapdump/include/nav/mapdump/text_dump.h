@@ -32,6 +32,12 @@ RoadAtInfo DescribeRoad(search::MapReaders& readers, LinkRefLayer& refs, const L
 // link=C,R,0xWORD  way=  name=  ref=  maxspeed_kmh=  lanes=  place=  country=
 std::string FormatRoadAt(const RoadAtInfo& info);
 
+// The --address-at line for the road link nearest to p: link=C,R,0xWORD
+// pct= (of p on the link)  snap=LAT,LON (that position on the link)
+// address= (line breaks as " | ", "-" for none). False when no link lies
+// in p's tile or the eight around it.
+bool FormatAddressAt(search::MapReaders& readers, MapPoint p, int language, std::string* line);
+
 // The current location of the table as the --tmc line: kind=  name1=
 // name2=  road=  roadnum=  neg=  pos=  links=
 std::string FormatTmcLocation(TmcLocationTable& table, int language);

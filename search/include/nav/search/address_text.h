@@ -1,0 +1,47 @@
+// The address text of a road link: its street name (with a house number),
+// its postcode and the named places above it, laid out as the link's
+// country does it.
+//
+// Thread: the readers' thread (the user-interface thread for the shared
+// set).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "nav/mapdb/tile_grid.h"
+
+namespace nav::search {
+
+struct MapReaders;
+
+// Address texts hold at most this many characters.
+inline constexpr size_t kAddressTextMax = 256;
+
+struct AddressRequest {
+    std::string_view house;     // UTF-8, may be empty
+    std::string_view fallback;  // UTF-8: the street of a link without a usable name
+    // With several names: the first whose text begins with match is the
+    // street (its id comes back); otherwise the first that is not a label.
+    std::u16string_view match;
+    // Split: the street alone in the first line, the postcode and places
+    // (each followed by ',') in the second.
+    bool split = false;
+    // The link's postcode text, empty for none.
+    std::u16string_view postcode;
+    int language = 0;  // of the place names
+};
+
+struct AddressText {
+    std::u16string first;   // lines end at character 13
+    std::u16string second;  // split mode only
+    int64_t chosenId = -1;  // set when a name was chosen by its match
+};
+
+// The address of link (direction bits tell the side its places are read
+// from). The street is read from the link's named piece across tile edges;
+// the place walk stops after the table's place count. 0.
+int GetLinkAddressText(MapReaders& r, const LinkRef& link, const AddressRequest& request, AddressText* out);
+
+}  // namespace nav::search
