@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "nav/cardbuilder/osm_card.h"
+#include "demo_road_card.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
@@ -17,37 +17,10 @@
 
 namespace {
 
-struct Card {
-    std::filesystem::path file;
-    nav::ContainerFile container{1};
-    nav::MapDb db;
-    bool ok = false;
-
-    Card() {
-        file = std::filesystem::temp_directory_path() / ("road_bench_" + std::to_string(::getpid()) + ".zfs");
-        nav::cardbuilder::OsmRoadSet roads;
-        std::string error;
-        std::unique_ptr<nav::cardbuilder::RoadMapWriter> writer;
-        if (!nav::cardbuilder::ReadOsmRoads(NAV_DEMO_OSM, &roads, &error) ||
-            !nav::cardbuilder::BuildRoadMap(roads, {}, &writer, nullptr, &error) || !writer->WriteFile(file, &error)) {
-            std::fprintf(stderr, "road_bench: %s\n", error.c_str());
-            return;
-        }
-        nav::RegisterMapHeaderPart();
-        if (container.OpenHostFile(file) != 0 || db.Open(&container, 8 << 20) != 0) return;
-        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
-        ok = true;
-    }
-    ~Card() {
-        db.Close();
-        container.Close();
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-    }
-};
+using Card = nav::bench::DemoRoadCard;
 
 Card& TheCard() {
-    static Card card;
+    static Card card("road_bench");
     return card;
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "nav/cardbuilder/osm_card.h"
+#include "demo_road_card.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
@@ -23,38 +23,10 @@
 
 namespace {
 
-struct Card {
-    std::filesystem::path file;
-    nav::ContainerFile container{1};
-    nav::MapDb db;
-    bool ok = false;
-
-    Card() {
-        file = std::filesystem::temp_directory_path() / ("warning_bench_" + std::to_string(::getpid()) + ".zfs");
-        nav::cardbuilder::OsmRoadSet roads;
-        std::string error;
-        std::unique_ptr<nav::cardbuilder::RoadMapWriter> writer;
-        if (!nav::cardbuilder::ReadOsmRoads(NAV_DEMO_OSM, &roads, &error) ||
-            !nav::cardbuilder::BuildRoadMap(roads, {}, &writer, nullptr, &error) || !writer->WriteFile(file, &error)) {
-            std::fprintf(stderr, "warning_bench: %s\n", error.c_str());
-            return;
-        }
-        nav::RegisterMapHeaderPart();
-        if (container.OpenHostFile(file) != 0 || db.Open(&container, 8 << 20) != 0) return;
-        nav::NumberMapLayersFor(db.layers(), *nav::GetMapHeader(&db), false);
-        nav::SetMapOrigin(container.header().originLon * 1e-5, container.header().originLat * 1e-5);
-        ok = true;
-    }
-    ~Card() {
-        db.Close();
-        container.Close();
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-    }
-};
+using Card = nav::bench::DemoRoadCard;
 
 Card& TheCard() {
-    static Card card;
+    static Card card("warning_bench");
     return card;
 }
 

@@ -194,14 +194,8 @@ int PlaceTable::Open(MapDb* db) {
     const uint8_t section = db ? db->layers().Section(kSlotPlaceTable) : LayerNumbering::kAbsent;
     if (section == LayerNumbering::kAbsent || !(stream_ = OpenMapStream(db, section))) return kMapErrMissing;
     const uint64_t size = SectionBytesOf(*stream_);
-    uint8_t head[18];
     uint8_t counts[14];
-    if (!ReadExactAt(*stream_, 0, head, sizeof head) || !ReadExactAt(*stream_, 512, counts, sizeof counts)) {
-        Close();
-        return kMapErrFormat;
-    }
-    version_ = ByteReader(head, sizeof head).u16leAt(16);
-    if (version_ != 0x2000 && version_ != 0x2002) {
+    if (!ReadTextSectionHead(*stream_, 512, counts, sizeof counts, &version_)) {
         Close();
         return kMapErrFormat;
     }
@@ -365,14 +359,8 @@ int NaviAuxTable::Open(MapDb* db) {
     Close();
     const uint8_t section = db ? db->layers().Section(kSlotAuxNavigation) : LayerNumbering::kAbsent;
     if (section == LayerNumbering::kAbsent || !(stream_ = OpenMapStream(db, section))) return kMapErrMissing;
-    uint8_t head[18];
     uint8_t body[5];
-    if (!ReadExactAt(*stream_, 0, head, sizeof head) || !ReadExactAt(*stream_, 512, body, sizeof body)) {
-        Close();
-        return kMapErrFormat;
-    }
-    version_ = ByteReader(head, sizeof head).u16leAt(16);
-    if (version_ != 0x2000 && version_ != 0x2002) {
+    if (!ReadTextSectionHead(*stream_, 512, body, sizeof body, &version_)) {
         Close();
         return kMapErrFormat;
     }

@@ -1,5 +1,6 @@
 #include "nav/mapdb/map_text.h"
 
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_header.h"
 
@@ -61,6 +62,13 @@ bool ReadExactAt(MapStream& s, uint64_t offset, void* out, size_t n) {
     if (n == 0) return true;
     if (offset > 0xFFFFFFFFu || offset + n > SectionBytesOf(s)) return false;
     return s.ReadAt(out, n, static_cast<uint32_t>(offset)) == n;
+}
+
+bool ReadTextSectionHead(MapStream& s, uint64_t at, void* header, size_t n, uint16_t* version) {
+    uint8_t head[18];
+    if (!ReadExactAt(s, 0, head, sizeof head) || !ReadExactAt(s, at, header, n)) return false;
+    *version = ByteReader(head, sizeof head).u16leAt(16);
+    return *version == 0x2000 || *version == 0x2002;
 }
 
 }  // namespace nav

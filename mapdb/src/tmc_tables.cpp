@@ -49,14 +49,8 @@ int TmcLocationTable::Open(MapDb* db) {
     const uint8_t section = db ? db->layers().Section(kSlotTmcTable1) : LayerNumbering::kAbsent;
     if (section == LayerNumbering::kAbsent || !(stream_ = OpenMapStream(db, section))) return kMapErrMissing;
     sectionBytes_ = SectionBytesOf(*stream_);
-    uint8_t head[18];
     uint8_t h[24];
-    if (!ReadExactAt(*stream_, 0, head, sizeof head) || !ReadExactAt(*stream_, kHeaderAt, h, sizeof h)) {
-        Close();
-        return kMapErrFormat;
-    }
-    version_ = ByteReader(head, sizeof head).u16leAt(16);
-    if (version_ != 0x2000 && version_ != 0x2002) {
+    if (!ReadTextSectionHead(*stream_, kHeaderAt, h, sizeof h, &version_)) {
         Close();
         return kMapErrFormat;
     }

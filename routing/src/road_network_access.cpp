@@ -21,10 +21,11 @@ int RoadNetworkAccess::RoadKind(uint16_t index) {
     if (!level) return -1;
     const uint32_t i = index & kLinkIndexMask;
     if (level->flags2() & 0x08) return level->BitH(i) == 0 ? 8 : -1;
-    // The 2-bit group arrays are not readable through the level reader yet;
-    // they read as 0 (as a missing array does).
+    const int v = level->TwoBitM(i);
+    if (v != 0) return v + 4;
     if (level->BitG(i)) return 0;
-    return 4;
+    const int w = level->TwoBitG(i);
+    return w != 0 ? w : 4;
 }
 
 void RoadNetworkAccess::TileScale(int16_t column, int16_t row, uint32_t* perColumn,

@@ -2,18 +2,44 @@
 
 #include <algorithm>
 
+#include "nav/mapdb/map_header.h"
 #include "nav/routing/road_access.h"
 #include "nav/routing/route.h"
 
 namespace nav {
 
+namespace {
+
+// Link-code entries of these types say what a vehicle may not do on a link.
+bool IsLimitEntryType(int type) { return type == 0 || type == 1 || type == 4; }
+
+void SummaryFlags(const RoadNetLevel& level, uint16_t index, const LinkAttributes& a, bool heavy,
+                  RouteSummaryFlags* flags) {
+    const MapHeader* header = level.header();
+    if (!flags->featureFlag && header && (header->flags() & 0x04) && level.BitB(index)) flags->featureFlag = 1;
+    if ((a.attrByte & 0x10) && !(flags->restrictionFlag && flags->restrictionMarkerFlag)) {
+        int first = 0;
+        const int n = level.GetLinkCodes(index, &first);
+        for (int k = 0; k < n; ++k) {
+            uint16_t word = 0, code = 0;
+            if (!level.GetRestrictionEntry(static_cast<uint32_t>(first + k), &word, &code)) break;
+            if (!IsLimitEntryType((code >> 12) & 7)) continue;
+            const bool applies = heavy ? (code & 0x30) != 0 : (code & 0x01) != 0;
+            if (!applies) continue;
+            if (((code >> 8) & 0x7F) == 1) flags->restrictionFlag = 1;
+            if (code & 0x8000) flags->restrictionMarkerFlag = 1;
+        }
+    }
+    if (heavy && !flags->lastFlag && !level.BitG(index) && level.TwoBitG(index) == 0) flags->lastFlag = 1;
+}
+
+}  // namespace
+
 int InitRouteInstructions(bool heavyVehicle, const MetricVehicleProfile& profile,
                           RoadAccess& net, int count, const LinkRef* links,
                           RouteInstruction* instructions, RouteSummaryFlags* flags) {
-    // TODO(guidance issue, manoeuvre classification): the feature, restriction,
-    // restriction-marker and last flags come with the manoeuvre
-    // classification; they stay 0 until then.
-    (void)heavyVehicle;
+    // TODO(route restrictions in time): the restriction-marker flag of
+    // timed restrictions and of marked link sequences is not set yet.
     (void)profile;
     *flags = RouteSummaryFlags();
     for (int i = 0; i < count; ++i) {
@@ -39,6 +65,7 @@ int InitRouteInstructions(bool heavyVehicle, const MetricVehicleProfile& profile
                                            (a.attrByte & 1));
         r.level = static_cast<uint8_t>(std::max(0, net.LevelOfLink(index)));
         if (level && i + 1 < count) flags->ferryMask |= level->GetFerryBits(index);
+        if (level) SummaryFlags(*level, index, a, heavyVehicle, flags);
     }
     if (count > 0) instructions[count - 1].code = kInstrDestination;
     return 0;

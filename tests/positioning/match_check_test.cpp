@@ -13,17 +13,13 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/matchlog/match_check.h"
 #include "nav/positioning/match_params.h"
+#include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
 namespace {
 
 using matchlog::MatchCheckSummary;
-
-std::string ExtractPath(const std::string& name) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/../../data/osm/" + name;
-}
 
 // The snapping distance, with a little for the rounding of map units and
 // of the matcher's metric frame.
@@ -36,7 +32,7 @@ TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
     std::string error;
     cardbuilder::OsmCardOptions options;
     cardbuilder::OsmBuildStats stats;
-    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(ExtractPath(GetParam()), dir.path(), options, &stats, &error))
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath(GetParam()), dir.path(), options, &stats, &error))
         << error;
     matchlog::MatchCheck check;
     ASSERT_EQ(check.Open(dir.path().string()), "");
@@ -60,13 +56,8 @@ TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Extracts, MatchCheckOnExtract, ::testing::Values("andorra.osm.pbf", "campo-grande.osm.pbf"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Extracts, MatchCheckOnExtract, ::testing::ValuesIn(test::kRealExtracts),
+                         [](const auto& info) { return test::RealExtractTestName(info.param); });
 
 }  // namespace
 }  // namespace nav

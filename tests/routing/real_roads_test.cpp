@@ -19,6 +19,7 @@
 #include "nav/routing/waypoint_candidates.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/road_view.h"
+#include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -320,7 +321,7 @@ class RealExtractCheck : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
     Card card;
-    ASSERT_TRUE(card.Build(DataPath(std::string("../../data/osm/") + GetParam())));
+    ASSERT_TRUE(card.Build(test::RealExtractPath(GetParam())));
     RouteCheck check;
     ASSERT_EQ(check.Open(card.path()), "");
     const struct {
@@ -344,13 +345,8 @@ TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Extracts, RealExtractCheck, ::testing::Values("andorra.osm.pbf", "campo-grande.osm.pbf"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Extracts, RealExtractCheck, ::testing::ValuesIn(test::kRealExtracts),
+                         [](const auto& info) { return test::RealExtractTestName(info.param); });
 
 }  // namespace
 }  // namespace nav

@@ -13,6 +13,12 @@ namespace nav::cardbuilder {
 struct PieceExtras {
     uint8_t geometryBits = 0;  // ORed into the geometry attribute byte (0x20 tunnel)
     bool forkIn = false;       // bit 7 of the link's value-table A byte
+    // Junction layout: the link's kind (low four bits of the geometry
+    // attribute byte; 0 none), a carriageway of a divided road (geometry
+    // bit set A) and left-hand traffic (the level bit).
+    uint8_t kind = 0;
+    bool divided = false;
+    bool leftHand = false;
     // Time domains to write into the level's table K, one expression each.
     std::vector<std::vector<TimeWindow>> timeDomains;
 };

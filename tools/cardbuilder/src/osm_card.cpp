@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "junction_kinds.h"
 #include "road_tiler.h"
 #include "text_layers.h"
 
@@ -123,9 +124,12 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     header.nameForm = 1;
     header.codeProperties = text.SlotLanguages();
     auto writer = std::make_unique<RoadMapWriter>(header, c);
+    std::vector<PieceExtras> extras = text.extras();
+    const std::string country = options.country.empty() ? options.region : options.country;
+    MarkJunctionLayout(roads, pieces, levels.dualHalves, DrivesOnLeft(country), &extras);
     std::vector<PieceTrace> trace;
     if (!BuildTiles(roads, pieces, crossings, originLat, writer.get(), stats, options.progress, error,
-                    &text.extras(), &trace)) {
+                    &extras, &trace)) {
         return false;
     }
     text.Write(trace, writer.get(), stats);

@@ -261,8 +261,9 @@ public:
         }
         const std::string junction = Tag(tags, "junction");
         r.roundabout = junction == "roundabout";
+        r.circular = junction == "circular";
         // A circular junction that is not a roundabout is one-way as well.
-        const bool circular = r.roundabout || junction == "circular";
+        const bool circular = r.roundabout || r.circular;
         const std::string oneway = Tag(tags, "oneway");
         if (IsYes(oneway) || (((r.motorway && !r.ramp) || circular) && !IsNo(oneway))) {
             r.backward = false;

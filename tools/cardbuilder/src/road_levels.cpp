@@ -301,6 +301,7 @@ public:
         for (uint32_t p = 0; p < pieces_.size(); ++p)
             if (!net_.DrivableAnyWay(p) && pieces_[p].level < 4) pieces_[p].level = 4;
         FindPairs();
+        stats->dualHalves.assign(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(halves_));
         // One road keeps one level from junction to junction: a tile edge
         // passes it on only to a link of its own level.
         const auto continuations = net_.Continuations();

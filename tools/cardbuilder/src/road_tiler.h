@@ -52,6 +52,9 @@ struct LevelBalanceStats {
     size_t pairedHalves = 0;  // of these, halves of a dual carriageway
     std::array<size_t, 4> islands{};  // islands joined, by level
     std::array<size_t, 4> bridges{};  // short cuts promoted, by level
+    // Pieces found to be opposite halves of a dual carriageway (each with
+    // the nearest other half).
+    std::vector<std::pair<uint32_t, uint32_t>> dualHalves;
 };
 
 double Metres(const Pt& a, const Pt& b, int32_t originLat);

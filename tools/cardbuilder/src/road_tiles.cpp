@@ -281,11 +281,14 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                     }
                     if (more->forkIn) forkLinks.push_back(idx);
                 }
-                // Geometry: roundabout and ramp marks, steps of at most 127.
+                // Geometry: the link's kind and ramp mark, steps of at most 127.
                 uint8_t ga = r.roundabout ? 1 : 0;
+                if (!r.roundabout && more) ga = more->kind & 0x0F;
                 if (r.ramp) ga |= 0x10;
                 if (more) ga |= more->geometryBits;
                 geo.attrBytes.push_back(ga);
+                geo.bitA.push_back(more && more->divided ? 1 : 0);
+                b.levelBits.push_back(more && more->leftHand ? 1 : 0);
                 std::vector<std::pair<int8_t, int8_t>> steps;
                 Pt at = pc.pts.front();
                 for (size_t k = 1; k + 1 < pc.pts.size(); ++k) {
@@ -303,6 +306,12 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 geo.shapes.push_back(std::move(steps));
             }
             while (!geo.attrBytes.empty() && geo.attrBytes.back() == 0) geo.attrBytes.pop_back();
+            if (std::none_of(geo.bitA.begin(), geo.bitA.end(), [](uint8_t v) { return v != 0; })) geo.bitA.clear();
+            // One driving side for the whole level is a flag, not a set.
+            if (std::all_of(b.levelBits.begin(), b.levelBits.end(), [&](uint8_t v) { return v == b.levelBits.front(); })) {
+                b.levelBitDefault = b.levelBits.empty() ? 0 : b.levelBits.front();
+                b.levelBits.clear();
+            }
             if (!anyFlag) b.bitF.clear();
             size_t total = 0;
             for (const auto& s : geo.shapes) total += s.size();

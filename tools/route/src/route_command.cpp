@@ -7,7 +7,12 @@
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdb/road_texts.h"
+#include "nav/routing/manoeuvre.h"
 #include "nav/routing/route_request.h"
+#include "nav/search/code_page.h"
+#include "nav/search/map_readers.h"
+#include "nav/text/text.h"
 
 namespace nav::route {
 
@@ -56,8 +61,12 @@ MetricVehicleProfile VehicleProfileFor(const Vehicle& v, int format) {
     return p;
 }
 
+RouteCommand::RouteCommand() = default;
+
 RouteCommand::~RouteCommand() {
     route_.reset();
+    readers_.reset();
+    if (textDbOpen_) textDb_.Close();
     search_.reset();
     view_.Close();
     if (dbOpen_) db_.Close();
@@ -221,6 +230,107 @@ std::string RouteCommand::GeoJson() {
     }
     s += "]}}\n";
     return s;
+}
+
+namespace {
+
+std::string Utf8(const std::u16string& text) {
+    std::string out(text.size() * 3 + 1, '\0');
+    out.resize(Utf16ToUtf8(text, out));
+    return out;
+}
+
+// Tile-edge pieces of one road are followed this far for its name.
+constexpr int kMaxEdgeSteps = 8;
+
+}  // namespace
+
+std::string TurnListLine(const TurnListEntry& e) {
+    char head[64];
+    std::snprintf(head, sizeof head, "at_m=%u\tcode=%d\texit=%d", e.atMetres, e.code, e.exit);
+    return std::string(head) + "\tref=" + (e.refs.empty() ? "-" : e.refs) + "\tname=" + (e.name.empty() ? "-" : e.name) +
+           "\n";
+}
+
+std::string RouteCommand::TurnList() {
+    if (!route_ || route_->linkCount() == 0) return {};
+    if (!readers_) {
+        // Road names are decoded through the map's character table, read
+        // by a database of its own: the character table's part is wanted
+        // for this open only, so that maps without text sections (opened
+        // later in the same program) still open.
+        search::RegisterCodePagePart();
+        NumberMapLayers(textDb_.layers(), 4, false, false, false, false, false, false);
+        const int err = textDb_.Open(&file_, 4 << 20);
+        SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
+        const MapHeader* header = GetMapHeader(&textDb_);
+        if (err == 0 && header) {
+            textDbOpen_ = true;
+            NumberMapLayersFor(textDb_.layers(), *header, false);
+        }
+        readers_ = std::make_unique<search::MapReaders>();
+        if (textDbOpen_) readers_->Open(&textDb_);
+    }
+    search::MapReaders& rd = *readers_;
+    Route& r = *route_;
+    const int n = r.linkCount();
+    GuidanceInfoLayer* guidance = &rd.guidance;
+    std::string out;
+    uint32_t at = 0;
+    int summed = 0;  // records whose lengths are in at
+    for (int i = 0; i < n;) {
+        const int rc = ClassifyInstruction(view_, guidance, n - i, &r.links[static_cast<size_t>(i)],
+                                           &r.instructions[static_cast<size_t>(i)]);
+        const RouteInstruction& in = r.instructions[static_cast<size_t>(i)];
+        if (rc != 0) std::fprintf(stderr, "route: junction %d not classified (error %d)\n", i, rc);
+        const int span = rc != 0 || in.code == kInstrUnclassified ? 1 : std::max<int>(1, in.aux);
+        for (; summed <= i; ++summed) at += r.instructions[static_cast<size_t>(summed)].length;
+        if (in.code != 0 && in.code != kInstrUnclassified) {
+            TurnListEntry e;
+            e.atMetres = at;
+            e.code = in.code;
+            if (in.code == kInstrRoundaboutEnter) {
+                e.exit = 1;
+                for (int k = i + 1; k < i + span && k < n; ++k)
+                    e.exit += r.instructions[static_cast<size_t>(k)].code == kInstrRoundaboutInside;
+            }
+            if (in.code != kInstrDestination && i + span < n) RoadTexts(r.links[static_cast<size_t>(i + span)], &e);
+            out += TurnListLine(e);
+        }
+        if (in.code == kInstrDestination) break;
+        i = i < n - 1 ? std::min(i + span, n - 1) : n;
+    }
+    return out;
+}
+
+void RouteCommand::RoadTexts(const LinkRef& taken, TurnListEntry* e) {
+    search::MapReaders& rd = *readers_;
+    LinkRef link = taken;
+    // A piece cut off at a tile edge may carry no names of its own: the
+    // road's names are where it goes on.
+    for (int step = 0; step < kMaxEdgeSteps; ++step) {
+        if (rd.linkNames.LoadTile(link) == 0 && rd.linkNames.CountNames(link.index()) > 0) break;
+        LinkStepRecord rec;
+        if (view_.LoadTile(link.column, link.row) != 0 || view_.NextRoadLink(link.word, true, &rec) != 0 ||
+            rec.armCount != 0)
+            return;
+        link = LinkRef{rec.column, rec.row, rec.arms[0]};
+    }
+    if (rd.linkNames.LoadTile(link) != 0) return;
+    const int64_t id = GetLinkNameId(rd.linkNames, link, std::max<int>(rd.linkNames.maxNames(), 1), true);
+    if (id >= 0 && id != kNoNameId && rd.roadNames.ReadAt(static_cast<uint32_t>(id)) == 0 &&
+        rd.roadNames.nameClass() != 1)
+        e->name = Utf8(rd.roadNames.Text());
+    if (rd.linkNames.LoadTile(link) != 0) return;
+    std::vector<LinkName> names(static_cast<size_t>(std::max<int>(rd.linkNames.CountNames(link.index()), 1)));
+    const int count = rd.linkNames.GetNames(link.index(), names.data(), static_cast<int>(names.size()));
+    for (int k = 0; k < count; ++k) {
+        const LinkName& name = names[static_cast<size_t>(k)];
+        if (name.label || name.id == kNoNameId || rd.roadNames.ReadAt(name.id) != 0) continue;
+        if (rd.roadNames.nameClass() != 1) continue;
+        if (!e->refs.empty()) e->refs += ';';
+        e->refs += Utf8(rd.roadNames.Text());
+    }
 }
 
 }  // namespace nav::route

@@ -1,9 +1,13 @@
 // route CARD FROM TO [VIA...] [--profile car|caravan|truck --height M
-//       --width M --length M --weight T] [--geojson FILE]
+//       --width M --length M --weight T] [--geojson FILE] [--instructions]
 //
 // Calculates a route on a card from FROM over the VIA points to TO (each
 // lat,lon in degrees, snapped to the nearest road link) and prints
 //   status=<code> length_m=<metres> time_s=<seconds> links=<count>
+// With --instructions the turn list follows, one TAB-separated line per
+// manoeuvre (the last one the destination, code 30):
+//   at_m=<metres from the start> code=<instruction code> exit=<roundabout
+//   exit, else 0> ref=<road numbers|-> name=<name of the road taken|->
 //
 // route --check CARD N SEED [--at link|node|near] [--verbose]
 //
@@ -30,9 +34,12 @@ int Usage() {
     std::fputs(
         "usage: route CARD FROM TO [VIA...] [--profile car|caravan|truck] [--height M]\n"
         "             [--width M] [--length M] [--weight T] [--geojson FILE]\n"
+        "             [--instructions]\n"
         "  CARD      a card folder as mkcard writes it (or its navimap.zfs)\n"
         "  FROM, TO  lat,lon in degrees; VIA points are visited in the order given\n"
         "  --geojson writes the path as a GeoJSON LineString feature\n"
+        "  --instructions prints the turn list after the summary: per manoeuvre\n"
+        "            at_m= code= exit= ref= name= (TAB-separated; code 30 last)\n"
         "       route --check CARD N SEED [--at link|node|near] [--verbose]\n"
         "  routes N random pairs by the search and by an exact reference; the\n"
         "  points lie inside links, on nodes or a few metres from nodes\n",
@@ -99,10 +106,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     Vehicle vehicle;
     std::string geojson;
+    bool instructions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--", 0) != 0) {
             positional.push_back(a);
+            continue;
+        }
+        if (a == "--instructions") {
+            instructions = true;
             continue;
         }
         if (i + 1 >= argc) return Usage();
@@ -149,6 +161,7 @@ int main(int argc, char** argv) {
     }
     const nav::route::RouteSummary s = cmd.Run(snapped, vehicle);
     std::printf("status=%d length_m=%u time_s=%u links=%d\n", s.status, s.lengthM, s.timeS, s.links);
+    if (instructions) std::fputs(cmd.TurnList().c_str(), stdout);
     if (!geojson.empty()) {
         std::ofstream out(geojson, std::ios::binary | std::ios::trunc);
         out << cmd.GeoJson();

@@ -73,5 +73,10 @@ uint64_t SectionBytesOf(const MapStream& stream);
 // Reads exactly n bytes at a section offset; false when they are not all
 // there.
 bool ReadExactAt(MapStream& stream, uint64_t offset, void* out, size_t n);
+// Reads what the text sections without a block layer begin with: the
+// version word at byte 16 (into *version), which must be 0x2000 or 0x2002,
+// and n header bytes at offset at. False when either is missing or the
+// version is another.
+bool ReadTextSectionHead(MapStream& stream, uint64_t at, void* header, size_t n, uint16_t* version);
 
 }  // namespace nav

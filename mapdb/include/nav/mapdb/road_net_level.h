@@ -89,6 +89,10 @@ public:
     int BitF(uint32_t i) const { return Bit(bitF_, i); }
     int BitG(uint32_t i) const { return Bit(bitG_, i); }
     int BitH(uint32_t i) const { return Bit(bitH_, i); }
+    // The two 2-bit group arrays: the one stored with bit set G, and the
+    // one of group-byte bit 5 (0 for a link without one).
+    int TwoBitG(uint32_t i) const { return Bit(twoBitG_, i); }
+    int TwoBitM(uint32_t i) const { return Bit(twoBitM_, i); }
     bool HasBitSetB() const { return bitB_.present(); }
     int GetLinkLevelBit(uint32_t i) const;
 

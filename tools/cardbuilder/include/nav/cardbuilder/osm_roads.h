@@ -50,6 +50,7 @@ struct OsmRoad {
     bool motorway = false;
     bool ramp = false;
     bool roundabout = false;
+    bool circular = false;  // junction=circular: a ring that is no roundabout
     bool ferry = false;
     bool forward = true;   // may be driven from the first node to the last
     bool backward = true;

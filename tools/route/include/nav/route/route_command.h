@@ -16,6 +16,10 @@
 #include "nav/routing/route_search.h"
 #include "nav/routing/waypoint_candidates.h"
 
+namespace nav::search {
+struct MapReaders;
+}
+
 namespace nav::route {
 
 struct GeoPoint {
@@ -56,9 +60,11 @@ struct RouteSummary {
     int links = 0;
 };
 
+struct TurnListEntry;
+
 class RouteCommand {
 public:
-    RouteCommand() = default;
+    RouteCommand();
     ~RouteCommand();
     RouteCommand(const RouteCommand&) = delete;
     RouteCommand& operator=(const RouteCommand&) = delete;
@@ -82,8 +88,12 @@ public:
     std::vector<PathPoint> DrivenPath();
     // The driven path as a GeoJSON feature with a LineString.
     std::string GeoJson();
+    // The turn list of the route: one line per manoeuvre, the last the
+    // destination (see TurnListLine). Classifies the records it reaches.
+    std::string TurnList();
 
 private:
+    void RoadTexts(const LinkRef& taken, TurnListEntry* e);
     void PolylineDegrees(const LinkRef& link, int linkIndex, double fromFraction, double toFraction,
                          std::vector<PathPoint>* out);
 
@@ -96,7 +106,22 @@ private:
     std::unique_ptr<RouteSearch> search_;
     int format_ = 0;
     RoutePtr route_;
+    MapDb textDb_;  // the turn list's names, with the character table
+    bool textDbOpen_ = false;
+    std::unique_ptr<search::MapReaders> readers_;
 };
+
+// One manoeuvre of the turn list: metres from the start to the junction,
+// the code, the roundabout exit and the road taken (UTF-8, empty none).
+struct TurnListEntry {
+    uint32_t atMetres = 0;
+    int code = 0;
+    int exit = 0;
+    std::string refs;
+    std::string name;
+};
+// at_m=  code=  exit=  ref=  name=  (TAB-separated, "-" for none)
+std::string TurnListLine(const TurnListEntry& e);
 
 // The MetricVehicleProfile of the command-line vehicle for a map of the
 // given restriction format, and its cost mode.

@@ -1,0 +1,61 @@
+// Ready-made questions about road links: the point at a percentage along a
+// link, the percentage of a point, the middle of a link, the named piece of
+// a road cut at tile edges, and the nearest road link to a point.
+//
+// Metric measures use the grid scale at one point (MapToGrid). Positions on
+// a link are percentages 0 to 100 from its start node.
+//
+// Thread: the caller's views and readers, on the caller's thread. Every
+// call leaves the views on the tile it used last.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "nav/mapdb/map_point.h"
+#include "nav/mapdb/tile_grid.h"
+
+namespace nav {
+
+class LinkNameLayer;
+class RoadView;
+
+// Metres from the origin to the nearest vertex or perpendicular foot on a
+// segment of a polyline given in metres relative to that origin; a huge
+// value for an empty line.
+double DistanceToPolyline(const std::vector<std::pair<double, double>>& points);
+
+// The piece that carries the names of the road of link: the link itself,
+// or the first piece with names found by following the road back across
+// tile edges. The count of its names, 0 when the road reaches a real
+// junction (or a tile that does not load) without one. A road cut at more
+// than kMaxNamedLinkSteps tile edges counts as unnamed.
+inline constexpr int kMaxNamedLinkSteps = 64;
+int FindNamedLink(LinkNameLayer& names, RoadView& view, const LinkRef& link, LinkRef* named);
+
+// The point at percent (above 100 as 100) of the link's stored length along
+// its polyline, and the segment that holds it (the shape-point count when
+// the point is the end node). False when the link cannot be read.
+bool MeasureAlongLink(RoadView& view, const LinkRef& link, int percent, uint16_t* segment, MapPoint* point);
+
+// The percentage (0-100) of the link's length at the point of the link
+// nearest to x; 50 for a link of length 0 or one that cannot be read.
+int LinkPercentOfPoint(RoadView& view, const LinkRef& link, MapPoint x);
+
+// The middle shape point of a link, or the middle between its nodes.
+MapPoint GetLinkMidpoint(RoadView& view, const LinkRef& link);
+
+// The nearest link of one tile to x (metres per map unit kx east, ky
+// north): 0 with its index and distance in metres, -1 when the tile has no
+// link or does not load.
+int SnapInTiles(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky, uint16_t* link,
+                double* distance);
+
+// The nearest link to x in its tile and the eight around it, searched
+// nearest tile first and no further than a tile whose edge lies beyond the
+// best distance found; a tie goes to the tile searched later. 0 with the
+// link (no direction), -1 when none of them has a link.
+int SnapToRoad(RoadView& view, MapPoint x, LinkRef* out, double* distance = nullptr);
+
+}  // namespace nav
