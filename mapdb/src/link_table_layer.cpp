@@ -14,7 +14,12 @@ int LinkTableLayer::OpenLayer(TileIndex* index, MapDb* db, int slot, uint16_t mi
     const uint8_t section = db->layers().Section(slot);
     if (section == LayerNumbering::kAbsent) return kMapErrMissing;
     const int err = OpenIndexed(index, db, section, false);
-    if (err != 0) return err;
+    if (err != 0) {
+        // A section that is not a block layer keeps no stream: the layer
+        // reads as not open rather than as tiles without blocks.
+        Close();
+        return err;
+    }
     const uint16_t v = version();
     if (v < minVersion || v > maxVersion) {
         Close();

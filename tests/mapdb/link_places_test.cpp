@@ -2,6 +2,7 @@
 // written with the card builder and read back.
 #include <gtest/gtest.h>
 
+#include "nav/mapdb/link_dialling_code.h"
 #include "nav/mapdb/link_places.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/test/named_code.h"
@@ -166,6 +167,65 @@ TEST(LinkPlaces, WidthZeroAndEmptyBlocks) {
     // A tile without a block in the layer.
     EXPECT_EQ(empty.places.LoadTile(LinkRef{1, 0, 0}), -1);
     EXPECT_EQ(empty.places.LoadTile(LinkRef{5, 5, 0}), -1);
+}
+
+// A phone number on a link takes the code of the country beside it: the
+// side its direction points to, else the other side.
+TEST(LinkPlaces, DiallingCodeOfTheLinksSide) {
+    // Link 0: the district (in country 0, code 49) on the first side and
+    // country 1 (code 44) on the second; link 1: country 1 on the second
+    // side only; link 2: no place.
+    PlaceCard c({{4 | kPlaceFirstSide, 1 | kPlaceSecondSide}, {1 | kPlaceSecondSide}, {}});
+    ASSERT_TRUE(c.Open());
+    struct Row {
+        LinkRef link;
+        int code;
+        std::u16string_view text;
+    } rows[] = {
+        {{0, 0, 0x4000}, 49, u"+49 (0)30 1234"}, {{0, 0, 0x8000}, 44, u"+44 (0)30 1234"},
+        {{0, 0, 0xC000}, 49, u"+49 (0)30 1234"}, {{0, 0, 0x0000}, 49, u"+49 (0)30 1234"},
+        {{0, 0, 0x4001}, 44, u"+44 (0)30 1234"}, {{0, 0, 0x8001}, 44, u"+44 (0)30 1234"},
+        {{0, 0, 0x4002}, 0, u"30 1234"},         {{0, 0, 0x8009}, 0, u"30 1234"},
+        {{5, 5, 0x4000}, 0, u"30 1234"},  // a tile the map does not have
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.link.column << "," << r.link.row << "," << std::hex << r.link.word);
+        LinkDiallingCode source(c.places, c.table, r.link);
+        EXPECT_EQ(source.DiallingCode(), r.code);
+        char16_t out[32];
+        const size_t n = FormatPhoneNumber(&source, u"30 1234", out);
+        EXPECT_EQ(std::u16string_view(out, n), r.text);
+    }
+}
+
+// Without the place layer or table, or with a place block that does not
+// parse, the code cannot be read (also when asked again while the damaged
+// block stays current) and the number stays national.
+TEST(LinkPlaces, DiallingCodeWhenPlacesCannotBeRead) {
+    enum Damage { kNoPlaceLayer, kNoPlaceTable, kBadBlock };
+    for (const Damage damage : {kNoPlaceLayer, kNoPlaceTable, kBadBlock}) {
+        SCOPED_TRACE(damage);
+        std::vector<uint8_t> block =
+            cardbuilder::BuildLinkEntryBlock({{0 | kPlaceFirstSide}, {1 | kPlaceFirstSide}}, cardbuilder::kNoPlaceId);
+        if (damage == kBadBlock) block[0] = 0xFF;  // more entries than the block holds
+        test::TextCard card;
+        card.AddTile(0, 0, 2);
+        if (damage != kNoPlaceLayer) {
+            card.SetSection(test::kSecPlaces, test::BlockSection("places", 0x2000, {}, {{0, block}}));
+        }
+        if (damage != kNoPlaceTable) card.SetSection(test::kSecPlaceTable, cardbuilder::BuildPlaceTableSection(Places()));
+        ASSERT_EQ(card.Open(), 0);
+        LinkPlaceLayer places;
+        PlaceTable table;
+        EXPECT_EQ(places.Open(&card.tiles(), &card.db(), 1) == 0, damage != kNoPlaceLayer);
+        EXPECT_EQ(table.Open(&card.db()) == 0, damage != kNoPlaceTable);
+        LinkDiallingCode source(places, table, LinkRef{0, 0, 0x4001});
+        EXPECT_EQ(source.DiallingCode(), -1);
+        EXPECT_EQ(source.DiallingCode(), -1);
+        char16_t out[32];
+        const size_t n = FormatPhoneNumber(&source, u"30 1234", out);
+        EXPECT_EQ(std::u16string_view(out, n), u"30 1234");
+    }
 }
 
 TEST(PlaceTable, VersionsCountriesAndNameEntries) {

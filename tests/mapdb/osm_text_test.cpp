@@ -11,6 +11,7 @@
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/link_dialling_code.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/time_domain.h"
@@ -293,6 +294,31 @@ TEST(DemoText, ConditionalLimitAndTunnel) {
     const LinkRef works = m.At(48.0245, 8.0170);
     ASSERT_EQ(m.readers.roads.LoadTileForLink(works), 0);
     EXPECT_EQ(m.readers.roads.GetLinkAttrByte(works.index()) & 0x20, 0x20);
+}
+
+// A card built for a country: phone numbers on its links take the
+// country's dialling code, whichever way the link is taken; built for no
+// country its links lie in no place and numbers stay national.
+TEST(OsmPlaces, PhoneNumbersTakeTheCardsDiallingCode) {
+    struct Row {
+        const char* country;
+        int code;
+        std::u16string_view text;
+    } rows[] = {{"gb", 44, u"+44 (0)20 7946 0018"}, {"cz", 420, u"+420 (0)20 7946 0018"}, {"", 0, u"20 7946 0018"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.country);
+        OsmTextMap m;
+        ASSERT_TRUE(m.Build(DataPath("osm/crossing.osm"), r.country, false));
+        const LinkRef north = m.At(48.0105, 8.0100);
+        for (const uint16_t dir : {uint16_t{0}, kDirEndToStart, kDirStartToEnd}) {
+            const LinkRef link{north.column, north.row, static_cast<uint16_t>(north.index() | dir)};
+            LinkDiallingCode source(m.readers.places, m.readers.placeTable, link);
+            EXPECT_EQ(source.DiallingCode(), r.code);
+            char16_t out[40];
+            const size_t n = FormatPhoneNumber(&source, u"20 7946 0018", out);
+            EXPECT_EQ(std::u16string_view(out, n), r.text);
+        }
+    }
 }
 
 TEST(OsmTmc, TablesFromTaggedNodesAndWays) {
