@@ -282,7 +282,9 @@ TEST(RoadNames, DisplayTextKeepsWithinTheCapacity) {
         EXPECT_EQ(std::u16string(300 - static_cast<size_t>(k.capacity), u'#'),
                   out.substr(static_cast<size_t>(k.capacity)))
             << k.id << " " << k.capacity;
-        if (k.withParts) EXPECT_EQ(k.parts, parts) << k.id << " " << k.capacity;
+        if (k.withParts) {
+            EXPECT_EQ(k.parts, parts) << k.id << " " << k.capacity;
+        }
     }
     // The second part of the core.
     char16_t text[256], second[256];
