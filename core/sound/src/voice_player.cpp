@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "locale_index.h"
+#include "nav/mapdb/tmc_tables.h"
 #include "nav/sound/sound_imp.h"
 
 namespace nav {
@@ -233,7 +233,7 @@ VoiceEntry VoicePlayer::CurrentVoice() {
 
 int VoicePlayer::GetLanguageIndex() {
     const VoiceEntry v = CurrentVoice();
-    return sound_detail::LookupLocaleIndex(v.language, v.region);
+    return LookupLocaleIndex(v.language.c_str(), v.region.c_str());
 }
 
 void VoicePlayer::SendSequence(ServiceLoop::Hold& hold, const DecodedSamples& decoded) {
