@@ -173,7 +173,7 @@ TEST_F(ShowcaseRun, MessageBoxes) {
         // Style 0 has no button: it closes by its time-out.
         const std::string spec = style == 0   ? "msgbox:43:0:5000"
                                  : style == 5 ? "msgbox:44:5:0:-1"
-                                              : "msgbox:45:" + std::to_string(style);
+                                              : "msgbox:45:" + std::to_string(style) + ":0:0";
         cases.push_back({spec, "800x480", "3000 SHOT " + shot + "\n7000 quit\n", {shot},
                          {style == 0 ? "showcase msgbox result=1 answered=1" : "showcase msgbox widget=button0"}});
     }
