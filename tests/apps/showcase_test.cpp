@@ -185,7 +185,7 @@ TEST_F(ShowcaseRun, MessageBoxes) {
                       "showcase msgbox clicked=button1", "showcase msgbox result=0 answered=1"}});
     cases.push_back({"msgbox:Plain \"quoted\" text:1", "480x272", "3000 SHOT msgbox_480\n3100 tap 240 150\n4000 quit\n",
                      {"msgbox_480"}, {"showcase msgbox result=1 answered=1"}});
-    cases.push_back({"msgbox:44:2", "320x240", "3000 SHOT msgbox_320\n3100 quit\n", {"msgbox_320"},
+    cases.push_back({"msgbox:43:2", "320x240", "3000 SHOT msgbox_320\n3100 quit\n", {"msgbox_320"},
                      {"showcase msgbox widget=button1 x=167 y=150 w=78 h=28"}});
     cases.push_back({"msgbox:43:5:0:-1", "480x272", "3000 SHOT msgbox_compact_480\n3100 quit\n",
                      {"msgbox_compact_480"}, {}});
