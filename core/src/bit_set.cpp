@@ -45,6 +45,19 @@ bool BitSet::ExtendTo(uint32_t n) {
     return true;
 }
 
+void BitSet::Assign(BitSet* target, const BitSet& source) {
+    if (target == nullptr || target == &source) return;
+    if (source.bits_.empty()) {
+        *target = BitSet();
+        return;
+    }
+    target->bits_ = source.bits_;
+    target->low_ = source.low_;
+    target->high_ = source.high_;
+    target->lowest_ = source.lowest_;
+    target->highest_ = source.highest_;
+}
+
 void BitSet::SetAll() {
     std::fill(bits_.begin(), bits_.end(), uint8_t{0xFF});
     if (!bits_.empty()) {

@@ -191,5 +191,34 @@ TEST(ShortName, StoredFormRoundTripsAndCapsCorruptLength) {
     EXPECT_EQ(back.lengthByte, 0);
 }
 
+TEST(BitSet, AssignCopiesWholeAndEmptySourceResets) {
+    BitSet source;
+    ASSERT_TRUE(source.SetRange(10, 40));
+    source.Set(12);
+    source.Set(33);
+    BitSet target;
+    ASSERT_TRUE(target.SetRange(0, 500));  // larger: reallocated to the source's size
+    target.Set(400);
+    BitSet::Assign(&target, source);
+    EXPECT_EQ(target.Low(), 10u);
+    EXPECT_EQ(target.High(), 40u);
+    EXPECT_EQ(target.Lowest(), 12u);
+    EXPECT_EQ(target.Highest(), 33u);
+    EXPECT_EQ(target.ByteCount(), source.ByteCount());
+    EXPECT_TRUE(target.Test(12));
+    EXPECT_TRUE(target.Test(33));
+    EXPECT_FALSE(target.Test(400));
+    // The copy does not share the source's bits.
+    source.Clear(12);
+    EXPECT_TRUE(target.Test(12));
+
+    BitSet::Assign(&target, BitSet());
+    EXPECT_FALSE(target.HasRange());
+    EXPECT_EQ(target.Low(), BitSet::kNoLow);
+    EXPECT_EQ(target.High(), 0u);
+    EXPECT_EQ(target.Lowest(), BitSet::kNoLow);
+    EXPECT_EQ(target.Highest(), 0u);
+}
+
 }  // namespace
 }  // namespace nav

@@ -160,20 +160,9 @@ void ImageButton::DrawCaption(int32_t x, int32_t y, int32_t width, int32_t heigh
     }
     int32_t tw = 0, th = 0;
     MeasureTextW(text_.data(), length(), font, &tw, &th);
-    int32_t cx = AlignTextX(x, width, tw);
-    const int32_t cy = AlignTextY(y, height, th);
-    auto drawPart = [&](int32_t start, int32_t n, int32_t partFont, uint16_t colour) {
-        if (n <= 0 || start < 0 || start + n > length()) return;
-        SetColour(colour);
-        DrawTextW(cx, cy, text_.data() + start, n, partFont);
-        int32_t pw = 0, ph = 0;
-        MeasureTextW(text_.data() + start, n, partFont, &pw, &ph);
-        cx += pw;
-    };
-    drawPart(parts.prefixStart, parts.prefixLength, prefixFont, prefixColour);
-    drawPart(parts.secondPrefixStart, parts.secondPrefixLength, prefixFont, prefixColour);
-    drawPart(mainPart.start, mainPart.length, font, captionColours[look]);
-    drawPart(parts.suffixStart, parts.suffixLength, suffixFont, suffixColour);
+    DrawPartedText(this, AlignTextX(x, width, tw), AlignTextY(y, height, th), text_.data(),
+                   length(), parts, mainPart, {prefixFont, prefixColour},
+                   {font, captionColours[look]}, {suffixFont, suffixColour});
 }
 
 void ImageButton::DrawContent(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "nav/core/bit_set.h"
 #include "nav/text/text.h"
 #include "nav/ui/toolkit.h"
 
@@ -23,6 +24,41 @@ std::u16string Utf8ToControlText(const char* text) {
     std::array<char16_t, kControlTextUnits> units{};
     const size_t n = Utf8ToUtf16(text, units);
     return std::u16string(units.data(), n);
+}
+
+int32_t DrawPartedText(Widget* widget, int32_t x, int32_t y, const char16_t* text,
+                       int32_t length, const TextParts& parts, const MainPart& mainPart,
+                       const PartStyle& prefix, const PartStyle& main, const PartStyle& suffix,
+                       const BitSet* highlight, uint16_t highlightColour) {
+    int32_t cx = x;
+    auto run = [&](int32_t start, int32_t n, const PartStyle& style, bool lit) {
+        widget->SetColour(lit ? highlightColour : style.colour);
+        widget->DrawTextW(cx, y, text + start, n, style.font);
+        int32_t pw = 0, ph = 0;
+        widget->MeasureTextW(text + start, n, style.font, &pw, &ph);
+        cx += pw;
+    };
+    auto part = [&](int32_t start, int32_t n, const PartStyle& style) {
+        if (n <= 0 || start < 0 || start + n > length) return;
+        if (highlight == nullptr || !highlight->HasRange()) {
+            run(start, n, style, false);
+            return;
+        }
+        // Runs of equal highlight within the part.
+        int32_t from = start;
+        while (from < start + n) {
+            const bool lit = highlight->Test(static_cast<uint32_t>(from));
+            int32_t to = from + 1;
+            while (to < start + n && highlight->Test(static_cast<uint32_t>(to)) == lit) ++to;
+            run(from, to - from, style, lit);
+            from = to;
+        }
+    };
+    part(parts.prefixStart, parts.prefixLength, prefix);
+    part(parts.secondPrefixStart, parts.secondPrefixLength, prefix);
+    part(mainPart.start, mainPart.length, main);
+    part(parts.suffixStart, parts.suffixLength, suffix);
+    return cx;
 }
 
 MainPart MainPartOf(const TextParts* parts, int32_t length) {

@@ -342,20 +342,10 @@ void TextLabel::DrawContent(int32_t x, int32_t y, int32_t w, int32_t h) {
             SetColour(colour);
             DrawTextInRectW(left, top, w, th, text_.data(), length(), font);
         } else {
-            int32_t cx = left;
-            auto part = [&](int32_t start, int32_t n, int32_t partFont, uint16_t c) {
-                if (n <= 0 || start < 0 || start + n > length()) return;
-                if (partFont == -1) partFont = font;
-                SetColour(c);
-                DrawTextW(cx, top, text_.data() + start, n, partFont);
-                int32_t pw = 0, ph = 0;
-                MeasureTextW(text_.data() + start, n, partFont, &pw, &ph);
-                cx += pw;
-            };
-            part(parts.prefixStart, parts.prefixLength, prefixFont, prefixColour);
-            part(parts.secondPrefixStart, parts.secondPrefixLength, prefixFont, prefixColour);
-            part(mainPart.start, mainPart.length, font, colour);
-            part(parts.suffixStart, parts.suffixLength, suffixFont, suffixColour);
+            // A part without its own font takes the label's.
+            DrawPartedText(this, left, top, text_.data(), length(), parts, mainPart,
+                           {prefixFont == -1 ? font : prefixFont, prefixColour}, {font, colour},
+                           {suffixFont == -1 ? font : suffixFont, suffixColour});
         }
     } else {
         SetColour(colour);

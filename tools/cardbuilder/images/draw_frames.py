@@ -427,6 +427,173 @@ def start_photo(w, h):
     return p
 
 
+
+# --- lists, check boxes and level bars ---------------------------------------
+
+SCROLL_EDGE = (40, 44, 52)
+SCROLL_FACE = (92, 96, 104)
+SCROLL_PRESSED = (0, 110, 220)
+
+
+def scroll_piece(w, h, corner, face, top):
+    """A corner (corner -1 left, 1 right) or 1-pixel middle of the scroll
+    buttons' top or bottom row: a dark rim and the face behind it."""
+    p = Picture(w, h)
+    for y in range(h):
+        for x in range(w):
+            if corner != 0:
+                mx = x if corner < 0 else w - 1 - x
+                my = y if top else h - 1 - y
+                if not inside_round_rect(mx, my, 2 * w, 2 * h, min(w, h)):
+                    continue
+                rim = not inside_round_rect(mx - 2, my - 2, 2 * w, 2 * h, max(0, min(w, h) - 2))
+                rim = rim or mx < 2 or my < 2
+            else:
+                rim = (y < 2) if top else (y >= h - 2)
+            p.set(x, y, opaque(SCROLL_EDGE if rim else face))
+    return p
+
+
+def scroll_side(w, face):
+    p = Picture(w, 1)
+    for x in range(w):
+        p.set(x, 0, opaque(SCROLL_EDGE if x < 2 else face))
+    return p
+
+
+def arrow_icon(s, up, pressed):
+    p = Picture(s, s)
+    m = s * 0.22
+    if up:
+        pts = [(s / 2, m), (s - m, s - m), (m, s - m)]
+    else:
+        pts = [(m, m), (s - m, m), (s / 2, s - m)]
+    fill_triangle(p, pts, (255, 255, 255) if not pressed else (200, 230, 255))
+    return p
+
+
+def check_box(s):
+    p = Picture(s, s)
+    p.fill_rect(0, 0, s, s, opaque((60, 64, 72)))
+    p.fill_rect(2, 2, s - 2, s - 2, opaque((255, 255, 255)))
+    return p
+
+
+def tick(s):
+    p = Picture(s, s)
+    w = max(3, s // 6)
+    thick_line(p, s * 0.12, s * 0.55, s * 0.4, s * 0.85, w, (0, 140, 40))
+    thick_line(p, s * 0.4, s * 0.85, s * 0.9, s * 0.15, w, (0, 140, 40))
+    return p
+
+
+def marker(w, h, rgb):
+    """The round stop marker the rich lists number."""
+    p = Picture(w, h)
+    r = min(w, h) / 2 - 1
+    for y in range(h):
+        for x in range(w):
+            d = math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2)
+            if d <= r:
+                p.set(x, y, opaque((40, 40, 44) if d > r - 2 else rgb))
+    return p
+
+
+def end_marker(w, h):
+    """The chequered flag of the last stop."""
+    p = marker(w, h, (255, 255, 255))
+    cell = max(3, w // 7)
+    for y in range(h // 4, h - h // 4):
+        for x in range(w // 4, w - w // 4):
+            if ((x // cell) + (y // cell)) % 2 == 0 and p.get(x, y)[3]:
+                p.set(x, y, opaque((20, 20, 20)))
+    return p
+
+
+def bar_piece(w, h, side):
+    """Track of the level bars: side -1 left end, 0 1-pixel middle, 1 right."""
+    p = Picture(w, h)
+    for y in range(h):
+        for x in range(w):
+            edge = y == 0 or y == h - 1
+            if side < 0 and x == 0 or side > 0 and x == w - 1:
+                edge = True
+            p.set(x, y, opaque((90, 94, 100) if edge else (236, 238, 240)))
+    return p
+
+
+def vbar_piece(w, h, part):
+    """Vertical level bar: part 0 top, 1 middle row, 2 bottom, 3 fill row."""
+    p = Picture(w, h)
+    for y in range(h):
+        for x in range(w):
+            if part == 3:
+                p.set(x, y, opaque((40, 170, 60) if 0 < x < w - 1 else (20, 90, 30)))
+                continue
+            edge = x == 0 or x == w - 1 or (part == 0 and y == 0) or (part == 2 and y == h - 1)
+            p.set(x, y, opaque((90, 94, 100) if edge else (236, 238, 240)))
+    return p
+
+
+def block(w, h):
+    p = Picture(w, h)
+    p.fill_rect(0, 1, w - 1, h - 1, opaque((231, 0, 0)))
+    return p
+
+
+def scale(w, h):
+    """The tick scale under the block track."""
+    p = Picture(w, h)
+    for i in range(5):
+        x = min(w - 1, i * (w - 1) // 4)
+        p.fill_rect(x, 0, x + 1, h, opaque((60, 64, 72)))
+    p.fill_rect(0, 0, w, 1, opaque((60, 64, 72)))
+    return p
+
+
+def draw_list_frames(out, s):
+    c = s(4, 6)
+    for name, face in (("scroll", SCROLL_FACE), ("scroll_pressed", SCROLL_PRESSED)):
+        out[name + "_tl"] = scroll_piece(c, c, -1, face, True)
+        out[name + "_top"] = scroll_piece(1, c, 0, face, True)
+        out[name + "_tr"] = scroll_piece(c, c, 1, face, True)
+        out[name + "_bl"] = scroll_piece(c, c, -1, face, False)
+        out[name + "_bottom"] = scroll_piece(1, c, 0, face, False)
+        out[name + "_br"] = scroll_piece(c, c, 1, face, False)
+    out["scroll_pressed_left"] = scroll_side(c, SCROLL_PRESSED)
+    right = scroll_side(c, SCROLL_PRESSED)
+    out["scroll_pressed_right"] = Picture(c, 1)
+    for x in range(c):
+        out["scroll_pressed_right"].set(c - 1 - x, 0, right.get(x, 0))
+    a = s(26, 44)
+    out["arrow_up"] = arrow_icon(a, True, False)
+    out["arrow_up_pressed"] = arrow_icon(a, True, True)
+    out["arrow_down"] = arrow_icon(a, False, False)
+    out["arrow_down_pressed"] = arrow_icon(a, False, True)
+    out["check_box"] = check_box(s(24, 36))
+    out["tick"] = tick(s(18, 28))
+    m = s(36, 60)
+    out["marker"] = marker(m, m, (0, 136, 255))
+    out["marker_selected"] = marker(m, m, (255, 160, 0))
+    out["marker_grey"] = marker(m, m, (160, 160, 160))
+    out["marker_end"] = end_marker(m, m)
+    vw = s(14, 22)
+    out["vbar_top"] = vbar_piece(vw, 3, 0)
+    out["vbar_middle"] = vbar_piece(vw, 1, 1)
+    out["vbar_bottom"] = vbar_piece(vw, 3, 2)
+    out["vbar_fill"] = vbar_piece(vw - 2, 1, 3)
+    th = s(15, 26)
+    out["track_left"] = bar_piece(3, th, -1)
+    out["track_middle"] = bar_piece(1, th, 0)
+    out["track_right"] = bar_piece(3, th, 1)
+    out["block"] = block(s(8, 12), th)
+    out["scale"] = scale(s(259, 427), s(6, 8))
+    bh = s(16, 24)
+    out["bar_left"] = bar_piece(3, bh, -1)
+    out["bar_middle"] = bar_piece(1, bh, 0)
+    out["bar_right"] = bar_piece(3, bh, 1)
+
+
 # --- the two layouts ----------------------------------------------------------
 
 def draw_layout(big):
@@ -453,6 +620,7 @@ def draw_layout(big):
     button_parts("key_pressed", out, s(5, 8), s(2, 3), (0, 70, 160), (0, 136, 255))
     button_parts("button", out, s(6, 10), s(2, 3), (60, 70, 90), (170, 180, 196))
     button_parts("button_pressed", out, s(6, 10), s(2, 3), (0, 70, 160), (0, 136, 255))
+    draw_list_frames(out, s)
     out["busy"] = busy_icon(s(40, 64))
     for scheme in SCHEMES:
         out["logo_" + scheme] = logo_full(w, h, scheme, "TAVRIN")

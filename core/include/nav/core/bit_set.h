@@ -42,6 +42,10 @@ public:
     void Clear(uint32_t index);
     bool Test(uint32_t index) const;
 
+    // Copies the source whole (range, lowest and highest set index, bits);
+    // a source without bits leaves the target without range and empty.
+    static void Assign(BitSet* target, const BitSet& source);
+
     bool HasRange() const { return !bits_.empty(); }
     uint32_t Low() const { return low_; }
     uint32_t High() const { return high_; }

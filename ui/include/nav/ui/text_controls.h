@@ -16,6 +16,8 @@
 
 namespace nav {
 
+class BitSet;
+
 // The split of a text into a prefix, a main part and a suffix (start and
 // length in characters; length 0 = the part is absent).
 struct TextParts {
@@ -35,6 +37,33 @@ struct MainPart {
 // The main part of a text of `length` characters; the whole text without
 // parts.
 MainPart MainPartOf(const TextParts* parts, int32_t length);
+
+// How one part of a parted text is drawn.
+struct PartStyle {
+    int32_t font = -1;
+    uint16_t colour = 0;
+};
+
+// Draws a text split by its parts from (x, y) one after the other: prefix,
+// second prefix, main part, suffix (parts outside the text are skipped).
+// With a highlight mask, characters whose bit is set take the highlight
+// colour whatever their part. The x after the last part drawn.
+int32_t DrawPartedText(Widget* widget, int32_t x, int32_t y, const char16_t* text,
+                       int32_t length, const TextParts& parts, const MainPart& mainPart,
+                       const PartStyle& prefix, const PartStyle& main, const PartStyle& suffix,
+                       const BitSet* highlight = nullptr, uint16_t highlightColour = 0);
+
+// The parts of a label's or button's text and how the prefix and suffix
+// are drawn (fonts -1: none of their own).
+struct PartedTextFields {
+    MainPart mainPart;
+    TextParts parts;
+    bool hasParts = false;
+    int32_t prefixFont = -1;
+    int32_t suffixFont = -1;
+    uint16_t prefixColour = 0;
+    uint16_t suffixColour = 0;
+};
 
 // A UTF-8 text as at most 255 UTF-16 units.
 std::u16string Utf8ToControlText(const char* text);
@@ -70,7 +99,7 @@ protected:
     int32_t lineCount_ = 1;
 };
 
-class Label : public StaticText {
+class Label : public StaticText, public PartedTextFields {
 public:
     Label(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height, const char* text);
     Label(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -91,13 +120,6 @@ public:
     uint16_t textColour = 0;
     uint16_t furtherColour = 0;
     uint16_t backgroundColour = 0;
-    MainPart mainPart;
-    TextParts parts;
-    bool hasParts = false;
-    int32_t prefixFont = -1;
-    int32_t suffixFont = -1;
-    uint16_t prefixColour = 0;
-    uint16_t suffixColour = 0;
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
@@ -159,7 +181,7 @@ protected:
     int32_t font_ = -1;
 };
 
-class Button : public PushButton {
+class Button : public PushButton, public PartedTextFields {
 public:
     Button(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height, const char* text,
            bool enabled);
@@ -178,13 +200,6 @@ public:
     // Caption colours by look: normal, pressed, focused, disabled.
     uint16_t captionColours[4] = {0, 0, 0, 0};
     uint16_t backgroundColour = 0;
-    MainPart mainPart;
-    TextParts parts;
-    bool hasParts = false;
-    int32_t prefixFont = -1;
-    int32_t suffixFont = -1;
-    uint16_t prefixColour = 0;
-    uint16_t suffixColour = 0;
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
