@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
+#include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
@@ -45,11 +47,22 @@ struct Case {
 // and the English texts.
 class ShowcaseRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { MakeDevices(false); }
+    // withMap: the card's map built from demo/town.osm.
+    static void MakeDevices(bool withMap) {
         dir_ = new nav::test::TempDir();
         const fs::path card = dir_->path() / "device" / "Storage Card";
         std::string error;
-        ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
+        if (withMap) {
+            nav::cardbuilder::OsmCardOptions options;
+            options.region = "de";
+            nav::cardbuilder::OsmBuildStats stats;
+            ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(NAV_TEST_DATA_DIR "/../../demo/town.osm", card,
+                                                           options, &stats, &error))
+                << error;
+        } else {
+            ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
+        }
         ASSERT_TRUE(nav::cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, card, &error)) << error;
         const fs::path strings = card / "tavrin" / "app" / "string.arc";
         ASSERT_TRUE(nav::cardbuilder::WriteStringArc(strings, {NAV_CARD_TEXTS_DIR "/en.txt"}, &error)) << error;
@@ -251,10 +264,80 @@ TEST_F(ShowcaseRun, StacksAndSkins) {
 
 TEST_F(ShowcaseRun, BadNamesAreRefused) {
     std::vector<Case> cases;
-    for (const char* bad : {"nothing", "choice:0x1234", "stack:x", "msgbox:", "page:open", "skin"}) {
+    for (const char* bad : {"nothing", "choice:0x1234", "stack:x", "msgbox:", "page:open", "skin", "list:x",
+                            "list:-1"}) {
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     }
     RunAll(cases);
+}
+
+// The list pages, on a card with the town's map.
+class ListShowcaseRun : public ShowcaseRun {
+protected:
+    static void SetUpTestSuite() { MakeDevices(true); }
+
+    // The texts of the "text=" fields of the lines in output order.
+    static std::vector<std::string> SelectedTexts(const std::string& output, const std::string& event) {
+        std::vector<std::string> texts;
+        const std::string key = "event=" + event + " ";
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(key) == std::string::npos) continue;
+            const size_t at = line.find("text=\"");
+            if (at != std::string::npos) texts.push_back(line.substr(at + 6, line.size() - at - 7));
+        }
+        return texts;
+    }
+};
+
+TEST_F(ListShowcaseRun, RowsPageAndSelect) {
+    std::vector<Case> cases;
+    // Three taps on the down arrow, then the third row of the page.
+    cases.push_back({"list:100", "800x480",
+                     "3000 tap 760 330\n3200 tap 760 330\n3400 tap 760 330\n3600 tap 300 185\n"
+                     "3800 SHOT list_800\n3900 quit\n",
+                     {"list_800"},
+                     {"showcase list widget=list x=0 y=52 w=800 h=428",
+                      "showcase list event=scrollbar_dn_clicked index=8 first=8 scroll=9 text=\"Row 9\"",
+                      "showcase list event=scrollbar_dn_clicked index=24 first=24 scroll=25 text=\"Row 25\"",
+                      "showcase list event=item_selchanged index=26 first=24 scroll=27 text=\"Row 27\"",
+                      "showcase list event=item_selected index=26 first=24 scroll=27 text=\"Row 27\""}});
+    // Keys: down twice, page down (the page scrolls), select, back.
+    cases.push_back({"list:30", "480x272",
+                     "3000 key 12\n3100 key 12\n3200 key 21\n3300 key 1\n3400 SHOT list_480\n3500 key 2\n"
+                     "3600 quit\n",
+                     {"list_480"},
+                     {"showcase list widget=list x=0 y=30 w=480 h=242",
+                      "showcase list event=item_selchanged index=2 first=0 scroll=10 text=\"Row 3\"",
+                      "showcase list event=btn_pagedn_clicked index=2 first=0 scroll=10 text=\"Row 3\"",
+                      "showcase list event=item_selected index=9 first=7 scroll=33 text=\"Row 10\"",
+                      "showcase list event=esc_clicked index=9"}});
+    cases.push_back({"list:5", "320x240", "3000 SHOT list_320\n3100 tap 300 220\n3500 quit\n", {"list_320"},
+                     {"showcase list clicked=list.close", "showcase list closed page=list by_user=1 pages=0"}});
+    RunAll(cases);
+}
+
+TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
+    // Down through every row: each selection change prints the row.
+    std::string script;
+    for (int i = 0; i < 60; ++i) script += std::to_string(3000 + 50 * i) + " key 12\n";
+    script += "6500 SHOT list_roads\n6600 quit\n";
+    const Case c{"list", "800x480", script, {"list_roads"}, {"showcase list event=item_selchanged index=1 "}};
+    const Running r = Start(c, 0);
+    Finish(c, r);
+    std::ifstream f(r.out);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::vector<std::string> names = SelectedTexts(ss.str(), "item_selchanged");
+    ASSERT_GT(names.size(), 20u);
+    // The key steps past the end print the last row again.
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (size_t i = 1; i < names.size(); ++i) {
+        EXPECT_LT(names[i - 1], names[i]) << "rows " << i - 1 << " and " << i;
+    }
+    for (const char* road : {"Ahornweg", "Bahnhofstrasse", "Lindenweg", "Wiesenweg"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), road), 1) << road;
+    }
 }
 
 }  // namespace

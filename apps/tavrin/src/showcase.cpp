@@ -1,12 +1,23 @@
 #include "showcase.h"
 
+#include <algorithm>
 #include <charconv>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "nav/mapdb/container_file.h"
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/link_names.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/search/code_page.h"
+#include "nav/shell/platform_profile.h"
+#include "nav/text/collation.h"
+#include "nav/text/text.h"
 #include "nav/text/text_table.h"
+#include "nav/ui/list_ctrl.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
@@ -255,6 +266,127 @@ void OpenStackPage(int32_t index, int32_t count) {
     page->Show();
 }
 
+
+// ---- Lists -------------------------------------------------------------------------
+
+// The road names of the card, each once, in the order of the map language.
+std::vector<std::u16string> CardRoadNames() {
+    std::vector<std::u16string> names;
+    ContainerFile file(1);
+    if (file.Open(gAppRecord.paths.mapZfs) != 0) return names;
+    RegisterMapHeaderPart();
+    search::RegisterCodePagePart();
+    MapDb db;
+    NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
+    const int err = db.Open(&file, 4 << 20);
+    const MapHeader* header = GetMapHeader(&db);
+    if (err != 0 || header == nullptr) return names;
+    NumberMapLayersFor(db.layers(), *header, false);
+    RoadNameLayer roads;
+    if (roads.Open(&db) != 0) return names;
+    struct Entry {
+        std::u16string text;
+        uint8_t language;
+    };
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < roads.nameCount(); ++i) {
+        if (roads.ReadById(i) != 0) continue;
+        std::u16string text = roads.Text();
+        if (text.empty()) continue;
+        entries.push_back({std::move(text), static_cast<uint8_t>(header->CodeProperty(roads.codePage()))});
+    }
+    roads.Close();
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return CompareNames(a.text, a.language, b.text, b.language) < 0;
+    });
+    for (Entry& e : entries) {
+        if (names.empty() || names.back() != e.text) names.push_back(std::move(e.text));
+    }
+    return names;
+}
+
+std::string Utf8Of(const TextItem* row) {
+    if (row == nullptr) return {};
+    std::string out(static_cast<size_t>(row->length()) * 3 + 1, '\0');
+    out.resize(Utf16ToUtf8(std::u16string_view(row->text(), static_cast<size_t>(row->length())), out));
+    return out;
+}
+
+void OnListEvent(void* user, const char* name, void* payload, intptr_t) {
+    auto* n = static_cast<Named*>(user);
+    auto* list = static_cast<ListBox*>(payload);
+    Line(n->showcase + " event=" + name + " index=" + std::to_string(list->selected) +
+         " first=" + std::to_string(list->firstVisible) + " scroll=" + std::to_string(list->scrollPos) +
+         " text=\"" + Escaped(Utf8Of(list->GetSelectedItem())) + "\"");
+}
+
+// List screens page on the two paging events.
+void OnPageEvent(void*, const char* name, void* payload, intptr_t) {
+    static_cast<ListBox*>(payload)->PageScroll(std::string_view(name) == "btn_pageup_clicked" ? 1 : 2);
+}
+
+void OnDestroyClicked(void* page, const char*, void*, intptr_t) {
+    static_cast<Page*>(page)->closedByUser = true;
+    static_cast<Page*>(page)->Destroy();
+}
+
+void WatchListEvents(ListBox* list, const std::string& control) {
+    Named* n = Name(control);
+    for (const char* e : {"item_selchanged", "item_selected", "subitem_selected", "list_area_pressed",
+                          "scrollbar_up_clicked", "scrollbar_dn_clicked", "esc_clicked",
+                          "btn_pageup_clicked", "btn_pagedn_clicked"}) {
+        list->AddEventHandler(e, n, &OnListEvent, 0);
+    }
+    list->AddEventHandler("btn_pageup_clicked", nullptr, &OnPageEvent, 0);
+    list->AddEventHandler("btn_pagedn_clicked", nullptr, &OnPageEvent, 0);
+}
+
+int32_t ListTop() { return gScreenWidth == 800 ? 52 : 30; }
+int32_t ListRowHeight() { return gScreenHeight == 480 ? 51 : gScreenHeight == 272 ? 33 : 27; }
+int32_t ListRowsPerPage() { return gScreenHeight == 480 ? 8 : 7; }
+
+// A page with a title over the list area.
+Page* ListPage(const char* title, const std::string& name) {
+    auto* page = new Page(nullptr, false, true);
+    TextLabel* t = Label(page, 0, 0, gScreenWidth, ListTop(), title, name + ".title");
+    t->SetFont("VERA_SANS_B", TextSize(), TextSize());
+    WatchClose(page, name);
+    return page;
+}
+
+void OpenListPage(int32_t rows) {
+    Page* page = ListPage(rows >= 0 ? "Rows" : "Roads", "list");
+    const int32_t top = ListTop();
+    auto* list = new ListCtrl(page, 0, top, gScreenWidth, gScreenHeight - top, gMenuImageSet,
+                              ListRowsPerPage(), 0, true, true);
+    list->rowHeight = ListRowHeight();
+    list->SetFontSize(TextSize(), TextSize());
+    list->SetHighlightColour(kRed565);
+    list->SetAutoRepaint(false);
+    if (rows >= 0) {
+        for (int32_t i = 1; i <= rows; ++i) list->AddItem(new ListItem(("Row " + std::to_string(i)).c_str()));
+    } else {
+        for (const std::u16string& n : CardRoadNames()) {
+            list->AddItem(new ListItem(n.data(), static_cast<int32_t>(n.size())));
+        }
+    }
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+        auto* row = static_cast<ListItem*>(list->GetItem(i));
+        row->painterWords[1] = kBlack565;
+        row->painterWords[2] = kBlue565;
+        row->painterWords[3] = kBlack565;
+    }
+    list->selectionBox = 1;
+    list->SetAutoRepaint(true);
+    list->closeButton->AddEventHandler("clicked", page, &OnDestroyClicked, 0);
+    Watch(list, "list", false);
+    Watch(list->closeButton, "list.close");
+    WatchListEvents(list, "list");
+    page->Show();
+    list->Show();
+    list->SetFocus();
+}
+
 int32_t OnBoxClosed(void*, const WndMsg&, intptr_t extra) {
     auto* box = reinterpret_cast<MessageBoxPage*>(extra);
     Line("msgbox result=" + std::to_string(box->result) + " answered=" + (box->answered ? "1" : "0"));
@@ -308,7 +440,9 @@ const char* ShowcaseHelp() {
            "  choice:0x4000|0x8000|0xC000               a choice box\n"
            "  page[:close]       the controls of the toolkit on one page\n"
            "  stack:N            N pages opened one from the other\n"
-           "  skin:STYLE         a page painting skin frame STYLE\n";
+           "  skin:STYLE         a page painting skin frame STYLE\n"
+           "  list               the card's road names in a framed list\n"
+           "  list:N             rows \"Row 1\" to \"Row N\" in a framed list\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {
@@ -339,6 +473,13 @@ bool CheckShowcase(const std::string& spec, std::string* error) {
     if (name == "skin") {
         if (parts.size() == 2 && ParseInt(parts[1], &n)) return true;
         *error = "skin:STYLE";
+        return false;
+    }
+    if (name == "list") {
+        if (parts.size() == 1 || (parts.size() == 2 && ParseInt(parts[1], &n) && n >= 0 && n <= 1000000)) {
+            return true;
+        }
+        *error = "list[:N] with N from 0 to 1000000";
         return false;
     }
     *error = "unknown showcase '" + name + "'";
@@ -389,6 +530,9 @@ void OpenShowcase() {
         auto* page = new SkinPage(false, n);
         WatchClose(page, "skin");
         page->Show();
+    } else if (name == "list") {
+        if (parts.size() == 2) ParseInt(parts[1], &n);
+        OpenListPage(parts.size() == 2 ? n : -1);
     }
 }
 

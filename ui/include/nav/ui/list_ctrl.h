@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
+#include "nav/ui/image_button.h"
 #include "nav/ui/list_box.h"
 
 namespace nav {
 
-class ImageButton;
 class PoiSetList;
 
 // The row of painter 1: a second text, the colour of the second line and a
