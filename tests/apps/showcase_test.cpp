@@ -302,9 +302,10 @@ TEST_F(ListShowcaseRun, RowsPageAndSelect) {
                       "showcase list event=scrollbar_dn_clicked index=24 first=24 scroll=25 text=\"Row 25\"",
                       "showcase list event=item_selchanged index=26 first=24 scroll=27 text=\"Row 27\"",
                       "showcase list event=item_selected index=26 first=24 scroll=27 text=\"Row 27\""}});
-    // Keys: down twice, page down (the page scrolls), select, back.
+    // Desktop keys as the toolkit's: down (12) twice, page down (21; the
+    // page scrolls), return (1), escape (2).
     cases.push_back({"list:30", "480x272",
-                     "3000 key 12\n3100 key 12\n3200 key 21\n3300 key 1\n3400 SHOT list_480\n3500 key 2\n"
+                     "3000 key 40\n3100 key 40\n3200 key 34\n3300 key 13\n3400 SHOT list_480\n3500 key 27\n"
                      "3600 quit\n",
                      {"list_480"},
                      {"showcase list widget=list x=0 y=30 w=480 h=242",
@@ -320,7 +321,7 @@ TEST_F(ListShowcaseRun, RowsPageAndSelect) {
 TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
     // Down through every row: each selection change prints the row.
     std::string script;
-    for (int i = 0; i < 60; ++i) script += std::to_string(3000 + 50 * i) + " key 12\n";
+    for (int i = 0; i < 60; ++i) script += std::to_string(3000 + 50 * i) + " key 40\n";
     script += "6500 SHOT list_roads\n6600 quit\n";
     const Case c{"list", "800x480", script, {"list_roads"}, {"showcase list event=item_selchanged index=1 "}};
     const Running r = Start(c, 0);

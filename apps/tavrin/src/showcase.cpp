@@ -17,7 +17,11 @@
 #include "nav/text/collation.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
+#include "nav/ui/info_labels.h"
 #include "nav/ui/list_ctrl.h"
+#include "nav/ui/progress_bar.h"
+#include "nav/ui/rich_lists.h"
+#include "nav/ui/text_entry.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
@@ -387,6 +391,142 @@ void OpenListPage(int32_t rows) {
     list->SetFocus();
 }
 
+// Rows of every script the fonts cover.
+const char16_t* const kScriptRows[] = {u"ÀÉÎÕÜßý", u"ЖЩЯЁЉЂ", u"ΘΞΨΩς"};
+
+void OnCheckSelected(void* user, const char*, void* payload, intptr_t) {
+    auto* n = static_cast<Named*>(user);
+    auto* list = static_cast<ListBox*>(payload);
+    auto* row = dynamic_cast<ColourListItem*>(list->GetSelectedItem());
+    if (row == nullptr) return;
+    row->ticked = row->ticked ? 0 : 1;
+    list->Invalidate();
+    Line(n->showcase + " index=" + std::to_string(list->selected) + " ticked=" + std::to_string(row->ticked));
+}
+
+void OpenCheckListPage() {
+    Page* page = ListPage("Options", "checklist");
+    const int32_t top = ListTop();
+    auto* list = new IconList(page, 0, top, gScreenWidth, gScreenHeight - top, gMenuImageSet,
+                              ListRowsPerPage(), true);
+    list->rowHeight = ListRowHeight();
+    list->SetFontSize(TextSize(), TextSize());
+    const char* names[] = {"Avoid motorways", "Avoid tolls", "Avoid ferries", "Prefer scenic roads"};
+    int32_t i = 0;
+    for (const char* n : names) {
+        list->AddItem(new ColourListItem(i == 1, -1, -1, n, kBlack565, kBlue565, kBlack565));
+        ++i;
+    }
+    for (const char16_t* t : kScriptRows) {
+        list->AddItem(ColourListItem::ColourListItemEx(0, t, static_cast<int32_t>(std::u16string_view(t).size())));
+    }
+    Watch(list, "checklist", false);
+    list->AddEventHandler("item_selected", Name("checklist"), &OnCheckSelected, 0);
+    WatchListEvents(list, "checklist");
+    page->Show();
+    list->Show();
+    list->SetFocus();
+}
+
+void OpenRichListPage() {
+    Page* page = ListPage("Stops", "richlist");
+    const int32_t top = ListTop();
+    auto* list = new RichList(page, 0, top, gScreenWidth, gScreenHeight - top, gMenuImageSet,
+                              ListRowsPerPage(), 0, true, true);
+    list->rowHeight = ListRowHeight();
+    list->SetFontSize(TextSize(), TextSize());
+    list->SetDurationFontSize(TextSize() * 2 / 3, TextSize() * 2 / 3);
+    list->SetDetailFont("VERA_SANS_N", TextSize() * 2 / 3, TextSize() * 2 / 3, kGrey565);
+    list->numbered = true;
+    list->lastRowMarker = true;
+    struct Stop {
+        const char* name;
+        const char* detail;
+        const char* data;
+        int32_t seconds;
+    } stops[] = {{"Marktstrasse", "Lindenau", "0.0 km", 0},
+                 {"Bahnhofstrasse", "Lindenau-Ost", "0.8 km", 59},
+                 {"Hauptstrasse", "Auenheim", "64 km", 3600},
+                 {"Werkstrasse", "Oststadt", "6400 km", 360000},
+                 {"Rheinfaehre", nullptr, nullptr, 0}};
+    for (const Stop& s : stops) {
+        auto* row = new ColourListItem(0, -1, -1, s.name, kBlack565, kBlue565, kBlack565);
+        if (s.data != nullptr) row->SetData(s.data, s.seconds);
+        if (s.detail != nullptr) {
+            const std::u16string d = Utf8ToControlText(s.detail);
+            row->SetSubTextW(d.data(), static_cast<int32_t>(d.size()));
+        }
+        list->AddItem(row);
+    }
+    list->closeButton->AddEventHandler("clicked", page, &OnDestroyClicked, 0);
+    Watch(list, "richlist", false);
+    WatchListEvents(list, "richlist");
+    page->Show();
+    list->Show();
+    list->SetFocus();
+}
+
+void OpenLabelsPage() {
+    auto* page = new Page(nullptr, true, true);
+    const int32_t W = gScreenWidth, H = gScreenHeight;
+    const bool wide = W == 800;
+    const int32_t pad = wide ? 12 : 6;
+    const int32_t colW = W / 2 - 2 * pad;
+    const int32_t rowH = (H - 2 * pad) / 6;
+
+    auto* info = new InfoLabel(page, pad, pad, colW, 3 * rowH - pad, "Marktstrasse 12\rLindenau");
+    info->SetFont("VERA_SANS_B", TextSize(), TextSize());
+    info->textColour = kBlack565;
+    info->backgroundColour = kWhite565;
+    info->SetSecondText("Open 8:00 - 18:00");
+    info->SetThirdText("Parking", gMenuImageSet, 52);
+    info->SetNote0Text("Tel. 0123 456789");
+    info->Show();
+    Watch(info, "info", false);
+
+    auto* two = new MultiLineLabel(page, pad, 3 * rowH + pad, colW, rowH - 4, "Next: Hauptstrasse, Auenheim");
+    two->SetFont("VERA_SANS_B", TextSize(), TextSize());
+    two->roundFrame = true;
+    const std::u16string second = u"in 800 m, then turn right";
+    two->SetSecondLineW(second.data(), static_cast<int32_t>(second.size()));
+    two->Show();
+    Watch(two, "twoline", false);
+
+    const std::u16string prefix = u"Name";
+    auto* field = new EditField(page, pad, 4 * rowH + pad, colW, rowH - 4, prefix.data(),
+                                static_cast<int32_t>(prefix.size()), true);
+    field->SetFont("VERA_SANS_N", TextSize(), TextSize());
+    field->SetMaxLength(40);
+    const std::u16string letters = std::u16string(kScriptRows[0]) + u" " + kScriptRows[1];
+    field->SetTextW(letters.data(), static_cast<int32_t>(letters.size()));
+    field->Show();
+    Watch(field, "field", false);
+
+    const int32_t x2 = W / 2 + pad;
+    auto* bar = new ProgressBar(page, x2, pad, colW, rowH / 2, true);
+    bar->SetPos(60);
+    bar->Show();
+    Watch(bar, "progress", false);
+    const int32_t trackH = wide ? 50 : 32;
+    auto* blocks = new LevelBar(page, x2, pad + rowH, wide ? 432 : 264, trackH, gMenuImageSet, true);
+    blocks->style = 0;
+    blocks->SetPos(70);
+    blocks->Show();
+    Watch(blocks, "level0", false);
+    auto* gradient = new LevelBar(page, x2, pad + 2 * rowH, colW, wide ? 24 : 16, gMenuImageSet, true);
+    gradient->style = 1;
+    gradient->SetPos(45);
+    gradient->Show();
+    Watch(gradient, "level1", false);
+    auto* vertical = new LevelBar(page, x2, pad + 3 * rowH, wide ? 22 : 14, 2 * rowH, gMenuImageSet, true);
+    vertical->style = 2;
+    vertical->SetPos(80);
+    vertical->Show();
+    Watch(vertical, "level2", false);
+    WatchClose(page, "labels");
+    page->Show();
+}
+
 int32_t OnBoxClosed(void*, const WndMsg&, intptr_t extra) {
     auto* box = reinterpret_cast<MessageBoxPage*>(extra);
     Line("msgbox result=" + std::to_string(box->result) + " answered=" + (box->answered ? "1" : "0"));
@@ -442,7 +582,10 @@ const char* ShowcaseHelp() {
            "  stack:N            N pages opened one from the other\n"
            "  skin:STYLE         a page painting skin frame STYLE\n"
            "  list               the card's road names in a framed list\n"
-           "  list:N             rows \"Row 1\" to \"Row N\" in a framed list\n";
+           "  list:N             rows \"Row 1\" to \"Row N\" in a framed list\n"
+           "  checklist          a check list (a tap toggles the tick)\n"
+           "  richlist           stops with distances and durations\n"
+           "  labels             info and two-line labels, entry field, progress and level bars\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {
@@ -480,6 +623,11 @@ bool CheckShowcase(const std::string& spec, std::string* error) {
             return true;
         }
         *error = "list[:N] with N from 0 to 1000000";
+        return false;
+    }
+    if (name == "checklist" || name == "richlist" || name == "labels") {
+        if (parts.size() == 1) return true;
+        *error = name + " takes no arguments";
         return false;
     }
     *error = "unknown showcase '" + name + "'";
@@ -533,6 +681,12 @@ void OpenShowcase() {
     } else if (name == "list") {
         if (parts.size() == 2) ParseInt(parts[1], &n);
         OpenListPage(parts.size() == 2 ? n : -1);
+    } else if (name == "checklist") {
+        OpenCheckListPage();
+    } else if (name == "richlist") {
+        OpenRichListPage();
+    } else if (name == "labels") {
+        OpenLabelsPage();
     }
 }
 

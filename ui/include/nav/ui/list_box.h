@@ -69,9 +69,10 @@ public:
     bool HasData() const { return !data.empty(); }
     bool HasSubText() const { return !subText.empty(); }
 
-    // Painter words: 0 unused here, 1 normal colour, 2 pressed colour,
-    // 3 selected colour, 4 and 5 further colours of derived rows.
-    int32_t painterWords[5] = {0, 0, 0, 0, 0};
+    // The five painter words by number (1 normal colour, 2 pressed
+    // colour, 3 selected colour, 4 and 5 further colours of derived rows);
+    // element 0 is not used.
+    int32_t painterWords[6] = {0, 0, 0, 0, 0, 0};
     MainPart mainPart;
     TextParts parts;
     std::string data;
