@@ -318,6 +318,29 @@ TEST_F(ListShowcaseRun, RowsPageAndSelect) {
     RunAll(cases);
 }
 
+TEST_F(ListShowcaseRun, CheckRichAndLabelPages) {
+    std::vector<Case> cases;
+    // Rows 51 high from y 52 + 9: a tap on the second row ticks it off
+    // (it starts ticked), a second tap on it ticks it again.
+    cases.push_back({"checklist", "800x480",
+                     "3000 tap 300 130\n3300 tap 300 130\n3500 tap 300 240\n3700 SHOT checklist_800\n3800 quit\n",
+                     {"checklist_800"},
+                     {"showcase checklist index=1 ticked=0", "showcase checklist index=1 ticked=1",
+                      "showcase checklist index=3 ticked=1"}});
+    cases.push_back({"checklist", "480x272", "3000 SHOT checklist_480\n3100 quit\n", {"checklist_480"}, {}});
+    cases.push_back({"checklist", "320x240", "3000 SHOT checklist_320\n3100 quit\n", {"checklist_320"}, {}});
+    cases.push_back({"richlist", "800x480", "3000 tap 300 280\n3300 SHOT richlist_800\n3400 quit\n",
+                     {"richlist_800"},
+                     {"showcase richlist event=item_selected index=3 first=0 scroll=80 text=\"Werkstrasse\""}});
+    cases.push_back({"richlist", "480x272", "3000 SHOT richlist_480\n3100 quit\n", {"richlist_480"}, {}});
+    cases.push_back({"richlist", "320x240", "3000 SHOT richlist_320\n3100 quit\n", {"richlist_320"}, {}});
+    cases.push_back({"labels", "800x480", "3000 SHOT labels_800\n3100 key 27\n3600 quit\n", {"labels_800"},
+                     {"showcase labels widget=level1", "showcase labels closed page=labels by_user=0 pages=0"}});
+    cases.push_back({"labels", "480x272", "3000 SHOT labels_480\n3100 quit\n", {"labels_480"}, {}});
+    cases.push_back({"labels", "320x240", "3000 SHOT labels_320\n3100 quit\n", {"labels_320"}, {}});
+    RunAll(cases);
+}
+
 TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
     // Down through every row: each selection change prints the row.
     std::string script;

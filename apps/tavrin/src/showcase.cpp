@@ -431,9 +431,12 @@ void OpenCheckListPage() {
 void OpenRichListPage() {
     Page* page = ListPage("Stops", "richlist");
     const int32_t top = ListTop();
-    auto* list = new RichList(page, 0, top, gScreenWidth, gScreenHeight - top, gMenuImageSet,
-                              ListRowsPerPage(), 0, true, true);
-    list->rowHeight = ListRowHeight();
+    // Taller rows than the plain lists: a marker, a detail line.
+    const int32_t rowHeight = gScreenHeight == 480 ? 64 : 40;
+    const int32_t height = gScreenHeight - top;
+    auto* list = new RichList(page, 0, top, gScreenWidth, height, gMenuImageSet, (height - 10) / rowHeight, 0,
+                              true, true);
+    list->rowHeight = rowHeight;
     list->SetFontSize(TextSize(), TextSize());
     list->SetDurationFontSize(TextSize() * 2 / 3, TextSize() * 2 / 3);
     list->SetDetailFont("VERA_SANS_N", TextSize() * 2 / 3, TextSize() * 2 / 3, kGrey565);
