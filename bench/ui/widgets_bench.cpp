@@ -1,6 +1,8 @@
 // Building and painting screens of controls on 800 x 480: a message box
 // with two buttons, and a page of buttons in every frame style and text
-// labels in every mode, each made, shown, painted and closed per round.
+// labels in every mode, each made, shown, painted and closed per round;
+// a full page of the framed list repainted, 100,000 list rows added and
+// paged through, and a typed character repainting the entry field.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,8 +14,10 @@
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
 #include "nav/ui/image_button.h"
+#include "nav/ui/list_ctrl.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
+#include "nav/ui/text_entry.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
@@ -161,5 +165,83 @@ void BM_WidgetPage(benchmark::State& state) {
     state.SetLabel("push button, image buttons in styles 0-3, text labels in every mode");
 }
 BENCHMARK(BM_WidgetPage)->Unit(benchmark::kMicrosecond);
+
+void BM_ListCtrlPage(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    auto* list = new nav::ListCtrl(nullptr, 0, 52, kW, kH - 52, nav::gMenuImageSet, 8, 0, true, true);
+    list->rowHeight = 51;
+    list->SetFontSize(24, 24);
+    list->SetHighlightMode(1, "VERA_SANS_N", 16, 16, 0x8410);
+    list->SetHighlightColour(0xF800);
+    list->SetAutoRepaint(false);
+    for (int i = 0; i < 8; ++i) {
+        auto* row = new nav::ListItem(("Lindenau-Ost, Bahnhofstrasse " + std::to_string(i + 1)).c_str());
+        row->SetData("12.5 km", 0);
+        row->SetSubTextW(u"Lindenau, Rhein-Kreis", 21);
+        row->highlight.SetRange(0, 31);
+        for (uint32_t k = 0; k < 4; ++k) row->highlight.Set(k);
+        row->painterWords[1] = 0x0000;
+        row->painterWords[2] = 0x045F;
+        list->AddItem(row);
+    }
+    list->Show();
+    t.Pump();
+    for (auto _ : state) {
+        list->Invalidate();
+        t.Pump();
+    }
+    list->Destroy();
+    t.Pump();
+    state.SetLabel("800 x 428, 8 two-line rows with highlighted letters (target < 4 ms)");
+}
+BENCHMARK(BM_ListCtrlPage)->Unit(benchmark::kMillisecond);
+
+void BM_ListHundredThousandRows(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    for (auto _ : state) {
+        auto* list = new nav::ListCtrl(nullptr, 0, 52, kW, kH - 52, nav::gMenuImageSet, 8, 0, false, true);
+        list->rowHeight = 51;
+        list->SetAutoRepaint(false);
+        for (int i = 0; i < 100000; ++i) list->AddItem(new nav::ListItem(u"Row", 3));
+        list->Show();
+        while (list->selected < list->GetCount() - 1) list->PageScroll(2);
+        t.Pump();
+        benchmark::DoNotOptimize(list->firstVisible);
+        list->Destroy();
+        t.Pump();
+    }
+    state.SetLabel("added, paged through a page at a time, the last page painted");
+}
+BENCHMARK(BM_ListHundredThousandRows)->Unit(benchmark::kMillisecond);
+
+void BM_EditFieldTypedCharacter(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    const char16_t prefix[] = u"Street";
+    auto* field = new nav::EditField(nullptr, 10, 10, 780, 60, prefix, 6, true);
+    field->SetFont("VERA_SANS_N", 24, 24);
+    field->Show();
+    t.Pump();
+    for (auto _ : state) {
+        if (field->GetLength() >= 15) field->Clear();
+        field->InputChar(u'A');
+        t.Pump();
+    }
+    field->Destroy();
+    t.Pump();
+    state.SetLabel("780 x 60 field with a caption box");
+}
+BENCHMARK(BM_EditFieldTypedCharacter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

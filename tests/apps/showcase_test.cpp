@@ -19,6 +19,8 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/test/temp_dir.h"
+#include "nav/text/collation.h"
+#include "nav/text/text.h"
 #include "nav/test/wait.h"
 
 extern char** environ;
@@ -356,8 +358,15 @@ TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
     ASSERT_GT(names.size(), 20u);
     // The key steps past the end print the last row again.
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // The town's names are plain Latin: the default language's order.
+    auto wide = [](const std::string& s) {
+        std::u16string out(s.size() + 1, u'\0');
+        out.resize(nav::Utf8ToUtf16(s, out));
+        return out;
+    };
     for (size_t i = 1; i < names.size(); ++i) {
-        EXPECT_LT(names[i - 1], names[i]) << "rows " << i - 1 << " and " << i;
+        EXPECT_LT(nav::CompareNames(wide(names[i - 1]), 0, wide(names[i]), 0), 0)
+            << names[i - 1] << " before " << names[i];
     }
     for (const char* road : {"Ahornweg", "Bahnhofstrasse", "Lindenweg", "Wiesenweg"}) {
         EXPECT_EQ(std::count(names.begin(), names.end(), road), 1) << road;

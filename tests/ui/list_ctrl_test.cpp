@@ -7,6 +7,7 @@
 
 #include "nav/ui/link_ref_list.h"
 #include "nav/ui/list_ctrl.h"
+#include "nav/ui/text_entry.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -148,14 +149,25 @@ TEST_F(PaintedList, LatinCyrillicAndGreekRowsDrawRealGlyphs) {
     Row(list, u"\uE000");  // a private-use character: the missing-glyph image
     Pump();
     const std::vector<uint16_t> missing = Crop(6, 5, 60, 50);
+    // The entry field the same way, below the list.
+    auto* field = new EditField(nullptr, 0, 300, 200, 50, nullptr, 0, true);
+    field->SetFont("VERA_SANS_N", 24, 24);
+    field->Show();
+    field->SetTextW(u"\uE000", 1);
+    field->Invalidate();
+    Pump();
+    const std::vector<uint16_t> fieldMissing = Crop(3, 303, 40, 44);
     for (const std::u16string& letters : {std::u16string(u"ÀÉÎÕÜßý"), std::u16string(u"ЖЩЯЁЉЂ"),
                                           std::u16string(u"ΘΞΨΩς")}) {
         for (char16_t ch : letters) {
             list->SetItem(0, new ListItem(&ch, 1));
+            field->SetTextW(&ch, 1);
+            field->Invalidate();
             Pump();
             const std::vector<uint16_t> drawn = Crop(6, 5, 60, 50);
             EXPECT_NE(drawn, missing) << static_cast<int>(ch);
             EXPECT_GT(Count(6, 5, 66, 55, kBlack565), 0) << static_cast<int>(ch);
+            EXPECT_NE(Crop(3, 303, 40, 44), fieldMissing) << "field " << static_cast<int>(ch);
         }
     }
 }
