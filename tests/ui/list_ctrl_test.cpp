@@ -172,6 +172,38 @@ TEST_F(PaintedList, LatinCyrillicAndGreekRowsDrawRealGlyphs) {
     }
 }
 
+TEST_F(PaintedList, ProfileAndTwoTextRowsDrawTheirExtraLines) {
+    ListCtrl* list = MakeList(0, 0, 400, 200, 2, 90);
+    list->SetFontSize(16, 16);
+    list->SetHighlightMode(0, "VERA_SANS_N", 12, 12, kBlack565);
+    list->rowPainter = 2;
+    auto* profile = new ProfileListItem(u"Caravan", 7);
+    profile->painterWords[1] = kBlack565;
+    profile->extraColour = kRed565;
+    profile->texts[0] = u"7.5 t";
+    profile->texts[1] = u"12 m";
+    list->AddItem(profile);
+    Pump();
+    // Line 1 black at the top of the row, the extra lines red below it.
+    const int32_t y1 = 5 + (90 - 3 * 16) / 3;
+    EXPECT_GT(Count(10, y1, 200, y1 + 16, kBlack565), 0);
+    EXPECT_EQ(Count(10, y1, 200, y1 + 16, kRed565), 0);
+    EXPECT_GT(Count(10, y1 + 22, 200, y1 + 38, kRed565), 0);
+    EXPECT_GT(Count(10, y1 + 44, 200, y1 + 60, kRed565), 0);
+
+    // Painter 1: the text, the row's extra text after it, the data below in blue.
+    list->rowPainter = 1;
+    auto* two = new TextListItem(u"A 81", 4);
+    two->painterWords[1] = kBlack565;
+    two->SetText(u"Exit 12", 7);
+    two->SetData("3 km", 0);
+    list->SetItem(0, two);
+    Pump();
+    const int32_t l1 = 5 + (90 - 2 * 16) / 2;
+    EXPECT_GT(Count(22, l1, 300, l1 + 16, kBlack565), 0);
+    EXPECT_GT(Count(22, l1 + 22, 300, l1 + 40, kBlue565), 0);
+}
+
 // ---- Link reference list -----------------------------------------------------------
 
 TEST(LinkRefListTest, AssignCopiesAndEmpties) {

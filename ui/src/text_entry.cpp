@@ -312,6 +312,16 @@ void EditField::DrawText(int32_t x, int32_t y, int32_t w, int32_t h) {
     DrawHLine(cx, cx + 9, ty + cellHeight - 1);
 }
 
+int32_t EditField::OnKeyDown(const WndMsg& msg) {
+    InputFeedback(msg);
+    return 0;
+}
+
+int32_t EditField::OnPenDown(const WndMsg& msg) {
+    InputFeedback(msg);
+    return 0;
+}
+
 int32_t EditField::OnPaint(const WndMsg&) {
     WndRect r;
     GetRect(&r);

@@ -136,6 +136,9 @@ public:
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
+    // The click of a key press or a touch on the field.
+    int32_t OnKeyDown(const WndMsg& msg) override;
+    int32_t OnPenDown(const WndMsg& msg) override;
 
 private:
     void MeasureCell(int32_t font);
