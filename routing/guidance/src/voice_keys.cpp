@@ -1,0 +1,1 @@
+#include "nav/guidance/voice_keys.h"
