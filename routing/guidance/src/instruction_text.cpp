@@ -581,7 +581,11 @@ void ReadRoadNumber(const GuidanceReaders& readers, const LinkRef& manoeuvreLink
     TextBuilder b(readers, none, options);
     std::vector<LinkName> names;
     LinkRef named;
-    if (b.ReadNames(joinedLink, false, &names, &named) == 0) return;
+    // The joined link starts at the junction, where the walk back ends at
+    // once; then the road ahead is followed.
+    if (b.ReadNames(joinedLink, false, &names, &named) == 0 && b.ReadNames(joinedLink, true, &names, &named) == 0) {
+        return;
+    }
     const LinkName* pick = nullptr;
     for (const LinkName& n : names) {
         if (Usable(n) && n.kind != 1 && (n.highNibble != 0 || n.lowNibble != 0)) {
