@@ -370,7 +370,11 @@ int MainWindow::RunMessageLoop() {
             if (w.destroyRequested && !w.destroyed) destroyNow = true;
         }
         for (WindowCommand c : commands) {
-            if (!w.sdlWindow) continue;
+            if (!w.sdlWindow) {
+                if (c == WindowCommand::kHide) DebugWrite("main window hidden");
+                if (c == WindowCommand::kRaise) DebugWrite("main window to front");
+                continue;
+            }
             if (c == WindowCommand::kShow) SDL_ShowWindow(w.sdlWindow);
             if (c == WindowCommand::kHide) SDL_HideWindow(w.sdlWindow);
             if (c == WindowCommand::kRaise) {

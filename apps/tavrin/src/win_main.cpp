@@ -6,6 +6,7 @@
 
 #include "app_objects.h"
 #include "display_resources.h"
+#include "gps_log_replay.h"
 #include "showcase.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
@@ -16,10 +17,12 @@
 #include "nav/shell/startup.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
+#include "nav/platform/close_signals.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
 #include "nav/platform/main_window.h"
 #include "nav/platform/screen.h"
+#include "nav/platform/serial_port.h"
 #include "nav/sound/voice_player.h"
 #include "nav/ui/wnd_mgr.h"
 
@@ -109,6 +112,17 @@ int WinMain(const LaunchOptions& options) {
     }
     ConfigureLibrariesFromProfile();
     AttachHostCallbacks();
+    // The receiver behind the profile's GPS port: a log replayed through a
+    // pseudo-terminal, or the terminal the host configuration names.
+    GpsLogReplay replay;
+    if (!options.gpsLog.empty()) {
+        if (!replay.Start(options.gpsLog, options.gpsRate, gGpsPortName, &error)) {
+            DebugPrintf("GPS log: %s", error.c_str());
+            return 2;
+        }
+    } else if (!platform::GetHostConfig().gpsDevice.empty()) {
+        platform::SetSerialPortMapping(gGpsPortName, platform::GetHostConfig().gpsDevice);
+    }
     DebugPrintf("platform %d, screen %dx%d", static_cast<int>(gPlatformCode),
                 gAppRecord.screenWidth, gAppRecord.screenHeight);
     LogDataPaths();
@@ -147,6 +161,16 @@ int WinMain(const LaunchOptions& options) {
 
     SetSoundOptions({options.headless, options.wavPath});
     SetShowcase(options.showcase);
+    // SIGINT and SIGTERM close the window as the user's close does; taken
+    // before the application thread starts, so every thread inherits the
+    // blocked signals.
+    platform::MainWindow* signalled = window.get();
+    auto closeSignals = std::make_unique<platform::CloseSignals>([signalled](int signal) {
+        DebugPrintf("signal %d: closing the main window", signal);
+        platform::WindowMessage close;
+        close.kind = platform::WindowMessageKind::kClose;
+        signalled->PostMessage(close);
+    });
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
     if (!appStarted) {
@@ -163,6 +187,7 @@ int WinMain(const LaunchOptions& options) {
     // or is deleted under it.
     RequestAppStop();
     appThread.Join();
+    closeSignals.reset();
 
     if (!options.screenshotPath.empty()) {
         display->Flush();
