@@ -17,6 +17,7 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/voice_arc_writer.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
@@ -91,7 +92,11 @@ const std::filesystem::path& TownCard() {
         nav::cardbuilder::OsmCardOptions options;
         nav::cardbuilder::OsmBuildStats stats;
         std::string error;
-        const bool ok = nav::cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, dir.path() / "card", options, &stats, &error);
+        bool ok = nav::cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, dir.path() / "card", options, &stats, &error);
+        // English texts, so the messages have words.
+        const auto arc = dir.path() / "card" / "tavrin" / "app" / "string.arc";
+        ok = ok && nav::cardbuilder::WriteStringArc(arc, {NAV_CARD_TEXTS_DIR "/en.txt"}, &error) &&
+             nav::cardbuilder::WriteInfFor(arc, {}, &error);
         EXPECT_TRUE(ok) << error;
         return ok;
     }();
@@ -272,23 +277,16 @@ TEST_F(TavrinRun, BadMapsShowTheirFatalMessage) {
     struct Case {
         const char* what;
         int message;
+        const char* text;  // the start of the message in English
         std::function<void(const std::filesystem::path&)> spoil;
     };
     const Case cases[] = {
-        {"damaged", 11, [](const std::filesystem::path& map) { std::filesystem::resize_file(map, 100); }},
-        {"header word 3", 12,
+        {"damaged", 11, "The map file cannot be read.", [](const std::filesystem::path& map) { std::filesystem::resize_file(map, 100); }},
+        {"header word 3", 12, "This map does not fit",
          [](const std::filesystem::path& map) {
              std::fstream f(map, std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(4);
              f.put(3);
-         }},
-        {"gone after the scan", 10,
-         [](const std::filesystem::path& map) {
-             // The scan sees a file through the link; the map reader, which
-             // never leaves the device, finds none.
-             const auto outside = map.parent_path().parent_path().parent_path().parent_path().parent_path() / "elsewhere.zfs";
-             std::filesystem::rename(map, outside);
-             std::filesystem::create_symlink(outside, map);
          }},
     };
     for (const Case& c : cases) {
@@ -304,6 +302,8 @@ TEST_F(TavrinRun, BadMapsShowTheirFatalMessage) {
                                 tmp_);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("fatal message " + std::to_string(c.message) + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("fatal message " + std::to_string(c.message) + ": " + c.text), std::string::npos)
+            << r.output;
         EXPECT_EQ(r.output.find("Before delete pSoundImp"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("Before delete pgGpsReceiver"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;

@@ -533,6 +533,13 @@ void RunApplication(Display& display) {
     }
     SetUiLanguage(o.settings->Main(Settings::kLanguage));
     o.textTable = true;
+    // The volume: the host's on the platform that keeps its own, else ours.
+    if (gPlatformCode == -5) {
+        o.settings->SetVolume(static_cast<uint8_t>(std::clamp<int32_t>(10 * GetOemVolume(), 0, 255)));
+    } else if (gPlatformCode != 3 && gPlatformCode != 8) {
+        SetVolumeMute(false);
+        SetVolumeLevel(o.settings->Main(Settings::kVolume));
+    }
 
     // Every map reader the program opens finds its parts registered.
     RegisterMapHeaderPart();
@@ -616,6 +623,7 @@ void RunApplication(Display& display) {
                 // A destination that came before the hooks.
                 if (o.clientQueue->pending()) OnClientDestination(o.takeUp.get(), WndMsg{}, 0);
             }
+            if (gPlatformCode == -5) NotifyNaviStatus(1);
             OpenShowcase();
             DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
                         display.Height());
