@@ -15,6 +15,7 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
+#include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
@@ -49,6 +50,10 @@ protected:
         dir_ = new nav::test::TempDir();
         const fs::path card = dir_->path() / "device" / "Storage Card";
         std::string error;
+        // The demo town's map: the program stops at a card without one.
+        nav::cardbuilder::OsmCardOptions options;
+        nav::cardbuilder::OsmBuildStats stats;
+        ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, card, options, &stats, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, card, &error)) << error;
         const fs::path strings = card / "tavrin" / "app" / "string.arc";

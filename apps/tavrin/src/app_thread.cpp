@@ -566,7 +566,9 @@ void RunApplication(Display& display) {
         pgSharedState = o.sharedState.get();
         if (CreateSubsystems(o)) {
             // The window manager draws straight into the display's back
-            // buffer; presenting is the window thread's job.
+            // buffer; presenting is the window thread's job. The screens
+            // start on a cleared buffer, not on the start-up picture.
+            std::fill_n(display.Pixels(), static_cast<size_t>(display.Width()) * display.Height(), uint16_t{0});
             Surface screen;
             screen.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
                           display.PitchBytes(), 0, 0);
