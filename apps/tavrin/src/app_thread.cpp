@@ -223,9 +223,46 @@ void PresentDisplay(Display& display, const BusyIndicator& busy, bool on, int32_
     display.Screen()->Present(frame.data(), w, h, w);
 }
 
+// The logo frame of the image archive with the product's marks.
+void ShowLogoImage(Surface& s, Display& display, bool productMark) {
+    const int32_t set = OpenImageSet(gAppRecord.logoKey);
+    if (set < 0) return;
+    s.DrawImage(0, 0, set, gAppRecord.logoFrame);
+    const FeatureBytes& f = gAppRecord.features;
+    if (!f.edition438 && !f.edition439) {
+        if (productMark) {
+            int32_t w = 0, h = 0;
+            GetImageSize(set, 1, w, h);
+            if (gPlatformCode == 9 || gPlatformCode == 11 || gPlatformCode == 12) {
+                s.DrawImage(12, display.Height() - h - 8, set, 1);
+            } else if (f.truck) {
+                s.DrawImage(12, 6, set, 1);
+            } else {
+                s.DrawImage(display.Width() - w - 4, 6, set, 1);
+            }
+        }
+        const bool wide = display.Width() == 800;
+        if (f.edition436) s.DrawImage(wide ? 147 : 100, wide ? 9 : 6, set, 7);
+        if (f.edition437) s.DrawImage(wide ? 323 : 200, wide ? 4 : 2, set, 8);
+    }
+    CloseImageSet(set);
+}
+
+// Before the settings load, where the profile asks for it.
+void ShowLogoScreen(Display& display) {
+    const int32_t set = OpenImageSet(gAppRecord.logoKey);
+    if (set < 0) return;
+    Surface s;
+    s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
+             display.PitchBytes(), 0, 0);
+    s.DrawImage(0, 0, set, 6);
+    CloseImageSet(set);
+    if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->Invalidate();
+}
+
 // The start-up picture: the logo photo centred on black, else the logo
 // frame of the image archive; then the text's lines centred with a halo.
-void ShowSplashText(Display& display, const char* text) {
+void ShowSplashText(Display& display, const char* text, bool productMark = true) {
     Surface s;
     s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
              display.PitchBytes(), 0, 0);
@@ -244,11 +281,7 @@ void ShowSplashText(Display& display, const char* text) {
                         logo.get() + static_cast<size_t>(y) * w + from, static_cast<size_t>(to - from) * 2);
         }
     } else {
-        const int32_t set = OpenImageSet(gAppRecord.logoKey);
-        if (set >= 0) {
-            s.DrawImage(0, 0, set, gAppRecord.logoFrame);
-            CloseImageSet(set);
-        }
+        ShowLogoImage(s, display, productMark);
     }
     if (text != nullptr && *text != '\0') {
         const std::vector<std::string> lines = SplitLines(text);
@@ -520,6 +553,7 @@ void DeleteAll(AppObjects& o) {
 
 void RunApplication(Display& display) {
     AppObjects o;
+    if (gAppRecord.features.earlyLogo) ShowLogoScreen(display);
     // Stores and texts.
     o.store = std::make_unique<UserDataStore>();
     o.store->Open(gAppRecord.paths.saveExt, gAppRecord.paths.saveBext);
