@@ -313,8 +313,11 @@ TEST_F(TavrinRun, BadMapsShowTheirFatalMessage) {
 
 TEST_F(TavrinRun, TerminationSignalsCloseTheWindowAsTheUserDoes) {
     LayOutCard();
+    // The log replay's thread runs too: no thread may take the signal's
+    // default action.
+    const std::string log = tmp_.WriteFile("drive.nmea", "$GPGSV,1,1,00*79\r\n").string();
     for (int sig : {SIGTERM, SIGINT}) {
-        Process p({"--root", device_.string(), "--headless"}, tmp_.path() / "sig.txt");
+        Process p({"--root", device_.string(), "--headless", "--gps-log", log}, tmp_.path() / "sig.txt");
         ASSERT_TRUE(nav::test::WaitUntil([&] { return p.Output().find("window manager ready") != std::string::npos; }));
         kill(p.pid(), sig);
         RunResult r = p.Wait();

@@ -309,6 +309,7 @@ void ShowFatalMessage(Display& display, uint32_t number) {
     const char* text = GetMessageText(static_cast<int>(number));
     DebugPrintf("fatal message %u: %s", number, text);
     ShowSplashText(display, text);
+    if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->StartScript();
     std::unique_lock lk(UiObjectsMutex());
     gStopChanged.wait(lk, [] { return gStopRequested; });
 }
@@ -664,7 +665,10 @@ void RunApplication(Display& display) {
             DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
                         display.Height());
             LogGlobalPointers("while running");
-            if (window != nullptr) window->Invalidate();
+            if (window != nullptr) {
+                window->Invalidate();
+                window->StartScript();
+            }
 
             RunMessageLoop(o.registry.get());
             gShuttingDown.store(1);

@@ -32,6 +32,18 @@ namespace {
 
 std::thread::id gWindowThreadId;
 
+// The window a termination signal closes; null while there is none. A
+// signal before the window exists closes it as soon as it does.
+std::mutex gSignalMutex;
+platform::MainWindow* gSignalWindow = nullptr;
+bool gSignalPending = false;
+
+void PostClose(platform::MainWindow& window) {
+    platform::WindowMessage close;
+    close.kind = platform::WindowMessageKind::kClose;
+    window.PostMessage(close);
+}
+
 // "\<root>\tavrin" from "\<root>\tavrin\db\navimap.zfs".
 std::string DataFolderOf(const std::string& mapPath) {
     const size_t db = mapPath.rfind("\\db\\");
@@ -93,6 +105,20 @@ bool IsWindowThread() { return std::this_thread::get_id() == gWindowThreadId; }
 int WinMain(const LaunchOptions& options) {
     gWindowThreadId = std::this_thread::get_id();
     ResetAppStop();
+    // SIGINT and SIGTERM close the window as the user's close does. Taken
+    // before any other thread starts (the log replay, the window's own),
+    // so every thread inherits the blocked signals.
+    {
+        std::lock_guard lk(gSignalMutex);
+        gSignalWindow = nullptr;
+        gSignalPending = false;
+    }
+    auto closeSignals = std::make_unique<platform::CloseSignals>([](int signal) {
+        DebugPrintf("signal %d: closing the main window", signal);
+        std::lock_guard lk(gSignalMutex);
+        gSignalPending = true;
+        if (gSignalWindow != nullptr) PostClose(*gSignalWindow);
+    });
     if (!platform::DeviceFs::SetRoot(options.deviceRoot)) {
         DebugPrintf("cannot use %s as the device root", options.deviceRoot.c_str());
         return 2;
@@ -139,6 +165,9 @@ int WinMain(const LaunchOptions& options) {
         DebugPrintf("input script: %s", error.c_str());
         return 2;
     }
+    // The script's times count from the moment the program takes input
+    // (or shows its fatal screen), however long the start takes.
+    windowOptions.scriptWaitsForStart = true;
     std::unique_ptr<platform::MainWindow> window =
         platform::MainWindow::Create(windowOptions, NaviWndProc);
     if (!window) {
@@ -161,16 +190,11 @@ int WinMain(const LaunchOptions& options) {
 
     SetSoundOptions({options.headless, options.wavPath});
     SetShowcase(options.showcase);
-    // SIGINT and SIGTERM close the window as the user's close does; taken
-    // before the application thread starts, so every thread inherits the
-    // blocked signals.
-    platform::MainWindow* signalled = window.get();
-    auto closeSignals = std::make_unique<platform::CloseSignals>([signalled](int signal) {
-        DebugPrintf("signal %d: closing the main window", signal);
-        platform::WindowMessage close;
-        close.kind = platform::WindowMessageKind::kClose;
-        signalled->PostMessage(close);
-    });
+    {
+        std::lock_guard lk(gSignalMutex);
+        gSignalWindow = window.get();
+        if (gSignalPending) PostClose(*window);
+    }
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
     if (!appStarted) {
@@ -187,7 +211,10 @@ int WinMain(const LaunchOptions& options) {
     // or is deleted under it.
     RequestAppStop();
     appThread.Join();
-    closeSignals.reset();
+    {
+        std::lock_guard lk(gSignalMutex);
+        gSignalWindow = nullptr;
+    }
 
     if (!options.screenshotPath.empty()) {
         display->Flush();
