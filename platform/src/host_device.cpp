@@ -91,6 +91,11 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
         config.programs[std::string(key.substr(8))] = std::string(value);
     } else if (key == "font_folder") {
         config.fontFolder = std::string(value);
+    } else if (key == "gps_device") {
+        config.gpsDevice = std::string(value);
+    } else if (key == "client_accept") {
+        if (value != "0" && value != "1") return false;
+        config.clientAccept = value == "1";
     } else {
         return false;
     }
@@ -133,7 +138,7 @@ bool ApplyHostArgs(const std::vector<std::string>& args, HostConfig& config, std
             key != "host_messages" && key != "event_log" && key != "drivers" &&
             key != "backlight_device" && key != "power_supply" && key != "windows" &&
             key != "oem_volume" && key != "launch_token" && key.substr(0, 8) != "program." &&
-            key != "font_folder") {
+            key != "font_folder" && key != "gps_device" && key != "client_accept") {
             continue;
         }
         if (!ApplyKeyValue(key, a.substr(eq + 1), config)) {

@@ -189,6 +189,7 @@ struct MainWindow::Impl {
 
     bool penDown = false;
     size_t scriptNext = 0;
+    std::optional<uint64_t> scriptStartMs;  // under m
 };
 
 MainWindow::MainWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -261,6 +262,14 @@ void MainWindow::Show(bool visible) {
     impl_->cv.notify_all();
 }
 
+void MainWindow::StartScript() {
+    {
+        std::lock_guard lk(impl_->m);
+        if (!impl_->scriptStartMs) impl_->scriptStartMs = MonotonicMs();
+    }
+    impl_->cv.notify_all();
+}
+
 void MainWindow::BringToFront() {
     {
         std::lock_guard lk(impl_->m);
@@ -329,7 +338,18 @@ bool TranslateSdlEvent(const SDL_Event& e, uint32_t windowId, bool& penDown, Win
 
 int MainWindow::RunMessageLoop() {
     Impl& w = *impl_;
-    const uint64_t startMs = MonotonicMs();
+    const uint64_t loopStartMs = MonotonicMs();
+    // When the script's clock has not started, no step is due.
+    auto scriptClock = [&w, loopStartMs](uint64_t* startMs) {
+        if (!w.options.scriptWaitsForStart) {
+            *startMs = loopStartMs;
+            return true;
+        }
+        std::lock_guard lk(w.m);
+        if (!w.scriptStartMs) return false;
+        *startMs = *w.scriptStartMs;
+        return true;
+    };
     auto quitting = [&w] {
         std::lock_guard lk(w.m);
         return w.quitCode.has_value();
@@ -370,7 +390,11 @@ int MainWindow::RunMessageLoop() {
             if (w.destroyRequested && !w.destroyed) destroyNow = true;
         }
         for (WindowCommand c : commands) {
-            if (!w.sdlWindow) continue;
+            if (!w.sdlWindow) {
+                if (c == WindowCommand::kHide) DebugWrite("main window hidden");
+                if (c == WindowCommand::kRaise) DebugWrite("main window to front");
+                continue;
+            }
             if (c == WindowCommand::kShow) SDL_ShowWindow(w.sdlWindow);
             if (c == WindowCommand::kHide) SDL_HideWindow(w.sdlWindow);
             if (c == WindowCommand::kRaise) {
@@ -432,8 +456,10 @@ int MainWindow::RunMessageLoop() {
 
         // Script input, due steps in order.
         const auto& steps = w.options.script.steps();
+        uint64_t startMs = 0;
+        const bool scriptRuns = scriptClock(&startMs);
         const uint64_t nowMs = MonotonicMs() - startMs;
-        while (!quitting() && w.scriptNext < steps.size() && steps[w.scriptNext].atMs <= nowMs) {
+        while (scriptRuns && !quitting() && w.scriptNext < steps.size() && steps[w.scriptNext].atMs <= nowMs) {
             for (const WindowMessage& msg : steps[w.scriptNext].messages) deliver(msg);
             ++w.scriptNext;
             busy = true;
@@ -441,7 +467,7 @@ int MainWindow::RunMessageLoop() {
 
         if (busy || quitting()) continue;
         uint32_t waitMs = kIdleWaitMs;
-        if (w.scriptNext < steps.size()) {
+        if (scriptRuns && w.scriptNext < steps.size()) {
             const uint64_t due = steps[w.scriptNext].atMs;
             waitMs = static_cast<uint32_t>(std::min<uint64_t>(waitMs, due > nowMs ? due - nowMs : 0));
         }
@@ -453,7 +479,8 @@ int MainWindow::RunMessageLoop() {
             std::unique_lock lk(w.m);
             w.cv.wait_for(lk, std::chrono::milliseconds(waitMs), [&] {
                 return !w.posted.empty() || !w.commands.empty() || w.paintPending ||
-                       (w.destroyRequested && !w.destroyed) || w.quitCode.has_value();
+                       (w.destroyRequested && !w.destroyed) || w.quitCode.has_value() ||
+                       (!scriptRuns && w.scriptStartMs.has_value());
             });
         }
     }

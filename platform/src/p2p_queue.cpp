@@ -14,6 +14,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "nav/platform/device_fs.h"
 #include "nav/platform/sync.h"
 
 namespace nav::platform {
@@ -114,6 +115,18 @@ bool P2PQueue::MapName(const char* name, std::string* osName) {
         }
     }
     *osName = std::string("/") + name;
+    // Programs on different device roots (and tests running side by side)
+    // must never meet in one queue: the root's canonical path tags the name.
+    const std::string root = DeviceFs::GetRoot().string();
+    if (!root.empty()) {
+        uint64_t h = 1469598103934665603ull;  // FNV-1a
+        for (unsigned char c : root) {
+            h = (h ^ c) * 1099511628211ull;
+        }
+        char tag[20];
+        std::snprintf(tag, sizeof tag, ".%016llx", static_cast<unsigned long long>(h));
+        *osName += tag;
+    }
     return true;
 }
 

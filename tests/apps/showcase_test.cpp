@@ -50,21 +50,18 @@ struct Case {
 class ShowcaseRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { MakeDevices(false); }
-    // withMap: the card's map built from demo/town.osm.
+    // withMap: the map built for the German region (road-name lists).
     static void MakeDevices(bool withMap) {
         dir_ = new nav::test::TempDir();
         const fs::path card = dir_->path() / "device" / "Storage Card";
         std::string error;
-        if (withMap) {
-            nav::cardbuilder::OsmCardOptions options;
-            options.region = "de";
-            nav::cardbuilder::OsmBuildStats stats;
-            ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(NAV_TEST_DATA_DIR "/../../demo/town.osm", card,
-                                                           options, &stats, &error))
-                << error;
-        } else {
-            ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
-        }
+        // The demo town's map: the program stops at a card without one.
+        // The list pages read its road names in the German region.
+        nav::cardbuilder::OsmCardOptions options;
+        if (withMap) options.region = "de";
+        nav::cardbuilder::OsmBuildStats stats;
+        ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, card, options, &stats, &error)) << error;
+        ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, card, &error)) << error;
         const fs::path strings = card / "tavrin" / "app" / "string.arc";
         ASSERT_TRUE(nav::cardbuilder::WriteStringArc(strings, {NAV_CARD_TEXTS_DIR "/en.txt"}, &error)) << error;

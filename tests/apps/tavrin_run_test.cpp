@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/voice_arc_writer.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
@@ -29,9 +33,10 @@ struct RunResult {
 
 class Process {
 public:
-    Process(std::vector<std::string> args, const std::filesystem::path& outFile)
+    Process(std::vector<std::string> args, const std::filesystem::path& outFile,
+            const char* exe = NAV_TAVRIN_EXE)
         : outFile_(outFile) {
-        args.insert(args.begin(), NAV_TAVRIN_EXE);
+        args.insert(args.begin(), exe);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -60,6 +65,15 @@ public:
         return r;
     }
 
+    pid_t pid() const { return pid_; }
+    // What the program wrote so far.
+    std::string Output() const {
+        std::ifstream f(outFile_);
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
 private:
     pid_t pid_ = -1;
     std::filesystem::path outFile_;
@@ -71,15 +85,40 @@ RunResult RunTavrin(const std::vector<std::string>& args, const nav::test::TempD
     return p.Wait();
 }
 
+// The demo town's card, built once for the whole run.
+const std::filesystem::path& TownCard() {
+    static nav::test::TempDir dir;
+    static bool built = [] {
+        nav::cardbuilder::OsmCardOptions options;
+        nav::cardbuilder::OsmBuildStats stats;
+        std::string error;
+        bool ok = nav::cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, dir.path() / "card", options, &stats, &error);
+        // English texts, so the messages have words.
+        const auto arc = dir.path() / "card" / "tavrin" / "app" / "string.arc";
+        ok = ok && nav::cardbuilder::WriteStringArc(arc, {NAV_CARD_TEXTS_DIR "/en.txt"}, &error) &&
+             nav::cardbuilder::WriteInfFor(arc, {}, &error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }();
+    (void)built;
+    static const std::filesystem::path card = dir.path() / "card";
+    return card;
+}
+
 class TavrinRun : public ::testing::Test {
 protected:
     void SetUp() override {
         device_ = tmp_.path() / "device";
         std::filesystem::create_directories(device_);
     }
+    // A card with the demo town's map.
     void LayOutCard(const std::string& root = "Storage Card") {
+        std::filesystem::copy(TownCard(), device_ / root, std::filesystem::copy_options::recursive);
         std::string error;
         ASSERT_TRUE(nav::cardbuilder::LayoutCard(device_ / root, {}, &error)) << error;
+    }
+    std::filesystem::path MapFile(const std::string& root = "Storage Card") {
+        return device_ / root / "tavrin" / "db" / "navimap.zfs";
     }
     std::string WriteScript(const std::string& text) {
         return tmp_.WriteFile("script.txt", text).string();
@@ -192,6 +231,173 @@ TEST_F(TavrinRun, BadArgumentsAreRefused) {
     RunResult help = RunTavrin({"--help"}, tmp_, "help.txt");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--screenshot"), std::string::npos);
+}
+
+// Positions of the lines in the output, in the order given; -1 for a line
+// that is missing or out of order.
+bool InOrder(const std::string& out, const std::vector<std::string>& lines, std::string* missing) {
+    size_t at = 0;
+    for (const std::string& l : lines) {
+        const size_t p = out.find(l, at);
+        if (p == std::string::npos) {
+            *missing = l;
+            return false;
+        }
+        at = p + l.size();
+    }
+    return true;
+}
+
+TEST_F(TavrinRun, EveryGlobalIsSetWhileRunningAndClearedInOrderAtTheEnd) {
+    LayOutCard();
+    RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--script", WriteScript("1500 quit\n")}, tmp_);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const size_t running = r.output.find("global pointers while running: set=");
+    ASSERT_NE(running, std::string::npos) << r.output;
+    const std::string line = r.output.substr(running, r.output.find('\n', running) - running);
+    EXPECT_EQ(line.substr(line.find("null=")), "null=") << line;
+    EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;
+    std::string missing;
+    EXPECT_TRUE(InOrder(r.output,
+                        {"message loop ended", "Before delete pgPositionTracker", "Before delete pgClientQueue",
+                         "Before delete position logger", "Before delete pgGpsReceiver",
+                         "Before delete pgSharedState", "Before delete pgRouteWorker",
+                         "Before delete 8 MB arena", "Before delete 16 MB arena", "Before delete pgMapDb",
+                         "Before delete pgVoicePlayer", "Before delete pSoundImp", "Before delete pgTextTable",
+                         "Before delete pgSettings", "Before delete pgUserDataStore",
+                         "Before delete pgWidgetRegistry", "Before delete pgWndMgr",
+                         "Before delete pgRouteCostTables", "Before delete gMapContainer", "Before ExitProcess"},
+                        &missing))
+        << missing << "\n" << r.output;
+}
+
+// Cards that cannot be used stop the start with a message on the start-up
+// picture, before sound and services exist; the window still closes.
+TEST_F(TavrinRun, BadMapsShowTheirFatalMessage) {
+    struct Case {
+        const char* what;
+        int message;
+        const char* text;  // the start of the message in English
+        std::function<void(const std::filesystem::path&)> spoil;
+    };
+    const Case cases[] = {
+        {"damaged", 11, "The map file cannot be read.", [](const std::filesystem::path& map) { std::filesystem::resize_file(map, 100); }},
+        {"header word 3", 12, "This map does not fit",
+         [](const std::filesystem::path& map) {
+             std::fstream f(map, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4);
+             f.put(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(device_);
+        std::filesystem::create_directories(device_);
+        LayOutCard();
+        c.spoil(MapFile());
+        const std::string shot = (tmp_.path() / "fatal.png").string();
+        std::filesystem::remove(shot);
+        RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--screenshot", shot, "--script",
+                                 WriteScript("800 quit\n")},
+                                tmp_);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("fatal message " + std::to_string(c.message) + "\n"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("fatal message " + std::to_string(c.message) + ": " + c.text), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("Before delete pSoundImp"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Before delete pgGpsReceiver"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::exists(shot));
+    }
+}
+
+TEST_F(TavrinRun, TerminationSignalsCloseTheWindowAsTheUserDoes) {
+    LayOutCard();
+    // The log replay's thread runs too: no thread may take the signal's
+    // default action.
+    const std::string log = tmp_.WriteFile("drive.nmea", "$GPGSV,1,1,00*79\r\n").string();
+    for (int sig : {SIGTERM, SIGINT}) {
+        Process p({"--root", device_.string(), "--headless", "--gps-log", log}, tmp_.path() / "sig.txt");
+        ASSERT_TRUE(nav::test::WaitUntil([&] { return p.Output().find("window manager ready") != std::string::npos; }));
+        kill(p.pid(), sig);
+        RunResult r = p.Wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("message loop ended"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Before ExitProcess"), std::string::npos) << r.output;
+    }
+}
+
+std::string NmeaSentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char ch : body) sum ^= static_cast<unsigned char>(ch);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+RunResult RunTool(const char* exe, const std::vector<std::string>& args, const nav::test::TempDir& tmp,
+                  const std::string& name) {
+    Process p(args, tmp / name, exe);
+    return p.Wait();
+}
+
+// Another program drives a headless tavrin that replays a receiver log.
+TEST_F(TavrinRun, ClientQueuesAnswerAndTakeADestinationUp) {
+    LayOutCard();
+    std::string log;
+    for (int s = 0; s < 30; ++s) {
+        char t[16];
+        std::snprintf(t, sizeof t, "1200%02d.00", s);
+        log += NmeaSentence(std::string("GPGGA,") + t + ",4800.312,N,00759.220,E,1,08,1.0,250.0,M,48.0,M,,");
+        log += NmeaSentence(std::string("GPRMC,") + t + ",A,4800.312,N,00759.220,E,0.0,0.0,141226,,,A");
+    }
+    const std::string logFile = tmp_.WriteFile("drive.nmea", log).string();
+    Process navi({"--root", device_.string(), "--headless", "--client_accept=1", "--gps-log", logFile,
+                  "--gps-rate", "5", "--script", WriteScript("60000 quit\n")},
+                 tmp_.path() / "navi.txt");
+    ASSERT_TRUE(nav::test::WaitUntil([&] { return navi.Output().find("window manager ready") != std::string::npos; }));
+
+    RunResult first = RunTool(NAV_NAVCLIENT_EXE, {"--root", device_.string(), "C", "V", "S", "B", "F"}, tmp_, "c1.txt");
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.output,
+              "C seq=1 status=0\nV seq=2 status=0 version=0.0.93.0\nS seq=3 status=5 route=-1\n"
+              "B seq=4 status=0\nF seq=5 status=0\n");
+
+    // The destination is taken up and its route calculated at once; until
+    // a navigation engine installs it, the request stays pending unanswered.
+    RunResult second = RunTool(NAV_NAVCLIENT_EXE,
+                               {"--root", device_.string(), "--wait", "3000", "--seq", "10", "R:48.0152,7.9875,42"},
+                               tmp_, "c2.txt");
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_EQ(second.output, "R seq=10 no-reply\n");
+    ASSERT_TRUE(nav::test::WaitUntil([&] { return navi.Output().find("client route id=42") != std::string::npos; }));
+    RunResult third = RunTool(NAV_NAVCLIENT_EXE, {"--root", device_.string(), "--seq", "11", "S", "U", "T", "X"},
+                              tmp_, "c3.txt");
+    EXPECT_EQ(third.exitCode, 0) << third.output;
+    EXPECT_EQ(third.output,
+              "S seq=11 status=5 route=-1\nU seq=12 status=0 route=-1 arrival=-1\n"
+              "T seq=13 status=0 route=-1\nX seq=14 status=0\n");
+    RunResult r = navi.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("client route id=42 status=0 "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("main window hidden"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("main window to front"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Before delete pgClientQueue"), std::string::npos) << r.output;
+
+    // The same points through the route tool.
+    const size_t at = r.output.find("client route id=42");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+    const std::string from = line.substr(line.find("from=") + 5, line.find(" to=") - line.find("from=") - 5);
+    const std::string to = line.substr(line.find(" to=") + 4);
+    RunResult route = RunTool(NAV_ROUTE_EXE, {(device_ / "Storage Card").string(), from, to}, tmp_, "route.txt");
+    ASSERT_EQ(route.exitCode, 0) << route.output;
+    const std::string summary = route.output.substr(0, route.output.find('\n'));
+    EXPECT_NE(line.find(summary.substr(summary.find("length_m="))), std::string::npos) << line << "\n" << summary;
+
+    // Nothing listens once it has gone.
+    RunResult after = RunTool(NAV_NAVCLIENT_EXE, {"--root", device_.string(), "C"}, tmp_, "c4.txt");
+    EXPECT_EQ(after.exitCode, 3) << after.output;
 }
 
 }  // namespace

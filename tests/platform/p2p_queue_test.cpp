@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
+#include "nav/platform/device_fs.h"
 #include "nav/platform/sync.h"
 #include "nav/platform/thread.h"
 #include "nav/test/wait.h"
@@ -72,6 +74,40 @@ TEST(P2PQueue, MapNameAcceptsOnlyPlainNames) {
             EXPECT_EQ(os, c.os);
         }
     }
+}
+
+// Two programs on different device roots never meet in one queue, while
+// two on the same root (whatever path names it) do.
+TEST(P2PQueue, NamesAreScopedByTheDeviceRoot) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("navtest-p2p-roots-" + std::to_string(getpid()));
+    fs::create_directories(base / "a");
+    fs::create_directories(base / "b");
+    QueueName name;
+    std::string osA, osA2, osB;
+    ASSERT_TRUE(DeviceFs::SetRoot(base / "a"));
+    ASSERT_TRUE(P2PQueue::MapName(name.c_str(), &osA));
+    ASSERT_TRUE(DeviceFs::SetRoot(base / "b" / ".." / "a"));
+    ASSERT_TRUE(P2PQueue::MapName(name.c_str(), &osA2));
+    auto readerA = P2PQueue::Open(name.c_str(), true);
+    ASSERT_TRUE(DeviceFs::SetRoot(base / "b"));
+    ASSERT_TRUE(P2PQueue::MapName(name.c_str(), &osB));
+    auto writerB = P2PQueue::Open(name.c_str(), false);
+    ASSERT_NE(readerA, nullptr);
+    ASSERT_NE(writerB, nullptr);
+    // The reader on root a is no reader for root b.
+    EXPECT_FALSE(writerB->HasReader());
+    EXPECT_FALSE(writerB->Write("x", 1));
+    P2PQueue::Remove(name.c_str());
+    DeviceFs::ClearRoot();
+    EXPECT_EQ(osA, osA2);
+    EXPECT_NE(osA, osB);
+    EXPECT_EQ(osA.rfind(name.os() + ".", 0), 0u) << osA;
+    readerA.reset();
+    ASSERT_TRUE(DeviceFs::SetRoot(base / "a"));
+    P2PQueue::Remove(name.c_str());
+    DeviceFs::ClearRoot();
+    fs::remove_all(base);
 }
 
 TEST(P2PQueue, CreatesOwnerOnlyQueueAndCompanion) {

@@ -1,41 +1,76 @@
 #include "nav/app/app_thread.h"
 
-#include <cctype>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app_objects.h"
-#include "nav/app/library_config.h"
-#include "nav/platform/audio_out.h"
-#include "nav/shell/host_services.h"
-#include "nav/sound/sound_imp.h"
-#include "nav/sound/voice_player.h"
-#include "nav/userdata/settings.h"
+#include "client_take_up.h"
 #include "display_resources.h"
-#include "nav/shell/app_globals.h"
-#include "nav/shell/display.h"
-#include "nav/shell/platform_profile.h"
+#include "nav/app/library_config.h"
+#include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
+#include "nav/mapdb/container_file.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/mapdb/mapdb_errors.h"
+#include "nav/platform/audio_out.h"
+#include "nav/platform/host_device.h"
 #include "nav/platform/main_window.h"
 #include "nav/platform/screen.h"
+#include "nav/positioning/gps_receiver.h"
+#include "nav/positioning/last_position.h"
+#include "nav/positioning/position_tracker.h"
+#include "nav/routing/mem_arena.h"
+#include "nav/routing/route_cost_tables.h"
+#include "nav/routing/route_worker.h"
+#include "nav/search/code_page.h"
+#include "nav/shell/app_globals.h"
+#include "nav/shell/client_queue.h"
+#include "nav/shell/display.h"
+#include "nav/shell/host_services.h"
+#include "nav/shell/lifecycle_rules.h"
+#include "nav/shell/platform_profile.h"
+#include "nav/sound/sound_imp.h"
+#include "nav/sound/voice_player.h"
+#include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
+#include "nav/ui/jpeg_decoder.h"
 #include "nav/ui/surface.h"
 #include "nav/ui/toolkit.h"
-#include "showcase.h"
 #include "nav/ui/widget.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/ui/wnd_msg.h"
+#include "nav/userdata/settings.h"
+#include "nav/userdata/user_data_store.h"
+#include "showcase.h"
 
 namespace nav::app {
 
 namespace {
 
 bool gStopRequested = false;  // guarded by UiObjectsMutex()
+std::condition_variable_any gStopChanged;
 SoundOptions gSoundOptions;   // set before the thread starts
+
+// A destination the client queue kept, for the user-interface thread.
+constexpr uint32_t kMsgClientDestination = 241;
+// The window that takes the client's destinations up; 0 until it exists.
+std::atomic<uint16_t> gClientWindow{0};
+constexpr uint32_t kFatalMapMissing = 10;
+constexpr uint32_t kFatalMapUnreadable = 11;
+constexpr uint32_t kFatalMapVersion = 12;
 
 // The toolkit's own quit: key 90 reaches the focus window as MSG_QUIT,
 // and there always is a focus window (the root at least).
@@ -54,6 +89,7 @@ void RequestAppStop() {
     if (pgWndMgr != nullptr) {
         PostQuitToUi();
     }
+    gStopChanged.notify_all();
 }
 
 void ResetAppStop() {
@@ -63,7 +99,40 @@ void ResetAppStop() {
 
 void SetSoundOptions(const SoundOptions& options) { gSoundOptions = options; }
 
+std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
+    return {
+        {"pgUserDataStore", pgUserDataStore}, {"pgSettings", pgSettings},
+        {"pgTextTable", pgTextTable},         {"pSoundImp", pSoundImp},
+        {"pgVoicePlayer", pgVoicePlayer},     {"pgSharedState", pgSharedState},
+        {"pgGpsReceiver", pgGpsReceiver},     {"gMapContainer", gMapContainer},
+        {"pgMapDb", pgMapDb},                 {"pgPositionTracker", pgPositionTracker},
+        {"pgRouteWorker", pgRouteWorker},     {"pgRouteCostTables", pgRouteCostTables},
+        {"pgClientQueue", pgClientQueue},     {"pgWndMgr", pgWndMgr},
+        {"pgWidgetRegistry", pgWidgetRegistry},
+    };
+}
+
 namespace {
+
+void LogGlobalPointers(const char* when) {
+    std::string set, unset;
+    for (auto [name, p] : AppGlobalPointers()) {
+        std::string& to = p != nullptr ? set : unset;
+        if (!to.empty()) to += ",";
+        to += name;
+    }
+    DebugPrintf("global pointers %s: set=%s null=%s", when, set.c_str(), unset.c_str());
+}
+
+// The sole deletion of a long-lived object: logged, its pointer cleared
+// first so nothing reaches it while it goes.
+template <typename T, typename Ptr>
+void DeleteObject(const char* name, Ptr*& global, std::unique_ptr<T>& owner) {
+    if (!owner) return;
+    DebugPrintf("Before delete %s", name);
+    global = nullptr;
+    owner.reset();
+}
 
 // The recording sink for --wav, the device otherwise; without a device
 // (or headless) a sink that paces the output as a device would.
@@ -75,32 +144,48 @@ std::unique_ptr<platform::AudioOut> CreateAudioDevice() {
     return platform::CreateHeadlessAudioOut({platform::SinkPace::kRealTime, nullptr, gSoundOptions.wavPath});
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
+std::vector<VoiceCodes> VoiceTable(VoicePlayer& player) {
+    std::vector<VoiceCodes> voices;
+    for (int v = 0; v < player.voiceCount(); ++v) {
+        const VoiceEntry& e = player.Voice(v);
+        voices.push_back({e.language, e.region, e.units});
     }
-    return true;
+    return voices;
 }
 
-// The voice choice at start: the user's voice when it exists, else the
-// first voice of the map's region, else voice 0.
-void SelectVoice(VoicePlayer& player) {
-    int voice = pgSettings ? pgSettings->Main(19) : 0;
-    const bool chosen = pgSettings && pgSettings->Main(18) != 0;
-    if (!chosen || voice >= player.voiceCount()) {
-        voice = 0;
-        for (int v = 0; v < player.voiceCount(); ++v) {
-            if (EqualNoCase(player.Voice(v).region, MapRegion())) {
-                voice = v;
-                break;
-            }
-        }
-        if (pgSettings) pgSettings->SetVoice(static_cast<uint8_t>(voice));
-    }
+// The voice and, from it, the text language and the distance unit.
+void SelectLanguageAndVoice(VoicePlayer& player) {
+    const std::vector<VoiceCodes> voices = VoiceTable(player);
+    const bool chosen = pgSettings->Main(Settings::kVoiceChosen) != 0 &&
+                        pgSettings->Main(Settings::kVoice) < voices.size();
+    const int voice = ChooseVoice(chosen, pgSettings->Main(Settings::kVoice), voices, MapRegion());
+    if (!chosen) pgSettings->SetVoice(static_cast<uint8_t>(voice));
     player.SetVoice(voice);
+
+    VoiceCodes codes = voices.empty() ? VoiceCodes{} : voices[static_cast<size_t>(voice)];
+    std::vector<LanguageCodes> languages;
+    if (pgTextTable != nullptr) {
+        for (int i = 0; i < pgTextTable->LanguageCount(); ++i) {
+            languages.push_back({std::string(pgTextTable->LanguageCode(i)),
+                                 std::string(pgTextTable->RegionCode(i))});
+        }
+    }
+    const int ui = voices.empty() ? pgSettings->Main(Settings::kLanguage) : ChooseUiLanguage(codes, languages);
+    pgSettings->SetLanguage(static_cast<uint8_t>(ui));
+    SetUiLanguage(ui);
+    gPlaceNameLanguage = UiToPlaceNameLanguage(ui);
+
+    // The distance unit: the region's when the user never chose one,
+    // fitted to what the voice can say.
+    uint8_t unit = pgSettings->Main(Settings::kUnitChosen) != 0 ? pgSettings->Main(Settings::kDistanceUnit)
+                                                               : RegionDistanceUnit(MapRegion());
+    if (!voices.empty()) unit = FitDistanceUnit(unit, codes.units);
+    if (unit != pgSettings->Main(Settings::kDistanceUnit) || pgSettings->Main(Settings::kUnitChosen) == 0) {
+        pgSettings->SetDistanceUnit(unit);
+    }
+    if (!chosen) pgSettings->Save();
+    if (gAppRecord.callbacks.setPhoneLinkLanguage) gAppRecord.callbacks.setPhoneLinkLanguage(ui);
+    if (gAppRecord.callbacks.setShellLanguage) gAppRecord.callbacks.setShellLanguage(ui);
 }
 
 void PlayTouchBeep() {
@@ -108,7 +193,8 @@ void PlayTouchBeep() {
 }
 
 // Stands for the map screen until there is one: it takes the screen's
-// taps and answers them with the touch beep.
+// taps and answers them with the touch beep, and the results of the
+// client's destinations.
 class BlankScreen final : public Widget {
 public:
     BlankScreen(int32_t width, int32_t height) : Widget(nullptr, 0, 0, width, height, true) {
@@ -137,90 +223,460 @@ void PresentDisplay(Display& display, const BusyIndicator& busy, bool on, int32_
     display.Screen()->Present(frame.data(), w, h, w);
 }
 
-// The part of the application's run that exists so far: the sound output
-// and the voice player, the shared state, the window manager over the
-// display, the widget registry and the loop.
-void RunApplication(Display& display) {
-    auto sound = std::make_unique<SoundImp>(CreateAudioDevice(), SoundOutputConfigFromProfile());
-    sound->SetActivityCallback(OnMediaFocus);
-    pSoundImp = sound.get();
-    auto voice = std::make_unique<VoicePlayer>(VoicePlayerConfigFromProfile());
-    voice->AttachSoundOutput(sound.get());
-    voice->OpenArchive(gAppRecord.paths.voiceArc, pgSettings ? pgSettings->Main(19) : 0);
-    pgVoicePlayer = voice.get();
-    // The stored byte is inverted: 0 means on. Applied either way, so a
-    // beep the user switched off stays off.
-    voice->SetTouchBeepOn(pgSettings == nullptr || pgSettings->Main(29) == 0);
-    SelectVoice(*voice);
-    SetClickSoundHook(PlayTouchBeep);
-
-    auto sharedState = std::make_unique<SharedState>();
-    pgSharedState = sharedState.get();
-
-    // The window manager draws straight into the display's back buffer;
-    // presenting is the window thread's job (the desktop window must be
-    // drawn from there), so the UI thread only asks for a paint.
-    Surface screen;
-    screen.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
-                  display.PitchBytes(), 0, 0);
-    platform::MainWindow* window = gAppRecord.mainWindow;
-    auto wndMgr = std::make_unique<WndMgr>();
-    WndMgr* mgr = wndMgr.get();
-    wndMgr->Init(
-        [&display, window, mgr](bool busyOn, int32_t busyX, int32_t busyY) {
-            if (IsWindowThread()) {
-                PresentDisplay(display, mgr->Busy(), busyOn, busyX, busyY);
-            } else if (window != nullptr) {
-                window->Invalidate();
+// The logo frame of the image archive with the product's marks.
+void ShowLogoImage(Surface& s, Display& display, bool productMark) {
+    const int32_t set = OpenImageSet(gAppRecord.logoKey);
+    if (set < 0) return;
+    s.DrawImage(0, 0, set, gAppRecord.logoFrame);
+    const FeatureBytes& f = gAppRecord.features;
+    if (!f.edition438 && !f.edition439) {
+        if (productMark) {
+            int32_t w = 0, h = 0;
+            GetImageSize(set, 1, w, h);
+            if (gPlatformCode == 9 || gPlatformCode == 11 || gPlatformCode == 12) {
+                s.DrawImage(12, display.Height() - h - 8, set, 1);
+            } else if (f.truck) {
+                s.DrawImage(12, 6, set, 1);
+            } else {
+                s.DrawImage(display.Width() - w - 4, 6, set, 1);
             }
-        },
-        &screen);
-    auto registry = std::make_unique<WidgetRegistry>();
-    {
-        std::lock_guard lk(UiObjectsMutex());
-        pgWndMgr = wndMgr.get();
-        WmAttach(wndMgr.get());
-        if (gStopRequested) {
-            PostQuitToUi();
+        }
+        const bool wide = display.Width() == 800;
+        if (f.edition436) s.DrawImage(wide ? 147 : 100, wide ? 9 : 6, set, 7);
+        if (f.edition437) s.DrawImage(wide ? 323 : 200, wide ? 4 : 2, set, 8);
+    }
+    CloseImageSet(set);
+}
+
+// Before the settings load, where the profile asks for it.
+void ShowLogoScreen(Display& display) {
+    const int32_t set = OpenImageSet(gAppRecord.logoKey);
+    if (set < 0) return;
+    Surface s;
+    s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
+             display.PitchBytes(), 0, 0);
+    s.DrawImage(0, 0, set, 6);
+    CloseImageSet(set);
+    if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->Invalidate();
+}
+
+// The start-up picture: the logo photo centred on black, else the logo
+// frame of the image archive; then the text's lines centred with a halo.
+void ShowSplashText(Display& display, const char* text, bool productMark = true) {
+    Surface s;
+    s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
+             display.PitchBytes(), 0, 0);
+    const uint16_t white = Display::PackColour(255, 255, 255);
+    const uint16_t grey = Display::PackColour(64, 64, 64);
+    int32_t w = 0, h = 0;
+    std::unique_ptr<uint16_t[]> logo;
+    if (!gAppRecord.paths.logo.empty()) logo = DecodeJpegFile(gAppRecord.paths.logo, w, h);
+    s.FillRect(0, 0, display.Width(), display.Height(), Display::PackColour(0, 0, 0));
+    if (logo) {
+        const int32_t x0 = (display.Width() - w) / 2, y0 = (display.Height() - h) / 2;
+        for (int32_t y = std::max(0, -y0); y < h && y0 + y < display.Height(); ++y) {
+            const int32_t from = std::max(0, -x0), to = std::min(w, display.Width() - x0);
+            if (to <= from) break;
+            std::memcpy(display.Pixels() + static_cast<size_t>(y0 + y) * display.Width() + x0 + from,
+                        logo.get() + static_cast<size_t>(y) * w + from, static_cast<size_t>(to - from) * 2);
+        }
+    } else {
+        ShowLogoImage(s, display, productMark);
+    }
+    if (text != nullptr && *text != '\0') {
+        const std::vector<std::string> lines = SplitLines(text);
+        const SplashTextLayout l = LayoutSplashText(display.Height(), static_cast<int>(lines.size()));
+        const int32_t font = s.GetFont("VERA_SANS_N");
+        s.SetFontSize(font, l.fontSize, l.fontSize);
+        int32_t top = l.firstTop;
+        for (const std::string& line : lines) {
+            int32_t tw = 0, th = 0;
+            s.MeasureText(line.c_str(), static_cast<int32_t>(line.size()), font, tw, th);
+            s.DrawHaloText((display.Width() - tw) / 2, top, line.c_str(), static_cast<int32_t>(line.size()),
+                           font, white, grey);
+            top += l.fontSize;
+        }
+        s.ReleaseFont(font);
+    }
+    if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->Invalidate();
+}
+
+// A start that cannot go on: the message on the start-up picture until
+// the window closes; the caller then frees what was made.
+void ShowFatalMessage(Display& display, uint32_t number) {
+    std::fprintf(stderr, "fatal message %u\n", number);
+    std::fflush(stderr);
+    const char* text = GetMessageText(static_cast<int>(number));
+    DebugPrintf("fatal message %u: %s", number, text);
+    ShowSplashText(display, text);
+    if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->StartScript();
+    std::unique_lock lk(UiObjectsMutex());
+    gStopChanged.wait(lk, [] { return gStopRequested; });
+}
+
+// What the program owns while it runs; deleted in DeleteAll's order.
+struct AppObjects {
+    std::unique_ptr<UserDataStore> store;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<ContainerFile> container;
+    std::unique_ptr<RouteCostTables> costTables;
+    std::unique_ptr<SoundImp> sound;
+    std::unique_ptr<VoicePlayer> voice;
+    std::unique_ptr<SharedState> sharedState;
+    std::unique_ptr<GpsReceiver> gps;
+    std::unique_ptr<PositionLogger> logger;
+    std::unique_ptr<MapDb> mapDb;
+    std::unique_ptr<PositionTracker> tracker;
+    std::unique_ptr<MemArena> smallArena;
+    std::unique_ptr<MemArena> largeArena;
+    std::unique_ptr<RouteWorker> routeWorker;
+    std::unique_ptr<ClientQueue> clientQueue;
+    std::unique_ptr<WndMgr> wndMgr;
+    std::unique_ptr<WidgetRegistry> registry;
+    std::unique_ptr<ClientTakeUp> takeUp;
+    MapPoint start{};
+    bool textTable = false;
+};
+
+// Messages from the worker threads to the user-interface thread, sent to
+// the screen's window; a result that finds no window manager is freed.
+void PostRouteWorkerMessage(const RouteWorkerMessage& m) {
+    WndMsg msg;
+    msg.type = m.type;
+    msg.windowId = m.windowId;
+    if (m.route != nullptr) {
+        msg.SetPayload(m.route);
+    } else {
+        msg.payload = m.progress;
+    }
+    if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
+}
+
+// The map: the container, its codes, origin, bounds and default position,
+// the route cost tables. False after a fatal message.
+bool OpenMapFile(Display& display, AppObjects& o) {
+    o.container = std::make_unique<ContainerFile>(4);
+    const int err = o.container->Open(gAppRecord.paths.mapZfs);
+    if (err != 0) {
+        DebugPrintf("map file: cannot be opened (error %d)", err);
+        ShowFatalMessage(display, err == kMapErrMissing ? kFatalMapMissing : kFatalMapUnreadable);
+        return false;
+    }
+    gMapContainer = o.container.get();
+    const ContainerHeader& h = o.container->header();
+    const std::span<const uint8_t> raw = o.container->headerBytes();
+    const uint32_t version = raw.size() >= 8 ? uint32_t{raw[4]} | uint32_t{raw[5]} << 8 |
+                                                   uint32_t{raw[6]} << 16 | uint32_t{raw[7]} << 24
+                                             : 0;
+    if (version != 2) {
+        ShowFatalMessage(display, kFatalMapVersion);
+        return false;
+    }
+    SetMapRegion(h.regionCode);
+    gMapProduct.fill(0);
+    std::copy_n(h.editionTag.begin(), std::min<size_t>(h.editionTag.size(), 20), gMapProduct.begin());
+    gMapOriginX = h.originLon * 1e-5;
+    gMapOriginY = h.originLat * 1e-5;
+    gMapMinX = h.lowerLeftLon * 1e-5;
+    gMapMinY = h.lowerLeftLat * 1e-5;
+    gMapMaxX = h.upperRightLon * 1e-5;
+    gMapMaxY = h.upperRightLat * 1e-5;
+    gMapDefaultX = DefaultPositionAxis(h.startLon * 1e-5, gMapMinX, gMapMaxX);
+    gMapDefaultY = DefaultPositionAxis(h.startLat * 1e-5, gMapMinY, gMapMaxY);
+    gMapAreaCode = h.defaultPlace;
+    o.costTables = BuildRouteCostTables(nullptr);
+    pgRouteCostTables = o.costTables.get();
+    // The point-of-interest set lists (feature bytes 440 and 439) come
+    // with the destination screens.
+    return true;
+}
+
+// The map database session of the user-interface thread, the truck
+// check, the edition bytes and the layer numbering. False after a fatal
+// message.
+bool CreateMapData(Display& display, AppObjects& o) {
+    o.mapDb = std::make_unique<MapDb>();
+    // The character table's section comes from the numbering, which holds
+    // it at the same place for every map type; the map's own numbering
+    // follows once its header is read.
+    NumberMapLayers(o.mapDb->layers(), 4, false, false, false, false, false, false);
+    const int err = o.mapDb->Open(o.container.get(), 8u << 20);
+    const MapHeader* header = err == 0 ? GetMapHeader(o.mapDb.get()) : nullptr;
+    if (header == nullptr) {
+        DebugPrintf("map database: cannot be opened (error %d)", err);
+        ShowFatalMessage(display, kFatalMapUnreadable);
+        return false;
+    }
+    pgMapDb = o.mapDb.get();
+    FeatureBytes& f = gAppRecord.features;
+    if (f.truck && (header->flags() & 0x40) == 0) {
+        ShowFatalMessage(display, kFatalMapVersion);
+        return false;
+    }
+    const MapEditionFlags m = ApplyMapFeatureFlags(header->featureFlags(), f);
+    NumberMapLayers(o.mapDb->layers(), header->mapType(), m.extended, m.g1, m.g2, m.g3, m.g4, m.g5);
+    return true;
+}
+
+// The objects of the services in their fixed order. Objects that later
+// work brings keep their place as named steps.
+bool CreateSubsystems(AppObjects& o) {
+    // Recent destinations, last route, recent searches: destination screens.
+    // Route plan and own route: with the route plans.
+    o.gps = std::make_unique<GpsReceiver>(true, GpsReceiverConfigFromProfile());
+    pgGpsReceiver = o.gps.get();
+    o.start = GetStartPosition();
+    o.logger = std::make_unique<PositionLogger>(o.gps.get(), gAppRecord.lastPositionStore);
+    o.logger->Start();
+    // The map session (CreateMapData) was opened with the map, so that
+    // every fatal message comes before sound and services exist.
+    // Camera beeper, camera warner, restriction warner: traffic warnings.
+    o.tracker = std::make_unique<PositionTracker>();
+    o.tracker->SetGpsSource(o.gps.get());
+    pgPositionTracker = o.tracker.get();
+    if (UseLargeArenas(gPlatformCode)) {
+        o.smallArena = std::make_unique<MemArena>(MemArena::kSmallSize, 0);
+        o.largeArena = std::make_unique<MemArena>(MemArena::kLargeSize, MemArena::kLargeBlockSize);
+        pgSmallArena = o.smallArena.get();
+        pgLargeArena = o.largeArena.get();
+    }
+    o.routeWorker = std::make_unique<RouteWorker>(PostRouteWorkerMessage, o.smallArena.get(),
+                                                  o.largeArena.get());
+    pgRouteWorker = o.routeWorker.get();
+    // Navigation engine: with the guidance engine.
+    if (gAppRecord.features.clientQueues) {
+        o.clientQueue = std::make_unique<ClientQueue>();
+        o.clientQueue->SetSharedState(o.sharedState.get());
+        o.clientQueue->SetWindowAction([](ClientAction a) {
+            platform::MainWindow* w = gAppRecord.mainWindow;
+            if (w == nullptr) return;
+            if (a == ClientAction::kHide) w->Show(false);
+            if (a == ClientAction::kFront) w->BringToFront();
+            if (a == ClientAction::kQuit) {
+                platform::WindowMessage close;
+                close.kind = platform::WindowMessageKind::kClose;
+                w->PostMessage(close);
+            }
+        });
+        o.clientQueue->SetDestinationNotify([] {
+            WndMsg msg;
+            msg.type = kMsgClientDestination;
+            msg.windowId = gClientWindow.load();
+            if (msg.windowId != 0) WmPostMessage(&msg);
+        });
+        if (o.clientQueue->Start()) {
+            pgClientQueue = o.clientQueue.get();
+        } else {
+            o.clientQueue.reset();
         }
     }
-    // The toolkit's screen and the image sets of every page.
-    gScreenWidth = display.Width();
-    gScreenHeight = display.Height();
-    gMenuImageSet = OpenImageSet("MENU");
-    gCommonImageSet = OpenImageSet("COMMON");
-    (new BlankScreen(display.Width(), display.Height()))->Show();
-    OpenShowcase();
-    DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
-                display.Height());
-    // First paint of the empty screen.
-    if (window != nullptr) window->Invalidate();
+    // Music player, TMC manager and tuner: media and traffic.
+    return true;
+}
 
-    RunMessageLoop(registry.get());
-    gShuttingDown.store(1);
-    DebugPrintf("application thread: message loop ended");
+// Positioning and the route worker post to the screens: they start once
+// the window manager exists.
+void StartServices(AppObjects& o) {
+    if (o.tracker) o.tracker->Start(o.mapDb.get(), o.start);
+    if (o.routeWorker) {
+        ContainerFile* files[1] = {o.container.get()};
+        o.routeWorker->Start(files, 1, o.mapDb->layers(), o.costTables.get());
+    }
+}
 
-    // Reverse order of creation; the voice player goes before the sound
-    // output it writes to, both once no tap can reach them.
-    SetClickSoundHook(nullptr);
-    pgVoicePlayer = nullptr;
-    voice.reset();
-    pSoundImp = nullptr;
-    sound.reset();
-    registry->DestroyAll();
-    CloseImageSet(gMenuImageSet);
-    CloseImageSet(gCommonImageSet);
+int32_t OnClientDestination(void* user, const WndMsg&, intptr_t) {
+    auto* takeUp = static_cast<ClientTakeUp*>(user);
+    if (platform::GetHostConfig().clientAccept) takeUp->TakeUp();
+    return 1;
+}
+
+int32_t OnClientRoute(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<ClientTakeUp*>(user)->OnRouteResult(msg.PayloadAs<Route>());
+    return 1;
+}
+
+// The reverse of the creation, each thread joined before what it uses
+// goes: the widgets first (the map screen closes its readers there), the
+// positioning thread before the logger, the GPS receiver and the shared
+// state they write, the client queue and the engine before the shared
+// state, the route worker before its arenas, the map session before its
+// container; the window manager outlives every thread that posts to it.
+void DeleteAll(AppObjects& o) {
+    if (o.registry) o.registry->DestroyAll();
+    if (gMenuImageSet >= 0) CloseImageSet(gMenuImageSet);
+    if (gCommonImageSet >= 0) CloseImageSet(gCommonImageSet);
     gMenuImageSet = -1;
     gCommonImageSet = -1;
-    {
+    gClientWindow.store(0);
+    o.takeUp.reset();
+    // Recent destinations, last route, recent searches.
+    DeleteObject("pgPositionTracker", pgPositionTracker, o.tracker);
+    // Camera warner, restriction warner, camera beeper; route plan, own route.
+    DeleteObject("pgClientQueue", pgClientQueue, o.clientQueue);
+    // Navigation engine; music player; tuner driver; TMC manager.
+    if (o.logger) {
+        DebugPrintf("Before delete position logger");
+        o.logger.reset();
+    }
+    DeleteObject("pgGpsReceiver", pgGpsReceiver, o.gps);
+    DeleteObject("pgSharedState", pgSharedState, o.sharedState);
+    DeleteObject("pgRouteWorker", pgRouteWorker, o.routeWorker);
+    DeleteObject("8 MB arena", pgSmallArena, o.smallArena);
+    DeleteObject("16 MB arena", pgLargeArena, o.largeArena);
+    DeleteObject("pgMapDb", pgMapDb, o.mapDb);
+    SetClickSoundHook(nullptr);
+    DeleteObject("pgVoicePlayer", pgVoicePlayer, o.voice);
+    DeleteObject("pSoundImp", pSoundImp, o.sound);
+    if (o.textTable && pgTextTable != nullptr) {
+        DebugPrintf("Before delete pgTextTable");
+        FreeTextTable();
+    }
+    DeleteObject("pgSettings", pgSettings, o.settings);
+    DeleteObject("pgUserDataStore", pgUserDataStore, o.store);
+    if (o.registry) {
+        DebugPrintf("Before delete pgWidgetRegistry");
+        o.registry.reset();
+        pgWidgetRegistry = nullptr;
+    }
+    if (o.wndMgr) {
         std::lock_guard lk(UiObjectsMutex());
         WmDetach();
         pgWndMgr = nullptr;
     }
-    registry.reset();
-    wndMgr.reset();
-    pgSharedState = nullptr;
-    sharedState.reset();
+    if (o.wndMgr) DebugPrintf("Before delete pgWndMgr");
+    o.wndMgr.reset();
+    const RouteCostTables* tables = pgRouteCostTables;
+    DeleteObject("pgRouteCostTables", tables, o.costTables);
+    pgRouteCostTables = nullptr;
+    DeleteObject("gMapContainer", gMapContainer, o.container);
+    // The point-of-interest set lists.
+}
+
+void RunApplication(Display& display) {
+    AppObjects o;
+    if (gAppRecord.features.earlyLogo) ShowLogoScreen(display);
+    // Stores and texts.
+    o.store = std::make_unique<UserDataStore>();
+    o.store->Open(gAppRecord.paths.saveExt, gAppRecord.paths.saveBext);
+    pgUserDataStore = o.store.get();
+    o.settings = std::make_unique<Settings>(o.store.get(), 88, 98, 6, 5241, gAppRecord.features.edition435, 1,
+                                            gAppRecord.backlightSteps, gAppRecord.features.brightDay);
+    pgSettings = o.settings.get();
+    if (!o.settings->Load()) o.settings->SetDefaults();
+    if (gAppRecord.features.phoneLink && gAppRecord.callbacks.startPhoneLink) {
+        gAppRecord.callbacks.startPhoneLink();
+    }
+    SetUiLanguage(o.settings->Main(Settings::kLanguage));
+    o.textTable = true;
+    // The volume: the host's on the platform that keeps its own, else ours.
+    if (gPlatformCode == -5) {
+        o.settings->SetVolume(static_cast<uint8_t>(std::clamp<int32_t>(10 * GetOemVolume(), 0, 255)));
+    } else if (gPlatformCode != 3 && gPlatformCode != 8) {
+        SetVolumeMute(false);
+        SetVolumeLevel(o.settings->Main(Settings::kVolume));
+    }
+
+    // Every map reader the program opens finds its parts registered.
+    RegisterMapHeaderPart();
+    search::RegisterCodePagePart();
+    if (OpenMapFile(display, o) && CreateMapData(display, o)) {
+        SetMapOrigin(gMapOriginX, gMapOriginY);
+        ConfigureLibrariesForMap();
+
+        o.sound = std::make_unique<SoundImp>(CreateAudioDevice(), SoundOutputConfigFromProfile());
+        o.sound->SetActivityCallback(OnMediaFocus);
+        pSoundImp = o.sound.get();
+        o.voice = std::make_unique<VoicePlayer>(VoicePlayerConfigFromProfile());
+        o.voice->AttachSoundOutput(o.sound.get());
+        o.voice->OpenArchive(gAppRecord.paths.voiceArc, o.settings->Main(Settings::kVoice));
+        pgVoicePlayer = o.voice.get();
+        // The stored byte is inverted: 0 means on.
+        o.voice->SetTouchBeepOn(o.settings->Main(Settings::kTouchBeep) == 0);
+        SelectLanguageAndVoice(*o.voice);
+        SetClickSoundHook(PlayTouchBeep);
+        gRegionIsGb = MapRegion() == "gb" ? 1 : 0;
+        ShowSplashText(display, nullptr);
+
+        o.sharedState = std::make_unique<SharedState>();
+        pgSharedState = o.sharedState.get();
+        if (CreateSubsystems(o)) {
+            // The window manager draws straight into the display's back
+            // buffer; presenting is the window thread's job. The screens
+            // start on a cleared buffer, not on the start-up picture.
+            std::fill_n(display.Pixels(), static_cast<size_t>(display.Width()) * display.Height(), uint16_t{0});
+            Surface screen;
+            screen.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
+                          display.PitchBytes(), 0, 0);
+            platform::MainWindow* window = gAppRecord.mainWindow;
+            o.wndMgr = std::make_unique<WndMgr>();
+            WndMgr* mgr = o.wndMgr.get();
+            o.wndMgr->Init(
+                [&display, window, mgr](bool busyOn, int32_t busyX, int32_t busyY) {
+                    if (IsWindowThread()) {
+                        PresentDisplay(display, mgr->Busy(), busyOn, busyX, busyY);
+                    } else if (window != nullptr) {
+                        window->Invalidate();
+                    }
+                },
+                &screen);
+            o.registry = std::make_unique<WidgetRegistry>();
+            {
+                std::lock_guard lk(UiObjectsMutex());
+                pgWndMgr = o.wndMgr.get();
+                WmAttach(o.wndMgr.get());
+                if (gStopRequested) PostQuitToUi();
+            }
+            gScreenWidth = display.Width();
+            gScreenHeight = display.Height();
+            gMenuImageSet = OpenImageSet("MENU");
+            gCommonImageSet = OpenImageSet("COMMON");
+            auto* blank = new BlankScreen(display.Width(), display.Height());
+            blank->Show();
+            StartServices(o);
+            if (o.clientQueue) {
+                ClientTakeUp::Wiring w;
+                w.queue = o.clientQueue.get();
+                w.worker = o.routeWorker.get();
+                w.installer = nullptr;  // the navigation engine
+                w.db = o.mapDb.get();
+                w.position = [] {
+                    MatchedPosition m;
+                    if (pgPositionTracker != nullptr && pgPositionTracker->GetMatchedPosition(&m) != 0 &&
+                        m.matchType > 0) {
+                        return MapPoint{m.x, m.y};
+                    }
+                    return GetStartPosition();
+                };
+                if (!o.settings->GetCurrentProfileMetric(&w.vehicle)) w.vehicle.classCode = kNoVehicleClass;
+                if (const MapHeader* header = GetMapHeader(o.mapDb.get())) {
+                    w.vehicle.format = static_cast<uint8_t>(header->mapType());
+                }
+                w.windowId = blank->windowId();
+                w.resultType = kMsgRouteCalculated;
+                o.takeUp = std::make_unique<ClientTakeUp>(w);
+                blank->AddMessageHook(kMsgClientDestination, o.takeUp.get(), OnClientDestination, 0);
+                blank->AddMessageHook(kMsgRouteCalculated, o.takeUp.get(), OnClientRoute, 0);
+                gClientWindow.store(blank->windowId());
+                // A destination that came before the hooks.
+                if (o.clientQueue->pending()) OnClientDestination(o.takeUp.get(), WndMsg{}, 0);
+            }
+            if (gPlatformCode == -5) NotifyNaviStatus(1);
+            OpenShowcase();
+            DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
+                        display.Height());
+            LogGlobalPointers("while running");
+            if (window != nullptr) {
+                window->Invalidate();
+                window->StartScript();
+            }
+
+            RunMessageLoop(o.registry.get());
+            gShuttingDown.store(1);
+            DebugPrintf("application thread: message loop ended");
+        }
+    }
+    DeleteAll(o);
+    LogGlobalPointers("after shut-down");
 }
 
 }  // namespace

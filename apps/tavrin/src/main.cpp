@@ -1,7 +1,8 @@
 // tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE] [--wav FILE]
 //        [--platform_type=..] [--oem_info=..] [--screen=WxH] [--host_messages=..]
-//        [--showcase NAME]
+//        [--showcase NAME] [--gps-log FILE [--gps-rate N]]
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -25,7 +26,11 @@ void PrintHelp() {
         "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
         "                     platform_type, oem_info, screen (800x480, 480x272, 320x240),\n"
-        "                     host_messages\n"
+        "                     host_messages, gps_device (the terminal of the GPS port),\n"
+        "                     client_accept (1: take client destinations up at once)\n"
+        "  --gps-log FILE     replays a receiver log (NMEA, SiRF or UBX) on the GPS port\n"
+        "                     through a pseudo-terminal\n"
+        "  --gps-rate N       fixes a second of --gps-log (default 1)\n"
         "  --showcase NAME    opens a demonstration page over the program's screen; the\n"
         "                     names:\n"
         "%s"
@@ -80,6 +85,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tavrin: cannot read %s\n", v);
                 return 2;
             }
+        } else if (arg == "--gps-log") {
+            const char* v = value("--gps-log");
+            if (!v) return 2;
+            options.gpsLog = v;
+        } else if (arg == "--gps-rate") {
+            const char* v = value("--gps-rate");
+            if (!v) return 2;
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (end == v || *end != '\0' || n < 1 || n > 100) {
+                std::fprintf(stderr, "tavrin: --gps-rate needs 1..100\n");
+                return 2;
+            }
+            options.gpsRate = static_cast<int>(n);
         } else if (arg == "--showcase") {
             const char* v = value("--showcase");
             if (!v) return 2;

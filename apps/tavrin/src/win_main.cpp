@@ -6,6 +6,7 @@
 
 #include "app_objects.h"
 #include "display_resources.h"
+#include "gps_log_replay.h"
 #include "showcase.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
@@ -16,10 +17,12 @@
 #include "nav/shell/startup.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
+#include "nav/platform/close_signals.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
 #include "nav/platform/main_window.h"
 #include "nav/platform/screen.h"
+#include "nav/platform/serial_port.h"
 #include "nav/sound/voice_player.h"
 #include "nav/ui/wnd_mgr.h"
 
@@ -28,6 +31,18 @@ namespace nav::app {
 namespace {
 
 std::thread::id gWindowThreadId;
+
+// The window a termination signal closes; null while there is none. A
+// signal before the window exists closes it as soon as it does.
+std::mutex gSignalMutex;
+platform::MainWindow* gSignalWindow = nullptr;
+bool gSignalPending = false;
+
+void PostClose(platform::MainWindow& window) {
+    platform::WindowMessage close;
+    close.kind = platform::WindowMessageKind::kClose;
+    window.PostMessage(close);
+}
 
 // "\<root>\tavrin" from "\<root>\tavrin\db\navimap.zfs".
 std::string DataFolderOf(const std::string& mapPath) {
@@ -90,6 +105,20 @@ bool IsWindowThread() { return std::this_thread::get_id() == gWindowThreadId; }
 int WinMain(const LaunchOptions& options) {
     gWindowThreadId = std::this_thread::get_id();
     ResetAppStop();
+    // SIGINT and SIGTERM close the window as the user's close does. Taken
+    // before any other thread starts (the log replay, the window's own),
+    // so every thread inherits the blocked signals.
+    {
+        std::lock_guard lk(gSignalMutex);
+        gSignalWindow = nullptr;
+        gSignalPending = false;
+    }
+    auto closeSignals = std::make_unique<platform::CloseSignals>([](int signal) {
+        DebugPrintf("signal %d: closing the main window", signal);
+        std::lock_guard lk(gSignalMutex);
+        gSignalPending = true;
+        if (gSignalWindow != nullptr) PostClose(*gSignalWindow);
+    });
     if (!platform::DeviceFs::SetRoot(options.deviceRoot)) {
         DebugPrintf("cannot use %s as the device root", options.deviceRoot.c_str());
         return 2;
@@ -109,6 +138,17 @@ int WinMain(const LaunchOptions& options) {
     }
     ConfigureLibrariesFromProfile();
     AttachHostCallbacks();
+    // The receiver behind the profile's GPS port: a log replayed through a
+    // pseudo-terminal, or the terminal the host configuration names.
+    GpsLogReplay replay;
+    if (!options.gpsLog.empty()) {
+        if (!replay.Start(options.gpsLog, options.gpsRate, gGpsPortName, &error)) {
+            DebugPrintf("GPS log: %s", error.c_str());
+            return 2;
+        }
+    } else if (!platform::GetHostConfig().gpsDevice.empty()) {
+        platform::SetSerialPortMapping(gGpsPortName, platform::GetHostConfig().gpsDevice);
+    }
     DebugPrintf("platform %d, screen %dx%d", static_cast<int>(gPlatformCode),
                 gAppRecord.screenWidth, gAppRecord.screenHeight);
     LogDataPaths();
@@ -125,6 +165,9 @@ int WinMain(const LaunchOptions& options) {
         DebugPrintf("input script: %s", error.c_str());
         return 2;
     }
+    // The script's times count from the moment the program takes input
+    // (or shows its fatal screen), however long the start takes.
+    windowOptions.scriptWaitsForStart = true;
     std::unique_ptr<platform::MainWindow> window =
         platform::MainWindow::Create(windowOptions, NaviWndProc);
     if (!window) {
@@ -147,6 +190,11 @@ int WinMain(const LaunchOptions& options) {
 
     SetSoundOptions({options.headless, options.wavPath});
     SetShowcase(options.showcase);
+    {
+        std::lock_guard lk(gSignalMutex);
+        gSignalWindow = window.get();
+        if (gSignalPending) PostClose(*window);
+    }
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
     if (!appStarted) {
@@ -163,6 +211,10 @@ int WinMain(const LaunchOptions& options) {
     // or is deleted under it.
     RequestAppStop();
     appThread.Join();
+    {
+        std::lock_guard lk(gSignalMutex);
+        gSignalWindow = nullptr;
+    }
 
     if (!options.screenshotPath.empty()) {
         display->Flush();

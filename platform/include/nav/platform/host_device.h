@@ -15,6 +15,12 @@
 //   font_folder=/usr/share/fonts/truetype/dejavu
 //                                     host folder of the TrueType faces the
 //                                     program draws its text with
+//   gps_device=PATH                   the terminal behind the profile's GPS
+//                                     port (a receiver, or a pseudo-terminal
+//                                     replaying a log)
+//   client_accept=0|1                 1: a destination from the client
+//                                     queues is taken up at once, as a user
+//                                     would
 //
 // The host's own software (host_stand_in.h):
 //
@@ -72,6 +78,8 @@ struct HostConfig {
     std::string ProgramPath(std::string_view name) const;
     // The folder of the Debian font packages fonts-dejavu-core and -extra.
     std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
+    std::string gpsDevice;       // empty: the port's own mapping
+    bool clientAccept = false;
 };
 
 // Applies "key=value" lines to config. False (config partly applied) on an

@@ -113,6 +113,9 @@ struct MainWindowOptions {
     int32_t width = 800;
     int32_t height = 480;
     EventScript script;     // headless input
+    // The script's clock starts at StartScript instead of with the loop, so
+    // its times count from the moment the program is ready for input.
+    bool scriptWaitsForStart = false;
     // Listens for the host's requests (bring to front, power, messages);
     // null for none. Must outlive the window.
     InstanceGuard* guard = nullptr;
@@ -149,6 +152,9 @@ public:
     void Invalidate();
     void Show(bool visible);
     void BringToFront();
+    // Starts the script's clock (scriptWaitsForStart); later calls do
+    // nothing. Any thread.
+    void StartScript();
 
 private:
     struct Impl;

@@ -2,7 +2,9 @@
 // POSIX message queues.
 //
 // A queue name such as "ClientToNaviQueue" becomes the OS name
-// "/ClientToNaviQueue"; only letters, digits, '_' and '-' are accepted, so
+// "/ClientToNaviQueue", followed by ".<tag>" of the device root's canonical
+// path when a root is set (DeviceFs), so programs on different roots never
+// share a queue; only letters, digits, '_' and '-' are accepted, so
 // a name from outside cannot reach another namespace or path. Queues are
 // created owner-only (0600) and an existing queue that another user owns,
 // that others may open, or whose message size is not kMaxMessage is

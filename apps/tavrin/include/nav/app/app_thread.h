@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nav {
 class Display;
@@ -31,5 +33,8 @@ void RequestAppStop();
 
 // Clears the stop request before a new start (tests run several).
 void ResetAppStop();
+
+// The application's global object pointers by name, as they stand now.
+std::vector<std::pair<const char*, const void*>> AppGlobalPointers();
 
 }  // namespace nav::app

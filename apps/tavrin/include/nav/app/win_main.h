@@ -16,6 +16,8 @@ struct LaunchOptions {
     std::string wavPath;           // the program's sound as a WAV file, empty for none
     std::vector<std::string> hostArgs;  // --key=value overrides of the host config
     std::string showcase;          // demonstration page NAME[:ARGS], empty for none
+    std::string gpsLog;            // receiver log replayed on the GPS port, empty for none
+    int gpsRate = 1;               // its fixes a second
 };
 
 // Answers the process exit code: 0 after a normal run, a second start, an

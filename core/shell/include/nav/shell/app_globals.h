@@ -12,6 +12,15 @@
 
 namespace nav {
 
+class ClientQueue;
+class ContainerFile;
+class GpsReceiver;
+class MapDb;
+class MemArena;
+class PositionTracker;
+class RouteWorker;
+class UserDataStore;
+
 // The map's region code and edition tag, zero-terminated 20-byte texts.
 extern std::array<char, 21> gMapRegion;
 extern std::array<char, 21> gMapProduct;
@@ -23,6 +32,27 @@ extern double gMapMaxX;
 extern double gMapMaxY;
 extern double gMapDefaultX;
 extern double gMapDefaultY;
+
+// The map's origin in degrees and the place number of its default region.
+extern double gMapOriginX;
+extern double gMapOriginY;
+extern uint32_t gMapAreaCode;
+// 1 when the map's region is exactly "gb".
+extern uint8_t gRegionIsGb;
+// The place-name language of the current text language.
+extern int gPlaceNameLanguage;
+
+// The long-lived objects of the application thread; each set while its
+// object lives (null before start-up and after shut-down).
+extern UserDataStore* pgUserDataStore;
+extern ContainerFile* gMapContainer;
+extern MapDb* pgMapDb;
+extern GpsReceiver* pgGpsReceiver;
+extern PositionTracker* pgPositionTracker;
+extern MemArena* pgSmallArena;  // 8 MB
+extern MemArena* pgLargeArena;  // 16 MB
+extern RouteWorker* pgRouteWorker;
+extern ClientQueue* pgClientQueue;
 
 // Set when the user-interface loop has ended.
 extern std::atomic<uint8_t> gShuttingDown;

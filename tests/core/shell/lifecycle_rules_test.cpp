@@ -1,0 +1,131 @@
+#include "nav/shell/lifecycle_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "nav/shell/platform_profile.h"
+
+namespace nav {
+namespace {
+
+TEST(LifecycleRules, DefaultPositionMovesOnlyTheAxisOutsideTheBounds) {
+    struct Case {
+        double value, min, max, want;
+    };
+    const Case cases[] = {
+        {1.5, 1.0, 2.0, 1.5},  {1.0, 1.0, 2.0, 1.0}, {2.0, 1.0, 2.0, 2.0},
+        {0.5, 1.0, 2.0, 1.5},  {2.5, 1.0, 2.0, 1.5}, {-10, -3.0, -1.0, -2.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(DefaultPositionAxis(c.value, c.min, c.max), c.want) << c.value;
+}
+
+TEST(LifecycleRules, VoiceChoice) {
+    const std::vector<VoiceCodes> voices = {{"fr", "fr", 1}, {"en", "GB", 4}, {"en", "gb", 1}};
+    EXPECT_EQ(ChooseVoice(true, 2, voices, "fr"), 2);     // the user's
+    EXPECT_EQ(ChooseVoice(true, 3, voices, "gb"), 1);     // gone: the region's first, case ignored
+    EXPECT_EQ(ChooseVoice(false, 2, voices, "gb"), 1);    // never chosen
+    EXPECT_EQ(ChooseVoice(false, 0, voices, "de"), 0);    // no voice of the region
+    EXPECT_EQ(ChooseVoice(false, 0, {}, "gb"), 0);        // an archive without voices
+    EXPECT_EQ(ChooseVoice(true, -1, voices, "xx"), 0);
+}
+
+TEST(LifecycleRules, TextLanguageForAVoice) {
+    const std::vector<LanguageCodes> langs = {{"de", "de"}, {"en", "us"}, {"EN", "GB"}, {"fr", "fr"}};
+    EXPECT_EQ(ChooseUiLanguage({"en", "gb", 0}, langs), 2);
+    EXPECT_EQ(ChooseUiLanguage({"en", "ie", 0}, langs), 1);
+    EXPECT_EQ(ChooseUiLanguage({"nl", "nl", 0}, langs), 0);
+    EXPECT_EQ(UiToPlaceNameLanguage(0), 0);
+    EXPECT_EQ(UiToPlaceNameLanguage(4), 16);
+    EXPECT_EQ(UiToPlaceNameLanguage(12), 5);
+    EXPECT_EQ(UiToPlaceNameLanguage(13), 0);
+}
+
+TEST(LifecycleRules, DistanceUnitTable) {
+    EXPECT_EQ(RegionDistanceUnit("GB"), 1);
+    EXPECT_EQ(RegionDistanceUnit("eu"), 1);
+    EXPECT_EQ(RegionDistanceUnit("Na"), 2);
+    EXPECT_EQ(RegionDistanceUnit("fr"), 0);
+    struct Case {
+        uint8_t unit, flags, want;
+    };
+    const Case cases[] = {
+        {0, 1, 0}, {0, 4, 1}, {0, 2, 2}, {0, 6, 1},
+        {1, 4, 1}, {1, 2, 2}, {1, 1, 0}, {1, 3, 2},
+        {2, 2, 2}, {2, 4, 1}, {2, 1, 0}, {2, 5, 1},
+        {0, 0, 2}, {1, 0, 0}, {2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitDistanceUnit(c.unit, c.flags), c.want) << int(c.unit) << " flags " << int(c.flags);
+    }
+}
+
+TEST(LifecycleRules, MapFeatureFlagsClearEditionBytes) {
+    FeatureBytes all;
+    all.edition435 = all.edition436 = all.edition437 = all.edition438 = all.edition439 = 1;
+    FeatureBytes b = all;
+    MapEditionFlags m = ApplyMapFeatureFlags(0, b);
+    EXPECT_EQ(b.edition435, 1);
+    EXPECT_EQ(b.edition436, 1);
+    EXPECT_EQ(b.edition437 + b.edition438 + b.edition439, 0);
+    EXPECT_TRUE(m.extended && m.g1 && m.g2);
+    EXPECT_FALSE(m.g3 || m.g4 || m.g5);
+    b = all;
+    m = ApplyMapFeatureFlags(0xDC000000u, b);  // bits 31, 30, 28, 27, 26
+    EXPECT_EQ(b.edition435 + b.edition436, 0);
+    EXPECT_EQ(b.edition437 + b.edition438 + b.edition439, 3);
+    EXPECT_TRUE(m.g3 && m.g4 && m.g5);
+    FeatureBytes none;
+    m = ApplyMapFeatureFlags(0xC0000000u, none);
+    EXPECT_FALSE(m.extended);
+    none.tmc = 1;
+    EXPECT_TRUE(ApplyMapFeatureFlags(0xC0000000u, none).extended);
+}
+
+TEST(LifecycleRules, SplashTextGeometry) {
+    struct Case {
+        int height, lines, size, top;
+    };
+    const Case cases[] = {
+        {272, 3, 16, 178},  // 48 is below 124
+        {272, 1, 16, 194},
+        {240, 6, 15, 141},  // 96 is not below 92: 92 / 6
+        {480, 2, 16, 290},
+        {272, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const SplashTextLayout l = LayoutSplashText(c.height, c.lines);
+        EXPECT_EQ(l.fontSize, c.size) << c.height << "/" << c.lines;
+        EXPECT_EQ(l.firstTop, c.top) << c.height << "/" << c.lines;
+    }
+    EXPECT_EQ(SplitLines("a\nbb\n").size(), 3u);
+    EXPECT_EQ(SplitLines("one").front(), "one");
+}
+
+TEST(LifecycleRules, TmcServiceIdsBecomeCountryAndTablePairs) {
+    uint8_t tables[48] = {};
+    const uint16_t ids[3] = {0x0000, (5 << 6) | 17, 0x03FF};
+    for (int i = 0; i < 3; ++i) {
+        tables[16 * i] = static_cast<uint8_t>(ids[i]);
+        tables[16 * i + 1] = static_cast<uint8_t>(ids[i] >> 8);
+    }
+    uint8_t out[6] = {};
+    ASSERT_EQ(CopyTmcServiceIds(tables, sizeof tables, 3, out, sizeof out), 3u);
+    const uint8_t want[6] = {0, 0, 5, 17, 15, 63};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], want[i]) << i;
+    EXPECT_EQ(CopyTmcServiceIds(tables, sizeof tables, 3, out, 5), 0u);   // too small
+    EXPECT_EQ(CopyTmcServiceIds(tables, 40, 3, out, sizeof out), 0u);     // list shorter than its count
+    EXPECT_EQ(CopyTmcServiceIds(tables, sizeof tables, 0, out, sizeof out), 0u);
+}
+
+TEST(LifecycleRules, SizesByScreenAndPlatform) {
+    EXPECT_EQ(GetUiRowHeight(480), 51);
+    EXPECT_EQ(GetUiRowHeight(272), 30);
+    EXPECT_EQ(GetUiRowHeight(240), 30);
+    EXPECT_FALSE(UseLargeArenas(2));
+    EXPECT_FALSE(UseLargeArenas(3));
+    EXPECT_FALSE(UseLargeArenas(4));
+    EXPECT_TRUE(UseLargeArenas(1));
+    EXPECT_TRUE(UseLargeArenas(-5));
+}
+
+}  // namespace
+}  // namespace nav
