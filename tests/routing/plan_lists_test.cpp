@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -99,6 +100,9 @@ Golden PlanBlockV10() {
     g.i32(p + 161 + 5, 42600000);
     g.i32(p + 161 + 9, -1);
     g.text(p + 161 + 75, "café");
+    // Values are not kept: a save writes -1 in every slot.
+    for (size_t i = 0; i < 2; ++i)
+        for (size_t k = 0; k < 16; ++k) g.i32(30 + 1745 * i + 161 + 99 * k + 9, -1);
     g.seal(16384);
     return g;
 }
@@ -118,6 +122,7 @@ Golden OwnRouteBlockV10() {
     g.i32(p + 67, 1510000);
     g.i32(p + 71, 42500000);
     g.i32(p + 75, -1);
+    for (size_t k = 0; k < 50; ++k) g.i32(p + 79 + 14 * k + 9, -1);
     for (int k = 0; k < 2; ++k) {
         const size_t q = p + 79 + 14 * static_cast<size_t>(k);
         g.u8(q + 0, static_cast<uint8_t>(k));
@@ -144,6 +149,13 @@ protected:
         return {r.begin() + place.offset, r.begin() + place.offset + place.size};
     }
 };
+
+// The first offset at which two blocks differ, -1 when equal.
+long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return static_cast<long>(std::min(a.size(), b.size()));
+    const auto m = std::mismatch(a.begin(), a.end(), b.begin());
+    return m.first == a.end() ? -1 : static_cast<long>(m.first - a.begin());
+}
 
 std::string Units(const ShortName& n) {
     std::string s;
@@ -191,8 +203,8 @@ TEST_F(PlanListTest, VersionTenPlansLoadFieldByFieldAndSaveByteForByte) {
         EXPECT_EQ(list.GetPlan(2), nullptr);
         ASSERT_TRUE(list.Save());
     }
-    EXPECT_EQ(Stored(2, kRoutePlanBlock), g.b);
-    EXPECT_EQ(Stored(3, kRoutePlanBlock), g.b);
+    EXPECT_EQ(FirstDifference(Stored(2, kRoutePlanBlock), g.b), -1);
+    EXPECT_EQ(FirstDifference(Stored(3, kRoutePlanBlock), g.b), -1);
 }
 
 TEST_F(PlanListTest, OwnRoutesKeepTheirLayoutAndLoadWithoutPointNames) {
@@ -221,7 +233,7 @@ TEST_F(PlanListTest, OwnRoutesKeepTheirLayoutAndLoadWithoutPointNames) {
         ASSERT_TRUE(list.ReplaceRoute(0, named));
         ASSERT_TRUE(list.Save());
     }
-    EXPECT_EQ(Stored(2, kOwnRouteBlock), g.b);
+    EXPECT_EQ(FirstDifference(Stored(2, kOwnRouteBlock), g.b), -1);
     UserDataStore store;
     ASSERT_TRUE(store.Open(kExtPath, kBextPath));
     OwnRouteList again(&store);
@@ -311,7 +323,7 @@ TEST_F(PlanListTest, OlderVersionsLoadAndAreWrittenBackAsVersionTen) {
         }
         const std::vector<uint8_t> saved = Stored(2, kRoutePlanBlock);
         EXPECT_EQ(saved[25], 10);
-        EXPECT_EQ(saved, EncodePlanBlock(loaded));
+        EXPECT_EQ(FirstDifference(saved, EncodePlanBlock(loaded)), -1);
         UserDataStore store;
         ASSERT_TRUE(store.Open(kExtPath, kBextPath));
         RecentPlanList again(&store);
@@ -366,7 +378,7 @@ TEST_F(PlanListTest, DamagedPrimaryIsRepairedFromItsTwin) {
         ASSERT_TRUE(list.Load());
         EXPECT_EQ(list.count(), 2);
     }
-    EXPECT_EQ(Stored(2, kRoutePlanBlock), g.b);
+    EXPECT_EQ(FirstDifference(Stored(2, kRoutePlanBlock), g.b), -1);
 }
 
 TEST_F(PlanListTest, CountsBeyondTheLayoutAreBounded) {

@@ -88,8 +88,8 @@ protected:
 };
 
 // A route of n links on the given tiles whose instructions are all of
-// one length.
-Route* MadeRoute(int n, uint16_t length, int16_t column = 0, int16_t row = 0) {
+// one length; the last link, when given, is the one it arrives on.
+Route* MadeRoute(int n, uint16_t length, int16_t column = 0, int16_t row = 0, const LinkRef* last = nullptr) {
     Route* r = CreateRoute(nullptr);
     for (int i = 0; i < n; ++i) {
         r->links.push_back(LinkRef{static_cast<int16_t>(column + i % 2), row, static_cast<uint16_t>(kDirStartToEnd | i)});
@@ -97,6 +97,7 @@ Route* MadeRoute(int n, uint16_t length, int16_t column = 0, int16_t row = 0) {
         in.length = length;
         r->instructions.push_back(in);
     }
+    if (last) r->links.back() = *last;
     return r;
 }
 
@@ -223,7 +224,12 @@ TEST_F(RoutePlanTest, ReplanningAfterAStopLeavesFromThatStop) {
     plan.SetEnvironment(env_);
     const MapPoint stops[3] = {At(450, 0), At(600, 200), At(200, 0)};
     ASSERT_EQ(plan.LoadAndPlan(-1, Entry(At(100, 0), {stops[0], stops[1], stops[2]})), 1);
-    for (int k = 0; k < 3; ++k) plan.AppendLegRoute(MadeRoute(3, 50), 0);
+    LinkRef arrivals[3];
+    for (int k = 0; k < 3; ++k) {
+        arrivals[k] = LinkAt(stops[k]);
+        arrivals[k].word |= kDirEndToStart;
+        plan.AppendLegRoute(MadeRoute(3, 50, 0, 0, &arrivals[k]), 0);
+    }
     ASSERT_EQ(plan.totalLinks(), 9u);
     std::vector<RoutePtr> engine;  // what the engine was given, leg by leg
     for (int g = 0; g < 2; ++g) {
@@ -238,7 +244,7 @@ TEST_F(RoutePlanTest, ReplanningAfterAStopLeavesFromThatStop) {
         const LinkRef origin = rq->waypoints.front().candidates.front();
         EXPECT_TRUE(SameLink(origin, LinkAt(stops[g]))) << "leaves from the start instead of stop " << g;
         EXPECT_EQ(plan.totalLinks(), 6u);  // leg g + 1 no longer counted
-        plan.AppendLegRoute(MadeRoute(3, 50), 0);
+        plan.AppendLegRoute(MadeRoute(3, 50, 0, 0, &arrivals[g + 1]), 0);
     }
     engine.emplace_back(plan.TakeLegRoute(2));
     EXPECT_EQ(plan.ReplanFromNextStop({0, 0, 0}), -1);  // no stop after the last
@@ -278,7 +284,8 @@ TEST_F(RoutePlanTest, OwnRouteGrowsAndShrinksPointByPoint) {
     EXPECT_EQ(own.legsPlanned(), 0);
     EXPECT_EQ(own.startCandidates(), 2);
     ASSERT_NE(own.LegRequest(0), nullptr);
-    own.AppendLegRoute(MadeRoute(2, 100), 0);
+    const LinkRef arrival = LinkAt(At(450, 0));
+    own.AppendLegRoute(MadeRoute(2, 100, 0, 0, &arrival), 0);
     EXPECT_FALSE(own.HasUnplannedLeg());
     p.point = At(600, 200);
     ASSERT_EQ(own.AppendPoint(p), 1);

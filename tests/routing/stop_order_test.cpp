@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -174,6 +175,7 @@ TEST_F(StopOrderTest, ExactSearchMatchesBruteForceOverTheSameDistances) {
         ++compared;
     }
     EXPECT_GT(compared, 1000) << fallbacks << " fell back";
+    std::printf("exact searches compared: %d, fallbacks: %d\n", compared, fallbacks);
 }
 
 TEST_F(StopOrderTest, NineToSixteenStopsGiveValidOrders) {
@@ -195,23 +197,35 @@ TEST_F(StopOrderTest, NineToSixteenStopsGiveValidOrders) {
     }
 }
 
-TEST_F(StopOrderTest, TiedDistancesForceTheFallbackKey) {
-    // Eight stops on a circle around the origin and one in the middle:
-    // many partial tours tie, so the exact heap overflows and the search
-    // goes on by cost per stop.
-    std::vector<MapPoint> stops;
-    for (int k = 0; k < 8; ++k) {
-        const double a = k * 3.14159265358979 / 4;
-        stops.push_back(MapPoint{static_cast<int32_t>(1000 * std::cos(a)), static_cast<int32_t>(1000 * std::sin(a))});
-    }
-    std::vector<int> order(8);
-    StopOrderInfo info;
-    const int rc = OptimizeStopOrder(MapPoint{0, 0}, 8, stops.data(), order.data(), false, &info);
-    EXPECT_TRUE(info.fallback);
-    if (rc == 0) {
-        EXPECT_TRUE(IsPermutation(order, 8));
-    } else {
-        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+// With eight free stops the exact search never holds more than 40320
+// partial tours at once (every order of seven stops), so its heap of
+// 51200 does not overflow; a smaller heap shows the change of key.
+TEST_F(StopOrderTest, FullHeapFallsBackToCostPerStop) {
+    std::mt19937 rng(99);
+    const struct {
+        uint32_t capacity;
+        bool found;
+    } cases[] = {{400, true}, {6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        const StopSet s = Scatter(rng, 7, 0.05);
+        std::vector<uint32_t> d, m;
+        ComputeStopDistances(s.origin, 7, s.stops.data(), &d, &m);
+        TourHeap heap;
+        ASSERT_EQ(heap.Init(c.capacity, 0), 0);
+        std::vector<int> order(7, -1);
+        const uint32_t cost = OrderStopsWindow(heap, 7, d.data(), m.data(), order.data(), true);
+        EXPECT_TRUE(heap.fellBack());
+        EXPECT_EQ(heap.mode(), 1);
+        if (!c.found) {
+            EXPECT_EQ(cost, kTourFailed);
+            continue;
+        }
+        ASSERT_NE(cost, kTourFailed);
+        ASSERT_TRUE(IsPermutation(order, 7));
+        EXPECT_EQ(order.back(), 6);
+        EXPECT_EQ(TourCost(d, m, 7, order), cost);
+        EXPECT_GE(cost, BruteForce(d, m, 7, true));
     }
 }
 

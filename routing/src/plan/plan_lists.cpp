@@ -261,7 +261,7 @@ void SetPlanText(PlanText* out, std::string_view utf8) {
     }
     *out = PlanText{};
     out->length = static_cast<uint8_t>(n);
-    std::memcpy(out->bytes.data(), utf8.data(), n);
+    if (n > 0) std::memcpy(out->bytes.data(), utf8.data(), n);
 }
 
 std::vector<uint8_t> EncodePlanBlock(const std::vector<PlanEntry>& plans) {
