@@ -151,7 +151,7 @@ TEST_F(StopOrderTest, SmallCasesHaveTheirObviousOrders) {
 TEST_F(StopOrderTest, ExactSearchMatchesBruteForceOverTheSameDistances) {
     std::mt19937 rng(20261214);
     int compared = 0, fallbacks = 0;
-    for (int round = 0; round < 1200; ++round) {
+    for (int round = 0; round < 2400; ++round) {
         const bool fixedLast = round % 2 == 1;
         const int free = 1 + (round / 2) % 8;
         const int n = free + (fixedLast ? 1 : 0);
@@ -174,7 +174,7 @@ TEST_F(StopOrderTest, ExactSearchMatchesBruteForceOverTheSameDistances) {
         ASSERT_EQ(TourCost(d, m, n, order), best) << "round " << round;
         ++compared;
     }
-    EXPECT_GT(compared, 1000) << fallbacks << " fell back";
+    EXPECT_GT(compared, 2000) << fallbacks << " fell back";
     std::printf("exact searches compared: %d, fallbacks: %d\n", compared, fallbacks);
 }
 
