@@ -64,6 +64,13 @@ int CheckBlockFrame(std::span<const uint8_t> block, std::string_view tag,
 
 int LoadBlock(UserDataStore& store, const BlockPlace& place, const BlockVersions& versions,
               std::span<uint8_t> block) {
+    return LoadBlockChecked(
+        store, place, [&](std::span<const uint8_t> copy) { return CheckBlockFrame(copy, place.tag, versions); },
+        block);
+}
+
+int LoadBlockChecked(UserDataStore& store, const BlockPlace& place, const BlockCheck& check,
+                     std::span<uint8_t> block) {
     if (block.size() != place.size) return -1;
     // Repairs write a record back; holding the update lock keeps a save of
     // another block of the pair from being overwritten by a stale copy.
@@ -73,7 +80,7 @@ int LoadBlock(UserDataStore& store, const BlockPlace& place, const BlockVersions
     for (int source = 0; source < 2; ++source) {
         if (store.Read(records[source], 1, record.data()) != 1) continue;
         std::span<const uint8_t> copy(record.data() + place.offset, place.size);
-        const int version = CheckBlockFrame(copy, place.tag, versions);
+        const int version = check(copy);
         if (version < 0) continue;
         std::memcpy(block.data(), copy.data(), place.size);
         const int twin = records[1 - source];

@@ -188,4 +188,10 @@ int CheckBlockFrame(std::span<const uint8_t> block, std::string_view tag,
 int LoadBlock(UserDataStore& store, const BlockPlace& place, const BlockVersions& versions,
               std::span<uint8_t> block);
 
+// LoadBlock with the owner's own check of a copy (its version, or -1), for
+// blocks whose older versions were sealed over a shorter length.
+using BlockCheck = std::function<int(std::span<const uint8_t> copy)>;
+int LoadBlockChecked(UserDataStore& store, const BlockPlace& place, const BlockCheck& check,
+                     std::span<uint8_t> block);
+
 }  // namespace nav
