@@ -1,0 +1,1 @@
+#include "nav/guidance/instruction_text.h"
