@@ -204,38 +204,60 @@ struct Heard {
     double d;  // metres before the junction
 };
 
+// A drive north along the first road from a start point, then east after
+// the junction to the destination: every key list heard and the distance
+// before the junction where it was heard.
+std::vector<Heard> DriveStraight(Card& card, Route* route, double startNorth, GuideState* g) {
+    Recorder rec;
+    g->SetPromptSink(&rec);
+    GuideReaders readers;
+    readers.text.roads = &card.cmd().view();
+    EXPECT_EQ(0, g->Init(readers, 0, kSideUnknown, 0, route, true, true));
+    std::vector<Heard> heard;
+    size_t seen = 0;
+    auto fix = [&](P p, int heading, double d) {
+        g->OnFix(Map(p), heading, 50000);
+        for (; seen < rec.lists.size(); ++seen) heard.push_back({rec.lists[seen], d});
+    };
+    for (double n = startNorth; n <= 1500; n += 10) fix({0, n}, 0, 1500 - n);
+    for (double e = 10; e <= 520; e += 10) fix({e, 1500}, 90, -e);
+    g->SetPromptSink(nullptr);
+    return heard;
+}
+
 TEST(GuideStateTest, RightTurnKeyListsAndArrival) {
     Card& card = Straight();
     ASSERT_TRUE(card.ok());
     RoutePtr route = card.Calc({{0, 20}, {500, 1500}});
     ASSERT_TRUE(route);
-    GuideState g(false);
-    Recorder rec;
-    g.SetPromptSink(&rec);
-    GuideReaders readers;
-    readers.text.roads = &card.cmd().view();
-    ASSERT_EQ(0, g.Init(readers, 0, kSideUnknown, 0, route.get(), true, true));
-    std::vector<Heard> heard;
-    size_t seen = 0;
-    auto fix = [&](P p, int heading, double d) {
-        g.OnFix(Map(p), heading, 50000);
-        for (; seen < rec.lists.size(); ++seen) heard.push_back({rec.lists[seen], d});
-    };
-    for (double n = 40; n <= 1500; n += 10) fix({0, n}, 0, 1500 - n);
-    for (double e = 10; e <= 520; e += 10) fix({e, 1500}, 90, -e);
-    ASSERT_GE(heard.size(), 4u);
-    EXPECT_EQ("path_in", heard[0].keys);
-    EXPECT_EQ("guide_prefix,after_500meter,turn_right", heard[1].keys);
-    EXPECT_GT(heard[1].d, 490);
-    EXPECT_LT(heard[1].d, 540);
-    EXPECT_EQ("now,turn_right", heard[2].keys);
-    EXPECT_GT(heard[2].d, 30);
-    EXPECT_LT(heard[2].d, 100);
-    EXPECT_EQ("guide_prefix,destination", heard.back().keys);
-    EXPECT_EQ(4u, heard.size());
-    EXPECT_EQ(kPhaseArrived, g.phase());
-    EXPECT_EQ(0, g.GetRemainingDistance());
-    EXPECT_EQ(0, g.GetRemainingTime());
+    // From 520 m: the 500 m window; at 420 m nothing (only "now" may
+    // follow), "now" under 100 m, then the arrival.
+    {
+        GuideState g(false);
+        const std::vector<Heard> heard = DriveStraight(card, route.get(), 980, &g);
+        ASSERT_EQ(4u, heard.size());
+        EXPECT_EQ("path_in", heard[0].keys);
+        EXPECT_EQ("guide_prefix,after_500meter,turn_right", heard[1].keys);
+        EXPECT_EQ(520, heard[1].d);
+        EXPECT_EQ("now,turn_right", heard[2].keys);
+        EXPECT_GT(heard[2].d, 30);
+        EXPECT_LT(heard[2].d, 100);
+        EXPECT_EQ("guide_prefix,destination", heard[3].keys);
+        EXPECT_EQ(kPhaseArrived, g.phase());
+        EXPECT_EQ(0, g.GetRemainingDistance());
+        EXPECT_EQ(0, g.GetRemainingTime());
+    }
+    // From further away the 600 m window speaks first, and "now" may
+    // follow it directly.
+    {
+        GuideState g(false);
+        const std::vector<Heard> heard = DriveStraight(card, route.get(), 40, &g);
+        ASSERT_EQ(4u, heard.size());
+        EXPECT_EQ("guide_prefix,after_600meter,turn_right", heard[1].keys);
+        EXPECT_GT(heard[1].d, 590);
+        EXPECT_LE(heard[1].d, 640);  // nominal; the route measures a metre less
+        EXPECT_EQ("now,turn_right", heard[2].keys);
+    }
 }
 
 TEST(GuideStateTest, StartPromptRetriedUntilAcceptedAndNeverWithoutTheFlag) {

@@ -242,12 +242,12 @@ bool GuideState::JunctionData(int32_t i, ManoeuvreRecord* m) {
 int GuideState::BuildInstructionText(int index, ManoeuvreRecord* record) {
     if (!route_ || !readers_.roads()) return 0;
     (void)index;
-    return ::nav::BuildInstructionText(readers_.text, *route_, textOptions_, record);
+    return texts_ ? texts_->BuildInstructionText(readers_.text, *route_, textOptions_, record) : 0;
 }
 
 void GuideState::UpdateLanes() {
-    if (simple_ || !route_ || !readers_.roads()) return;
-    ::nav::UpdateLanes(readers_.text, *route_, tracker_.currentLink(), count_ > 0 ? &man_[0] : nullptr, &lanes_);
+    if (simple_ || !route_ || !readers_.roads() || !texts_) return;
+    texts_->UpdateLanes(readers_.text, *route_, tracker_.currentLink(), count_ > 0 ? &man_[0] : nullptr, &lanes_);
 }
 
 void GuideState::UpdateManoeuvres() {
@@ -306,7 +306,7 @@ void GuideState::UpdateManoeuvres() {
             else if (dist <= kMarkedLookaheadM) markedDist_ = dist;
         }
     }
-    if (count_ > 0 && !simple_) ::nav::UpdateJunctionView(readers_.text, *route_, man_[0].linkIndex, &signpost_);
+    if (count_ > 0 && !simple_ && texts_) texts_->UpdateJunctionView(readers_.text, *route_, man_[0].linkIndex, &signpost_);
     roadNumber_.Clear();
     if (count_ > 0 && man_[0].country == kCountryUnitedStates) {
         const int32_t span = std::max<int32_t>(1, man_[0].instruction.aux);
@@ -315,7 +315,7 @@ void GuideState::UpdateManoeuvres() {
             if (!view || view->LoadTileForLink(l) != 0) break;
             if (view->GetLinkAttrByte(l.index()) & kAttrRamp) continue;
             if (Motorway(route_->instructions[static_cast<size_t>(j)]))
-                ::nav::ReadRoadNumber(readers_.text, man_[0].link, l, &roadNumber_);
+                if (texts_) texts_->ReadRoadNumber(readers_.text, man_[0].link, l, &roadNumber_);
             break;
         }
     }

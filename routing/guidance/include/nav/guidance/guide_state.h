@@ -78,6 +78,25 @@ int32_t NextPhase(int32_t phase, int32_t remaining);
 // two roundabouts.
 bool AnnounceTogether(const ManoeuvreRecord& first, const ManoeuvreRecord& second);
 
+// The text side of guidance (instruction lines, junction view, lanes and
+// the road number of join prompts). Without one, manoeuvres carry no lines
+// and there is no junction view, lane advice or road number.
+class GuideTexts {
+public:
+    virtual ~GuideTexts() = default;
+    virtual int BuildInstructionText(const GuidanceReaders& readers, const Route& route,
+                                     const GuidanceTextOptions& options, ManoeuvreRecord* record) = 0;
+    virtual void UpdateJunctionView(const GuidanceReaders& readers, const Route& route, int32_t linkIndex,
+                                    SignpostInfo* info) = 0;
+    virtual void UpdateLanes(const GuidanceReaders& readers, const Route& route, int32_t currentLink,
+                             const ManoeuvreRecord* first, LaneRecord* lanes) = 0;
+    virtual void ReadRoadNumber(const GuidanceReaders& readers, const LinkRef& manoeuvreLink,
+                                const LinkRef& joinedLink, RoadNumberRecord* number) = 0;
+};
+
+// The texts from the map's signposts, names and lanes.
+GuideTexts& MapGuideTexts();
+
 class GuideState final {
 public:
     static constexpr int32_t kMarkedLookaheadM = 2000;
@@ -93,6 +112,7 @@ public:
 
     void SetPromptSink(PromptSink* sink) { sink_ = sink; }
     void SetTextOptions(const GuidanceTextOptions& options) { textOptions_ = options; }
+    void SetTexts(GuideTexts* texts) { texts_ = texts; }
     void SetCostTables(int selector, const RouteCostTables* tables, uint32_t multiplier);
     // Also forgets the current announcement.
     void SetLanguageAndUnits(int32_t language, int32_t units, bool roadNumbers);
@@ -183,6 +203,7 @@ private:
     RouteTracker tracker_;
     PromptSink* sink_ = nullptr;
     GuidanceTextOptions textOptions_;
+    GuideTexts* texts_ = nullptr;
     GuideReaders readers_;
     Route* route_ = nullptr;
     bool simple_ = false;
