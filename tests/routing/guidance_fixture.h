@@ -14,7 +14,10 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/guidance/guide_state.h"
+#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/route/route_command.h"
 #include "nav/routing/route.h"
@@ -122,6 +125,26 @@ public:
 private:
     test::TempDir dir_;
     route::RouteCommand cmd_;
+    bool ok_ = false;
+};
+
+// A map session of its own on a card (the engine's readers open on it).
+class Session {
+public:
+    explicit Session(const std::string& card) {
+        ok_ = file_.OpenHostFile(card + "/tavrin/db/navimap.zfs") == 0;
+        RegisterMapHeaderPart();
+        ok_ = ok_ && db_.Open(&file_, 8 << 20) == 0;
+        const MapHeader* header = ok_ ? GetMapHeader(&db_) : nullptr;
+        ok_ = header != nullptr;
+        if (ok_) NumberMapLayersFor(db_.layers(), *header, false);
+    }
+    bool ok() const { return ok_; }
+    MapDb* db() { return &db_; }
+
+private:
+    ContainerFile file_{1};
+    MapDb db_;
     bool ok_ = false;
 };
 
