@@ -253,11 +253,12 @@ bool NaviEngine::IsGuiding() {
 void NaviEngine::ThreadProc() {
     auto hold = loop_.Take();
     while (!loop_.stopping()) {
-        if (loop_.state() != kRunRequested) {
+        // Idle: any request other than a start (a stop while idle) is
+        // answered with 0, which wakes its waiter.
+        while (loop_.state() != kRunRequested) {
+            if (loop_.stopping()) return;
             if (loop_.state() != kRunIdle) loop_.SetState(kRunIdle);
-            else loop_.NotifyAll();
-            loop_.Wait(hold, [&] { return loop_.state() == kRunRequested || loop_.stopping(); });
-            if (loop_.stopping()) break;
+            loop_.Wait(hold, [&] { return loop_.state() != kRunIdle; });
         }
         loop_.SetState(kRunRunning);
         hold.unlock();

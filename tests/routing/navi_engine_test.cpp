@@ -160,14 +160,15 @@ TEST_F(EngineTest, FirstManoeuvreIsCutToTheRemainingDistance) {
     // With the arrival mode the destination is the first manoeuvre; it lies
     // at the end of the last link, beyond the destination point.
     engine_.SetArrivalMode(true);
-    ASSERT_EQ(1, engine_.SetRoute(Calc({{0, 20}, {0, 800}}), true, 0, kSideUnknown, 0, true, true));
-    source_.Push({0, 100}, 0);
+    ASSERT_EQ(1, engine_.SetRoute(Calc({{0, 20}, {300, 1500}}), true, 0, kSideUnknown, 0, true, true));
+    source_.Push({50, 1500}, 90);
     ASSERT_TRUE(passes_.WaitFor(1));
     RouteStatus s;
     engine_.GetRouteStatus(&s);
     ASSERT_EQ(1, s.manoeuvreCount);
     EXPECT_EQ(kInstrDestination, s.manoeuvres[0].instruction.code);
-    EXPECT_NEAR(700, s.remainingDistance, 5);
+    EXPECT_NEAR(550, s.remainingOnLink, 5);
+    EXPECT_NEAR(250, s.remainingDistance, 5);
     EXPECT_EQ(s.remainingDistance, s.manoeuvres[0].distance);
 }
 
@@ -222,12 +223,21 @@ TEST_F(EngineTest, CountStopsAhead) {
     ASSERT_EQ(1, engine_.SetRoute(Calc({{0, 20}, {500, 1500}}), false, 0, kSideUnknown, 0, true, true));
     EXPECT_EQ(0, engine_.CountStopsAhead(Map({0, 20})));
     // Two via points, the vehicle (not yet on the route) near the start.
-    Route* r = Calc({{0, 20}, {0, 800}, {500, 1500}, {600, 1900}});
+    Route* r = Calc({{0, 20}, {300, 1500}, {600, 1800}, {1000, 2200}});
     ASSERT_NE(nullptr, r);
     ASSERT_EQ(4, r->request->waypointCount());
-    ASSERT_EQ(1, engine_.SetRoute(r, false, 0, kSideUnknown, 0, true, true));
-    EXPECT_EQ(2, engine_.CountStopsAhead(Map({0, 20})));
-    EXPECT_EQ(0, engine_.CountStopsAhead(Map({600, 1900})));
+    ASSERT_EQ(1, engine_.SetRoute(r, true, 0, kSideUnknown, 0, true, true));
+    // Before the first via point: both ahead.
+    source_.Push({0, 100}, 0);
+    ASSERT_TRUE(passes_.WaitFor(1));
+    EXPECT_EQ(2, engine_.CountStopsAhead(Map({0, 100})));
+    // Past the second: none.
+    source_.Push({1000, 2200}, 90);
+    ASSERT_TRUE(passes_.WaitFor(2));
+    RouteStatus s;
+    engine_.GetRouteStatus(&s);
+    ASSERT_EQ(1, s.routeMatch);
+    EXPECT_EQ(0, engine_.CountStopsAhead(Map({1000, 2200})));
 }
 
 TEST_F(EngineTest, FindRouteLinkIndexSearchesAheadOfTheCursorFirst) {
