@@ -482,10 +482,9 @@ int NaviEngine::Install(Route* route, int selector, uint8_t destinationSide, uin
 
 int NaviEngine::SetRoute(Route* route, bool start, int selector, uint8_t destinationSide, uint8_t further,
                          bool arrivalPrompt, bool startPrompt) {
-    if (!ClearRoute()) {
-        FreeRoute(route);
-        return 0;
-    }
+    // A caller that holds the route itself cannot replace it; the route
+    // stays the caller's.
+    if (!ClearRoute()) return 0;
     Install(route, selector, destinationSide, further, arrivalPrompt, startPrompt);
     if (start) StartGuidance();
     if (listener_) listener_->SetRoute(route);
@@ -511,6 +510,7 @@ int NaviEngine::ActivateAlternativeRoute(Route* route, bool start, int selector,
     }
     DropAlternativeRoute();
     return SetRoute(route, start, selector, destinationSide, further, true, true);
+    // (A refused SetRoute leaves the route with the caller.)
 }
 
 int NaviEngine::ClearRoute() {

@@ -304,5 +304,52 @@ TEST(GuideStateTest, DestinationSideFollowsTheLastLinkDirection) {
     }
 }
 
+// A roundabout of radius 40 m driven anticlockwise, entered from the
+// south; arms leave east, north and west.
+Card& Roundabout() {
+    static Card* card = new Card({{1, {0, -40}}, {2, {40, 0}}, {3, {0, 40}}, {4, {-40, 0}}, {10, {0, -900}},
+                                  {11, {600, 0}}, {12, {0, 600}}, {13, {-600, 0}}},
+                                 {Road({1, 2, 3, 4, 1}, "primary", {{"junction", "roundabout"}}), Road({10, 1}),
+                                  Road({2, 11}), Road({3, 12}), Road({4, 13})});
+    return *card;
+}
+
+TEST(GuideStateTest, RoundaboutExitNumberPositionsAndKeys) {
+    Card& card = Roundabout();
+    ASSERT_TRUE(card.ok());
+    struct Case {
+        P to;
+        int exit;
+        const char* key;
+    };
+    const Case cases[] = {{{500, 0}, 1, "roundabout_1"}, {{0, 500}, 2, "roundabout_2"}, {{-500, 0}, 3, "roundabout_3"}};
+    for (const Case& c : cases) {
+        RoutePtr route = card.Calc({{0, -800}, c.to});
+        ASSERT_TRUE(route);
+        GuideState g(false);
+        Recorder rec;
+        g.SetPromptSink(&rec);
+        g.SetStartPromptSwitch(false);
+        GuideReaders readers;
+        readers.text.roads = &card.cmd().view();
+        ASSERT_EQ(0, g.Init(readers, 0, kSideUnknown, 0, route.get(), true, true));
+        g.OnFix(Map({0, -360}), 0, 50000);
+        ASSERT_GE(g.manoeuvreCount(), 1) << c.exit;
+        const ManoeuvreRecord& m = g.manoeuvre(0);
+        EXPECT_EQ(kInstrRoundaboutEnter, m.instruction.code);
+        EXPECT_EQ(c.exit, m.junction[1]);
+        ASSERT_EQ(c.exit, m.junction[0]);
+        // Exits a quarter of the ring apart, in order.
+        for (int k = 0; k < c.exit; ++k) {
+            EXPECT_NEAR(4 * (k + 1), m.junction[2 + k], 1) << "exit " << k;
+            if (k > 0) {
+                EXPECT_LT(m.junction[1 + k], m.junction[2 + k]);
+            }
+        }
+        ASSERT_EQ(1u, rec.lists.size());
+        EXPECT_EQ(std::string("guide_prefix,after_300meter,") + c.key, rec.lists[0]);
+    }
+}
+
 }  // namespace
 }  // namespace nav

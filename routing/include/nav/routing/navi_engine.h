@@ -113,6 +113,8 @@ public:
     virtual void StartGuidance();
     virtual void StopGuidance();
     virtual void SetArrivalPrompt(bool on);
+    // SetRoute, InstallRoute, ReplaceRoute and ActivateAlternativeRoute take
+    // the route when they answer 1.
     virtual int SetRoute(Route* route, bool start, int selector, uint8_t destinationSide, uint8_t further,
                          bool arrivalPrompt, bool startPrompt);
     virtual int InstallRoute(Route* route, int selector, uint8_t destinationSide, uint8_t further,
