@@ -141,6 +141,7 @@ public:
     }
     bool ok() const { return ok_; }
     MapDb* db() { return &db_; }
+    ContainerFile* file() { return &file_; }
 
 private:
     ContainerFile file_{1};

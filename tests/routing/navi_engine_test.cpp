@@ -14,7 +14,9 @@
 #include "guidance_fixture.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/reroute.h"
 #include "nav/routing/route_cost_tables.h"
+#include "nav/routing/route_worker.h"
 
 namespace nav {
 namespace {
@@ -289,6 +291,83 @@ TEST_F(EngineTest, SnapshotNeverSpeaksNorTouchesTheStatus) {
     EXPECT_EQ(before.routeMatch, after.routeMatch);
     EXPECT_EQ(before.manoeuvreCount, after.manoeuvreCount);
     EXPECT_TRUE(voice_.lists.empty());
+}
+
+TEST_F(EngineTest, OffRouteRecalculationReplacesTheRoute) {
+    std::mutex m;
+    std::condition_variable cv;
+    Route* result = nullptr;
+    RouteWorker worker([&](const RouteWorkerMessage& msg) {
+        if (msg.type != kRerouteResultEvent) return;
+        std::lock_guard<std::mutex> lock(m);
+        result = msg.route;
+        cv.notify_all();
+    });
+    ContainerFile* files[] = {session_->file()};
+    ASSERT_TRUE(worker.Start(files, 1, session_->db()->layers(), tables_.get()));
+    RoadView view;
+    ASSERT_EQ(0, view.Open(session_->db()));
+    Recorder screenVoice;
+    OffRouteRecalc recalc(engine_, worker, view, &screenVoice, 7);
+
+    // Guided north towards the right turn; the car turns left instead.
+    ASSERT_EQ(1, engine_.SetRoute(Calc({{0, 20}, {500, 1500}}), true, 0, kSideUnknown, 0, true, true));
+    source_.Push({0, 1400}, 0);
+    ASSERT_TRUE(passes_.WaitFor(1));
+    MatchedPosition on;
+    on.candidateCount = 1;
+    {
+        RouteStatus s;
+        engine_.GetRouteStatus(&s);
+        on.candidateWords[0] = s.currentLink.word;
+        on.candidateColumns[0] = s.currentLink.column;
+        on.candidateRows[0] = s.currentLink.row;
+        on.x = s.x;
+        on.y = s.y;
+    }
+    // On the route: nothing.
+    EXPECT_FALSE(recalc.CheckOffRoute(on));
+    source_.Push({-150, 1500}, 270);
+    ASSERT_TRUE(passes_.WaitFor(2));
+    RouteStatus s;
+    engine_.GetRouteStatus(&s);
+    ASSERT_EQ(0, s.routeMatch);
+    MatchedPosition off;
+    off.candidateCount = 1;
+    {
+        route::SnappedPoint snapped;
+        ASSERT_TRUE(Town().cmd().Snap(Geo({-150, 1500}), &snapped));
+        off.candidateWords[0] = static_cast<uint16_t>(snapped.link.index() | kDirEndToStart);
+        off.candidateColumns[0] = snapped.link.column;
+        off.candidateRows[0] = snapped.link.row;
+        const MapPoint p = Map({-150, 1500});
+        off.x = p.x;
+        off.y = p.y;
+    }
+    ASSERT_TRUE(recalc.CheckOffRoute(off));
+    EXPECT_TRUE(recalc.recalculating());
+    EXPECT_EQ(std::vector<std::string>{"path_out"}, screenVoice.lists);
+    // Nothing more while one is pending.
+    EXPECT_FALSE(recalc.CheckOffRoute(off));
+    Route* r = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return result != nullptr; }));
+        r = result;
+    }
+    ASSERT_EQ(0, r->status);
+    const LinkRef first = r->links.front();
+    EXPECT_EQ(1, recalc.OnRerouteResult(r));
+    EXPECT_FALSE(recalc.recalculating());
+    LinkRef installed;
+    ASSERT_TRUE(engine_.GetRouteLink(&installed, 0));
+    EXPECT_TRUE(LinkRefEqual(first, installed));
+    EXPECT_EQ(off.candidateColumns[0], installed.column);
+    // A failed answer keeps the route.
+    Route* failed = CreateRoute(nullptr);
+    failed->status = -201;
+    EXPECT_EQ(0, recalc.OnRerouteResult(failed));
+    EXPECT_TRUE(engine_.HasRoute());
 }
 
 }  // namespace
