@@ -351,5 +351,51 @@ TEST(GuideStateTest, RoundaboutExitNumberPositionsAndKeys) {
     }
 }
 
+// A road north with a 300 m tunnel from 500 m to 800 m.
+Card& Tunnel() {
+    static Card* card =
+        new Card({{1, {0, 0}}, {2, {0, 500}}, {3, {0, 800}}, {4, {0, 1500}}},
+                 {Road({1, 2}, "primary"), Road({2, 3}, "primary", {{"tunnel", "yes"}, {"layer", "-1"}}),
+                  Road({3, 4}, "primary")});
+    return *card;
+}
+
+TEST(GuideStateTest, TunnelCrossedAtTheLastSpeed) {
+    Card& card = Tunnel();
+    ASSERT_TRUE(card.ok());
+    RoutePtr route = card.Calc({{0, 20}, {0, 1400}});
+    ASSERT_TRUE(route);
+    GuideState g(false);
+    GuideReaders readers;
+    readers.text.roads = &card.cmd().view();
+    ASSERT_EQ(0, g.Init(readers, 0, kSideUnknown, 0, route.get(), false, false));
+    // 200 m before the tunnel: no stretch within 100 m.
+    g.OnFix(Map({0, 300}), 0, 36000);
+    ASSERT_EQ(kLocateOn, g.tracker().state());
+    EXPECT_FALSE(g.FindMarkedStretch());
+    // 80 m before it: found; the position moves on 10 m (36 km/h for a
+    // second) each step until the tunnel's last link is left.
+    g.OnFix(Map({0, 420}), 0, 36000);
+    ASSERT_TRUE(g.FindMarkedStretch());
+    g.StartDeadReckoning();
+    ASSERT_TRUE(g.deadReckoning());
+    EXPECT_EQ(10, g.advancePerStep());
+    int steps = 0;
+    int32_t lastRemaining = g.GetRemainingDistance();
+    while (g.StepDeadReckoning() && steps < 200) {
+        ++steps;
+        const int32_t remaining = g.GetRemainingDistance();
+        if (steps > 1) {
+            EXPECT_NEAR(10, lastRemaining - remaining, 2) << "step " << steps;
+        }
+        lastRemaining = remaining;
+    }
+    g.StopDeadReckoning();
+    // From 420 m to the tunnel's end at 800 m.
+    EXPECT_NEAR(38, steps, 2);
+    const MapPoint end = g.tracker().matchedPoint();
+    EXPECT_NEAR(Map({0, 800}).y, end.y, 20);
+}
+
 }  // namespace
 }  // namespace nav
