@@ -451,7 +451,16 @@ RouteTileBox NaviEngine::BoxOf(const Route* r) const {
 
 int NaviEngine::InstallRoute(Route* route, int selector, uint8_t destinationSide, uint8_t further,
                              bool arrivalPrompt) {
-    return Install(route, selector, destinationSide, further, arrivalPrompt, true);
+    // The guidance state is re-initialised for the new route: the tracking
+    // thread must not be inside it meanwhile; it goes on as it was.
+    const int32_t before = runState();
+    StopGuidance();
+    const int rc = Install(route, selector, destinationSide, further, arrivalPrompt, true);
+    if (before == kRunRequested || before == kRunRunning) {
+        auto hold = loop_.Take();
+        loop_.SetState(kRunRequested);
+    }
+    return rc;
 }
 
 int NaviEngine::Install(Route* route, int selector, uint8_t destinationSide, uint8_t further, bool arrivalPrompt,
