@@ -421,8 +421,7 @@ int BuildInstructionText(const GuidanceReaders& readers, const Route& route, con
 
 void UpdateJunctionView(const GuidanceReaders& readers, const Route& route, int32_t linkIndex, SignpostInfo* info) {
     info->Clear();
-    if (readers.guidance == nullptr || readers.roads == nullptr || linkIndex < 0 ||
-        linkIndex + 1 >= route.linkCount()) {
+    if (readers.guidance == nullptr || linkIndex < 0 || linkIndex + 1 >= route.linkCount()) {
         return;
     }
     const LinkRef in = route.links[At(linkIndex)];
