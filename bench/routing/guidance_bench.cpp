@@ -110,3 +110,4 @@ void BM_FullSearch(benchmark::State& state) {
 BENCHMARK(BM_FullSearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
