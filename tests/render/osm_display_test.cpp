@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -241,6 +242,45 @@ TEST(DisplayLayers, SmallFixtureTilesAndLevels) {
     ASSERT_EQ(r.SelectTile(0, 0, 1), 0);
     EXPECT_EQ(r.GroupRoadCount(0), 1);
     EXPECT_EQ(r.GetRoadPointCount(0, 0), 3u);
+}
+
+// The demo town: every kind of display feature it was given, the building
+// round its courtyard with its hole.
+TEST(DemoDisplayCard, HoldsTheTownsDisplayFeatures) {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    test::TempDir dir;
+    cardbuilder::OsmCardOptions options;
+    options.region = "de";
+    cardbuilder::OsmBuildStats stats;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(std::string(root ? root : "tests/data") + "/../../demo/town.osm",
+                                              dir.path(), options, &stats, &error))
+        << error;
+    EXPECT_TRUE(stats.display.warnings.empty());
+    CardMap card;
+    ASSERT_TRUE(card.Open(dir.path()));
+    const Decoded d = DecodeAll(card.db);
+    for (int type : {1, 2, 12, 13, 14, 15, 29, 43, 55}) {
+        EXPECT_GT(d.areas.count({0, type}), 0u) << "area type " << type;
+    }
+    for (int type : {0, 1, 3}) EXPECT_GT(d.lines.count({0, type}), 0u) << "line type " << type;
+    EXPECT_GT(d.roads.count(1), 0u);
+
+    BaseMapLayer a;
+    ASSERT_EQ(a.Open(&card.db), 0);
+    int courtyards = 0;
+    const auto& range = a.level(0);
+    for (int32_t y = range.firstRow; y <= range.lastRow; ++y) {
+        for (int32_t x = range.firstColumn; x <= range.lastColumn; ++x) {
+            if (a.SelectTile(x, y, 0) != 0) continue;
+            AreaRecord rec;
+            uint32_t total = 0;
+            for (bool s = true; a.NextArea(&rec, &total, s); s = false) {
+                if (rec.type == 12 && rec.ringCount == 2) ++courtyards;
+            }
+        }
+    }
+    EXPECT_EQ(courtyards, 1);
 }
 
 // A card from a real extract: its display layers decode and hold the kinds
