@@ -88,6 +88,9 @@ public:
     // Held by the render thread for a whole frame and by anyone changing
     // the tables or the scale.
     std::unique_lock<std::mutex> FrameLock() { return std::unique_lock<std::mutex>(frameLock_); }
+    // SetScale for screens: waits for a frame in progress, which keeps the
+    // level it set.
+    void ChangeScale(uint32_t scale);
 
     virtual void GetBackgroundStyle(const MapFillStyle** out);
     virtual int32_t GetSkyHeight() const = 0;

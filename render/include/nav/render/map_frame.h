@@ -27,7 +27,9 @@ class RoadNetwork;
 class RoadGeometry;
 class LinkNameLayer;
 class RoadNameLayer;
+namespace search {
 class NameTable;
+}
 class PoiSetList;
 // The display layers (areas, lines and symbols; coarse roads).
 class BaseMapLayer;
@@ -82,7 +84,7 @@ struct MapFrameLayers {
     LinkNameLayer* linkNames = nullptr;
     RoadDrawLayer* roadDraw = nullptr;
     RoadNameLayer* roadNames = nullptr;
-    NameTable* nameTable = nullptr;
+    search::NameTable* nameTable = nullptr;
     FeatureTileSet* features[kFeatureKinds] = {nullptr, nullptr, nullptr};
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "nav/core/service_loop.h"
+#include "nav/ui/font_mgr.h"
 #include "nav/render/draw_styles.h"
 #include "nav/render/map_frame.h"
 #include "nav/render/map_painter.h"
@@ -107,7 +108,7 @@ public:
     int RenderSync(uint32_t scale, PixelPoint screenPoint, MapPoint mapPoint, int32_t heading,
                    uint8_t language, int32_t viewMode, int32_t depth);
     // Null when the front frame holds nothing.
-    const RenderedFrame* GetFrontFrame() const;
+    const RenderedFrame* GetFrontFrame();
     // True when frame `index` is valid and a notice is pending; it becomes
     // the front frame.
     bool TakeFrame(int index);
@@ -145,7 +146,7 @@ private:
     std::unique_ptr<RoadGeometry> roadGeo_;
     std::unique_ptr<LinkNameLayer> linkNames_;
     std::unique_ptr<RoadNameLayer> roadNames_;
-    std::unique_ptr<NameTable> nameTable_;
+    std::unique_ptr<search::NameTable> nameTable_;
     std::unique_ptr<MapLayerDrawer> drawer_;
     ExtraLayerOpener* opener_ = nullptr;
     PoiTileReader* extraReader_ = nullptr;
@@ -156,6 +157,9 @@ private:
     MapDb* db_ = nullptr;
     RenderObserver* observer_ = nullptr;
     bool ready_ = false;
+    int initError_ = kErrRendererNotReady;
+    // The frames' own text output, apart from the display's.
+    TextContext textContext_;
     // Under the loop's lock.
     RenderRequest request_;
     int front_ = 0;
