@@ -14,6 +14,7 @@
 
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
+#include "nav/render/draw_layers.h"
 #include "nav/ui/surface.h"
 
 namespace nav {
@@ -25,13 +26,8 @@ inline constexpr int32_t kFlatDepth = 32767;
 // The fixed-point divisor never exceeds this.
 inline constexpr uint32_t kMaxFixedDivisor = 500000;
 
-// A point of tile units inside the grid's current tile.
-struct TilePoint16 {
-    int16_t x = 0;
-    int16_t y = 0;
-};
-
-struct ViewTransform {
+class ViewTransform {
+public:
     TileGrid grid;
     // 1 tilted; MapToScreen treats any other value as flat, ScreenToMap
     // any value but 0 as tilted.
