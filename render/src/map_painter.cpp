@@ -32,6 +32,14 @@ void Bounds(const int32_t corners[8], int32_t& x, int32_t& y, int32_t& w, int32_
 
 }  // namespace
 
+PixelPoint SkyPicturePosition(int index, int32_t cloudLayout, int32_t surfaceWidth,
+                              int32_t phase) {
+    index = std::clamp(index, 0, kMaxSkyPictures - 1);
+    const int layout = cloudLayout != 0 ? 1 : 0;
+    const int32_t x = kSkyX[layout][index] + (surfaceWidth > 320 ? 20 * index : 0);
+    return PixelPoint{surfaceWidth > 0 ? (phase + x) % surfaceWidth : 0, kSkyY[layout][index]};
+}
+
 MapPainter::MapPainter() { gCloudPhase.store(0, std::memory_order_relaxed); }
 
 MapPainter::~MapPainter() = default;
@@ -89,12 +97,10 @@ void MapPainter::DrawSky(int32_t horizon) {
         return;
     }
     const int count = std::min(sky_->pictureCount, kMaxSkyPictures);
-    const int layout = sky_->cloudLayout != 0 ? 1 : 0;
     const int32_t phase = gCloudPhase.load(std::memory_order_relaxed);
     for (int i = 0; i < count; ++i) {
-        int32_t x = kSkyX[layout][i] + (width > 320 ? 20 * i : 0);
-        x = width > 0 ? (phase + x) % width : 0;
-        surface_->DrawImage(x, kSkyY[layout][i], sky_->imageSet, sky_->firstFrame + i);
+        const PixelPoint at = SkyPicturePosition(i, sky_->cloudLayout, width, phase);
+        surface_->DrawImage(at.x, at.y, sky_->imageSet, sky_->firstFrame + i);
     }
 }
 

@@ -86,6 +86,11 @@ struct MapSkyStyle {
 // the clouds drift on whichever frame buffer is drawn next.
 extern std::atomic<int32_t> gCloudPhase;
 
+// Where sky picture `index` (0 to 5) stands on a surface of that width at
+// that cloud phase.
+PixelPoint SkyPicturePosition(int index, int32_t cloudLayout, int32_t surfaceWidth,
+                              int32_t phase);
+
 class MapPainter {
 public:
     MapPainter();
