@@ -342,7 +342,11 @@ void DisplayLayerDrawer::DrawRoads(MapFrame& frame) {
                 const uint32_t first = net->firstLink(level);
                 for (uint32_t j = 0; j < net->linkCount(level); ++j) {
                     const uint32_t link = first + j;
-                    const bool oneWay = net->level(level).GetDirectionBits(link) != 0;
+                    // The bits are the directions open to traffic: one of
+                    // them alone is a one-way link (both: two-way, none:
+                    // closed, drawn as an ordinary road).
+                    const uint16_t dirs = net->level(level).GetDirectionBits(link);
+                    const bool oneWay = dirs != 0 && dirs != kDirMask;
                     if (outline && oneWay) continue;
                     uint32_t n = 0;
                     if (!linkPoints(level, link, &n)) continue;
