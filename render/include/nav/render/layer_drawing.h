@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "nav/render/display_layer_drawer.h"
 #include "nav/render/draw_layers.h"
 #include "nav/render/map_frame.h"
 
@@ -22,27 +23,6 @@ namespace nav {
 
 class ViewTransform;
 struct MapFillStyle;
-
-// The drawer of the display layers and the road network, with the two
-// display layers it opens and owns.
-class DisplayLayerDrawer final : public MapLayerDrawer {
-public:
-    DisplayLayerDrawer();
-    ~DisplayLayerDrawer() override;
-
-    // Opens the area and road display layers: 0 or the first error.
-    int Open(MapDb& db, MapFrameLayers& layers) override;
-    void DrawAreasAndLines(MapFrame& frame) override;
-    void DrawRoads(MapFrame& frame) override;
-    void DrawPointLayers(MapFrame& frame) override;
-
-    BaseMapLayer& baseMap() { return baseMap_; }
-    RoadDrawLayer& roadDraw() { return roadDraw_; }
-
-private:
-    BaseMapLayer baseMap_;
-    RoadDrawLayer roadDraw_;
-};
 
 // Supporting steps, on the frame's point buffers (the points may be the
 // frame's own tile-point buffer).
