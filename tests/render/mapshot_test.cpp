@@ -1,0 +1,105 @@
+// mapshot: its exit codes and printed lines, on the demo town's card and
+// on a road map without display layers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav {
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+};
+
+ToolRun Mapshot(const std::string& args) {
+    ToolRun r;
+    const std::string command = std::string(NAV_MAPSHOT_EXE) + " " + args + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class MapshotTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir();
+        std::string error;
+        cardbuilder::OsmCardOptions options;
+        built_ = cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, dir_->path() / "card", options, nullptr, &error);
+        buildError_ = error;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string Card() { return (dir_->path() / "card").string(); }
+    static std::string Out(const char* name) { return (dir_->path() / name).string(); }
+
+    static test::TempDir* dir_;
+    static bool built_;
+    static std::string buildError_;
+};
+
+test::TempDir* MapshotTest::dir_ = nullptr;
+bool MapshotTest::built_ = false;
+std::string MapshotTest::buildError_;
+
+TEST_F(MapshotTest, BadArgumentsExitTwo) {
+    const std::string card = Card();
+    const std::string cases[] = {
+        "",
+        card + " out.png",
+        card + " --center 48.01,8.0 --size 800x480 out.png",                        // no scale
+        card + " --center 48.01,8.0 --scale 1 --denominator 5000 --size 800x480 out.png",
+        card + " --center 48.01 --scale 1 --size 800x480 out.png",
+        card + " --center 48.01,8.0 --scale 0 --size 800x480 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 0x480 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --scheme 9 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --north-up --heading 30 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --bogus out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480",  // no output
+    };
+    for (const std::string& args : cases) EXPECT_EQ(Mapshot(args).code, 2) << args;
+}
+
+TEST_F(MapshotTest, UnreadableCardExitsOne) {
+    const ToolRun r = Mapshot(Out("nothing-here") + " --center 48.01,8.0 --scale 1 --size 320x240 " +
+                          Out("a.png"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(Out("a.png")));
+}
+
+TEST_F(MapshotTest, DrawsTheDemoTownAndPrintsItsSetUp) {
+    ASSERT_TRUE(built_) << buildError_;
+    const ToolRun r = Mapshot(Card() + " --center 48.01,8.0 --scale 2 --size 800x480 " + Out("flat.png"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    // 2 m a pixel at 4429.1339 pixels a metre: 1:8,858, which is 1.9999 m a pixel.
+    EXPECT_EQ(r.out.rfind("scale=8858 ppm=4429.1339 mpp=1.9999 m_per_unit=", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" detail=0 heading=0 view=flat anchor=400,240 tiles="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ncorners="), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(Out("flat.png")));
+
+    const ToolRun t = Mapshot(Card() + " --center 48.01,8.0 --denominator 20000 --size 480x272 --tilt --heading 90 " +
+                          Out("tilted.png"));
+    ASSERT_EQ(t.code, 0) << t.out;
+    EXPECT_EQ(t.out.rfind("scale=20000 ppm=2952.7559 mpp=6.7733 ", 0), 0u) << t.out;
+    EXPECT_NE(t.out.find(" heading=90 view=tilted anchor=240,181 "), std::string::npos) << t.out;
+}
+
+}  // namespace
+}  // namespace nav
