@@ -1,6 +1,7 @@
 // mapshot: its exit codes and printed lines, on the demo town's card and
 // on a road map without display layers.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/core/md5.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -99,6 +102,50 @@ TEST_F(MapshotTest, DrawsTheDemoTownAndPrintsItsSetUp) {
     ASSERT_EQ(t.code, 0) << t.out;
     EXPECT_EQ(t.out.rfind("scale=20000 ppm=2952.7559 mpp=6.7733 ", 0), 0u) << t.out;
     EXPECT_NE(t.out.find(" heading=90 view=tilted anchor=240,181 "), std::string::npos) << t.out;
+}
+
+// The MD5 of a PNG's RGB pixels, empty when it cannot be read.
+std::string PixelDigest(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return "";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "";
+    Md5 md5;
+    md5.Update(pixels.data(), pixels.size());
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : md5.Final()) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
+// Frames of the fixture town are exact (no text is drawn yet): any change
+// of the drawing shows here. A deliberate change prints the new digests.
+TEST(MapshotGoldenTest, FixtureTownFrames) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(NAV_FIXTURE_OSM, dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    const struct {
+        const char* args;
+        const char* digest;
+    } cases[] = {
+        {"--denominator 2500 --size 320x240", "14fe705bbb34f4f8c37e8d33afe6da3f"},
+        {"--denominator 10000 --size 320x240", "15d671d3fb2d3f23b79985cd143f127f"},
+        {"--denominator 50000 --size 320x240", "bf0403279686391a8799eccb689d174f"},
+        {"--denominator 10000 --size 320x240 --tilt --heading 30", "c0f1bea736b02173d914ed094a57806d"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = (dir.path() / "frame.png").string();
+        const ToolRun r = Mapshot((dir.path() / "card").string() + " --center 47.0018,9.0026 " + c.args + " " + out);
+        ASSERT_EQ(r.code, 0) << c.args;
+        EXPECT_EQ(PixelDigest(out), c.digest) << c.args;
+    }
 }
 
 }  // namespace
