@@ -13,6 +13,8 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/core/md5.h"
+#include "nav/shell/display.h"
+#include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -104,14 +106,21 @@ TEST_F(MapshotTest, DrawsTheDemoTownAndPrintsItsSetUp) {
     EXPECT_NE(t.out.find(" heading=90 view=tilted anchor=240,181 "), std::string::npos) << t.out;
 }
 
-// The MD5 of a PNG's RGB pixels, empty when it cannot be read.
-std::string PixelDigest(const std::string& path) {
+// The pixels of a PNG as packed RGB, empty when it cannot be read.
+std::vector<uint8_t> ReadRgb(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return "";
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "";
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+// The MD5 of a PNG's RGB pixels, empty when it cannot be read.
+std::string PixelDigest(const std::string& path) {
+    const std::vector<uint8_t> pixels = ReadRgb(path);
+    if (pixels.empty()) return "";
     Md5 md5;
     md5.Update(pixels.data(), pixels.size());
     static const char* kHex = "0123456789abcdef";
@@ -121,6 +130,43 @@ std::string PixelDigest(const std::string& path) {
         hex += kHex[b & 15];
     }
     return hex;
+}
+
+// Pixels of a map colour, as the screenshot conversion writes it.
+int CountColour(const std::vector<uint8_t>& rgb, int r, int g, int b) {
+    const uint16_t c = Display::PackColour(r, g, b);
+    const uint8_t er = static_cast<uint8_t>(((c >> 11) & 0x1F) * 255 / 31);
+    const uint8_t eg = static_cast<uint8_t>(((c >> 5) & 0x3F) * 255 / 63);
+    const uint8_t eb = static_cast<uint8_t>((c & 0x1F) * 255 / 31);
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] == er && rgb[i + 1] == eg && rgb[i + 2] == eb;
+    return n;
+}
+
+// Andorra la Vella from the real extract: buildings, the river, a park,
+// residential land and the main roads are on the map where the source has
+// them (the extract holds no coast and no railway).
+TEST(MapshotRealExtractTest, AndorraLaVellaShowsItsFeatures) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath("andorra.osm.pbf"), dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    const std::string out = (dir.path() / "andorra.png").string();
+    const ToolRun r = Mapshot((dir.path() / "card").string() +
+                              " --center 42.5075,1.5218 --denominator 5000 --size 800x480 " + out);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::vector<uint8_t> rgb = ReadRgb(out);
+    ASSERT_EQ(rgb.size(), 800u * 480u * 3u);
+    const struct {
+        const char* what;
+        int r, g, b;
+    } features[] = {
+        {"buildings", 221, 221, 221}, {"river", 70, 177, 193},       {"park", 201, 228, 197},
+        {"residential", 255, 229, 199}, {"main road", 1, 161, 1},    {"road outline", 0, 75, 0},
+        {"background", 110, 230, 120},
+    };
+    for (const auto& f : features) EXPECT_GT(CountColour(rgb, f.r, f.g, f.b), 200) << f.what;
 }
 
 // Frames of the fixture town are exact (no text is drawn yet): any change
