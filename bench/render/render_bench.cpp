@@ -1,4 +1,4 @@
-// Frames per second of the renderer at 800 x 480 with the map screen's
+// Frames per second (wall time: the render thread draws) of the renderer at 800 x 480 with the map screen's
 // styles: full frames at 1:2,500, 5,000, 20,000 and 100,000, flat and
 // tilted, and a pan of 100 frames 50 pixels apart (full frames, and quick
 // frames each followed by the rest), on a generated dense city and on the
@@ -210,13 +210,13 @@ void BM_CardPan(benchmark::State& state) { Pan(state, NamedCard()); }
 void FrameArgs(benchmark::internal::Benchmark* b) {
     for (int64_t scale : {2500, 5000, 20000, 100000})
         for (int64_t tilt : {0, 1}) b->Args({scale, tilt});
-    b->ArgNames({"scale", "tilt"})->Unit(benchmark::kMillisecond);
+    b->ArgNames({"scale", "tilt"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_DenseCityFrame)->Apply(FrameArgs);
-BENCHMARK(BM_DenseCityPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseCityPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CardFrame)->Apply(FrameArgs);
-BENCHMARK(BM_CardPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
