@@ -317,6 +317,26 @@ int RoadGeometry::GetMaxShapePoints() const {
     return most;
 }
 
+const TilePoint* RoadGeometry::GetLinkShape(uint32_t link, uint16_t startNode, int* count) {
+    *count = 0;
+    const RoadGeomLevel* g = LevelForLink(link);
+    const RoadGeomLevel* sg = LevelForNode(startNode);
+    if (!g || !sg) return nullptr;
+    const int n = g->CountShapePoints(link);
+    const uint8_t* steps = g->GetShapePoints(link);
+    if (n <= 0 || !steps) return shapePoints_.data();
+    if (shapePoints_.size() < static_cast<size_t>(n)) shapePoints_.resize(static_cast<size_t>(n));
+    // Each step adds to the point before it, the first to the start node.
+    TilePoint p = sg->GetNodeTilePos(startNode);
+    for (int k = 0; k < n; ++k) {
+        p.x += static_cast<int8_t>(steps[2 * k]);
+        p.y += static_cast<int8_t>(steps[2 * k + 1]);
+        shapePoints_[static_cast<size_t>(k)] = p;
+    }
+    *count = n;
+    return shapePoints_.data();
+}
+
 int RoadGeometry::LoadLevel(int level, int32_t tileNo, const LevelTileRange& range) {
     return levels_[static_cast<size_t>(level)]->LoadTile(tileNo, tileColumn(), tileRow(), range);
 }
@@ -387,6 +407,16 @@ TilePoint GetNodeTilePos(const RoadGeometry& geo, uint32_t node) {
 int GetLinkShapeCount(const RoadGeometry& geo, uint32_t link) {
     const RoadGeomLevel* l = geo.LevelForLink(link);
     return l ? l->CountShapePoints(link) : 0;
+}
+
+int GetMaxLevelSize(const RoadGeometry& geo) { return geo.GetMaxShapePoints() + 2; }
+
+bool GetLinkEndNodes(const RoadNetLevel& level, uint32_t link, uint16_t* start, uint16_t* end) {
+    *start = *end = 0;
+    if (!level.HoldsLink(link)) return false;
+    *start = level.StartNode(link);
+    *end = level.EndNode(link);
+    return true;
 }
 
 int IsLinkInBitSetA(const RoadGeometry& geo, uint32_t link) {

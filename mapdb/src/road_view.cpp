@@ -156,28 +156,21 @@ int RoadView::IsLinkInBitSetA(uint32_t link) {
 int RoadView::GetLinkPolyline(uint32_t link, std::vector<MapPoint>* out) {
     out->clear();
     if (LoadGeometry() != 0) return 0;
-    const RoadGeometry& geo = parts_->geo;
+    RoadGeometry& geo = parts_->geo;
     const RoadNetLevel* n = parts_->net.LevelForLink(link);
-    const RoadGeomLevel* g = geo.LevelForLink(link);
-    if (!g || !n) return 0;
+    if (!n || !geo.LevelForLink(link)) return 0;
     const uint16_t startNode = n->StartNode(link);
     const uint16_t endNode = n->EndNode(link);
     const RoadGeomLevel* sg = geo.LevelForNode(startNode);
     const RoadGeomLevel* eg = geo.LevelForNode(endNode);
     if (!sg || !eg) return 0;
     const MapPoint origin = tileOrigin();
-    const int count = g->CountShapePoints(link);
-    out->reserve(static_cast<size_t>(count > 0 ? count : 0) + 2);
+    int count = 0;
+    const TilePoint* shape = geo.GetLinkShape(link, startNode, &count);
+    out->reserve(static_cast<size_t>(count) + 2);
     const TilePoint s = sg->GetNodeTilePos(startNode);
-    MapPoint p{origin.x + s.x, origin.y + s.y};
-    out->push_back(p);
-    // Shape points are signed steps from the point before.
-    const uint8_t* steps = g->GetShapePoints(link);
-    for (int k = 0; steps && k < count; ++k) {
-        p.x += static_cast<int8_t>(steps[2 * k]);
-        p.y += static_cast<int8_t>(steps[2 * k + 1]);
-        out->push_back(p);
-    }
+    out->push_back(MapPoint{origin.x + s.x, origin.y + s.y});
+    for (int k = 0; k < count; ++k) out->push_back(MapPoint{origin.x + shape[k].x, origin.y + shape[k].y});
     const TilePoint e = eg->GetNodeTilePos(endNode);
     out->push_back(MapPoint{origin.x + e.x, origin.y + e.y});
     return static_cast<int>(out->size());

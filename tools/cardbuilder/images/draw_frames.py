@@ -596,6 +596,30 @@ def draw_list_frames(out, s):
 
 # --- the two layouts ----------------------------------------------------------
 
+def cloud(w, h, seed, rgb, opacity):
+    """A soft cloud of overlapping puffs, opaque in the middle."""
+    p = Picture(w, h)
+    puffs = []
+    n = 4 + seed % 3
+    for i in range(n):
+        t = (i + 0.5) / n
+        r = h * (0.28 + 0.14 * math.sin(seed * 1.7 + i * 2.3) ** 2)
+        cx = w * (0.18 + 0.64 * t)
+        cy = h * (0.62 - 0.25 * math.sin(math.pi * t)) - 0.1 * r
+        puffs.append((cx, cy, r))
+    for y in range(h):
+        for x in range(w):
+            best = 0.0
+            for cx, cy, r in puffs:
+                d = math.hypot(x + 0.5 - cx, (y + 0.5 - cy) * 1.15)
+                best = max(best, min(1.0, max(0.0, (r - d) / 2.0 + 0.5)))
+            if best > 0:
+                # Lighter on top, a touch of shade below.
+                shade = 1.0 - 0.18 * (y / max(1, h - 1))
+                p.set(x, y, [int(c * shade) for c in rgb] + [int(255 * opacity * best)])
+    return p
+
+
 def draw_layout(big):
     s = (lambda small, large: large if big else small)
     w, h = (800, 480) if big else (480, 272)
@@ -630,6 +654,11 @@ def draw_layout(big):
     out["mark_edition"] = flat_mark(s(80, 130), s(24, 40), (180, 40, 40), "BOX")
     out["mark_partner"] = flat_mark(s(60, 100), s(24, 40), (40, 120, 60), "OEM")
     out["logo"] = start_photo(w, h)
+    # Sky of the tilted map: six clouds by day, six at night.
+    for i in range(6):
+        cw, ch = s(44 + 6 * (i % 3), 66 + 9 * (i % 3)), s(16 + 2 * (i % 2), 24 + 3 * (i % 2))
+        out["sky_day_%d" % i] = cloud(cw, ch, i, (255, 255, 255), 0.9)
+        out["sky_night_%d" % i] = cloud(cw, ch, i + 7, (96, 104, 140), 0.8)
     return out
 
 

@@ -129,6 +129,10 @@ void PrintHelp(FILE* out) {
         "           the links at the node, the road of a tagged way through it);\n"
         "           table code C x 64 + T; the text table has one slot and no texts.\n"
         "           The auxiliary section is neutral (values 0).\n"
+        "\n",
+        out);
+    std::fputs(nav::cardbuilder::DisplayTypeTables().c_str(), out);
+    std::fputs(
         "\n"
         "  --region=R   two-letter region of the map and the .inf files (eu).\n"
         "  --country=CC country of places outside every country boundary\n"
@@ -488,7 +492,26 @@ int BuildFromOsm(int argc, char** argv) {
                      "%zu lane entries, %zu forks, %zu TMC locations; %zu characters stored as '?'\n",
                      stats.names, stats.places, stats.boundariesSkipped, stats.signposts, stats.laneEntries,
                      stats.forks, stats.tmcLocations, stats.uncodable);
+        std::string counts;
+        char item[48];
+        for (size_t t = 0; t < stats.display.areaRecords.size(); ++t) {
+            if (stats.display.areaRecords[t] == 0) continue;
+            std::snprintf(item, sizeof item, " %zu:%zu", t, stats.display.areaRecords[t]);
+            counts += item;
+        }
+        counts += "; line records by type";
+        for (size_t t = 0; t < stats.display.lineRecords.size(); ++t) {
+            std::snprintf(item, sizeof item, " %zu:%zu", t, stats.display.lineRecords[t]);
+            counts += item;
+        }
+        counts += "; road records by level";
+        for (size_t l = 1; l < stats.display.roadRecords.size(); ++l) {
+            std::snprintf(item, sizeof item, " %zu:%zu", l, stats.display.roadRecords[l]);
+            counts += item;
+        }
+        std::fprintf(stderr, "mkcard: display layers: area records by type%s\n", counts.c_str());
     }
+    for (const std::string& w : stats.display.warnings) std::fprintf(stderr, "mkcard: warning: %s\n", w.c_str());
     return 0;
 }
 

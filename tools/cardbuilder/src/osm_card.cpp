@@ -14,6 +14,9 @@ namespace nav::cardbuilder {
 namespace {
 
 constexpr int32_t kTile = 4000;
+// The road and area display layers of a map of type 1 or 4.
+constexpr uint32_t kRoadDisplaySection = 30;
+constexpr uint32_t kAreaDisplaySection = 31;
 
 int32_t FloorTo(int32_t v, int32_t step) {
     const int32_t q = v / step;
@@ -81,7 +84,8 @@ void ChooseZone(const OsmCardOptions& o, int32_t centreLon, int* offset, DstRule
 }
 
 bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
-                  OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places) {
+                  OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places,
+                  const OsmDisplaySet* display) {
     OsmBuildStats local;
     if (!stats) stats = &local;
     *stats = {};
@@ -133,6 +137,14 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
         return false;
     }
     text.Write(trace, writer.get(), stats);
+    const OsmDisplaySet noDisplay;
+    std::vector<uint8_t> roadSection, areaSection;
+    if (!BuildDisplaySections(display ? *display : noDisplay, places, pieces, originLon, originLat, &roadSection,
+                              &areaSection, &stats->display, error)) {
+        return false;
+    }
+    writer->SetLayerSection(kRoadDisplaySection, std::move(roadSection));
+    writer->SetLayerSection(kAreaDisplaySection, std::move(areaSection));
     *out = std::move(writer);
     return true;
 }
@@ -144,8 +156,11 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     OsmPlaceSet places;
     if (options.progress) options.progress("places", 0, 0);
     if (!ReadOsmPlaces(input, &places, error)) return false;
+    OsmDisplaySet display;
+    if (options.progress) options.progress("display", 0, 0);
+    if (!ReadOsmDisplay(input, &display, error)) return false;
     std::unique_ptr<RoadMapWriter> writer;
-    if (!BuildRoadMap(roads, options, &writer, stats, error, &places)) return false;
+    if (!BuildRoadMap(roads, options, &writer, stats, error, &places, &display)) return false;
     const std::filesystem::path db = cardDir / "tavrin" / "db";
     std::error_code ec;
     std::filesystem::create_directories(db, ec);

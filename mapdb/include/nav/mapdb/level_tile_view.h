@@ -120,6 +120,12 @@ public:
     int Open(MapDb* db, TileIndex* shared);
     void Close();
     int GetMaxShapePoints() const;
+    // The link's shape points as absolute tile points (level-0 units from
+    // the tile's origin), the first being the start node's position plus
+    // the first step; in the view's shape buffer, overwritten by the next
+    // call. Null when the link or the node is not loaded; *count gets the
+    // number of points (0 for a link without shape points).
+    const TilePoint* GetLinkShape(uint32_t link, uint16_t startNode, int* count);
 
     RoadGeomLevel& level(int k) { return *levels_[static_cast<size_t>(k)]; }
     const RoadGeomLevel* LevelForLink(uint32_t link) const;
@@ -132,6 +138,7 @@ protected:
 private:
     std::array<std::unique_ptr<RoadGeomLevel>, kRoadLevels> levels_;
     std::vector<ShapeStep> shapeBuffer_;
+    std::vector<TilePoint> shapePoints_;
 };
 
 // LevelTileView::LoadTile with highest level 4 when allLevels, else 3.
@@ -149,6 +156,12 @@ int IsLinkFlag0(const RoadNetwork& net, uint32_t link);
 int IsLinkInBitSetB(const RoadNetwork& net, uint32_t link);
 TilePoint GetNodeTilePos(const RoadGeometry& geo, uint32_t node);
 int GetLinkShapeCount(const RoadGeometry& geo, uint32_t link);
+// The most points one link of any level needs: its shape points and both
+// end nodes.
+int GetMaxLevelSize(const RoadGeometry& geo);
+// The node fields of a link of the level (masked to the level's node
+// width); false, both 0, for a link the level does not hold.
+bool GetLinkEndNodes(const RoadNetLevel& level, uint32_t link, uint16_t* start, uint16_t* end);
 int IsLinkInBitSetA(const RoadGeometry& geo, uint32_t link);
 uint8_t GetLinkAttrByte(const RoadGeometry& geo, uint32_t link);
 int IsLinkAttr10(const RoadGeometry& geo, uint32_t link);

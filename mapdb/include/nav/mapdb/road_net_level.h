@@ -82,6 +82,9 @@ public:
     uint16_t StartNode(uint32_t i) const { return StartNodeEntry(i) & nodeMask(); }
     uint16_t EndNode(uint32_t i) const { return EndNodeEntry(i) & nodeMask(); }
     uint16_t GetFerryBits(uint32_t i) const { return StartNodeEntry(i) & kDirMask; }
+    // The link's one-way bits (kDirStartToEnd, kDirEndToStart, both or
+    // none); a link with any of them is drawn as a one-way road.
+    uint16_t GetDirectionBits(uint32_t i) const { return LengthWord(i) & kDirMask; }
     uint8_t AttrByte(uint32_t i) const;
     int BitB(uint32_t i) const { return Bit(bitB_, i); }
     int BitD(uint32_t i) const { return Bit(bitD_, i); }

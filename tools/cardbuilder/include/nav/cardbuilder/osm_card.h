@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "nav/cardbuilder/osm_display.h"
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/cardbuilder/osm_roads.h"
 #include "nav/cardbuilder/road_block_writer.h"
@@ -50,6 +51,8 @@ struct OsmBuildStats {
     size_t laneEntries = 0;
     size_t forks = 0;
     size_t tmcLocations = 0;
+    // Display layers.
+    DisplayBuildStats display;
 };
 
 // The map header of a road map with one time zone.
@@ -60,9 +63,11 @@ void ChooseZone(const OsmCardOptions& options, int32_t centreLon, int* offsetMin
 // Cuts the roads into tiles and levels and adds them to a writer made for
 // them (header and container options filled in), with the text layers
 // from the roads' tags and the places (none when null). False with a
-// message.
+// message. The display layers come from the roads, the places' boundaries
+// and the display features (areas and lines; none when null).
 bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
-                  OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places = nullptr);
+                  OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places = nullptr,
+                  const OsmDisplaySet* display = nullptr);
 
 // Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs and lays out the
 // rest of the card. False with a message.

@@ -1,0 +1,198 @@
+// mapshot: its exit codes and printed lines, on the demo town's card and
+// on a road map without display layers.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/core/md5.h"
+#include "nav/shell/display.h"
+#include "nav/test/real_extracts.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav {
+namespace {
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+};
+
+ToolRun Mapshot(const std::string& args) {
+    ToolRun r;
+    const std::string command = std::string(NAV_MAPSHOT_EXE) + " " + args + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class MapshotTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir();
+        std::string error;
+        cardbuilder::OsmCardOptions options;
+        built_ = cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, dir_->path() / "card", options, nullptr, &error);
+        buildError_ = error;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static std::string Card() { return (dir_->path() / "card").string(); }
+    static std::string Out(const char* name) { return (dir_->path() / name).string(); }
+
+    static test::TempDir* dir_;
+    static bool built_;
+    static std::string buildError_;
+};
+
+test::TempDir* MapshotTest::dir_ = nullptr;
+bool MapshotTest::built_ = false;
+std::string MapshotTest::buildError_;
+
+TEST_F(MapshotTest, BadArgumentsExitTwo) {
+    const std::string card = Card();
+    const std::string cases[] = {
+        "",
+        card + " out.png",
+        card + " --center 48.01,8.0 --size 800x480 out.png",                        // no scale
+        card + " --center 48.01,8.0 --scale 1 --denominator 5000 --size 800x480 out.png",
+        card + " --center 48.01 --scale 1 --size 800x480 out.png",
+        card + " --center 48.01,8.0 --scale 0 --size 800x480 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 0x480 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --scheme 9 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --north-up --heading 30 out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --bogus out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480",  // no output
+    };
+    for (const std::string& args : cases) EXPECT_EQ(Mapshot(args).code, 2) << args;
+}
+
+TEST_F(MapshotTest, UnreadableCardExitsOne) {
+    const ToolRun r = Mapshot(Out("nothing-here") + " --center 48.01,8.0 --scale 1 --size 320x240 " +
+                          Out("a.png"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(Out("a.png")));
+}
+
+TEST_F(MapshotTest, DrawsTheDemoTownAndPrintsItsSetUp) {
+    ASSERT_TRUE(built_) << buildError_;
+    const ToolRun r = Mapshot(Card() + " --center 48.01,8.0 --scale 2 --size 800x480 " + Out("flat.png"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    // 2 m a pixel at 4429.1339 pixels a metre: 1:8,858, which is 1.9999 m a pixel.
+    EXPECT_EQ(r.out.rfind("scale=8858 ppm=4429.1339 mpp=1.9999 m_per_unit=", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" detail=0 heading=0 view=flat anchor=400,240 tiles="), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ncorners="), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(Out("flat.png")));
+
+    const ToolRun t = Mapshot(Card() + " --center 48.01,8.0 --denominator 20000 --size 480x272 --tilt --heading 90 " +
+                          Out("tilted.png"));
+    ASSERT_EQ(t.code, 0) << t.out;
+    EXPECT_EQ(t.out.rfind("scale=20000 ppm=2952.7559 mpp=6.7733 ", 0), 0u) << t.out;
+    EXPECT_NE(t.out.find(" heading=90 view=tilted anchor=240,181 "), std::string::npos) << t.out;
+}
+
+// The pixels of a PNG as packed RGB, empty when it cannot be read.
+std::vector<uint8_t> ReadRgb(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
+}
+
+// The MD5 of a PNG's RGB pixels, empty when it cannot be read.
+std::string PixelDigest(const std::string& path) {
+    const std::vector<uint8_t> pixels = ReadRgb(path);
+    if (pixels.empty()) return "";
+    Md5 md5;
+    md5.Update(pixels.data(), pixels.size());
+    static const char* kHex = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t b : md5.Final()) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
+
+// Pixels of a map colour, as the screenshot conversion writes it.
+int CountColour(const std::vector<uint8_t>& rgb, int r, int g, int b) {
+    const uint16_t c = Display::PackColour(r, g, b);
+    const uint8_t er = static_cast<uint8_t>(((c >> 11) & 0x1F) * 255 / 31);
+    const uint8_t eg = static_cast<uint8_t>(((c >> 5) & 0x3F) * 255 / 63);
+    const uint8_t eb = static_cast<uint8_t>((c & 0x1F) * 255 / 31);
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] == er && rgb[i + 1] == eg && rgb[i + 2] == eb;
+    return n;
+}
+
+// Andorra la Vella from the real extract: buildings, the river, a park,
+// residential land and the main roads are on the map where the source has
+// them (the extract holds no coast and no railway).
+TEST(MapshotRealExtractTest, AndorraLaVellaShowsItsFeatures) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath("andorra.osm.pbf"), dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    const std::string out = (dir.path() / "andorra.png").string();
+    const ToolRun r = Mapshot((dir.path() / "card").string() +
+                              " --center 42.5075,1.5218 --denominator 5000 --size 800x480 " + out);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::vector<uint8_t> rgb = ReadRgb(out);
+    ASSERT_EQ(rgb.size(), 800u * 480u * 3u);
+    const struct {
+        const char* what;
+        int r, g, b;
+    } features[] = {
+        {"buildings", 221, 221, 221}, {"river", 70, 177, 193},       {"park", 201, 228, 197},
+        {"residential", 255, 229, 199}, {"main road", 1, 161, 1},    {"road outline", 0, 75, 0},
+        {"background", 110, 230, 120},
+    };
+    for (const auto& f : features) EXPECT_GT(CountColour(rgb, f.r, f.g, f.b), 200) << f.what;
+}
+
+// Frames of the fixture town are exact (no text is drawn yet): any change
+// of the drawing shows here. A deliberate change prints the new digests.
+TEST(MapshotGoldenTest, FixtureTownFrames) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(NAV_FIXTURE_OSM, dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    const struct {
+        const char* args;
+        const char* digest;
+    } cases[] = {
+        {"--denominator 2500 --size 320x240", "14fe705bbb34f4f8c37e8d33afe6da3f"},
+        {"--denominator 10000 --size 320x240", "15d671d3fb2d3f23b79985cd143f127f"},
+        {"--denominator 50000 --size 320x240", "bf0403279686391a8799eccb689d174f"},
+        {"--denominator 10000 --size 320x240 --tilt --heading 30", "c0f1bea736b02173d914ed094a57806d"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = (dir.path() / "frame.png").string();
+        const ToolRun r = Mapshot((dir.path() / "card").string() + " --center 47.0018,9.0026 " + c.args + " " + out);
+        ASSERT_EQ(r.code, 0) << c.args;
+        EXPECT_EQ(PixelDigest(out), c.digest) << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace nav

@@ -1,0 +1,275 @@
+// mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
+//         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
+//         [--quick] OUT.png
+//
+// Draws one frame of the card's map as the map screen would (its styles,
+// its resolution, its tilt and sky) and writes it as PNG through the
+// program's screenshot conversion. Prints the frame's set-up on two lines.
+// Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
+// 2 bad arguments.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "nav/mapdb/container_file.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/platform/screen.h"
+#include "nav/render/display_layer_drawer.h"
+#include "nav/render/map_renderer.h"
+#include "nav/screens/map/map_screen_styles.h"
+#include "nav/ui/bitmap_archive.h"
+
+namespace {
+
+// The program's screen resolutions: 112.5 dots per inch on 800-wide
+// screens, 75 on the others.
+constexpr double kPpmWide = 4429.1339;
+constexpr double kPpmNarrow = 2952.7559;
+
+int Usage(const char* why) {
+    if (why) std::fprintf(stderr, "mapshot: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
+                 "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
+                 "               [--scheme 0..8|night] [--quick] OUT.png\n"
+                 "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
+    return 2;
+}
+
+bool ParseDouble(const std::string& s, double* out) {
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseLong(const std::string& s, long long lo, long long hi, long long* out) {
+    char* end = nullptr;
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (s.empty() || *end != '\0' || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool ParsePair(const std::string& s, char sep, std::string* a, std::string* b) {
+    const size_t at = s.find(sep);
+    if (at == std::string::npos) return false;
+    *a = s.substr(0, at);
+    *b = s.substr(at + 1);
+    return true;
+}
+
+struct Args {
+    std::string card;
+    std::string out;
+    double lat = 0, lon = 0;
+    double mpp = 0;
+    long long denominator = 0;
+    int32_t width = 0, height = 0;
+    int32_t heading = 0;
+    bool tilt = false;
+    int scheme = 0;
+    bool quick = false;
+};
+
+// Empty on success, else why the arguments are refused.
+std::string ParseArgs(int argc, char** argv, Args* a) {
+    bool haveCenter = false, haveSize = false, haveHeading = false, northUp = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* v) {
+            if (i + 1 >= argc) return false;
+            *v = argv[++i];
+            return true;
+        };
+        std::string v, x, y;
+        if (arg == "--center") {
+            if (!value(&v) || !ParsePair(v, ',', &x, &y) || !ParseDouble(x, &a->lat) ||
+                !ParseDouble(y, &a->lon) || std::fabs(a->lat) > 90 || std::fabs(a->lon) > 180)
+                return "--center wants LAT,LON in degrees";
+            haveCenter = true;
+        } else if (arg == "--scale") {
+            if (!value(&v) || !ParseDouble(v, &a->mpp) || a->mpp <= 0)
+                return "--scale wants metres per pixel above 0";
+        } else if (arg == "--denominator") {
+            if (!value(&v) || !ParseLong(v, 1, UINT32_MAX, &a->denominator))
+                return "--denominator wants a whole number from 1";
+        } else if (arg == "--size") {
+            long long w = 0, h = 0;
+            if (!value(&v) || !ParsePair(v, 'x', &x, &y) || !ParseLong(x, 1, 4096, &w) ||
+                !ParseLong(y, 1, 4096, &h))
+                return "--size wants WxH, each 1 to 4096";
+            a->width = static_cast<int32_t>(w);
+            a->height = static_cast<int32_t>(h);
+            haveSize = true;
+        } else if (arg == "--heading") {
+            long long h = 0;
+            if (!value(&v) || !ParseLong(v, -360, 360, &h)) return "--heading wants degrees";
+            a->heading = nav::NormalizeAngle(static_cast<int>(h));
+            haveHeading = true;
+        } else if (arg == "--north-up") {
+            northUp = true;
+        } else if (arg == "--tilt") {
+            a->tilt = true;
+        } else if (arg == "--quick") {
+            a->quick = true;
+        } else if (arg == "--scheme") {
+            long long s = 0;
+            if (!value(&v)) return "--scheme wants 0 to 8 or night";
+            if (v == "night") {
+                a->scheme = -1;
+            } else if (ParseLong(v, 0, 8, &s)) {
+                a->scheme = static_cast<int>(s);
+            } else {
+                return "--scheme wants 0 to 8 or night";
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else if (a->card.empty()) {
+            a->card = arg;
+        } else if (a->out.empty()) {
+            a->out = arg;
+        } else {
+            return "too many arguments";
+        }
+    }
+    if (a->card.empty() || a->out.empty()) return "CARD and OUT.png are needed";
+    if (!haveCenter) return "--center is needed";
+    if (!haveSize) return "--size is needed";
+    if ((a->mpp > 0) == (a->denominator > 0)) return "one of --scale and --denominator is needed";
+    if (northUp && haveHeading) return "--north-up and --heading exclude each other";
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args a;
+    const std::string why = ParseArgs(argc, argv, &a);
+    if (!why.empty()) return Usage(why.c_str());
+
+    const double ppm = a.width == 800 ? kPpmWide : kPpmNarrow;
+    const double denominator = a.denominator > 0 ? static_cast<double>(a.denominator)
+                                                 : std::round(a.mpp * ppm);
+    if (denominator < 1 || denominator > UINT32_MAX) return Usage("the scale is out of range");
+    const uint32_t scale = static_cast<uint32_t>(denominator);
+
+    std::filesystem::path path = a.card;
+    const bool folder = std::filesystem::is_directory(path);
+    if (folder) path = path / "tavrin" / "db" / "navimap.zfs";
+    nav::ContainerFile file(1);
+    int err = file.OpenHostFile(path);
+    if (err != 0) {
+        std::fprintf(stderr, "mapshot: %s: cannot open (error %d)\n", path.string().c_str(), err);
+        return 1;
+    }
+    nav::RegisterMapHeaderPart();
+    nav::MapDb db;
+    err = db.Open(&file, 8 << 20);
+    const nav::MapHeader* header = nav::GetMapHeader(&db);
+    if (err != 0 || !header) {
+        std::fprintf(stderr, "mapshot: %s: not a road map (error %d)\n", path.string().c_str(), err);
+        return 1;
+    }
+    nav::NumberMapLayersFor(db.layers(), *header, false);
+    nav::SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
+
+    // The sky pictures come from the card's image archive when it has one.
+    nav::BitmapArchive archive;
+    if (folder) {
+        const std::filesystem::path arc = std::filesystem::path(a.card) / "tavrin" / "app" /
+                                          (a.width == 800 ? "bitmap.800.arc" : "bitmap.arc");
+        if (std::filesystem::exists(arc) && archive.OpenHostFile(arc)) nav::pgBitmapArchive = &archive;
+    }
+
+    auto styles = std::make_unique<nav::MapScreenStyles>(nullptr, a.width, a.height);
+    styles->SetColourScheme(a.scheme);
+    nav::MapRenderer renderer;
+    nav::MapRenderer::Options options;
+    options.width = a.width;
+    options.height = a.height;
+    options.ppmX = options.ppmY = ppm;
+    err = renderer.Init(options, std::move(styles), &db, std::make_unique<nav::DisplayLayerDrawer>());
+    if (err != 0) {
+        std::fprintf(stderr, "mapshot: %s: display layers missing or damaged (error %d)\n",
+                     path.string().c_str(), err);
+        nav::pgBitmapArchive = nullptr;
+        return 1;
+    }
+
+    nav::MapPoint centre;
+    nav::DegreesToMap(a.lon, a.lat, &centre);
+    double metric[4];
+    nav::MapToGrid(centre, metric);
+    nav::PixelPoint anchor{a.width / 2, a.height / 2};
+    int32_t depth = 0;
+    if (a.tilt) {
+        // The map screen's perspective: the reference two thirds down, the
+        // depth that shows the row three times that far above it at the top.
+        const int32_t c = 2 * a.height / 3;
+        anchor = nav::PixelPoint{a.width / 2, c};
+        const double r = nav::ViewTransform::SolveTilt({a.width / 2, 0}, -3 * c, anchor, centre, 0,
+                                                       10000, ppm, ppm, metric[0], 0, 0, metric[3]);
+        depth = static_cast<int32_t>(std::floor(ppm / (r * (a.width == 800 ? 1.4 : 1.2))));
+    }
+    const int32_t mode = a.tilt ? nav::kViewTilted : nav::kViewFlat;
+
+    const auto start = std::chrono::steady_clock::now();
+    const nav::RenderedFrame* frame = nullptr;
+    if (a.quick) {
+        nav::RenderRequest q;
+        q.scale = scale;
+        q.screenPoint = anchor;
+        q.mapPoint = centre;
+        q.heading = a.heading;
+        q.viewMode = mode;
+        q.depth = depth;
+        q.layers = nav::kLayersQuick;
+        if (renderer.RequestFrame(q)) {
+            while (renderer.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (renderer.TakeFrame(1)) frame = renderer.GetFrontFrame();
+        }
+    } else if (renderer.RenderSync(scale, anchor, centre, a.heading, 0, mode, depth) == 0) {
+        frame = renderer.GetFrontFrame();
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!frame) {
+        std::fprintf(stderr, "mapshot: %s: the frame was not drawn\n", path.string().c_str());
+        nav::pgBitmapArchive = nullptr;
+        return 1;
+    }
+
+    const nav::MapFrame& f = *renderer.frame();
+    std::printf("scale=%u ppm=%.4f mpp=%.4f m_per_unit=%.6f,%.6f detail=%d heading=%d view=%s "
+                "anchor=%d,%d tiles=%d ms=%.1f\n",
+                scale, ppm, scale / ppm, metric[0], metric[3], f.detailLevel(), a.heading,
+                a.tilt ? "tilted" : "flat", anchor.x, anchor.y, f.visibleTiles().Count(), ms);
+    std::printf("corners=");
+    for (int i = 0; i < 4; ++i) {
+        double lon = 0, lat = 0;
+        nav::MapToDegrees(f.corners()[i], &lon, &lat);
+        std::printf("%s%.6f,%.6f", i ? " " : "", lat, lon);
+    }
+    std::printf("\n");
+
+    auto screen = nav::platform::CreateHeadlessScreen(a.width, a.height);
+    const bool saved = screen && screen->Present(frame->pixels.data(), a.width, a.height, a.width) &&
+                       screen->SavePng(a.out);
+    nav::pgBitmapArchive = nullptr;
+    if (!saved) {
+        std::fprintf(stderr, "mapshot: %s: cannot write\n", a.out.c_str());
+        return 1;
+    }
+    return 0;
+}
