@@ -12,7 +12,8 @@ namespace nav::cardbuilder {
 bool ConvertOsmFile(const std::string& in, const std::string& out, std::string* error) {
     try {
         osmium::io::Reader reader(in);
-        osmium::io::Writer writer(out, osmium::io::overwrite::allow);
+        // The header keeps the extract's bounds, along which the sea is closed.
+        osmium::io::Writer writer(out, reader.header(), osmium::io::overwrite::allow);
         while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
         writer.close();
         reader.close();

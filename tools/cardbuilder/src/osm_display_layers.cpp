@@ -248,6 +248,13 @@ void Chunks(const std::vector<DisplayPoint>& pts, Fn fn) {
 
 using TileKey = std::tuple<int, int32_t, int32_t>;
 
+// Each warning once.
+void Warn(DisplayBuildStats* stats, const std::string& w) {
+    if (std::find(stats->warnings.begin(), stats->warnings.end(), w) == stats->warnings.end()) {
+        stats->warnings.push_back(w);
+    }
+}
+
 }  // namespace
 
 bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::string* warning) {
@@ -548,8 +555,8 @@ bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, c
     for (auto& [k, c] : areaTiles) {
         std::stable_sort(c.areas.begin(), c.areas.end(),
                          [](const DisplayArea& a, const DisplayArea& b) { return AreaRank(a.type) < AreaRank(b.type); });
-        if (c.areas.size() > 0xFFFF) c.areas.resize(0xFFFF), stats->warnings.push_back("areas dropped from a full tile");
-        if (c.lines.size() > 0xFFFF) c.lines.resize(0xFFFF), stats->warnings.push_back("lines dropped from a full tile");
+        if (c.areas.size() > 0xFFFF) c.areas.resize(0xFFFF), Warn(stats, "areas dropped from a full tile");
+        if (c.lines.size() > 0xFFFF) c.lines.resize(0xFFFF), Warn(stats, "lines dropped from a full tile");
         std::vector<uint8_t> bytes;
         if (!EncodeAreaBlock(c, &bytes, error)) return false;
         areaWriter.SetBlock(std::get<0>(k), std::get<1>(k), std::get<2>(k), std::move(bytes));
@@ -565,7 +572,7 @@ bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, c
             for (size_t i = 0; i < roads.size(); ++i) {
                 if (points + roads[i].points.size() > 0xFFFF) {
                     roads.resize(i);
-                    stats->warnings.push_back("roads dropped from a full tile");
+                    Warn(stats, "roads dropped from a full tile");
                     break;
                 }
                 points += roads[i].points.size();
