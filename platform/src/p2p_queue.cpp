@@ -138,6 +138,7 @@ std::unique_ptr<P2PQueue> P2PQueue::Open(const char* name, bool readAccess) {
     // The object's destructor releases whatever was obtained on failure.
     std::unique_ptr<P2PQueue> q(new P2PQueue());
     q->readAccess_ = readAccess;
+    q->osName_ = osName;
 
     q->ends_ = shm_open((osName + ".ends").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (q->ends_ < 0 || !IsOwnerOnly(q->ends_)) {
@@ -185,6 +186,14 @@ void P2PQueue::Remove(const char* name) {
 }
 
 P2PQueue::~P2PQueue() {
+    // The last end removes the queue and its companion. Named queues
+    // otherwise outlive every process, and each device root leaves a pair
+    // behind until the user's queue allowance is spent. Our shared lock
+    // becomes exclusive only when no other end holds one.
+    if (ends_ >= 0 && !osName_.empty() && SetLock(ends_, kUserByte, F_WRLCK)) {
+        mq_unlink(osName_.c_str());
+        shm_unlink((osName_ + ".ends").c_str());
+    }
     CloseFd(ends_);
     if (mq_ >= 0) {
         mq_close(mq_);

@@ -288,6 +288,32 @@ TEST(P2PQueue, MessagesSurviveWhileAnyEndStaysOpen) {
     EXPECT_EQ(std::string(buf, len), "pending");
 }
 
+TEST(P2PQueue, LastEndRemovesTheQueue) {
+    QueueName name;
+    std::string osName;
+    ASSERT_TRUE(P2PQueue::MapName(name.c_str(), &osName));
+    auto exists = [&] {
+        const mqd_t q = mq_open(osName.c_str(), O_RDONLY | O_NONBLOCK);
+        if (q == static_cast<mqd_t>(-1)) return false;
+        mq_close(q);
+        return true;
+    };
+    auto w = P2PQueue::Open(name.c_str(), false);
+    auto r = P2PQueue::Open(name.c_str(), true);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(r, nullptr);
+    w.reset();
+    EXPECT_TRUE(exists()) << "an end is still open";
+    r.reset();
+    EXPECT_FALSE(exists());
+    const int companion = shm_open((osName + ".ends").c_str(), O_RDONLY, 0);
+    EXPECT_LT(companion, 0);
+    if (companion >= 0) close(companion);
+    // A new session starts on a fresh queue.
+    auto again = P2PQueue::Open(name.c_str(), true);
+    EXPECT_NE(again, nullptr);
+}
+
 TEST(P2PQueue, WaitReadableSeesWaitingMessageAndInterrupt) {
     QueueName name;
     auto r = P2PQueue::Open(name.c_str(), true);

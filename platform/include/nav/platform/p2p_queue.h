@@ -82,6 +82,7 @@ private:
     int mq_ = -1;      // the message queue descriptor (an fd on Linux)
     int ends_ = -1;    // the companion file holding the end locks
     int wake_ = -1;    // eventfd set by Interrupt
+    std::string osName_;  // the queue's system name, removed by the last end
     bool readAccess_ = false;
     size_t msgSize_ = kMaxMessage;
 };
