@@ -7,7 +7,6 @@
 #include "nav/routing/restriction_checks.h"
 #include "nav/routing/road_access.h"
 #include "nav/routing/route.h"
-#include "nav/routing/search_params.h"
 
 namespace nav {
 

@@ -317,6 +317,28 @@ TEST(ManoeuvreTest, Ferries) {
     EXPECT_EQ((std::vector<Manoeuvre>{{0, 24, 1}, {1, 26, 1}, {2, kDest, 0}}), Classified(card, {1, 2, 3, 4}));
 }
 
+TEST(ManoeuvreTest, RailFerries) {
+    // A car train (route=shuttle_train), a railway open to cars, and a boat
+    // that meets the car train at 3.
+    Card card({{1, {0, 0}}, {2, {0, 100}}, {3, {0, 600}}, {4, {0, 700}}, {5, {500, 100}}, {6, {500, 600}},
+               {7, {500, 700}}, {8, {-500, 600}}},
+              {Road({1, 2}), Road({2, 3}, "", {{"route", "shuttle_train"}}), Road({3, 4}),
+               Road({2, 5}), Road({5, 6}, "", {{"railway", "rail"}, {"motorcar", "yes"}}), Road({6, 7}),
+               Road({8, 3}, "", {{"route", "ferry"}})});
+    ASSERT_TRUE(card.ok());
+    struct Case {
+        const char* what;
+        std::vector<int64_t> path;
+        std::vector<Manoeuvre> expected;
+    };
+    const Case cases[] = {
+        {"onto and off a car train", {1, 2, 3, 4}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
+        {"a railway open to cars", {2, 5, 6, 7}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
+        {"from the boat onto the train", {8, 3, 2, 1}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+}
+
 // ---- Divided roads, exits, ramps and slip lanes ----
 
 // Two divided roads of carriageways 20 m apart with a crossover each: at

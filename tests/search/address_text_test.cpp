@@ -23,7 +23,8 @@ struct AddressCard {
     MapReaders readers;
 
     // postcode: the postcode of link 0 on both sides (none when empty),
-    // stored as code 1 of the table's second region (shown: showFlags).
+    // stored as code 1 of the table's second region (flags showFlags; the
+    // first region is not shown).
     explicit AddressCard(uint16_t countryFlags, std::vector<uint32_t> parents = {0xFFFFFFFF, 0, 1, 2},
                          std::string postcode = "", uint8_t showFlags = 0x01) {
         card.header.codeProperties = {0};
@@ -70,6 +71,7 @@ struct AddressCard {
             // code: the link's number 3 lies in region 1.
             cardbuilder::PostcodeTableSpec pt;
             pt.regions.resize(2);
+            pt.regions[0].flags = 0x00;
             pt.regions[0].sets[1].codes = {"AA", "AB"};
             pt.regions[1].flags = showFlags;
             pt.regions[1].sets[1].codes = {"00001", postcode};

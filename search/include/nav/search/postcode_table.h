@@ -29,10 +29,7 @@
 #include <memory>
 #include <vector>
 
-namespace nav {
-class MapDb;
-class MapStream;
-}  // namespace nav
+#include "nav/mapdb/map_text.h"
 
 namespace nav::search {
 
