@@ -303,6 +303,14 @@ TEST(EdgeCycle, NamedLinkAndStretchWalksEnd) {
     ASSERT_EQ(0, r.linkNames.LoadTile(LinkRef{1, 0, 0}));
     for (const int16_t column : {int16_t{0}, int16_t{1}}) {
         SCOPED_TRACE(column);
+        // Either end of the link leads across the edge into the other tile.
+        for (const uint16_t dir : {kDirEndToStart, kDirStartToEnd}) {
+            LinkStepRecord rec;
+            ASSERT_EQ(0, r.roads.LoadTile(column, 0));
+            ASSERT_EQ(0, r.roads.NextRoadLink(static_cast<uint16_t>(dir), true, &rec));
+            EXPECT_EQ(1 - column, rec.column);
+            EXPECT_EQ(0, rec.armCount);
+        }
         const LinkRef link{column, 0, 0};
         LinkRef named;
         EXPECT_EQ(0, FindNamedLink(r.linkNames, r.roads, link, &named));

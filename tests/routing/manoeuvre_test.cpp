@@ -434,13 +434,12 @@ TEST(ManoeuvreTest, LeftHandFixture) {
 
 // The divided roads east of the town, checked against its map by hand:
 // Parkallee (northbound 20001-20004, 20005-20007; southbound 20007-20014,
-// 20013-20011) crosses Querallee (eastbound 20021-20013, 20004-20023;
-// westbound 20031-20005, 20014-20033, joined to the town by a road from
-// 20061); the crossing's four short pieces
-// are connectors (kind 6); a crossover at 20002/20012, a slip lane
-// 20003-20022 and the roundabout Parkplatz (entry 20041 from Parkallee,
-// exits 20042 Ostweg, 20043 Nordweg, 20044 Westweg, entry-only arm
-// Heideweg at 20045).
+// 20013-20011) crosses Querallee (eastbound 20061-20013, 20004-20023;
+// westbound 20031-20005, 20014-20061; a road joins 20061 to the town);
+// the crossing's four short pieces are connectors (kind 6); a crossover
+// at 20002/20012, a slip lane 20003-20022 and the roundabout Parkplatz
+// (entry 20041 from Parkallee, exits 20042 Ostweg, 20043 Nordweg, 20044
+// Westweg, entry-only arm Heideweg at 20045).
 TEST(ManoeuvreTest, DemoTownDividedRoads) {
     Card card(DataPath("../../demo/town.osm"), "de");
     ASSERT_TRUE(card.ok());
