@@ -34,6 +34,11 @@ int PostcodeTable::Open(MapDb* db) {
         return kMapErrMissing;
     }
     sectionBytes_ = SectionBytesOf(*stream_);
+    // Cards without postcodes keep the section empty.
+    if (sectionBytes_ == 0) {
+        Close();
+        return kMapErrMissing;
+    }
     uint8_t head[18];
     uint8_t counts[2];
     if (!ReadExactAt(*stream_, 0, head, sizeof head) || GetU16le(head + 16) != kMagic ||

@@ -53,8 +53,8 @@ public:
     PostcodeTable(const PostcodeTable&) = delete;
     PostcodeTable& operator=(const PostcodeTable&) = delete;
 
-    // 0, -105 (no section), -101 (magic, or region arrays outside the
-    // section) or -104.
+    // 0, -105 (no section, or an empty one), -101 (magic, or region arrays
+    // outside the section) or -104.
     int Open(MapDb* db);
     void Close();
     bool isOpen() const { return stream_ != nullptr; }
