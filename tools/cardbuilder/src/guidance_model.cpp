@@ -82,6 +82,9 @@ bool TextLayers::LaneEntryFor(int piece, bool forward, const std::vector<PieceTr
         if (n > 0 && n <= 28) masks.assign(static_cast<size_t>(n), 1);
     }
     if (masks.empty() || masks.size() > 28) return false;
+    // Lanes of the backward direction are stored in the way's drawn order
+    // (readers mirror them for travel against it).
+    if (!forward) std::reverse(masks.begin(), masks.end());
     const PieceTrace& t = trace[static_cast<size_t>(piece)];
     const Piece& pc = graph_->pieces()[static_cast<size_t>(piece)];
     LaneEntry e;
