@@ -375,8 +375,8 @@ int RouteSearch::Calculate(RouteRequest* rq, Route* route) {
     Assemble(*rq, legs, route);
     route->instructions.assign(route->links.size(), RouteInstruction());
     RouteSummaryFlags flags;
-    rc = InitRouteInstructions(heavy, rq->vehicleProfile, *accessForward_, route->linkCount(),
-                               route->links.data(), route->instructions.data(), &flags);
+    rc = InitRouteInstructions(heavy, rq->vehicleProfile, rq->costMode, rq->departureTime, *accessForward_,
+                               route->linkCount(), route->links.data(), route->instructions.data(), &flags);
     route->ferryMask = flags.ferryMask;
     route->featureFlag = flags.featureFlag;
     route->restrictionFlag = flags.restrictionFlag;

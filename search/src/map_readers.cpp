@@ -16,12 +16,20 @@ int MapReaders::Open(MapDb* db) {
     keep(guidance.Open(&tileIndex, db));
     keep(placeTable.Open(db));
     keep(placeNames.Open(db));
+    // A map without postcodes opens without them.
+    if (postcodeTable.Open(db) == 0) {
+        for (int k = 0; k < postcodeTable.regionCount(); ++k) {
+            if (postcodeTable.region(k).flags & 0x01) showPostcodes = true;
+        }
+    }
     keep(roadNames.Open(db));
     return first;
 }
 
 void MapReaders::Close() {
     roadNames.Close();
+    postcodeTable.Close();
+    showPostcodes = false;
     placeNames.Close();
     placeTable.Close();
     guidance.Close();

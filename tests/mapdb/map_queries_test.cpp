@@ -18,6 +18,7 @@
 #include "nav/search/code_page.h"
 #include "nav/search/map_readers.h"
 #include "nav/test/temp_dir.h"
+#include "nav/test/text_card.h"
 
 namespace nav {
 namespace {
@@ -259,6 +260,70 @@ TEST_F(QueryCard, RoadStretchLongerThanSixteenBitsOfMetres) {
     ASSERT_TRUE(GetRoadStretch(view(), first, 50, &p, &l, &pl));
     EXPECT_LT(Metres(At(0, 20000), p), 300);
     EXPECT_NE(first.column, l.column);
+}
+
+// Two unnamed links, one in each of two neighbouring tiles, whose both
+// ends are tile-edge nodes leading to each other: a damaged map's cycle
+// of tile-edge links. The named-link walk and the stretch walk end.
+cardbuilder::RoadTileBlocks EdgeCycleTile(int16_t column, uint16_t edgeEntry, uint16_t x) {
+    cardbuilder::RoadTileBlocks t;
+    t.record.column = column;
+    t.record.row = 0;
+    t.record.linkCounts = {1, 0, 0, 0, 0};
+    t.record.nodeCounts = {2, 0, 0, 0, 0};
+    cardbuilder::NetLevelBlock& l0 = t.net[0];
+    l0.lengths = {250 | 0xC000};
+    l0.startNodes = {0};
+    l0.endNodes = {1};
+    l0.attrs = {0x01};
+    l0.groups.resize(1);
+    l0.groups[0].push_back({edgeEntry, {}, {}});
+    l0.groups[0].push_back({edgeEntry, {}, {}});
+    t.geom[0].nodes = {{x, 50}, {x, 300}};
+    t.geom[0].shapes.resize(1);
+    return t;
+}
+
+TEST(EdgeCycle, NamedLinkAndStretchWalksEnd) {
+    test::TextCard card;
+    card.AddRawTile(EdgeCycleTile(0, 0x0000, 4000));  // both ends lead east
+    card.AddRawTile(EdgeCycleTile(1, 0x4000, 0));     // and back west
+    cardbuilder::LinkNameTile none;
+    none.links = {{}};
+    card.SetSection(test::kSecLinkNames,
+                    test::BlockSection("linknames", 0x2000, cardbuilder::LinkNameLayerHeader(0),
+                                       {{0, cardbuilder::BuildLinkNameBlock(none)},
+                                        {1, cardbuilder::BuildLinkNameBlock(none)}}));
+    ASSERT_EQ(0, card.Open());
+    search::MapReaders r;
+    r.Open(&card.db());
+    ASSERT_TRUE(r.roads.isOpen());
+    // The walk reads every tile's names: both load.
+    ASSERT_EQ(0, r.linkNames.LoadTile(LinkRef{0, 0, 0}));
+    ASSERT_EQ(0, r.linkNames.LoadTile(LinkRef{1, 0, 0}));
+    for (const int16_t column : {int16_t{0}, int16_t{1}}) {
+        SCOPED_TRACE(column);
+        // Either end of the link leads across the edge into the other tile.
+        for (const uint16_t dir : {kDirEndToStart, kDirStartToEnd}) {
+            LinkStepRecord rec;
+            ASSERT_EQ(0, r.roads.LoadTile(column, 0));
+            ASSERT_EQ(0, r.roads.NextRoadLink(static_cast<uint16_t>(dir), true, &rec));
+            EXPECT_EQ(1 - column, rec.column);
+            EXPECT_EQ(0, rec.armCount);
+        }
+        const LinkRef link{column, 0, 0};
+        LinkRef named;
+        EXPECT_EQ(0, FindNamedLink(r.linkNames, r.roads, link, &named));
+        for (const int percent : {0, 50, 100}) {
+            MapPoint p;
+            LinkRef at;
+            int pl = -1;
+            ASSERT_TRUE(GetRoadStretch(r.roads, link, percent, &p, &at, &pl));
+            EXPECT_GE(pl, 0);
+            EXPECT_LE(pl, 100);
+        }
+    }
+    r.Close();
 }
 
 TEST_F(QueryCard, DisplayPointIsTheMiddleAtFiftyPercent) {

@@ -321,6 +321,60 @@ TEST(OsmPlaces, PhoneNumbersTakeTheCardsDiallingCode) {
     }
 }
 
+// Postcodes from a way's own postal_code and from a postcode area reach
+// the address text; a road outside every area has none. All codes are
+// five digits: the table stores them as numbers.
+TEST(OsmPostcodes, AddressTextsCarryThePostcode) {
+    OsmTextMap m;
+    ASSERT_TRUE(m.Build(DataPath("osm/postcodes.osm"), "de", false));
+    ASSERT_TRUE(m.readers.postcodeTable.isOpen());
+    EXPECT_TRUE(m.readers.showPostcodes);
+    ASSERT_EQ(1, m.readers.postcodeTable.regionCount());
+    EXPECT_EQ(0x85000002u, m.readers.postcodeTable.region(0).descriptor[1]);
+    EXPECT_EQ(0u, m.readers.postcodeTable.region(0).count(0));
+    struct Row {
+        double lat, lon;
+        std::string address;
+    } rows[] = {
+        {50.0001, 9.0050, "Hauptstrasse | 79100, Altdorf"},
+        {50.0101, 9.0200, "Bergweg | 79102, Altdorf"},
+        {50.0001, 8.9800, "Feldweg | Altdorf"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.address);
+        MapPoint p;
+        DegreesToMap(r.lon, r.lat, &p);
+        std::string line;
+        ASSERT_TRUE(FormatAddressAt(m.readers, p, 0, &line));
+        EXPECT_NE(std::string::npos, line.find("\taddress=" + r.address + "\n")) << line;
+    }
+}
+
+// Codes that are not all digits are stored as texts; in gb the postcode
+// follows the street on its line.
+TEST(OsmPostcodes, TextCodesInTheCountrysLayout) {
+    OsmTextMap m;
+    ASSERT_TRUE(m.Build(DataPath("osm/lefthand_gb.osm"), "gb", false));
+    ASSERT_EQ(1, m.readers.postcodeTable.regionCount());
+    EXPECT_EQ(2u, m.readers.postcodeTable.region(0).descriptor[1]);
+    struct Row {
+        double lat, lon;
+        std::string address;
+    } rows[] = {
+        {51.498473, -0.130000, "Whitehall, SW1A 2AA | Westminster"},
+        {51.501527, -0.130000, "Haymarket, SW1Y 4HT | Westminster"},
+        {51.498653, -0.115714, "Embankment | Westminster"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.address);
+        MapPoint p;
+        DegreesToMap(r.lon, r.lat, &p);
+        std::string line;
+        ASSERT_TRUE(FormatAddressAt(m.readers, p, 0, &line));
+        EXPECT_NE(std::string::npos, line.find("\taddress=" + r.address + "\n")) << line;
+    }
+}
+
 TEST(OsmTmc, TablesFromTaggedNodesAndWays) {
     OsmTextMap m;
     ASSERT_TRUE(m.Build(DataPath("osm/tmc.osm"), "de", true));

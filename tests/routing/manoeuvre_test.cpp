@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "nav/cardbuilder/osm_card.h"
@@ -68,13 +69,66 @@ Way Road(std::vector<int> nodes, const std::string& highway = "residential",
     return w;
 }
 
+std::string DataPath(const std::string& rel) {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/" + rel;
+}
+
+// The nodes of an .osm file by id.
+std::map<int64_t, GeoPoint> OsmNodes(const std::string& path) {
+    std::ifstream in(path);
+    std::map<int64_t, GeoPoint> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t at = line.find("<node id=\"");
+        if (at == std::string::npos) continue;
+        const int64_t id = std::stoll(line.substr(at + 10));
+        const size_t lat = line.find("lat=\""), lon = line.find("lon=\"");
+        if (lat == std::string::npos || lon == std::string::npos) continue;
+        out[id] = {std::stod(line.substr(lat + 5)), std::stod(line.substr(lon + 5))};
+    }
+    return out;
+}
+
 // A card built from a fixture, with the route command open on it.
 class Card {
 public:
-    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "")
-        : nodes_(nodes) {
+    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "") {
+        for (const auto& [id, p] : nodes) nodes_[id] = Geo(p);
         const std::string osm = (dir_.path() / "map.osm").string();
         std::ofstream(osm) << Osm(nodes, ways);
+        Build(osm, country);
+    }
+    // From an .osm file (its nodes found by their ids).
+    Card(const std::string& osmPath, const std::string& country) : nodes_(OsmNodes(osmPath)) {
+        Build(osmPath, country);
+    }
+    bool ok() const { return ok_; }
+    RouteCommand& cmd() { return cmd_; }
+
+    // The link between two fixture nodes, travelled from a to b.
+    LinkRef Link(int64_t a, int64_t b) {
+        const GeoPoint ga = nodes_.at(a), gb = nodes_.at(b);
+        SnappedPoint s;
+        EXPECT_TRUE(cmd_.Snap({ga.lat + 0.3 * (gb.lat - ga.lat), ga.lon + 0.3 * (gb.lon - ga.lon)}, &s));
+        RoadView& v = cmd_.view();
+        std::vector<DegreePoint> line;
+        EXPECT_EQ(0, v.LoadTile(s.link.column, s.link.row));
+        EXPECT_GE(v.GetLinkPolylineDegrees(s.link.index(), &line), 2);
+        auto d = [&](const DegreePoint& q) { return std::hypot(q.lonDeg - ga.lon, q.latDeg - ga.lat); };
+        const bool forward = line.empty() || d(line.front()) <= d(line.back());
+        return LinkRef{s.link.column, s.link.row,
+                       static_cast<uint16_t>(s.link.index() | (forward ? kDirStartToEnd : kDirEndToStart))};
+    }
+    // The links along a path of fixture nodes.
+    std::vector<LinkRef> Path(const std::vector<int64_t>& nodes) {
+        std::vector<LinkRef> out;
+        for (size_t k = 1; k < nodes.size(); ++k) out.push_back(Link(nodes[k - 1], nodes[k]));
+        return out;
+    }
+
+private:
+    void Build(const std::string& osm, const std::string& country) {
         std::string error;
         cardbuilder::OsmCardOptions options;
         options.country = country;
@@ -87,34 +141,9 @@ public:
             EXPECT_TRUE(ok_) << error;
         }
     }
-    bool ok() const { return ok_; }
-    RouteCommand& cmd() { return cmd_; }
 
-    // The link between two fixture nodes, travelled from a to b.
-    LinkRef Link(int a, int b) {
-        const P pa = nodes_.at(a), pb = nodes_.at(b);
-        SnappedPoint s;
-        EXPECT_TRUE(cmd_.Snap(Geo({pa.east + 0.3 * (pb.east - pa.east), pa.north + 0.3 * (pb.north - pa.north)}), &s));
-        RoadView& v = cmd_.view();
-        std::vector<DegreePoint> line;
-        EXPECT_EQ(0, v.LoadTile(s.link.column, s.link.row));
-        EXPECT_GE(v.GetLinkPolylineDegrees(s.link.index(), &line), 2);
-        const GeoPoint ga = Geo(pa);
-        auto d = [&](const DegreePoint& q) { return std::hypot(q.lonDeg - ga.lon, q.latDeg - ga.lat); };
-        const bool forward = line.empty() || d(line.front()) <= d(line.back());
-        return LinkRef{s.link.column, s.link.row,
-                       static_cast<uint16_t>(s.link.index() | (forward ? kDirStartToEnd : kDirEndToStart))};
-    }
-    // The links along a path of fixture nodes.
-    std::vector<LinkRef> Path(const std::vector<int>& nodes) {
-        std::vector<LinkRef> out;
-        for (size_t k = 1; k < nodes.size(); ++k) out.push_back(Link(nodes[k - 1], nodes[k]));
-        return out;
-    }
-
-private:
     test::TempDir dir_;
-    std::map<int, P> nodes_;
+    std::map<int64_t, GeoPoint> nodes_;
     RouteCommand cmd_;
     bool ok_ = false;
 };
@@ -159,7 +188,7 @@ std::vector<Manoeuvre> Walk(RoadView& view, const std::vector<LinkRef>& links, s
     return out;
 }
 
-std::vector<Manoeuvre> Classified(Card& card, const std::vector<int>& path) {
+std::vector<Manoeuvre> Classified(Card& card, const std::vector<int64_t>& path) {
     const std::vector<LinkRef> links = card.Path(path);
     std::vector<RouteInstruction> records = FreshRecords(card.cmd().view(), links);
     std::vector<Manoeuvre> walk = Walk(card.cmd().view(), links, &records);
@@ -199,7 +228,7 @@ TEST(ManoeuvreTest, PlainJunctions) {
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
-        std::vector<int> path;
+        std::vector<int64_t> path;
         std::vector<Manoeuvre> expected;
     };
     const Case cases[] = {
@@ -256,7 +285,7 @@ TEST(ManoeuvreTest, Roundabouts) {
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
-        std::vector<int> path;
+        std::vector<int64_t> path;
         std::vector<Manoeuvre> expected;
     };
     const Case cases[] = {
@@ -286,6 +315,28 @@ TEST(ManoeuvreTest, Ferries) {
               {Road({1, 2}), Road({2, 3}, "", {{"route", "ferry"}, {"motor_vehicle", "yes"}}), Road({3, 4})});
     ASSERT_TRUE(card.ok());
     EXPECT_EQ((std::vector<Manoeuvre>{{0, 24, 1}, {1, 26, 1}, {2, kDest, 0}}), Classified(card, {1, 2, 3, 4}));
+}
+
+TEST(ManoeuvreTest, RailFerries) {
+    // A car train (route=shuttle_train), a railway open to cars, and a boat
+    // that meets the car train at 3.
+    Card card({{1, {0, 0}}, {2, {0, 100}}, {3, {0, 600}}, {4, {0, 700}}, {5, {500, 100}}, {6, {500, 600}},
+               {7, {500, 700}}, {8, {-500, 600}}},
+              {Road({1, 2}), Road({2, 3}, "", {{"route", "shuttle_train"}}), Road({3, 4}),
+               Road({2, 5}), Road({5, 6}, "", {{"railway", "rail"}, {"motorcar", "yes"}}), Road({6, 7}),
+               Road({8, 3}, "", {{"route", "ferry"}})});
+    ASSERT_TRUE(card.ok());
+    struct Case {
+        const char* what;
+        std::vector<int64_t> path;
+        std::vector<Manoeuvre> expected;
+    };
+    const Case cases[] = {
+        {"onto and off a car train", {1, 2, 3, 4}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
+        {"a railway open to cars", {2, 5, 6, 7}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
+        {"from the boat onto the train", {8, 3, 2, 1}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
 }
 
 // ---- Divided roads, exits, ramps and slip lanes ----
@@ -323,7 +374,7 @@ TEST(ManoeuvreTest, DividedRoadsExitsAndRamps) {
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
-        std::vector<int> path;
+        std::vector<int64_t> path;
         std::vector<Manoeuvre> expected;
     };
     const Case cases[] = {
@@ -338,7 +389,7 @@ TEST(ManoeuvreTest, DividedRoadsExitsAndRamps) {
 TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
     struct Case {
         const char* country;
-        std::vector<int> path;
+        std::vector<int64_t> path;
         int code;
     };
     // The U-turn of the side's own layout is a U-turn; the other layout's
@@ -358,7 +409,68 @@ TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
     }
 }
 
+// ---- Left-hand traffic (a fixture in gb) ----
+
+TEST(ManoeuvreTest, LeftHandFixture) {
+    Card card(DataPath("osm/lefthand_gb.osm"), "gb");
+    ASSERT_TRUE(card.ok());
+    struct Case {
+        const char* what;
+        std::vector<int64_t> path;
+        std::vector<Manoeuvre> expected;
+    };
+    // The ring is driven clockwise: from Whitehall (10) the Mall (west) is
+    // the first exit, Haymarket (north) the second, the Strand the third.
+    const Case cases[] = {
+        {"first exit", {10, 1, 2, 11}, {{0, 21, 2}, {2, kDest, 0}}},
+        {"second exit", {10, 1, 2, 3, 12}, {{0, 21, 3}, {3, kDest, 0}}},
+        {"third exit", {10, 1, 2, 3, 4, 13}, {{0, 21, 4}, {4, kDest, 0}}},
+        {"U-turn over the crossover from the west carriageway", {21, 22, 32, 33}, {{0, 8, 2}, {2, kDest, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+}
+
 // ---- The demo town ----
+
+// The divided roads east of the town, checked against its map by hand:
+// Parkallee (northbound 20001-20004, 20005-20007; southbound 20007-20014,
+// 20013-20011) crosses Querallee (eastbound 20061-20013, 20004-20023;
+// westbound 20031-20005, 20014-20061; a road joins 20061 to the town);
+// the crossing's four short pieces are connectors (kind 6); a crossover
+// at 20002/20012, a slip lane 20003-20022 and the roundabout Parkplatz
+// (entry 20041 from Parkallee, exits 20042 Ostweg, 20043 Nordweg, 20044
+// Westweg, entry-only arm Heideweg at 20045).
+TEST(ManoeuvreTest, DemoTownDividedRoads) {
+    Card card(DataPath("../../demo/town.osm"), "de");
+    ASSERT_TRUE(card.ok());
+    RoadView& view = card.cmd().view();
+    // The pieces inside the crossing are kind 6, the roads around them not.
+    for (const auto& [a, b, kind] : std::vector<std::tuple<int64_t, int64_t, int>>{
+             {20004, 20005, 6}, {20014, 20013, 6}, {20013, 20004, 6}, {20005, 20014, 6},
+             {20003, 20004, 0}, {20004, 20022, 0}, {20002, 20012, 8}, {20003, 20022, 3}, {20041, 20042, 1}}) {
+        const LinkRef l = card.Link(a, b);
+        ASSERT_EQ(0, view.LoadTile(l.column, l.row));
+        EXPECT_EQ(kind, view.GetLinkAttrByte(l.index()) & 0x0F) << a << "-" << b;
+    }
+    struct Case {
+        const char* what;
+        std::vector<int64_t> path;
+        std::vector<Manoeuvre> expected;
+    };
+    const Case cases[] = {
+        {"straight across the divided road", {20003, 20004, 20005, 20006}, {{0, 4, 2}, {2, kDest, 0}}},
+        {"right onto the near carriageway", {20003, 20004, 20022}, {{0, 6, 1}, {1, kDest, 0}}},
+        {"left across both carriageways", {20003, 20004, 20005, 20014, 20033}, {{0, 2, 3}, {3, kDest, 0}}},
+        {"U-turn inside the crossing", {20003, 20004, 20005, 20014, 20013, 20012}, {{0, 8, 4}, {4, kDest, 0}}},
+        {"U-turn over the crossover", {20001, 20002, 20012, 20011}, {{0, 8, 2}, {2, kDest, 0}}},
+        {"slip lane run", {20002, 20003, 20022, 20023}, {{0, 28, 2}, {2, kDest, 0}}},
+        {"roundabout, first exit", {20007, 20041, 20042, 20051}, {{0, 21, 2}, {2, kDest, 0}}},
+        {"roundabout, second exit", {20007, 20041, 20042, 20043, 20052}, {{0, 21, 3}, {3, kDest, 0}}},
+        {"roundabout, third exit", {20007, 20041, 20042, 20043, 20044, 20053}, {{0, 21, 4}, {4, kDest, 0}}},
+        {"from the entry-only arm", {20054, 20045, 20041, 20042, 20051}, {{0, 21, 3}, {3, kDest, 0}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+}
 
 // The turn list from the south-west of the town to the motorway in the
 // north-east, checked against the town's map by hand: straight on at the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "nav/cardbuilder/road_block_writer.h"
+#include "nav/routing/restriction_checks.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_instructions.h"
@@ -74,8 +75,8 @@ RouteSummaryFlags Summary(const Tables& t, bool heavy, uint8_t headerFlags = 0) 
     std::vector<LinkRef> links;
     for (int k = 0; k < 3; ++k) links.push_back(c.g.Ref(k, kDirStartToEnd));
     std::vector<RouteInstruction> records(3);
-    EXPECT_EQ(0, InitRouteInstructions(heavy, MetricVehicleProfile(), access, 3, links.data(), records.data(),
-                                       &flags));
+    EXPECT_EQ(0, InitRouteInstructions(heavy, MetricVehicleProfile(), heavy ? 5 : 0, 0, access, 3, links.data(),
+                                       records.data(), &flags));
     EXPECT_EQ(kInstrDestination, records[2].code);
     EXPECT_EQ(kInstrUnclassified, records[0].code);
     return flags;
@@ -113,6 +114,106 @@ TEST(RouteSummaryTest, FlagsFromTheLinksOfTheRoute) {
         EXPECT_EQ(c.restriction, f.restrictionFlag) << c.what;
         EXPECT_EQ(c.marker, f.restrictionMarkerFlag) << c.what;
         EXPECT_EQ(c.last, f.lastFlag) << c.what;
+    }
+}
+
+// The marker flag from timed limits and marked link sequences, on a map
+// of restriction format 4 whose table K holds expression 1: Mo-Fr 07:00
+// to 19:00.
+struct MarkerTables {
+    // A 3.8 m height limit on the middle link, in force in these
+    // directions (0: none), waived outside expression 1 when waivable.
+    uint16_t limitDirections = 0;
+    bool waivable = false;
+    // A sequence from link 0 over the given links (direction 0x8000), with
+    // its code word; timed through table D when timed.
+    std::vector<int> sequence;
+    uint16_t sequenceCode = 0;
+    bool timed = false;
+};
+
+void MarkerHook(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg) {
+    const MarkerTables& t = *static_cast<const MarkerTables*>(arg);
+    if (level != 0) return;
+    const uint32_t kMoFr = 0x3Eu << 11;
+    cardbuilder::NetTimeTable k;
+    k.records = {{(2u << 29) | (12u << 18), (2u << 29) | (12u << 18) | 1439, 0},
+                 {(4u << 29) | kMoFr | 420, (4u << 29) | 720, 0}};
+    k.words = {0, 1};
+    b->timeTable = k;
+    if (t.limitDirections) {
+        b->bitF.assign(b->lengths.size(), 0);
+        b->bitF[1] = 1;
+        cardbuilder::NetDictionary d;
+        d.linkNumbers = {static_cast<uint16_t>(t.limitDirections | 1)};
+        d.records = {3u | kLimitApplies | kLimitWarnOnly | (t.waivable ? kLimitWaivable : 0) | (380u << 16)};
+        d.keys = {{0, 1}};
+        b->dictionary = d;
+    }
+    if (!t.sequence.empty()) {
+        cardbuilder::NetSequences seq;
+        seq.values = {t.sequenceCode};
+        seq.firstStep = {0};
+        seq.steps.push_back({0, 0, static_cast<uint16_t>(kDirStartToEnd | 0)});
+        for (int link : t.sequence) seq.steps.push_back({0, 0, static_cast<uint16_t>(kDirStartToEnd | link)});
+        if (t.timed) {
+            seq.withTableD = true;
+            seq.tableD = {{0, 1}};
+        }
+        b->sequences = seq;
+    }
+}
+
+TEST(RouteSummaryTest, MarkerFromTimedLimitsAndLinkSequences) {
+    const uint32_t wednesdayNoon = 1784109600u;  // 2026-07-15 10:00 UTC
+    const uint32_t wednesdayNight = wednesdayNoon + 11 * 3600;
+    struct Case {
+        const char* what;
+        MarkerTables tables;
+        int costMode;
+        uint32_t departure;
+        int marker;
+    };
+    const Case cases[] = {
+        {"limit one way, truck", {.limitDirections = kDirStartToEnd}, 5, wednesdayNoon, 1},
+        {"limit the other way, truck", {.limitDirections = kDirEndToStart}, 5, wednesdayNoon, 1},
+        {"limit both ways", {.limitDirections = kDirMask}, 5, wednesdayNoon, 0},
+        {"limit one way, car", {.limitDirections = kDirStartToEnd}, 0, wednesdayNoon, 0},
+        {"timed limit one way, in its hours", {.limitDirections = kDirStartToEnd, .waivable = true}, 5, wednesdayNoon,
+         1},
+        {"timed limit one way, outside its hours", {.limitDirections = kDirStartToEnd, .waivable = true}, 5,
+         wednesdayNight, 0},
+        {"marked sequence over the route", {.sequence = {1, 2}, .sequenceCode = 0x80FF}, 0, 0, 1},
+        {"marked sequence longer than the route", {.sequence = {1, 2, 2}, .sequenceCode = 0x80FF}, 0, 0, 0},
+        {"sequence leaving the route", {.sequence = {2}, .sequenceCode = 0x80FF}, 0, 0, 0},
+        {"sequence not marked", {.sequence = {1, 2}, .sequenceCode = 0x00FF}, 0, 0, 0},
+        {"sequence of other cost modes", {.sequence = {1, 2}, .sequenceCode = 0x80FE}, 0, 0, 0},
+        {"timed sequence, truck in its hours", {.sequence = {1}, .sequenceCode = 0x80FF, .timed = true}, 5,
+         wednesdayNoon, 1},
+        {"timed sequence, truck outside its hours", {.sequence = {1}, .sequenceCode = 0x80FF, .timed = true}, 5,
+         wednesdayNight, 0},
+        {"timed sequence, car in its hours", {.sequence = {1}, .sequenceCode = 0x80FF, .timed = true}, 0,
+         wednesdayNoon, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chain chain;
+        chain.g.format = 4;
+        test::GraphCard card;
+        ASSERT_TRUE(card.Open(test::GraphToCard(chain.g, MarkerHook, const_cast<MarkerTables*>(&c.tables))));
+        RoadNetworkAccess access(&card.view());
+        std::vector<LinkRef> links;
+        for (int k = 0; k < 3; ++k) links.push_back(chain.g.Ref(k, kDirStartToEnd));
+        std::vector<RouteInstruction> records(3);
+        MetricVehicleProfile truck;
+        truck.format = 4;
+        truck.limits = {1000, 1200, 0, 400, 250};
+        RouteSummaryFlags flags;
+        const bool heavy = c.costMode >= 3 && c.costMode <= 5;
+        ASSERT_EQ(0, InitRouteInstructions(heavy, truck, c.costMode, c.departure, access, 3, links.data(),
+                                           records.data(), &flags));
+        EXPECT_EQ(c.marker, flags.restrictionMarkerFlag);
+        EXPECT_EQ(0, flags.restrictionFlag);
     }
 }
 

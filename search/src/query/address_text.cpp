@@ -60,6 +60,19 @@ std::u16string StreetText(MapReaders& r, LinkRef* named, const AddressRequest& q
     return FromUtf8(q.fallback);
 }
 
+// The postcode of the link's side (the first for direction 0x4000), empty
+// when postcodes are not shown or the link has none.
+std::u16string PostcodeOf(MapReaders& r, const LinkRef& link) {
+    if (!r.showPostcodes || r.postcodes.LoadTile(link) != 0) return {};
+    int32_t firstSide = -1, secondSide = -1;
+    r.postcodes.GetPlaces(link.index(), &firstSide, &secondSide);
+    const int32_t number = (link.direction() & kDirEndToStart) ? firstSide : secondSide;
+    if (number < 0) return {};
+    char16_t buf[kAddressTextMax];
+    const int n = r.postcodeTable.GetNumberedCodeText(static_cast<uint32_t>(number), kAddressTextMax, buf);
+    return std::u16string(buf, static_cast<size_t>(n));
+}
+
 }  // namespace
 
 int GetLinkAddressText(MapReaders& r, const LinkRef& link, const AddressRequest& q, AddressText* out) {
@@ -92,7 +105,8 @@ int GetLinkAddressText(MapReaders& r, const LinkRef& link, const AddressRequest&
     }
 
     // A postcode goes in only where it fits in the text's limit.
-    const std::u16string_view postcode = q.postcode.substr(0, std::min(q.postcode.size(), kAddressTextMax));
+    const std::u16string postcodeText = PostcodeOf(r, named);
+    const std::u16string_view postcode = postcodeText;
     bool pending = false;
     if (!postcode.empty() && !(f & (kLayoutPostcodeAtEnd | kLayoutPlacesFirst))) {
         const size_t add = (q.split ? 0 : 1) + postcode.size() + 2;

@@ -90,7 +90,9 @@ public:
 
     void area(const osmium::Area& a) {
         const int level = AdminLevel(a.tags());
-        if (level == 0) return;
+        const char* b = a.tags().get_value_by_key("boundary");
+        const bool postcode = b && std::strcmp(b, "postal_code") == 0;
+        if (level == 0 && !postcode) return;
         OsmArea area;
         area.id = a.orig_id();
         area.adminLevel = level;
@@ -103,6 +105,10 @@ public:
         }
         // A broken boundary gives an empty area: it is left out.
         if (area.polygons.empty()) return;
+        if (postcode) {
+            out_->postcodeAreas.push_back(std::move(area));
+            return;
+        }
         if (!a.from_way()) assembled_.insert(area.id);
         out_->areas.push_back(std::move(area));
     }
@@ -138,6 +144,7 @@ bool ReadOsmPlaces(const std::string& path, OsmPlaceSet* out, std::string* error
         config.create_empty_areas = false;
         osmium::TagsFilter filter{false};
         filter.add_rule(true, "boundary", "administrative");
+        filter.add_rule(true, "boundary", "postal_code");
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, filter};
         osmium::relations::read_relations(file, areas);
 

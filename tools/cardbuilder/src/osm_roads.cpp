@@ -242,6 +242,16 @@ public:
             r.roadClass = 5;
             r.level = 2;
             r.importance = 1;
+        } else if (std::string(Tag(tags, "route")) == "shuttle_train" ||
+                   (!std::string(Tag(tags, "railway")).empty() &&
+                    (IsYes(Tag(tags, "motor_vehicle")) || IsYes(Tag(tags, "motorcar"))))) {
+            // Car trains: a rail ferry.
+            r.highway = "ferry";
+            r.ferry = true;
+            r.railFerry = true;
+            r.roadClass = 5;
+            r.level = 2;
+            r.importance = 1;
         } else {
             return;
         }

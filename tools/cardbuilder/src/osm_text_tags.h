@@ -11,11 +11,11 @@
 namespace nav::cardbuilder {
 
 // Names (name, name:*), refs, exits and signs, speed limits, lanes,
-// tunnels and TMC codes.
+// tunnels, TMC codes and postcodes.
 inline bool IsTextTag(const char* key) {
     static const char* const kPrefixes[] = {"name",       "ref",        "junction:ref", "destination", "maxspeed",
                                             "turn:lanes", "lanes",      "tunnel",       "covered",     "TMC:",
-                                            "place",      "admin_level", "ISO3166-1"};
+                                            "place",      "admin_level", "ISO3166-1",  "postal_code", "addr:postcode"};
     for (const char* p : kPrefixes) {
         if (std::strncmp(key, p, std::strlen(p)) == 0) return true;
     }

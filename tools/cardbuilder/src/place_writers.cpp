@@ -134,6 +134,110 @@ std::vector<uint8_t> BuildNameTableSection(const NameTableSpec& spec) {
     return s.take();
 }
 
+// ---- Postcode table ----
+//    0 name  16 u16 0x2000  512 byte R  513 byte link flag (0)  518 R flags
+//  four: R x u32 set-0 descriptors, offsets, set-1 descriptors, offsets,
+//  u32 trailer offset; then the sets (byte n, n initials, four: n x u32
+//  first codes, set 0: 8 bytes a code, texts: u32 a code, the code data)
+//  and the trailer (two u32 counts, 0).
+
+namespace {
+
+int StoredBytes(int digits) { return digits < 3 ? 1 : digits < 5 ? 2 : digits < 8 ? 3 : 4; }
+
+uint32_t WritePostcodeSet(ByteSink& s, const PostcodeSetSpec& set, int kind, size_t w) {
+    const size_t c = set.codes.size();
+    NAV_CHECK(c <= 0xFFFFFF);
+    NAV_CHECK(!set.numeric || (set.digits1 >= 1 && set.digits1 <= 15 && set.digits2 >= 0 && set.digits2 <= 7));
+    NAV_CHECK(std::is_sorted(set.codes.begin(), set.codes.end()));
+    // Groups of codes by their first byte.
+    std::vector<uint8_t> initials;
+    std::vector<uint32_t> firsts;
+    for (size_t k = 0; k < c; ++k) {
+        const uint8_t b = set.codes[k].empty() ? 0 : static_cast<uint8_t>(set.codes[k][0]);
+        if (initials.empty() || initials.back() != b) {
+            initials.push_back(b);
+            firsts.push_back(static_cast<uint32_t>(k));
+        }
+    }
+    NAV_CHECK(initials.size() <= 255);
+    s.u8(static_cast<uint32_t>(initials.size()));
+    if (w == 2) s.align(2);
+    for (uint8_t b : initials) {
+        s.u8(b);
+        if (w == 2) s.u8(0);
+    }
+    s.align(4);
+    for (uint32_t f : firsts) s.u32(f);
+    if (kind == 0) {
+        NAV_CHECK(set.positions.empty() || set.positions.size() == c);
+        for (size_t k = 0; k < c; ++k) {
+            s.u32(set.positions.empty() ? 0 : set.positions[k].first);
+            s.u32(set.positions.empty() ? 0 : set.positions[k].second);
+        }
+    }
+    if (set.numeric) {
+        const int k = StoredBytes(set.digits1 + set.digits2);
+        for (const std::string& code : set.codes) {
+            uint64_t v = 0;
+            int digits = 0;
+            for (char ch : code) {
+                if (ch < '0' || ch > '9') continue;
+                v = v * 10 + static_cast<uint64_t>(ch - '0');
+                ++digits;
+            }
+            NAV_CHECK(digits == set.digits1 + set.digits2 && (k == 4 || v < (uint64_t{1} << (8 * k))) &&
+                      v <= 0xFFFFFFFFu);
+            for (int b = 0; b < k; ++b) s.u8(static_cast<uint32_t>(v >> (8 * b)));
+        }
+    } else {
+        uint32_t first = 0;
+        for (const std::string& code : set.codes) {
+            const size_t n = code.size() / w;
+            NAV_CHECK(n <= 255 && first <= 0xFFFFFF);
+            s.u32(first | static_cast<uint32_t>(n) << 24);
+            first += static_cast<uint32_t>(n);
+        }
+        for (const std::string& code : set.codes) {
+            for (char ch : code) s.u8(static_cast<uint8_t>(ch));
+        }
+    }
+    return (set.numeric ? 0x80000000u : 0) | static_cast<uint32_t>(set.digits2) << 28 |
+           static_cast<uint32_t>(set.digits1) << 24 | static_cast<uint32_t>(c);
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildPostcodeTableSection(const PostcodeTableSpec& spec) {
+    NAV_CHECK(spec.regions.size() <= 255 && (spec.width == 1 || spec.width == 2));
+    const size_t r = spec.regions.size(), w = static_cast<size_t>(spec.width);
+    ByteSink s;
+    SectionHead(s, spec.name.c_str(), 0x2000);
+    s.u8(static_cast<uint32_t>(r));
+    s.u8(0);
+    s.padTo(518);
+    for (const auto& g : spec.regions) s.u8(g.flags);
+    s.align(4);
+    const size_t words = s.pos();
+    s.zeros(16 * r + 4);
+    for (size_t g = 0; g < r; ++g) {
+        for (int kind = 0; kind < 2; ++kind) {
+            const PostcodeSetSpec& set = spec.regions[g].sets[kind];
+            if (set.codes.empty()) continue;
+            s.align(4);
+            const size_t at = s.pos();
+            // Descriptors and offsets of set `kind`: two arrays of R words.
+            s.put32At(words + 4 * (2 * r * kind + g), WritePostcodeSet(s, set, kind, w));
+            s.put32At(words + 4 * (2 * r * kind + r + g), static_cast<uint32_t>(at));
+        }
+    }
+    s.align(4);
+    s.put32At(words + 16 * r, static_cast<uint32_t>(s.pos()));
+    s.u32(0);
+    s.u32(0);
+    return s.take();
+}
+
 // ---- Auxiliary section ----
 //    0 name  16 u16 version  512 u32 value  516 byte
 

@@ -217,7 +217,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 if (r.backward) perm |= 0x4000;
                 b.lengths.push_back(static_cast<uint16_t>(std::min<long>(std::lround(pc.metres), 0x3FFF)) | perm);
                 b.startNodes.push_back(static_cast<uint16_t>(nodes[static_cast<size_t>(startNode[static_cast<size_t>(l)])].index |
-                                                             (r.ferry ? 0x4000 : 0)));
+                                                             (r.railFerry ? 0x8000 : r.ferry ? 0x4000 : 0)));
                 b.endNodes.push_back(static_cast<uint16_t>(nodes[static_cast<size_t>(endNode[static_cast<size_t>(l)])].index |
                                                            (r.importance << 14)));
                 uint8_t attr = static_cast<uint8_t>((r.roadClass - 1) << 5);

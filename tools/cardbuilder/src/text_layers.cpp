@@ -107,6 +107,7 @@ std::vector<std::pair<std::string, std::vector<TimeWindow>>> ParseConditionalVal
 TextLayers::TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry)
     : roads_(roads), placeSet_(places) {
     places_.Build(places, fallbackCountry);
+    postcodeAreas_.Build(places);
 }
 
 void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings, int32_t originLon,
@@ -159,6 +160,7 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
 
     extras_.assign(pieces.size(), {});
     sides_.assign(pieces.size(), {-1, -1});
+    postcodeSides_.assign(pieces.size(), {});
     forks_.clear();
     for (size_t p = 0; p < pieces.size(); ++p) {
         const OsmRoad& r = graph_->RoadOf(static_cast<int>(p));
@@ -173,6 +175,9 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         const auto left = SidePoint(pieces[p], true);
         const auto right = SidePoint(pieces[p], false);
         sides_[p] = {places_.PlaceAt(left.first, left.second), places_.PlaceAt(right.first, right.second)};
+        const std::string own = RoadPostcode(r.tags);
+        postcodeSides_[p] = {own.empty() ? postcodeAreas_.CodeAt(left.first, left.second) : own,
+                             own.empty() ? postcodeAreas_.CodeAt(right.first, right.second) : own};
         // Forks: a node of more than two arms where the links on are
         // two or three near-straight ways in the same tile.
         for (const bool forward : {true, false}) {
@@ -354,8 +359,7 @@ void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter
         refLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(refTiles[t], 0xFFFFFFFFu, false));
     }
     writer->SetLayerSection(TextSections::kPlaces, placeLayer.Build());
-    // Postcode areas come with the map queries; the layer stays empty.
-    writer->SetLayerSection(TextSections::kPostcodes, BlockLayerWriter("postcodes").Build());
+    BuildPostcodes(trace, writer);
     writer->SetLayerSection(TextSections::kLinkRefs, refLayer.Build());
 
     PlaceTableSpec table;
@@ -384,6 +388,60 @@ void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter
     }
     writer->SetLayerSection(TextSections::kPlaceTable, BuildPlaceTableSection(table));
     writer->SetLayerSection(TextSections::kNameTable, BuildNameTableSection(names));
+}
+
+// Postcodes: one region whose set 1 holds every code of the links in
+// ascending order, numeric when all codes are digits of one length (at
+// most nine), else texts; the link layer gives each side its code number.
+void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer) {
+    std::vector<std::string> codes;
+    for (const auto& sides : postcodeSides_) {
+        for (const std::string& c : sides) {
+            if (!c.empty()) codes.push_back(c);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    BlockLayerWriter layer("postcodes");
+    if (codes.empty()) {
+        writer->SetLayerSection(TextSections::kPostcodes, layer.Build());
+        return;
+    }
+    const auto number = [&](const std::string& c) -> int {
+        if (c.empty()) return -1;
+        return static_cast<int>(std::lower_bound(codes.begin(), codes.end(), c) - codes.begin());
+    };
+    std::vector<std::vector<std::vector<uint32_t>>> tiles(tileLinks_.size());
+    for (size_t t = 0; t < tileLinks_.size(); ++t) tiles[t].resize(tileLinks_[t]);
+    for (size_t p = 0; p < pieces_->size(); ++p) {
+        const PieceTrace& tr = trace[p];
+        if (tr.tileNo < 0) continue;
+        const int first = number(postcodeSides_[p][0]), second = number(postcodeSides_[p][1]);
+        std::vector<uint32_t>& list = tiles[static_cast<size_t>(tr.tileNo)][static_cast<size_t>(tr.link)];
+        if (first >= 0 && first == second) {
+            list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide | kPlaceSecondSide);
+        } else {
+            if (first >= 0) list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide);
+            if (second >= 0) list.push_back(static_cast<uint32_t>(second) | kPlaceSecondSide);
+        }
+    }
+    for (size_t t = 0; t < tileLinks_.size(); ++t) {
+        layer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(tiles[t], kNoPlaceId));
+    }
+    writer->SetLayerSection(TextSections::kPostcodes, layer.Build());
+
+    PostcodeTableSpec table;
+    table.regions.resize(1);
+    PostcodeSetSpec& set = table.regions[0].sets[1];
+    const size_t length = codes.front().size();
+    set.numeric = length <= 9;
+    for (const std::string& c : codes) {
+        set.numeric = set.numeric && c.size() == length &&
+                      std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    }
+    if (set.numeric) set.digits1 = static_cast<int>(length);
+    set.codes = std::move(codes);
+    writer->SetLayerSection(TextSections::kPostcodeTable, BuildPostcodeTableSection(table));
 }
 
 }  // namespace nav::cardbuilder

@@ -33,6 +33,7 @@ struct TextSections {
     static constexpr uint32_t kRoadNames = 18;
     static constexpr uint32_t kPlaceTable = 19;
     static constexpr uint32_t kNameTable = 20;
+    static constexpr uint32_t kPostcodeTable = 21;
     static constexpr uint32_t kAux = 29;
     static constexpr uint32_t kTmcLocations = 32;
     static constexpr uint32_t kTmcTexts = 33;
@@ -71,6 +72,7 @@ public:
 private:
     void BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, size_t* names);
     void BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
+    void BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
     void BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     // The lane entry of a piece driven forward or backward, when its way
@@ -95,6 +97,8 @@ private:
     std::vector<PieceExtras> extras_;
     std::vector<ForkSpec> forks_;
     std::vector<std::array<int, 2>> sides_;  // per piece: first, second side place
+    PostcodeAreas postcodeAreas_;
+    std::vector<std::array<std::string, 2>> postcodeSides_;  // per piece, "" none
     std::vector<uint32_t> tileLinks_;        // links per tile number
 };
 

@@ -426,6 +426,71 @@ int PlaceModel::CountryOf(int place) const {
     return top >= 0 && static_cast<size_t>(top) < countries_.size() ? top : -1;
 }
 
+// ---- Postcodes ----
+
+std::string StorablePostcode(const std::string& code) {
+    size_t a = 0, b = code.size();
+    while (a < b && code[a] == ' ') ++a;
+    while (b > a && code[b - 1] == ' ') --b;
+    if (b - a == 0 || b - a > 32) return {};
+    for (size_t k = a; k < b; ++k) {
+        if (code[k] < 0x20 || code[k] > 0x7E) return {};
+    }
+    return code.substr(a, b - a);
+}
+
+std::string RoadPostcode(const TagList& tags) {
+    const std::string& own = TagValue(tags, "postal_code");
+    return StorablePostcode(own.empty() ? TagValue(tags, "addr:postcode") : own);
+}
+
+void PostcodeAreas::Build(const OsmPlaceSet& set) {
+    areas_.clear();
+    codes_.clear();
+    std::vector<std::pair<double, size_t>> order;
+    std::vector<PlaceModel::Place> all;
+    std::vector<std::string> codes;
+    for (const OsmArea& a : set.postcodeAreas) {
+        const std::string& own = TagValue(a.tags, "postal_code");
+        const std::string code = StorablePostcode(own.empty() ? TagValue(a.tags, "addr:postcode") : own);
+        if (code.empty()) continue;
+        PlaceModel::Place p;
+        p.polygons = a.polygons;
+        bool first = true;
+        for (const OsmPolygon& poly : p.polygons) {
+            for (const auto& [x, y] : poly.outer.points) {
+                if (first) {
+                    p.minLon = p.maxLon = x;
+                    p.minLat = p.maxLat = y;
+                    first = false;
+                }
+                p.minLon = std::min(p.minLon, x);
+                p.maxLon = std::max(p.maxLon, x);
+                p.minLat = std::min(p.minLat, y);
+                p.maxLat = std::max(p.maxLat, y);
+            }
+            p.size += RingArea(poly.outer);
+            for (const OsmRing& in : poly.inners) p.size -= RingArea(in);
+        }
+        order.emplace_back(p.size, all.size());
+        all.push_back(std::move(p));
+        codes.push_back(code);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [size, k] : order) {
+        areas_.push_back(std::move(all[k]));
+        codes_.push_back(codes[k]);
+    }
+}
+
+std::string PostcodeAreas::CodeAt(int32_t lon, int32_t lat) const {
+    for (size_t k = 0; k < areas_.size(); ++k) {
+        if (InPlace(areas_[k], lon, lat)) return codes_[k];
+    }
+    return {};
+}
+
 // ---- Road graph ----
 
 RoadGraph::RoadGraph(const OsmRoadSet& roads, const std::vector<Piece>& pieces, int32_t originLat)

@@ -105,6 +105,27 @@ private:
     int fallback_ = -1;
 };
 
+// ---- Postcodes ----
+
+// The postcode areas of the extract (boundary=postal_code with its
+// postal_code, else addr:postcode): the code of a point is that of the
+// smallest area holding it, "" when none.
+class PostcodeAreas final {
+public:
+    void Build(const OsmPlaceSet& set);
+    std::string CodeAt(int32_t lon, int32_t lat) const;
+
+private:
+    std::vector<PlaceModel::Place> areas_;  // smallest first
+    std::vector<std::string> codes_;
+};
+
+// A road's own postcode (postal_code, else addr:postcode), "" when none.
+std::string RoadPostcode(const TagList& tags);
+// A code the postcode table can hold: printable ASCII, 1 to 32
+// characters (outer spaces trimmed); "" otherwise.
+std::string StorablePostcode(const std::string& code);
+
 // ---- Road graph of the cut pieces ----
 
 struct Arm {

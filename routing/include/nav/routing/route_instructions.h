@@ -23,9 +23,11 @@ struct RouteSummaryFlags {
 };
 
 // Writes count records for the links (driving order) read through the road
-// access. 0, or the error of the first tile that does not load.
-int InitRouteInstructions(bool heavyVehicle, const MetricVehicleProfile& profile,
-                          RoadAccess& net, int count, const LinkRef* links,
+// access. The request's cost mode and departure time (Unix seconds, 0 for
+// none) decide which timed restrictions and link sequences mark the route.
+// 0, or the error of the first tile that does not load.
+int InitRouteInstructions(bool heavyVehicle, const MetricVehicleProfile& profile, int costMode,
+                          uint32_t departureTime, RoadAccess& net, int count, const LinkRef* links,
                           RouteInstruction* instructions, RouteSummaryFlags* flags);
 
 }  // namespace nav

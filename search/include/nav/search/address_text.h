@@ -28,8 +28,6 @@ struct AddressRequest {
     // Split: the street alone in the first line, the postcode and places
     // (each followed by ',') in the second.
     bool split = false;
-    // The link's postcode text, empty for none.
-    std::u16string_view postcode;
     int language = 0;  // of the place names
 };
 
@@ -39,9 +37,11 @@ struct AddressText {
     int64_t chosenId = -1;  // set when a name was chosen by its match
 };
 
-// The address of link (direction bits tell the side its places are read
-// from). The street is read from the link's named piece across tile edges;
-// the place walk stops after the table's place count. 0.
+// The address of link (direction bits tell the side its places and
+// postcode are read from). The street is read from the link's named piece
+// across tile edges; the postcode comes from the readers' postcode layer
+// and table when they show postcodes; the place walk stops after the
+// table's place count. 0.
 int GetLinkAddressText(MapReaders& r, const LinkRef& link, const AddressRequest& request, AddressText* out);
 
 }  // namespace nav::search

@@ -2,7 +2,7 @@
 // main map screen opens them: road network and geometry (one view on a
 // private tile index), the tile index, on it the link names, the places
 // and postcode areas of the links and the guidance information, then the
-// place table, the place names and the road names. The map screen will
+// place table, the place names, the postcode table and the road names. The map screen will
 // own one; tools open one for their queries.
 //
 // Thread: one thread (the owner's).
@@ -14,6 +14,7 @@
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/search/name_table.h"
+#include "nav/search/postcode_table.h"
 
 namespace nav::search {
 
@@ -26,7 +27,11 @@ struct MapReaders {
     GuidanceInfoLayer guidance;
     PlaceTable placeTable;
     NameTable placeNames;
+    PostcodeTable postcodeTable;
     RoadNameLayer roadNames;
+    // Address texts carry postcodes: set on opening when a region of the
+    // postcode table is marked for display (flags bit 0).
+    bool showPostcodes = false;
 
     MapReaders() = default;
     ~MapReaders() { Close(); }

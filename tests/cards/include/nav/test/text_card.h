@@ -28,6 +28,7 @@ inline constexpr uint32_t kSecLinkRefs = 17;
 inline constexpr uint32_t kSecRoadNames = 18;
 inline constexpr uint32_t kSecPlaceTable = 19;
 inline constexpr uint32_t kSecNameTable = 20;
+inline constexpr uint32_t kSecPostcodeTable = 21;
 inline constexpr uint32_t kSecAux = 29;
 inline constexpr uint32_t kSecTmcLocations = 32;
 inline constexpr uint32_t kSecTmcTexts = 33;
@@ -54,6 +55,8 @@ public:
 
     // Tiles are numbered in the order they are added; links on level 4.
     void AddTile(int16_t column, int16_t row, int links);
+    // A tile drawn by hand (its record names column and row).
+    void AddRawTile(cardbuilder::RoadTileBlocks tile) { tiles_.push_back(std::move(tile)); }
     void SetSection(uint32_t section, std::vector<uint8_t> bytes) { sections_[section] = std::move(bytes); }
 
     // Writes and opens the card: MapDb::Open's answer (0 when it opened).

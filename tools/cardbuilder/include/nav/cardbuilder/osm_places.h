@@ -1,6 +1,7 @@
 // What an OpenStreetMap extract says about places beyond its roads:
 // administrative boundaries (admin_level 2 and 4 to 10, assembled into
-// areas), place nodes, and nodes carrying TMC location codes. Together
+// areas), postcode areas (boundary=postal_code), place nodes, and nodes
+// carrying TMC location codes. Together
 // with the roads' own tags they make the card's text layers.
 #pragma once
 
@@ -47,6 +48,7 @@ struct OsmTmcNode {
 
 struct OsmPlaceSet {
     std::vector<OsmArea> areas;
+    std::vector<OsmArea> postcodeAreas;  // level 0, tags with the code
     std::vector<OsmPlaceNode> placeNodes;
     std::vector<OsmTmcNode> tmcNodes;
     size_t boundariesSeen = 0;     // boundary relations of the levels read

@@ -43,7 +43,7 @@ struct OsmRoad {
     std::vector<std::pair<int32_t, int32_t>> coords;  // lon, lat in 1e-5 degree
     std::string name;
     std::string ref;
-    std::string highway;  // or "ferry"
+    std::string highway;  // or "ferry" (boats and car trains)
     int roadClass = 6;    // 1 motorway .. 8
     int level = 4;        // 0 most important .. 4
     int importance = 1;   // 0 .. 3
@@ -52,6 +52,7 @@ struct OsmRoad {
     bool roundabout = false;
     bool circular = false;  // junction=circular: a ring that is no roundabout
     bool ferry = false;
+    bool railFerry = false;  // a car train (ferry bits 0x8000, else 0x4000)
     bool forward = true;   // may be driven from the first node to the last
     bool backward = true;
     bool noMotor = false;     // closed to motor vehicles

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nav::cardbuilder {
@@ -161,6 +162,34 @@ struct NameTableSpec {
 };
 
 std::vector<uint8_t> BuildNameTableSection(const NameTableSpec& spec);
+
+// ---- Postcode table ----
+
+// One set of a region: codes in ascending order. Numeric codes are given
+// as their printed texts (digits, with the separator between the two parts
+// when digits2 is set) and stored as numbers; other codes as texts (one
+// byte a character, or two little-endian bytes for width 2).
+struct PostcodeSetSpec {
+    bool numeric = false;
+    int digits1 = 0;  // 1..15 for numeric sets
+    int digits2 = 0;  // 0 (one part) .. 7
+    std::vector<std::string> codes;
+    // Set 0 only: a position per code (zeros when empty).
+    std::vector<std::pair<uint32_t, uint32_t>> positions;
+};
+
+struct PostcodeRegionSpec {
+    uint8_t flags = 0x01;  // bit 0 shown, bit 7 "-" joins two parts
+    PostcodeSetSpec sets[2];
+};
+
+struct PostcodeTableSpec {
+    std::string name = "postcodes";
+    int width = 1;
+    std::vector<PostcodeRegionSpec> regions;  // at most 255
+};
+
+std::vector<uint8_t> BuildPostcodeTableSection(const PostcodeTableSpec& spec);
 
 // ---- Auxiliary section ----
 
