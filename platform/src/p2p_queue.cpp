@@ -138,7 +138,6 @@ std::unique_ptr<P2PQueue> P2PQueue::Open(const char* name, bool readAccess) {
     // The object's destructor releases whatever was obtained on failure.
     std::unique_ptr<P2PQueue> q(new P2PQueue());
     q->readAccess_ = readAccess;
-    q->osName_ = osName;
 
     q->ends_ = shm_open((osName + ".ends").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (q->ends_ < 0 || !IsOwnerOnly(q->ends_)) {
@@ -173,6 +172,9 @@ std::unique_ptr<P2PQueue> P2PQueue::Open(const char* name, bool readAccess) {
     if (q->wake_ < 0) {
         return nullptr;
     }
+    // Only a whole end may remove the queue: a refused one (someone
+    // else's queue) leaves it alone.
+    q->osName_ = osName;
     return q;
 }
 
