@@ -12,13 +12,20 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/demo}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
 "$BUILD_DIR"/tools/cardbuilder/mkcard --region=de --demo-poi-sets \
   --texts=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/fr.txt,tools/cardbuilder/texts/de.txt \
   demo/town.osm "$DEVICE/Storage Card"
+
+# The town's map as the renderer draws it, flat and tilted.
+"$BUILD_DIR"/tools/mapshot/mapshot "$DEVICE/Storage Card" --center 48.008,8.02 --denominator 20000 \
+  --size 800x480 demo/map.png >/dev/null
+"$BUILD_DIR"/tools/mapshot/mapshot "$DEVICE/Storage Card" --center 48.008,8.02 --denominator 10000 \
+  --size 800x480 --tilt --heading 30 demo/map-tilted.png >/dev/null
+echo "map drawn to demo/map.png and demo/map-tilted.png"
 
 # An announcement in the card's English voice: on the audio device when
 # there is one, otherwise into demo/prompts.wav.
