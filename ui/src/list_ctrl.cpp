@@ -53,6 +53,20 @@ int32_t DrawMaskedChars(Widget* w, int32_t x, int32_t y, const ListItem& row, in
     return x;
 }
 
+ImageButton* MakeCloseButton(Widget* list, int32_t width, int32_t height, int32_t imageSet) {
+    int32_t w13 = 0, h13 = 0;
+    list->GetImageSize(imageSet, 13, &w13, &h13);
+    auto* button = new ImageButton(list, width - w13, height - h13, w13, h13, imageSet, 0, true);
+    button->SetImages(13, 14, 13, 13);
+    button->captionColours[ImageButton::kNormal] = kBlack565;
+    button->captionColours[ImageButton::kPressed] = kBlue565;
+    button->captionColours[ImageButton::kFocused] = kBlue565;
+    button->captionColours[ImageButton::kDisabled] = kGrey565;
+    button->backgroundColour = kWhite565;
+    button->Show();
+    return button;
+}
+
 }  // namespace list_paint
 
 using namespace list_paint;
@@ -132,16 +146,7 @@ ListCtrl::ListCtrl(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t 
     upArrowHeight = downArrowHeight = a;
     listAreaHeight = 2 * a + 1;
     if (withCloseButton) {
-        int32_t w13 = 0, h13 = 0;
-        GetImageSize(imageSet, 13, &w13, &h13);
-        closeButton = new ImageButton(this, width - w13, height - h13, w13, h13, imageSet, 0, true);
-        closeButton->SetImages(13, 14, 13, 13);
-        closeButton->captionColours[ImageButton::kNormal] = kBlack565;
-        closeButton->captionColours[ImageButton::kPressed] = kBlue565;
-        closeButton->captionColours[ImageButton::kFocused] = kBlue565;
-        closeButton->captionColours[ImageButton::kDisabled] = kGrey565;
-        closeButton->backgroundColour = kWhite565;
-        closeButton->Show();
+        closeButton = MakeCloseButton(this, width, height, imageSet);
     }
 }
 

@@ -8,6 +8,7 @@
 
 namespace nav {
 
+class ImageButton;
 class PoiSetList;
 struct PoiIcon;
 
@@ -52,6 +53,10 @@ void IconSize(Widget* w, const ListItem& row, const PoiSetList* table, int32_t* 
 
 // The icon table entry of a row whose icon set is -2, or null.
 const PoiIcon* TableIcon(const ListItem& row, const PoiSetList* table);
+
+// The close button in the bottom-right corner of a list of width x height
+// (frames 13 and 14 of the image set), shown.
+ImageButton* MakeCloseButton(Widget* list, int32_t width, int32_t height, int32_t imageSet);
 
 // Draws the text one character at a time from x, highlighted letters in
 // their colour, until x passes `limit`; the x reached.

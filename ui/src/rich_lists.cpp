@@ -161,16 +161,7 @@ RichList::RichList(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t 
     durationFont = GetFont("VERA_SANS_N");
     Widget::SetFontSize(durationFont, 14, 14);
     if (withCloseButton) {
-        int32_t w13 = 0, h13 = 0;
-        GetImageSize(imageSet, 13, &w13, &h13);
-        closeButton = new ImageButton(this, width - w13, height - h13, w13, h13, imageSet, 0, true);
-        closeButton->SetImages(13, 14, 13, 13);
-        closeButton->captionColours[ImageButton::kNormal] = kBlack565;
-        closeButton->captionColours[ImageButton::kPressed] = kBlue565;
-        closeButton->captionColours[ImageButton::kFocused] = kBlue565;
-        closeButton->captionColours[ImageButton::kDisabled] = kGrey565;
-        closeButton->backgroundColour = kWhite565;
-        closeButton->Show();
+        closeButton = MakeCloseButton(this, width, height, imageSet);
     }
 }
 
