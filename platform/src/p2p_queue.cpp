@@ -99,6 +99,18 @@ void Discard(const std::string& osName, size_t msgSize) {
     mq_close(q);
 }
 
+// The last end removes the queue and its companion. Named queues
+// otherwise outlive every process, and each device root leaves a pair
+// behind until the user's queue allowance is spent. Our shared lock
+// becomes exclusive only when no other end holds one. Nothing to do for an
+// end that never opened whole (osName empty).
+void RemoveIfLastEnd(int ends, const std::string& osName) {
+    if (ends >= 0 && !osName.empty() && SetLock(ends, kUserByte, F_WRLCK)) {
+        mq_unlink(osName.c_str());
+        shm_unlink((osName + ".ends").c_str());
+    }
+}
+
 }  // namespace
 
 bool P2PQueue::MapName(const char* name, std::string* osName) {
@@ -188,14 +200,7 @@ void P2PQueue::Remove(const char* name) {
 }
 
 P2PQueue::~P2PQueue() {
-    // The last end removes the queue and its companion. Named queues
-    // otherwise outlive every process, and each device root leaves a pair
-    // behind until the user's queue allowance is spent. Our shared lock
-    // becomes exclusive only when no other end holds one.
-    if (ends_ >= 0 && !osName_.empty() && SetLock(ends_, kUserByte, F_WRLCK)) {
-        mq_unlink(osName_.c_str());
-        shm_unlink((osName_ + ".ends").c_str());
-    }
+    RemoveIfLastEnd(ends_, osName_);
     CloseFd(ends_);
     if (mq_ >= 0) {
         mq_close(mq_);
@@ -289,6 +294,7 @@ int P2PQueue::Close() {
     if (ends_ < 0) {
         return 1;
     }
+    RemoveIfLastEnd(ends_, osName_);
     int r = close(ends_);
     ends_ = -1;
     return r == 0 ? 1 : 0;

@@ -304,8 +304,9 @@ TEST(P2PQueue, LastEndRemovesTheQueue) {
     ASSERT_NE(r, nullptr);
     w.reset();
     EXPECT_TRUE(exists()) << "an end is still open";
-    r.reset();
+    r->Close();  // as the program's queue objects end, before the destructor
     EXPECT_FALSE(exists());
+    r.reset();
     const int companion = shm_open((osName + ".ends").c_str(), O_RDONLY, 0);
     EXPECT_LT(companion, 0);
     if (companion >= 0) close(companion);

@@ -14,4 +14,9 @@ std::mutex& UiObjectsMutex();
 // True on the thread that runs the main window's loop.
 bool IsWindowThread();
 
+// Held by the window thread while it presents the display's back buffer
+// and by the application thread while it draws there before the window
+// manager takes the buffer over (logo, start-up and fatal screens).
+std::mutex& DisplayDrawMutex();
+
 }  // namespace nav::app

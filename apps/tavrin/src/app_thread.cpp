@@ -252,17 +252,21 @@ void ShowLogoImage(Surface& s, Display& display, bool productMark) {
 void ShowLogoScreen(Display& display) {
     const int32_t set = OpenImageSet(gAppRecord.logoKey);
     if (set < 0) return;
-    Surface s;
-    s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
-             display.PitchBytes(), 0, 0);
-    s.DrawImage(0, 0, set, 6);
+    {
+        std::lock_guard lk(DisplayDrawMutex());
+        Surface s;
+        s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
+                 display.PitchBytes(), 0, 0);
+        s.DrawImage(0, 0, set, 6);
+    }
     CloseImageSet(set);
     if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->Invalidate();
 }
 
 // The start-up picture: the logo photo centred on black, else the logo
 // frame of the image archive; then the text's lines centred with a halo.
-void ShowSplashText(Display& display, const char* text, bool productMark = true) {
+void DrawSplashText(Display& display, const char* text, bool productMark) {
+    std::lock_guard lk(DisplayDrawMutex());
     Surface s;
     s.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
              display.PitchBytes(), 0, 0);
@@ -298,6 +302,10 @@ void ShowSplashText(Display& display, const char* text, bool productMark = true)
         }
         s.ReleaseFont(font);
     }
+}
+
+void ShowSplashText(Display& display, const char* text, bool productMark = true) {
+    DrawSplashText(display, text, productMark);
     if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->Invalidate();
 }
 
@@ -603,7 +611,11 @@ void RunApplication(Display& display) {
             // The window manager draws straight into the display's back
             // buffer; presenting is the window thread's job. The screens
             // start on a cleared buffer, not on the start-up picture.
-            std::fill_n(display.Pixels(), static_cast<size_t>(display.Width()) * display.Height(), uint16_t{0});
+            {
+                std::lock_guard lk(DisplayDrawMutex());
+                std::fill_n(display.Pixels(), static_cast<size_t>(display.Width()) * display.Height(),
+                            uint16_t{0});
+            }
             Surface screen;
             screen.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
                           display.PitchBytes(), 0, 0);

@@ -102,6 +102,8 @@ NaviWindowHooks MakeHooks() {
 
 bool IsWindowThread() { return std::this_thread::get_id() == gWindowThreadId; }
 
+std::mutex& DisplayDrawMutex() { return gDisplayMutex; }
+
 int WinMain(const LaunchOptions& options) {
     gWindowThreadId = std::this_thread::get_id();
     ResetAppStop();
