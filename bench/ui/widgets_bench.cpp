@@ -44,15 +44,7 @@ struct Toolkit {
         std::vector<nav::cardbuilder::ArchiveSet> sets;
         std::vector<uint8_t> bytes;
         const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
-        std::string listText;
-        {
-            std::FILE* f = std::fopen((images / "sets.txt").c_str(), "rb");
-            if (f == nullptr) return;
-            char buf[4096];
-            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) listText.append(buf, n);
-            std::fclose(f);
-        }
-        if (!nav::cardbuilder::ParseSetList(listText, &list, &error) ||
+        if (!nav::cardbuilder::ReadSetLists(images, &list, &error) ||
             !nav::cardbuilder::LoadLayoutSets(images, "800", list, &sets, &error) ||
             !nav::cardbuilder::EncodeImageArchive(sets, &bytes, &error)) {
             std::fprintf(stderr, "widgets_bench: %s\n", error.c_str());

@@ -344,11 +344,8 @@ TEST(CardImagesTest, EveryFrameOfBothArchivesDraws) {
     test::TempDir dir;
     std::string error;
     ASSERT_TRUE(cardbuilder::WriteCardImages(ImagesDir(), dir.path(), &error)) << error;
-    std::ifstream listFile(ImagesDir() + "/sets.txt");
-    std::stringstream text;
-    text << listFile.rdbuf();
     std::vector<cardbuilder::SetListEntry> list;
-    ASSERT_TRUE(cardbuilder::ParseSetList(text.str(), &list, &error)) << error;
+    ASSERT_TRUE(cardbuilder::ReadSetLists(ImagesDir(), &list, &error)) << error;
 
     struct Layout {
         const char* file;
@@ -484,6 +481,35 @@ TEST(CardImagesTest, SetListErrors) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].frames[0].index, 2);
     EXPECT_EQ(list[1].frames[0].kind, 2u);
+}
+
+TEST(CardImagesTest, LaterSetListsAddFramesAndNewSets) {
+    test::TempDir dir;
+    std::ofstream(dir / "sets.txt") << "set A\n1 0 a1\n5 0 a5\nset B\n0 0 b0\n";
+    std::ofstream(dir / "sets-zz.txt") << "set C\n2 1 c2\n";
+    std::ofstream(dir / "sets-map.txt") << "set A\n3 1 a3\n9 2 a9\n";
+    std::ofstream(dir / "other.txt") << "set D\n0 0 d0\n";  // not a set list
+    std::vector<cardbuilder::SetListEntry> list;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::ReadSetLists(dir.path(), &list, &error)) << error;
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].name, "A");
+    EXPECT_EQ(list[1].name, "B");
+    EXPECT_EQ(list[2].name, "C");
+    std::vector<int> indexes;
+    for (const auto& f : list[0].frames) indexes.push_back(f.index);
+    EXPECT_EQ(indexes, (std::vector<int>{1, 3, 5, 9}));
+    EXPECT_EQ(list[0].frames[1].picture, "a3");
+
+    // A frame given twice names both lists.
+    std::ofstream(dir / "sets-zz.txt", std::ios::app) << "set A\n5 0 again\n";
+    EXPECT_FALSE(cardbuilder::ReadSetLists(dir.path(), &list, &error));
+    EXPECT_NE(error.find("sets.txt"), std::string::npos) << error;
+    EXPECT_NE(error.find("sets-zz.txt"), std::string::npos) << error;
+    // An error inside a later list names that list.
+    std::ofstream(dir / "sets-zz.txt") << "3 0 x\n";
+    EXPECT_FALSE(cardbuilder::ReadSetLists(dir.path(), &list, &error));
+    EXPECT_NE(error.find("sets-zz.txt"), std::string::npos) << error;
 }
 
 TEST(CardImagesTest, ArchiveWriterLimits) {

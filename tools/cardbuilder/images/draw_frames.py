@@ -662,12 +662,42 @@ def draw_layout(big):
     return out
 
 
+def more_drawings():
+    """The other draw_*.py beside this file, in name order. Each has
+    draw_layout(big, lib) returning {picture name: Picture}, with this module
+    as lib for its shapes; its frames are listed in a sets-*.txt of its own."""
+    import importlib.util
+    import sys
+    sys.modules.setdefault("draw_frames", sys.modules[__name__])
+    modules = []
+    for name in sorted(os.listdir(HERE)):
+        if name.startswith("draw_") and name.endswith(".py") and name != "draw_frames.py":
+            spec = importlib.util.spec_from_file_location(name[:-3], os.path.join(HERE, name))
+            module = importlib.util.module_from_spec(spec)
+            spec.loader.exec_module(module)
+            modules.append((name, module))
+    return modules
+
+
 def main():
+    lib = sys_module()
+    extra = more_drawings()
     for folder, big in (("480", False), ("800", True)):
         path = os.path.join(HERE, folder)
         os.makedirs(path, exist_ok=True)
-        for name, picture in sorted(draw_layout(big).items()):
+        pictures = draw_layout(big)
+        for file, module in extra:
+            for name, picture in module.draw_layout(big, lib).items():
+                if name in pictures:
+                    raise SystemExit("%s: picture %s is drawn twice" % (file, name))
+                pictures[name] = picture
+        for name, picture in sorted(pictures.items()):
             picture.save(os.path.join(path, name + ".png"))
+
+
+def sys_module():
+    import sys
+    return sys.modules[__name__]
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 #include "nav/cardbuilder/image_archive_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -239,15 +241,63 @@ bool WriteFileWhole(const fs::path& path, const std::vector<uint8_t>& bytes, std
     return true;
 }
 
+bool ReadSetLists(const fs::path& imagesDir, std::vector<SetListEntry>* sets, std::string* error) {
+    std::vector<fs::path> files{imagesDir / "sets.txt"};
+    std::vector<fs::path> more;
+    std::error_code ec;
+    for (fs::directory_iterator it(imagesDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 9 && name.rfind("sets-", 0) == 0 &&
+            name.compare(name.size() - 4, 4, ".txt") == 0) {
+            more.push_back(it->path());
+        }
+    }
+    std::sort(more.begin(), more.end());
+    files.insert(files.end(), more.begin(), more.end());
+
+    std::vector<SetListEntry> merged;
+    // Which file gave each frame, to name both when one is given twice.
+    std::map<std::pair<std::string, int>, std::string> givenBy;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return Fail(error, "cannot read " + file.string());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<SetListEntry> list;
+        std::string why;
+        if (!ParseSetList(text.str(), &list, &why)) return Fail(error, file.string() + ": " + why);
+        for (SetListEntry& entry : list) {
+            auto same = std::find_if(merged.begin(), merged.end(),
+                                     [&](const SetListEntry& e) { return e.name == entry.name; });
+            if (same == merged.end()) {
+                merged.push_back(SetListEntry{entry.name, {}});
+                same = merged.end() - 1;
+            }
+            for (SetListFrame& frame : entry.frames) {
+                const auto key = std::make_pair(entry.name, frame.index);
+                const auto [at, fresh] = givenBy.emplace(key, file.filename().string());
+                if (!fresh) {
+                    return Fail(error, "frame " + std::to_string(frame.index) + " of set " + entry.name +
+                                           " is given by " + at->second + " and " +
+                                           file.filename().string());
+                }
+                same->frames.push_back(std::move(frame));
+            }
+        }
+    }
+    for (SetListEntry& entry : merged) {
+        std::sort(entry.frames.begin(), entry.frames.end(),
+                  [](const SetListFrame& a, const SetListFrame& b) { return a.index < b.index; });
+    }
+    *sets = std::move(merged);
+    return true;
+}
+
 bool WriteCardImages(const fs::path& imagesDir, const fs::path& cardDir, std::string* error) {
     const fs::path listPath = imagesDir / "sets.txt";
-    std::ifstream in(listPath, std::ios::binary);
-    if (!in) return Fail(error, "cannot read " + listPath.string());
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<SetListEntry> list;
     std::string why;
-    if (!ParseSetList(text.str(), &list, &why)) return Fail(error, listPath.string() + ": " + why);
+    if (!ReadSetLists(imagesDir, &list, error)) return false;
 
     // Everything is read and encoded first, so a bad source leaves the card
     // as it was.

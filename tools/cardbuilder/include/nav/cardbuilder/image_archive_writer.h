@@ -81,6 +81,12 @@ struct SetListEntry {
 // Frames a set leaves out below its highest index are empty (0 x 0).
 bool ParseSetList(const std::string& text, std::vector<SetListEntry>* sets, std::string* error);
 
+// Reads DIR/sets.txt, then every DIR/sets-*.txt in name order. A later list
+// may name a set again to add frames to it; a frame index given twice is an
+// error naming both files. New sets keep the order they first appear in.
+bool ReadSetLists(const std::filesystem::path& imagesDir, std::vector<SetListEntry>* sets,
+                  std::string* error);
+
 // Builds the sets of one layout folder ("480" or "800") from the list.
 bool LoadLayoutSets(const std::filesystem::path& imagesDir, const std::string& layout,
                     const std::vector<SetListEntry>& list, std::vector<ArchiveSet>* sets,
