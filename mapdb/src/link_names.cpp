@@ -205,6 +205,18 @@ void RoadNameLayer::Close() {
     db_ = nullptr;
 }
 
+int RoadNameLayer::mapType() const { return header_ != nullptr ? header_->mapType() : 0; }
+
+bool IsNameClass2(const RoadNameLayer& names) {
+    const int type = names.mapType();
+    return names.hasRecord() && (type == 1 || type == 4) && names.nameClass() == 2;
+}
+
+bool IsNameClass3(const RoadNameLayer& names) {
+    const int type = names.mapType();
+    return names.hasRecord() && (type == 1 || type == 4) && names.nameClass() == 3;
+}
+
 int RoadNameLayer::ReadAt(uint32_t offset) {
     if (!stream_) return -1;
     if (record_ && currentOffset_ == offset) {

@@ -6,6 +6,7 @@
 
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/link_names.h"
+#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_texts.h"
 #include "nav/test/text_card.h"
 
@@ -195,6 +196,28 @@ TEST(LinkNames, DamagedBlocksGiveAnErrorOrNoNames) {
                 }
             }
         }
+    }
+}
+
+TEST(RoadNames, NameClassesTwoAndThreeOnlyOnTheRecordRead) {
+    NamesCard c;
+    c.names = cardbuilder::BuildRoadNameSection(
+        {Record(u"Main"), Record(u"A 7", 0, 1), Record(u"12", 0, 2), Record(u"E 45", 0, 3)}, 1);
+    c.card.SetSection(test::kSecRoadNames, c.names.bytes);
+    // Nothing read yet (and a closed layer): neither class.
+    EXPECT_FALSE(IsNameClass2(c.roads));
+    EXPECT_FALSE(IsNameClass3(c.roads));
+    ASSERT_TRUE(c.Open());
+    ASSERT_EQ(GetMapHeader(&c.card.db())->mapType(), 4);
+    const struct {
+        uint32_t id;
+        bool two, three;
+    } cases[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, false, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.id);
+        ASSERT_EQ(c.roads.ReadById(k.id), 0);
+        EXPECT_EQ(IsNameClass2(c.roads), k.two);
+        EXPECT_EQ(IsNameClass3(c.roads), k.three);
     }
 }
 

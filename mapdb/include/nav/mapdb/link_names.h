@@ -135,6 +135,8 @@ public:
     uint8_t affixByte() const { return affix_; }
     int codePage() const { return codePage_ & 0x3F; }
     int nameClass() const { return codePage_ >> 6; }
+    // The map type of the open layer's map (0 when closed).
+    int mapType() const;
     // The core's length and start; never negative (a record too short for
     // its prefix, suffix and separators has an empty core).
     int GetCoreLength(int* start) const;
@@ -169,5 +171,10 @@ private:
     uint8_t prefix_ = 0, suffix_ = 0, affix_ = 0, codePage_ = 0;
     int secondCount_ = 0;
 };
+
+// Whether the record last read is of class 2 (class 3): only maps of type 1
+// or 4 give their names these classes; on other maps both are false.
+bool IsNameClass2(const RoadNameLayer& names);
+bool IsNameClass3(const RoadNameLayer& names);
 
 }  // namespace nav
