@@ -54,6 +54,8 @@ inline std::vector<FrameSize> FixtureMenuSizes() {
         {209, 6, 6}, {210, 1, 6}, {211, 6, 6},
         {38, 30, 30}, {51, 20, 20}, {52, 10, 10}, {95, 30, 30}, {96, 30, 30}, {97, 30, 30},  // lists
         {132, 12, 3}, {133, 12, 1}, {134, 12, 3}, {135, 10, 1},                     // level bars
+        {3, 9, 40}, {9, 30, 30}, {10, 30, 30}, {11, 24, 24}, {12, 24, 24},        // tab bar, grid
+        {45, 40, 44}, {46, 40, 44},                                              // list button
         {266, 200, 6}, {267, 8, 20}, {278, 3, 20}, {279, 1, 20}, {280, 3, 20},
         {281, 3, 20}, {282, 1, 20}, {283, 3, 20},
     };
@@ -80,6 +82,7 @@ protected:
         mgr_ = std::make_unique<WndMgr>();
         mgr_->Init([this](bool on, int32_t x, int32_t y) {
             ++presents_;
+            if (on) ++busyPresents_;
             busyOn_ = on;
             busyX_ = x;
             busyY_ = y;
@@ -158,6 +161,7 @@ protected:
     FontMgr* previousFonts_ = nullptr;
     std::unique_ptr<ScopedArchive> archive_;
     int presents_ = 0;
+    int busyPresents_ = 0;
     bool busyOn_ = false;
     int32_t busyX_ = -1, busyY_ = -1;
 };
