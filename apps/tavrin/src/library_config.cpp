@@ -3,13 +3,18 @@
 #include "nav/positioning/positioning_config.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/host_services.h"
+#include "nav/shell/lifecycle_rules.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
+#include "nav/ui/keyboard_page.h"
+#include "nav/ui/list_page.h"
 #include "nav/userdata/settings.h"
 
 namespace nav::app {
 
 void ConfigureLibrariesFromProfile() {
+    gUiRowHeight = &GetUiRowHeight;
+    gKeyboardSetting = [] { return pgSettings != nullptr ? static_cast<int>(pgSettings->Main(Settings::kKeyboard)) : 0; };
     SetStringArchivePath(gAppRecord.paths.stringArc);
     SetDefaultVolume(gDefaultVolume);
 

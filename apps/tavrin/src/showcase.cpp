@@ -1,6 +1,8 @@
 #include "showcase.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -17,7 +19,14 @@
 #include "nav/text/collation.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
+#include "nav/ui/entry_pages.h"
 #include "nav/ui/info_labels.h"
+#include "nav/ui/keyboard_page.h"
+#include "nav/ui/list_page.h"
+#include "nav/ui/popup_menu.h"
+#include "nav/ui/text_button.h"
+#include "nav/ui/top_menu.h"
+#include "nav/userdata/settings.h"
 #include "nav/ui/list_ctrl.h"
 #include "nav/ui/progress_bar.h"
 #include "nav/ui/rich_lists.h"
@@ -575,6 +584,467 @@ bool ParseMsgBox(const std::vector<std::string>& parts, MsgBoxArgs* out, std::st
     return true;
 }
 
+
+// ---- Keyboards, list-page builders and menus ----------------------------------------
+
+std::string Utf8(const char16_t* text, int32_t length) {
+    std::string out(static_cast<size_t>(std::max(length, 0)) * 3 + 1, '\0');
+    out.resize(Utf16ToUtf8(std::u16string_view(text, static_cast<size_t>(std::max(length, 0))), out));
+    return out;
+}
+
+std::u16string Utf16(const std::string& text) {
+    std::u16string out(text.size() + 1, u'\0');
+    out.resize(Utf8ToUtf16(text, out));
+    return out;
+}
+
+// Capitals of Latin, Cyrillic and Greek letters, for matching typed text.
+char16_t UpperLetter(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
+    if (c == 0x3C2) return 0x3A3;
+    if (c >= 0x3B1 && c <= 0x3C9) return static_cast<char16_t>(c - 32);
+    return c;
+}
+
+bool StartsWithFolded(const std::u16string& name, const char16_t* typed, int32_t length) {
+    if (static_cast<int32_t>(name.size()) < length) return false;
+    for (int32_t i = 0; i < length; ++i) {
+        if (UpperLetter(name[static_cast<size_t>(i)]) != UpperLetter(typed[i])) return false;
+    }
+    return true;
+}
+
+// The keyboard setting as the settings page stores it: alphabetical.
+void UseAlphabeticalKeys() {
+    if (pgSettings == nullptr) return;
+    pgSettings->SetKeyboardLayout(0);
+    pgSettings->Save();
+}
+
+class ShowcaseKeyboard final : public KeyboardPage {
+public:
+    ShowcaseKeyboard() : KeyboardPage(nullptr, true, true), names_(CardRoadNames()) {}
+
+    void OnTextChanged(bool, const char16_t* text, int32_t length) override {
+        Line("keyboard layout=" + std::to_string(layoutId) + " text=\"" + Escaped(Utf8(text, length)) + "\"");
+        Fill(matchList, text, length);
+        Fill(resultList, text, length);
+    }
+    // Follows the alphabet key of the current layout into the chooser.
+    void WatchAlphabetKey() {
+        for (int i = 0; i < keyCount; ++i) {
+            if (keys[i] != nullptr && keys[i]->iconFrame == 276) {
+                keys[i]->AddEventHandler("clicked", this, &ShowcaseKeyboard::OnChooserOpened, 0);
+            }
+        }
+    }
+
+private:
+    static void OnChooserOpened(void* page, const char*, void*, intptr_t) {
+        auto* self = static_cast<ShowcaseKeyboard*>(page);
+        if (self->chooser == nullptr) return;
+        for (int i = 0; i < AlphabetChooser::kRows; ++i) {
+            self->chooser->radios[i]->AddEventHandler("clicked", self, &ShowcaseKeyboard::OnRow, i);
+            self->chooser->captions[i]->AddEventHandler("clicked", self, &ShowcaseKeyboard::OnRow, i);
+        }
+    }
+    static void OnRow(void* page, const char*, void*, intptr_t row) {
+        auto* self = static_cast<ShowcaseKeyboard*>(page);
+        Line("keyboard alphabet=" + std::to_string(row) + " layout=" + std::to_string(self->layoutId));
+        self->WatchAlphabetKey();
+    }
+    void Fill(ListBox* list, const char16_t* text, int32_t length) {
+        if (list == nullptr) return;
+        list->SetAutoRepaint(false);
+        list->Clear();
+        for (const std::u16string& n : names_) {
+            if (length == 0 || !StartsWithFolded(n, text, length)) continue;
+            auto* row = new ListItem(n.data(), static_cast<int32_t>(n.size()));
+            row->highlight.SetRange(0, static_cast<uint32_t>(n.size()));
+            for (int32_t i = 0; i < length; ++i) row->highlight.Set(static_cast<uint32_t>(i));
+            row->painterWords[1] = kBlack565;
+            row->painterWords[2] = kBlue565;
+            row->painterWords[3] = kBlack565;
+            list->AddItem(row);
+        }
+        list->SetAutoRepaint(true);
+        list->Invalidate();
+    }
+
+    std::vector<std::u16string> names_;
+};
+
+void OpenKeyboard(int32_t country, bool abc) {
+    if (abc) UseAlphabeticalKeys();
+    auto* page = new ShowcaseKeyboard();
+    const std::u16string caption = u"Street";
+    page->BuildEntryScreen(country, caption.data(), static_cast<int32_t>(caption.size()), 8);
+    page->WatchAlphabetKey();
+    WatchClose(page, "keyboard");
+    page->Show();
+}
+
+void OnKeyboardOk(void* page, const char*, void*, intptr_t) {
+    EditField* field = static_cast<KeyboardPage*>(page)->entryField;
+    Line("keyboard-ok text=\"" + Escaped(Utf8(field->GetText(), field->GetLength())) + "\"");
+}
+
+void OpenKeyboardOk(bool letters, bool separator) {
+    auto* page = new KeyboardPage(nullptr, true, true);
+    const std::u16string caption = u"Postcode";
+    page->BuildEntryField(caption.data(), static_cast<int32_t>(caption.size()), &OnKeyboardOk, 0,
+                          letters, separator ? 1 : 0);
+    WatchClose(page, "keyboard-ok");
+    page->Show();
+}
+
+int32_t OnNameClosed(void*, const WndMsg&, intptr_t extra) {
+    auto* page = reinterpret_cast<TextKeyboardPage*>(extra);
+    if (page->closedByUser) return 0;
+    Line("name result=\"" + Escaped(Utf8(page->resultText, page->resultLength)) +
+         "\" length=" + std::to_string(page->resultLength));
+    return 0;
+}
+
+void OpenNamePage(const std::string& text, bool abc) {
+    if (abc) UseAlphabeticalKeys();
+    const std::u16string name = Utf16(text);
+    auto* page = new TextKeyboardPage(nullptr, GetTextB(1), name.data(), static_cast<int32_t>(name.size()));
+    page->AddMessageHook(MSG_DESTROY, nullptr, &OnNameClosed, reinterpret_cast<intptr_t>(page));
+    page->Show();
+}
+
+int32_t OnUnitClosed(void*, const WndMsg&, intptr_t extra) {
+    auto* page = reinterpret_cast<UnitKeyboardPage*>(extra);
+    if (page->closedByUser) return 0;
+    char value[64];
+    std::snprintf(value, sizeof value, "%g", page->value);
+    Line("unit result=" + std::to_string(page->resultUnit) + " value=" + value +
+         " inches=" + std::to_string(page->inches) + " decimal=" + (page->decimal ? "1" : "0"));
+    return 0;
+}
+
+void OpenUnitPage(bool length) {
+    auto* page = new UnitKeyboardPage(nullptr, length ? 1 : 2, GetText(length ? 209 : 211));
+    page->AddMessageHook(MSG_DESTROY, nullptr, &OnUnitClosed, reinterpret_cast<intptr_t>(page));
+    page->Show();
+}
+
+// House numbers of the showcase: "1-9,11-19"; a range with letters
+// ("10a-10d") makes the numbers inexact.
+class ShowcaseHouseNumbers final : public HouseNumberSearch {
+public:
+    explicit ShowcaseHouseNumbers(const std::string& spec) {
+        for (const std::string& r : SplitOn(spec, ',')) {
+            const size_t dash = r.find('-');
+            ranges_.push_back({r.substr(0, dash), dash == std::string::npos ? r : r.substr(dash + 1)});
+        }
+    }
+    static bool Valid(const std::string& spec) {
+        if (spec.empty()) return false;
+        for (const std::string& r : SplitOn(spec, ',')) {
+            const size_t dash = r.find('-');
+            if (dash == std::string::npos || dash == 0 || dash + 1 == r.size()) return false;
+            int32_t a = 0, b = 0;
+            if (Number(r.substr(0, dash), &a, nullptr) < 0 || Number(r.substr(dash + 1), &b, nullptr) < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void FindHouseNumber() override {}
+    bool AllNumbersExact() override {
+        for (const auto& r : ranges_) {
+            char l = 0;
+            int32_t n = 0;
+            Number(r.first, &n, &l);
+            if (l != 0) return false;
+        }
+        return true;
+    }
+    size_t FormatNumberRanges(const char* heading, char* out, size_t size) override {
+        std::string list;
+        for (const auto& r : ranges_) {
+            if (!list.empty()) list += ", ";
+            list += "[" + r.first + " ~ " + r.second + "]";
+            if (list.size() >= 192) break;
+        }
+        std::string text = list;
+        const std::string head = heading != nullptr ? heading : "";
+        if (ranges_.size() > 1 && head.size() + list.size() <= 63) text = head + "\n" + list;
+        const size_t n = std::min(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+        return n;
+    }
+    int32_t MatchHouseNumber(const char16_t* text, int32_t length) override {
+        const std::string typed = Utf8(text, length);
+        int32_t result = -1;
+        int32_t n = 0;
+        char letter = 0;
+        if (length > 0 && Number(typed, &n, &letter) >= 0) {
+            for (const auto& r : ranges_) {
+                int32_t lo = 0, hi = 0;
+                char ll = 0, hl = 0;
+                Number(r.first, &lo, &ll);
+                Number(r.second, &hi, &hl);
+                const int32_t key = n * 128 + (letter != 0 ? std::tolower(letter) : 0);
+                const int32_t low = lo * 128 + (ll != 0 ? std::tolower(ll) : 0);
+                const int32_t high = hi * 128 + (hl != 0 ? std::tolower(hl) : 0);
+                if (key >= low && key <= high) result = 0;
+            }
+        }
+        Line("housenumber result=" + std::to_string(result) + " text=\"" + Escaped(typed) + "\"");
+        return result;
+    }
+    void FreeHouseNumbers() override {}
+    void AttachView(Page*) override {}
+    void DetachView(Page*) override {}
+
+private:
+    static std::vector<std::string> SplitOn(const std::string& s, char c) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (;;) {
+            const size_t at = s.find(c, start);
+            out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+            if (at == std::string::npos) return out;
+            start = at + 1;
+        }
+    }
+    // Digits and at most one letter after them.
+    static int32_t Number(const std::string& s, int32_t* n, char* letter) {
+        size_t i = 0;
+        int64_t v = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) != 0 && v < 1000000) {
+            v = v * 10 + (s[i] - '0');
+            ++i;
+        }
+        if (i == 0) return -1;
+        char l = 0;
+        if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])) != 0) l = s[i++];
+        if (i != s.size()) return -1;
+        *n = static_cast<int32_t>(v);
+        if (letter != nullptr) *letter = l;
+        return 0;
+    }
+
+    std::vector<std::pair<std::string, std::string>> ranges_;
+};
+
+void OpenHouseNumberPage(const std::string& spec) {
+    static std::unique_ptr<ShowcaseHouseNumbers> engine;
+    engine = std::make_unique<ShowcaseHouseNumbers>(spec);
+    const std::u16string caption = u"Street";
+    auto* page = new SearchKeyboardPage(nullptr, engine.get(), caption.data(),
+                                        static_cast<int32_t>(caption.size()));
+    WatchClose(page, "housenumber");
+    page->Show();
+}
+
+class PanelListPage final : public ::nav::ListPage {
+public:
+    PanelListPage() : ::nav::ListPage(nullptr, true, true) {}
+
+protected:
+    int32_t OnPaint(const WndMsg& msg) override {
+        ::nav::ListPage::OnPaint(msg);
+        DrawListPanel(this);
+        return 0;
+    }
+};
+
+void WatchBuilt(::nav::ListPage* page) {
+    for (int i = 0; i < ::nav::ListPage::kButtonCount; ++i) {
+        if (page->buttons[i] != nullptr) Watch(page->buttons[i], "button" + std::to_string(i));
+    }
+    if (page->upButton != nullptr) Watch(page->upButton, "up");
+    if (page->downButton != nullptr) Watch(page->downButton, "down");
+    if (page->mainButton != nullptr) Watch(page->mainButton, "main");
+    if (page->secondButton != nullptr) Watch(page->secondButton, "second");
+}
+
+void OpenBuilderPage(const std::string& name, int32_t options) {
+    ::nav::ListPage* page = name == "options" ? new PanelListPage() : new ::nav::ListPage(nullptr, true, true);
+    if (name == "keypad") {
+        const std::u16string text = u"12";
+        BuildNumericKeypad(page, text.data(), static_cast<int32_t>(text.size()), true);
+    } else if (name == "options") {
+        static const int32_t kIds[] = {60, 61, 118, 119, 256, 257, 258, 259};
+        BuildOptionList(page, options, options <= 8 ? kIds : nullptr, 2);
+    } else if (name == "checkpage") {
+        BuildCheckList(page, 1);
+        page->titleLabel->SetText("Options", nullptr);
+        for (const char* n : {"Avoid motorways", "Avoid tolls", "Avoid ferries"}) {
+            page->iconList->AddItem(new ColourListItem(false, -1, -1, n, kBlack565, kBlue565, kBlack565));
+        }
+    } else {
+        BuildTitledList(page, gScreenWidth - 89);
+        page->titleLabel->SetText("Roads", nullptr);
+        for (const std::u16string& n : CardRoadNames()) {
+            page->list->AddItem(new ListItem(n.data(), static_cast<int32_t>(n.size())));
+        }
+    }
+    WatchBuilt(page);
+    WatchClose(page, name);
+    page->Show();
+}
+
+void OnMenuSelected(void*, const char*, void* payload, intptr_t) {
+    Line("menu selected=" + std::to_string(reinterpret_cast<intptr_t>(payload)));
+}
+
+void OpenMenuPage() {
+    auto* page = new SkinPage(true, 0);
+    auto* menu = new PopupMenu(page, 4);
+    menu->itemWidth = gScreenWidth / 3;
+    menu->itemHeight = gScreenWidth == 800 ? 57 : 34;
+    menu->SetFont("VERA_SANS_B", TextSize(), TextSize());
+    for (const char* text : {"Set as destination", "Add as stop", "Save as favourite", "Show nearby"}) {
+        PopupMenuItem item;
+        item.SetText(text);
+        item.imageSet = gMenuImageSet;
+        item.normalFrame = item.spareFrame = item.disabledFrame = 196;
+        item.pressedFrame = 204;
+        menu->AddItem(item);
+    }
+    menu->SetOrigin(gScreenWidth / 3, gScreenHeight / 6);
+    menu->AddEventHandler("menu_selected", nullptr, &OnMenuSelected, 0);
+    WatchClose(page, "menu");
+    page->Show();
+    menu->Show();
+}
+
+struct TopMenu {
+    TopMenuTabBar* bar = nullptr;
+    IconGrid* grids[3] = {};
+};
+
+void OnGridItem(void* owner, int32_t extra, IconGridItem*) {
+    auto* menu = static_cast<TopMenu*>(owner);
+    for (int t = 0; t < 3; ++t) {
+        if (menu->grids[t] != nullptr && menu->grids[t]->IsShown()) {
+            Line("grid tab=" + std::to_string(t) + " page=" + std::to_string(menu->grids[t]->currentPage) +
+                 " index=" + std::to_string(extra));
+        }
+    }
+}
+
+void OnTopMenu(void* user, const char*, void*, intptr_t) {
+    auto* menu = static_cast<TopMenu*>(user);
+    const int32_t e = menu->bar->current;
+    Line("topmenu current=" + std::to_string(e));
+    if (e < 0 || e > 2) return;
+    for (int t = 0; t < 3; ++t) {
+        if (t == e) {
+            menu->grids[t]->Show();
+        } else {
+            menu->grids[t]->Hide();
+        }
+    }
+}
+
+void OpenTopMenu() {
+    static TopMenu menu;
+    auto* page = new SkinPage(false, -1);
+    const int32_t barH = gScreenWidth == 800 ? 84 : 54;
+    menu.bar = new TopMenuTabBar(page, 0, 0, gScreenWidth, barH, gMenuImageSet, TextSize(), TextSize(), true);
+    const char* tabs[] = {"Find", "Route\nplanning", "Settings"};
+    for (int t = 0; t < 3; ++t) menu.bar->SetTabText(t, tabs[t]);
+    const int32_t perPage = gScreenWidth == 320 ? 5 : 7;
+    const char* captions[] = {"Address", "Home", "Route", "Options", "Recent\nplaces", "Points of\ninterest",
+                              "Coordinates", "Postcode"};
+    for (int t = 0; t < 3; ++t) {
+        auto* grid = new IconGrid(page, 0, barH, gScreenWidth, gScreenHeight - barH, perPage, TextSize(),
+                                  TextSize(), true);
+        const int items = t == 0 ? 8 : 3 + t;
+        for (int i = 0; i < items; ++i) {
+            grid->AddItem(i % perPage, gMenuImageSet, 292 + i % 4, 292 + i % 4, -1, -1, captions[i], &menu,
+                          &OnGridItem, i);
+        }
+        grid->currentPage = 0;
+        menu.grids[t] = grid;
+    }
+    menu.bar->current = 0;
+    menu.bar->AddEventHandler("topmenu_selected", &menu, &OnTopMenu, 0);
+    page->Show();
+    menu.bar->Show();
+    menu.grids[0]->Show();
+    menu.grids[1]->Hide();
+    menu.grids[2]->Hide();
+}
+
+// The names above: their arguments and how they open.
+struct KeyboardShowcase {
+    const char* name;
+    const char* usage;
+    bool (*check)(const std::vector<std::string>& parts);
+    void (*open)(const std::vector<std::string>& parts);
+};
+
+bool AbcLast(const std::vector<std::string>& parts) { return parts.size() > 1 && parts.back() == "abc"; }
+
+const KeyboardShowcase kKeyboardShowcases[] = {
+    {"keyboard", "keyboard:COUNTRY[:abc]",
+     [](const std::vector<std::string>& p) {
+         int32_t n = 0;
+         return (p.size() == 2 || (p.size() == 3 && p[2] == "abc")) && ParseInt(p[1], &n) && n >= 0 && n <= 999;
+     },
+     [](const std::vector<std::string>& p) {
+         int32_t n = 0;
+         ParseInt(p[1], &n);
+         OpenKeyboard(n, AbcLast(p));
+     }},
+    {"keyboard-ok", "keyboard-ok:letters|digits[:sep]",
+     [](const std::vector<std::string>& p) {
+         return (p.size() == 2 || (p.size() == 3 && p[2] == "sep")) && (p[1] == "letters" || p[1] == "digits");
+     },
+     [](const std::vector<std::string>& p) { OpenKeyboardOk(p[1] == "letters", p.size() == 3); }},
+    {"name", "name[:TEXT][:abc]", [](const std::vector<std::string>& p) { return p.size() <= 3; },
+     [](const std::vector<std::string>& p) {
+         const bool abc = AbcLast(p);
+         const size_t texts = p.size() - 1 - (abc ? 1 : 0);
+         OpenNamePage(texts > 0 ? p[1] : std::string(), abc);
+     }},
+    {"unit", "unit:length|weight",
+     [](const std::vector<std::string>& p) { return p.size() == 2 && (p[1] == "length" || p[1] == "weight"); },
+     [](const std::vector<std::string>& p) { OpenUnitPage(p[1] == "length"); }},
+    {"housenumber", "housenumber:RANGES (1-9,11-19; 10a-10d brings the letter keys)",
+     [](const std::vector<std::string>& p) { return p.size() == 2 && ShowcaseHouseNumbers::Valid(p[1]); },
+     [](const std::vector<std::string>& p) { OpenHouseNumberPage(p[1]); }},
+    {"keypad", "keypad", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenBuilderPage("keypad", 0); }},
+    {"options", "options:N",
+     [](const std::vector<std::string>& p) {
+         int32_t n = 0;
+         return p.size() == 2 && ParseInt(p[1], &n) && n >= 1 && n <= 8;
+     },
+     [](const std::vector<std::string>& p) {
+         int32_t n = 0;
+         ParseInt(p[1], &n);
+         OpenBuilderPage("options", n);
+     }},
+    {"checkpage", "checkpage", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenBuilderPage("checkpage", 0); }},
+    {"titled", "titled", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenBuilderPage("titled", 0); }},
+    {"menu", "menu", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenMenuPage(); }},
+    {"topmenu", "topmenu", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenTopMenu(); }},
+};
+
+const KeyboardShowcase* FindKeyboardShowcase(const std::string& name) {
+    for (const KeyboardShowcase& s : kKeyboardShowcases) {
+        if (name == s.name) return &s;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* ShowcaseHelp() {
@@ -588,7 +1058,14 @@ const char* ShowcaseHelp() {
            "  list:N             rows \"Row 1\" to \"Row N\" in a framed list\n"
            "  checklist          a check list (a tap toggles the tick)\n"
            "  richlist           stops with distances and durations\n"
-           "  labels             info and two-line labels, entry field, progress and level bars\n";
+           "  labels             info and two-line labels, entry field, progress and level bars\n"
+           "  keyboard:COUNTRY[:abc]  the entry keyboard of an ISO 3166-1 numeric country\n"
+           "  keyboard-ok:letters|digits[:sep]  the entry field with an OK key\n"
+           "  name[:TEXT][:abc]  the name page\n"
+           "  unit:length|weight the unit pad\n"
+           "  housenumber:RANGES house numbers against ranges (1-9,11-19; 10a-10d)\n"
+           "  keypad, options:N, checkpage, titled  the list-page builders\n"
+           "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {
@@ -631,6 +1108,11 @@ bool CheckShowcase(const std::string& spec, std::string* error) {
     if (name == "checklist" || name == "richlist" || name == "labels") {
         if (parts.size() == 1) return true;
         *error = name + " takes no arguments";
+        return false;
+    }
+    if (const KeyboardShowcase* k = FindKeyboardShowcase(name)) {
+        if (k->check(parts)) return true;
+        *error = k->usage;
         return false;
     }
     *error = "unknown showcase '" + name + "'";
@@ -690,6 +1172,8 @@ void OpenShowcase() {
         OpenRichListPage();
     } else if (name == "labels") {
         OpenLabelsPage();
+    } else if (const KeyboardShowcase* k = FindKeyboardShowcase(name)) {
+        if (k->check(parts)) k->open(parts);
     }
 }
 
