@@ -14,6 +14,8 @@
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
 #include "nav/ui/image_button.h"
+#include "nav/ui/keyboard_page.h"
+#include "nav/ui/rich_lists.h"
 #include "nav/ui/list_ctrl.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
@@ -235,5 +237,57 @@ void BM_EditFieldTypedCharacter(benchmark::State& state) {
     state.SetLabel("780 x 60 field with a caption box");
 }
 BENCHMARK(BM_EditFieldTypedCharacter)->Unit(benchmark::kMicrosecond);
+
+// The Russian entry screen (46 keys, field, match list with two rows).
+nav::KeyboardPage* RussianKeyboard(Toolkit& t) {
+    auto* page = new nav::KeyboardPage(nullptr, true, true);
+    const char16_t caption[] = u"Москва";
+    page->BuildEntryScreen(643, caption, 6, 8);
+    for (const char16_t* n : {u"Тверская", u"Тверской бульвар"}) {
+        page->matchList->AddItem(new nav::ListItem(n, static_cast<int32_t>(std::char_traits<char16_t>::length(n))));
+    }
+    page->Show();
+    t.Pump();
+    return page;
+}
+
+void BM_KeyboardPagePaint(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    nav::KeyboardPage* page = RussianKeyboard(t);
+    for (auto _ : state) {
+        page->Invalidate();
+        for (int i = 0; i < page->keyCount; ++i) page->keys[i]->Invalidate();
+        page->entryField->Invalidate();
+        page->matchList->Invalidate();
+        t.Pump();
+    }
+    page->Destroy();
+    t.Pump();
+    state.SetLabel("800 x 480, 46 keys, entry field and match list repainted");
+}
+BENCHMARK(BM_KeyboardPagePaint)->Unit(benchmark::kMillisecond);
+
+void BM_KeyboardAlphabetSwitch(benchmark::State& state) {
+    Toolkit& t = TheToolkit();
+    if (!t.ready) {
+        state.SkipWithError("no fonts or image sets");
+        return;
+    }
+    nav::KeyboardPage* page = RussianKeyboard(t);
+    int32_t next = 4;
+    for (auto _ : state) {
+        page->SetAlphabet(next);  // Greek and Russian in turn, keys rebuilt and painted
+        t.Pump();
+        next = next == 4 ? 5 : 4;
+    }
+    page->Destroy();
+    t.Pump();
+    state.SetLabel("Russian to Greek and back: 46 and 38 keys made and painted");
+}
+BENCHMARK(BM_KeyboardAlphabetSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

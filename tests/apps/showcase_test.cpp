@@ -371,3 +371,38 @@ TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
 }
 
 }  // namespace
+
+// Keyboards, entry pages, builders and menus, tapped in the running program.
+TEST_F(ShowcaseRun, KeyboardsPagesAndMenus) {
+    std::vector<Case> cases;
+    // Pad keys 160 x 95 from (9, 68), 4 and 3 apart; "ft" and "in" share
+    // the first unit row from x 510.
+    cases.push_back({"unit:length", "800x480",
+                     "3000 tap 253 115\n3200 tap 576 109\n3400 tap 417 213\n3600 tap 718 109\n4200 quit\n",
+                     {},
+                     {"showcase unit result=1 value=2 inches=6 decimal=0"}});
+    // Alphabetical keys 78 x 80 from (5, 59): A and B on the second row;
+    // OK right of the field.
+    cases.push_back({"name:Old:abc", "800x480", "3000 tap 44 180\n3200 tap 123 180\n3400 tap 726 26\n4000 quit\n",
+                     {},
+                     {"showcase name result=\"AB\" length=2"}});
+    // Items 57 high from (266, 80).
+    cases.push_back({"menu", "800x480", "3000 tap 400 165\n3600 quit\n", {}, {"showcase menu selected=1"}});
+    // Digit keys 117 x 56 from (5, 36): "1", then OK at the end of the
+    // third row.
+    cases.push_back({"keyboard-ok:digits", "480x272", "3000 tap 63 64\n3200 tap 417 178\n3600 quit\n", {},
+                     {"showcase keyboard-ok text=\"1\""}});
+    cases.push_back({"keyboard:250:abc", "800x480", "3000 tap 44 268\n3600 quit\n", {},
+                     {"showcase keyboard layout=4 text=\"A\""}});
+    // The first grid item, then the second tab.
+    cases.push_back({"topmenu", "800x480", "3000 tap 94 159\n3300 tap 300 30\n3600 quit\n", {},
+                     {"showcase grid tab=0 page=0 index=0", "showcase topmenu current=1"}});
+    // Digit keys 196 x 100 from (5, 60): "5", then OK.
+    cases.push_back({"housenumber:1-9,11-19", "800x480", "3000 tap 103 211\n3200 tap 694 312\n3800 quit\n", {},
+                     {"showcase housenumber result=0 text=\"5\""}});
+    cases.push_back({"keypad", "800x480", "3000 tap 103 122\n3600 quit\n", {}, {"showcase keypad clicked=button0"}});
+    for (const char* bad : {"keyboard:x", "unit:area", "options:0", "housenumber:1", "keyboard-ok:words"}) {
+        cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
+    }
+    RunAll(cases);
+}
