@@ -471,6 +471,15 @@ TEST_F(KeyboardPageTest, ListRowsShrinkOnSmallScreens) {
     Pump();
 }
 
+TEST_F(KeyboardPageTest, LongCaptionsAreCutNotWrapped) {
+    const std::u16string caption(300, u'C');
+    auto* page = new RecordingPage();
+    page->BuildEntryScreen(250, caption.data(), static_cast<int32_t>(caption.size()), 8);
+    EXPECT_EQ(page->entryField->prefix().size(), 255u);
+    page->Destroy();
+    Pump();
+}
+
 TEST_F(KeyboardPageTest, OkLayoutWithOtherIdsBuildsNoKeys) {
     RecordingPage* page = EntryPage(643);
     page->SelectLayout(true);

@@ -8,6 +8,10 @@
 
 namespace nav::detail {
 
+// A caption's units for an entry field: a longer one is cut at 255 rather
+// than wrapped to its low byte.
+inline int32_t CaptionUnits(int32_t length) { return length < 0 ? 0 : length > 255 ? 255 : length; }
+
 // A key of "MENU" frames 180/188 with a white caption on black; shown.
 inline ImageButton* MakeKey(Widget* page, int32_t x, int32_t y, int32_t w, int32_t h,
                             int32_t fontCell) {

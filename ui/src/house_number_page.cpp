@@ -15,6 +15,7 @@ namespace nav {
 
 namespace {
 
+using detail::CaptionUnits;
 using detail::KeyRow;
 using detail::MakeKey;
 
@@ -91,7 +92,7 @@ SearchKeyboardPage::SearchKeyboardPage(Widget* parent, HouseNumberSearch* search
 void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
     const bool wide = gScreenWidth == 800;
     const int32_t W = gScreenWidth, H = gScreenHeight;
-    entryField = new EditField(this, 1, 1, W - 2, wide ? 50 : 29, caption, length & 0xFF, false);
+    entryField = new EditField(this, 1, 1, W - 2, wide ? 50 : 29, caption, CaptionUnits(length), false);
     entryField->SetFont(kBold, wide ? 24 : 14, wide ? 24 : 14);
     entryField->textColour = kBlack565;
     entryField->backgroundColour = kWhite565;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nav/text/text.h"
+#include "entry_keys.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/list_ctrl.h"
 #include "nav/ui/rich_lists.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kBold = "VERA_SANS_B";
 constexpr uint16_t kSilver565 = 0xC618;
+
+using detail::CaptionUnits;
 
 bool Wide() { return gScreenWidth == 800; }
 int32_t FontCell() { return Wide() ? 24 : 14; }
@@ -38,7 +41,7 @@ void ListRows(int32_t rows, int32_t* outRows, int32_t* rowHeight) {
 
 EditField* MakeEntryField(KeyboardPage* page, const char16_t* caption, int32_t length) {
     auto* field = new EditField(page, 1, 1, gScreenWidth - 2, FieldHeight(), caption,
-                                length & 0xFF, true);
+                                CaptionUnits(length), true);
     field->SetFont(kBold, FontCell(), FontCell());
     field->textColour = kBlack565;
     field->backgroundColour = kWhite565;

@@ -16,6 +16,7 @@ namespace nav {
 
 namespace {
 
+using detail::CaptionUnits;
 using detail::KeyRow;
 using detail::MakeKey;
 
@@ -117,7 +118,7 @@ void TextKeyboardPage::Build(const char16_t* title, int32_t titleLength, const c
     const int32_t font = wide ? 24 : 14;
 
     if (Large()) {
-        entryField = new EditField(this, 1, 1, d, fieldH, title, titleLength & 0xFF, true);
+        entryField = new EditField(this, 1, 1, d, fieldH, title, CaptionUnits(titleLength), true);
         entryField->SetFont(kBold, font, font);
         entryField->textColour = kBlack565;
         entryField->backgroundColour = kWhite565;
@@ -387,7 +388,7 @@ UnitKeyboardPage::UnitKeyboardPage(Widget* parent, int32_t kind, const char* cap
 void UnitKeyboardPage::Build(const char16_t* caption, int32_t length) {
     const bool wide = gScreenWidth == 800;
     const int32_t W = gScreenWidth, H = gScreenHeight;
-    entryField = new EditField(this, 1, 1, W - 2, wide ? 50 : 29, caption, length & 0xFF, true);
+    entryField = new EditField(this, 1, 1, W - 2, wide ? 50 : 29, caption, CaptionUnits(length), true);
     entryField->SetFont(kBold, wide ? 24 : 14, wide ? 24 : 14);
     entryField->textColour = kBlack565;
     entryField->backgroundColour = kWhite565;
