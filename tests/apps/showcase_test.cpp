@@ -51,7 +51,7 @@ class ShowcaseRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { MakeDevices(false); }
     // withMap: the map built for the German region (road-name lists).
-    static void MakeDevices(bool withMap) {
+    static void MakeDevices(bool withMap, const std::string& osm = NAV_DEMO_OSM) {
         dir_ = new nav::test::TempDir();
         const fs::path card = dir_->path() / "device" / "Storage Card";
         std::string error;
@@ -60,7 +60,7 @@ protected:
         nav::cardbuilder::OsmCardOptions options;
         if (withMap) options.region = "de";
         nav::cardbuilder::OsmBuildStats stats;
-        ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, card, options, &stats, &error)) << error;
+        ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(osm, card, options, &stats, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, card, &error)) << error;
         const fs::path strings = card / "tavrin" / "app" / "string.arc";
@@ -404,5 +404,58 @@ TEST_F(ShowcaseRun, KeyboardsPagesAndMenus) {
     for (const char* bad : {"keyboard:x", "unit:area", "options:0", "housenumber:1", "keyboard-ok:words"}) {
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     }
+    RunAll(cases);
+}
+
+// Streets in every script of the keyboards, on a card of their own.
+class KeyboardShowcaseRun : public ShowcaseRun {
+protected:
+    static void SetUpTestSuite() {
+        osmDir_ = new nav::test::TempDir();
+        const fs::path osm = osmDir_->path() / "scripts.osm";
+        std::ofstream f(osm);
+        f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"test\">\n"
+             "  <bounds minlat=\"48.000\" minlon=\"8.000\" maxlat=\"48.010\" maxlon=\"8.020\"/>\n";
+        const char* streets[] = {"Тверская", "Витоша", "Љубљанска", "Ѓорче Петров", "Ερμού", "Rue de l'Église"};
+        for (int i = 0; i < 6; ++i) {
+            for (int j = 0; j < 2; ++j) {
+                f << "  <node id=\"" << (i * 2 + j + 1) << "\" version=\"1\" lat=\"48.00" << (i + 1)
+                  << "\" lon=\"8.0" << (j + 1) << "\"/>\n";
+            }
+        }
+        for (int i = 0; i < 6; ++i) {
+            f << "  <way id=\"" << (i + 1) << "\" version=\"1\">\n    <nd ref=\"" << (i * 2 + 1)
+              << "\"/>\n    <nd ref=\"" << (i * 2 + 2)
+              << "\"/>\n    <tag k=\"highway\" v=\"residential\"/>\n    <tag k=\"name\" v=\""
+              << (std::string(streets[i]) == "Rue de l'Église" ? "Rue de l&apos;Église" : streets[i])
+              << "\"/>\n  </way>\n";
+        }
+        f << "</osm>\n";
+        f.close();
+        MakeDevices(false, osm.string());
+    }
+    static void TearDownTestSuite() {
+        ShowcaseRun::TearDownTestSuite();
+        delete osmDir_;
+        osmDir_ = nullptr;
+    }
+    static nav::test::TempDir* osmDir_;
+};
+
+nav::test::TempDir* KeyboardShowcaseRun::osmDir_ = nullptr;
+
+TEST_F(KeyboardShowcaseRun, WordsTypedOnTheCountriesKeyboards) {
+    std::vector<Case> cases;
+    // Russian keys 65 x 78 from (5, 150): T on the third row at (499, 347),
+    // then В, Е on the second and Р on the third.
+    cases.push_back({"keyboard:643", "800x480",
+                     "3000 tap 499 347\n3200 tap 170 268\n3400 tap 368 268\n3600 tap 368 347\n"
+                     "3800 SHOT keyboard_ru_800\n4000 quit\n",
+                     {},
+                     {"showcase keyboard layout=8 text=\"Т\"", "showcase keyboard layout=8 text=\"ТВЕР\""}});
+    // Greek keys 78 x 78: Ε and Ρ on the second row, Μ on the fourth.
+    cases.push_back({"keyboard:300", "800x480", "3000 tap 123 268\n3200 tap 202 268\n3400 tap 518 426\n3800 quit\n",
+                     {},
+                     {"showcase keyboard layout=13 text=\"ΕΡΜ\""}});
     RunAll(cases);
 }
