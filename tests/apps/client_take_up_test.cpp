@@ -1,6 +1,7 @@
 // Taking up a client's destination: the route through the route worker,
 // handed to the installer, then the client's deferred answer.
 #include "client_take_up.h"
+#include "engine_client.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,12 @@
 #include <mutex>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/core/shared_state.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/routing/navi_engine.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
 #include "nav/shell/client_queue.h"
@@ -64,10 +67,15 @@ protected:
         ASSERT_TRUE(worker_->Start(files, 1, db_.layers(), tables_.get()));
         queue_.SetRouteHost(&installer_);
 
+        MakeTakeUp(&installer_);
+    }
+    void MakeTakeUp(RouteInstaller* installer) {
+        takeUp_.reset();
+        const MapHeader* header = GetMapHeader(&db_);
         ClientTakeUp::Wiring w;
         w.queue = &queue_;
         w.worker = worker_.get();
-        w.installer = &installer_;
+        w.installer = installer;
         w.db = &db_;
         w.position = [] {
             MapPoint p;
@@ -107,13 +115,22 @@ protected:
         lk.unlock();
         takeUp_->OnRouteResult(r);
     }
-    int32_t StatusRouteId() {
+    int32_t StatusRouteId() { return Ask('S').id; }
+    struct Answer {
+        uint16_t status = 0;
+        int32_t id = 0;
+        int32_t arrival = 0;
+    };
+    // The reply of a request without payload.
+    Answer Ask(char command) {
         uint8_t req[16], reply[32];
-        size_t len = BuildClientRequest('S', 1, nullptr, req, sizeof req), replyLen = 0;
+        size_t len = BuildClientRequest(command, 1, nullptr, req, sizeof req), replyLen = 0;
         queue_.HandleMessage(req, len, reply, sizeof reply, &replyLen);
-        int32_t id;
-        std::memcpy(&id, reply + 10, 4);
-        return id;
+        Answer a;
+        std::memcpy(&a.status, reply + 6, 2);
+        std::memcpy(&a.id, reply + 10, 4);
+        std::memcpy(&a.arrival, reply + 14, 4);
+        return a;
     }
 
     static inline test::TempDir* dir_ = new test::TempDir();
@@ -171,6 +188,57 @@ TEST_F(ClientTakeUpTest, ADestinationFarFromAnyRoadIsNotTakenUp) {
     EXPECT_FALSE(takeUp_->TakeUp());
     EXPECT_TRUE(queue_.pending());
     EXPECT_FALSE(queue_.takenUp());
+}
+
+// The navigation engine itself takes the client's route: the channel then
+// reports it, its arrival, and clears it on the client's word.
+TEST_F(ClientTakeUpTest, TheEngineGuidesAlongTheClientRouteUntilTheClientClearsIt) {
+    NaviEngine engine;
+    ASSERT_EQ(engine.Open(false, &db_, tables_.get(), kRouteTimeScale), 0);
+    EngineClient client(&engine);
+    queue_.SetRouteHost(&client);
+    SharedState state;
+    state.year = 2026;
+    state.month = 12;
+    state.day = 14;
+    state.hour = 12;
+    queue_.SetSharedState(&state);
+    MakeTakeUp(&client);
+
+    EXPECT_EQ(Ask('S').status, kClientNoRoute);
+    EXPECT_EQ(Ask('U').arrival, -1);
+    Send(48.0152, 7.9875, 42);
+    ASSERT_TRUE(takeUp_->TakeUp());
+    testing::internal::CaptureStdout();
+    DeliverResult();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(engine.HasRoute());
+    EXPECT_FALSE(queue_.pending());
+
+    RouteStatus status;
+    engine.GetRouteStatus(&status);
+    ASSERT_GT(status.remainingTime, 0);
+    EXPECT_EQ(Ask('S').status, kClientOk);
+    EXPECT_EQ(Ask('S').id, 42);
+    const Answer u = Ask('U');
+    EXPECT_EQ(u.id, 42);
+    EXPECT_EQ(u.arrival, SecondsSince1989(2026, 12, 14, 12, 0, 0) + status.remainingTime);
+
+    const Answer t = Ask('T');
+    EXPECT_EQ(t.status, kClientOk);
+    EXPECT_EQ(t.id, 42);
+    EXPECT_FALSE(engine.HasRoute());
+    EXPECT_EQ(Ask('S').status, kClientNoRoute);
+    EXPECT_EQ(Ask('U').arrival, -1);
+    takeUp_.reset();
+}
+
+TEST(EngineClient, ARouteTheEngineCannotTakeIsRefused) {
+    EngineClient none(nullptr);
+    EXPECT_FALSE(none.InstallRoute(nullptr));
+    EXPECT_FALSE(none.HasRoute());
+    EXPECT_EQ(none.RemainingSeconds(), -1);
+    none.ClearRoute();
 }
 
 }  // namespace

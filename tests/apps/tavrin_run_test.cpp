@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <cmath>
 #include <fstream>
@@ -17,7 +19,9 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/road_map_writer.h"
 #include "nav/cardbuilder/string_arc_writer.h"
+#include "nav/cardbuilder/text_writers.h"
 #include "nav/cardbuilder/voice_arc_writer.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
@@ -34,7 +38,7 @@ struct RunResult {
 class Process {
 public:
     Process(std::vector<std::string> args, const std::filesystem::path& outFile,
-            const char* exe = NAV_TAVRIN_EXE)
+            const char* exe = NAV_TAVRIN_EXE, const std::vector<std::string>& extraEnv = {})
         : outFile_(outFile) {
         args.insert(args.begin(), exe);
         std::vector<char*> argv;
@@ -44,7 +48,12 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        std::vector<std::string> env = extraEnv;
+        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&fa);
     }
 
@@ -259,7 +268,8 @@ TEST_F(TavrinRun, EveryGlobalIsSetWhileRunningAndClearedInOrderAtTheEnd) {
     EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;
     std::string missing;
     EXPECT_TRUE(InOrder(r.output,
-                        {"message loop ended", "Before delete pgPositionTracker", "Before delete pgClientQueue",
+                        {"message loop ended", "Before delete pgPositionTracker", "Before delete pgRoutePlan",
+                         "Before delete pgOwnRoute", "Before delete pgClientQueue", "Before delete pgNaviEngine",
                          "Before delete position logger", "Before delete pgGpsReceiver",
                          "Before delete pgSharedState", "Before delete pgRouteWorker",
                          "Before delete 8 MB arena", "Before delete 16 MB arena", "Before delete pgMapDb",
@@ -288,6 +298,24 @@ TEST_F(TavrinRun, BadMapsShowTheirFatalMessage) {
              f.seekp(4);
              f.put(3);
          }},
+        // The program is a truck edition; this map has no truck attributes.
+        {"no truck attributes", 12, "This map does not fit", [](const std::filesystem::path& map) {
+             nav::cardbuilder::MapHeaderFields header =
+                 nav::cardbuilder::RoadMapHeader(60, nav::cardbuilder::DstRule::kEu);
+             header.extended = false;
+             nav::cardbuilder::ContainerOptions c;
+             c.regionCode = "eu";
+             c.originLon = 798000;
+             c.originLat = 4800000;
+             c.lowerLeftLon = 798000;
+             c.lowerLeftLat = 4800000;
+             c.upperRightLon = 800000;
+             c.upperRightLat = 4802000;
+             nav::cardbuilder::RoadMapWriter writer(header, c);
+             writer.SetLayerSection(1, nav::cardbuilder::BuildCodePageSection({}));  // the character table
+             std::string error;
+             ASSERT_TRUE(writer.WriteFile(map, &error)) << error;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,7 +336,83 @@ TEST_F(TavrinRun, BadMapsShowTheirFatalMessage) {
         EXPECT_EQ(r.output.find("Before delete pgGpsReceiver"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;
         EXPECT_TRUE(std::filesystem::exists(shot));
+        const bool truckCheck = r.output.find("no truck attributes for the truck edition") != std::string::npos;
+        EXPECT_EQ(truckCheck, std::string(c.what) == "no truck attributes") << r.output;
     }
+}
+
+// The folder scan found the map, but it is gone when the program opens it.
+TEST_F(TavrinRun, AMapGoneAfterTheFolderScanShowsMessage10) {
+    LayOutCard();
+    const std::string shot = (tmp_.path() / "fatal.png").string();
+    Process p({"--root", device_.string(), "--headless", "--screenshot", shot, "--script", WriteScript("800 quit\n")},
+              tmp_.path() / "gone.txt", NAV_TAVRIN_EXE, {"TAVRIN_TEST_STOP_BEFORE_MAP_OPEN=1"});
+    int status = 0;
+    ASSERT_EQ(waitpid(p.pid(), &status, WUNTRACED), p.pid());
+    ASSERT_TRUE(WIFSTOPPED(status)) << p.Output();
+    EXPECT_NE(p.Output().find("data folder: \\Storage Card\\tavrin"), std::string::npos) << p.Output();
+    std::filesystem::remove(MapFile());
+    kill(p.pid(), SIGCONT);
+    RunResult r = p.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("fatal message 10\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("fatal message 10: "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Before delete pSoundImp"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// The region's unit is taken once, at the first start; the second start
+// keeps it even on a map whose region suggests another.
+TEST_F(TavrinRun, TheRegionsDistanceUnitIsTakenOnlyAtTheFirstStart) {
+    LayOutCard();
+    // A voice that can say every unit, so the unit is never fitted to it.
+    nav::cardbuilder::VoiceArcContent voices;
+    voices.segments = {std::vector<int16_t>(160)};
+    voices.voices.push_back({"en", "gb", 7, {{"touch_beep", {0}}}});
+    std::string error;
+    const auto arc = device_ / "Storage Card" / "tavrin" / "app" / "voice.arc";
+    ASSERT_TRUE(nav::cardbuilder::WriteVoiceArc(arc, voices, &error)) << error;
+    ASSERT_TRUE(nav::cardbuilder::WriteInfFor(arc, {}, &error)) << error;
+    // The region code: bytes 8..27 of the map's header.
+    auto setRegion = [&](const char* region) {
+        std::fstream f(MapFile(), std::ios::in | std::ios::out | std::ios::binary);
+        char text[20] = {};
+        std::strncpy(text, region, sizeof text - 1);
+        f.seekp(8);
+        f.write(text, sizeof text);
+    };
+    setRegion("de");  // metric
+    RunResult first = RunTavrin({"--root", device_.string(), "--headless", "--script", WriteScript("300 quit\n")},
+                                tmp_, "first.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("distance unit 0 (the map region's)"), std::string::npos) << first.output;
+    setRegion("eu");  // miles and yards
+    RunResult second = RunTavrin({"--root", device_.string(), "--headless", "--script", WriteScript("300 quit\n")},
+                                 tmp_, "second.txt");
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("distance unit 0 (kept)"), std::string::npos) << second.output;
+}
+
+// A device with backlight control: the level of the display mode at start,
+// and the shared state's day flag.
+TEST_F(TavrinRun, BacklightAndDayFlagAtStartFollowTheDisplayMode) {
+    LayOutCard();
+    RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--oem_info=TAVRIN-NAV-P2", "--script",
+                             WriteScript("300 quit\n")},
+                            tmp_);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The defaults: automatic mode by day, the day level.
+    const size_t at = r.output.find("backlight at start: level ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const int level = std::atoi(r.output.c_str() + at + std::strlen("backlight at start: level "));
+    EXPECT_NE(r.output.find("(display mode 2)", at), std::string::npos) << r.output;
+    EXPECT_TRUE(level == 75 || level == 80 || level == 100) << level;
+    EXPECT_NE(r.output.find("day flag at start: 1 (display mode 2)"), std::string::npos) << r.output;
+    std::ifstream events(device_ / "host_events.log");
+    std::ostringstream ss;
+    ss << events.rdbuf();
+    EXPECT_NE(ss.str().find("BAK1: write " + std::to_string(level * 20 / 100)), std::string::npos) << ss.str();
 }
 
 TEST_F(TavrinRun, TerminationSignalsCloseTheWindowAsTheUserDoes) {
@@ -363,20 +467,24 @@ TEST_F(TavrinRun, ClientQueuesAnswerAndTakeADestinationUp) {
               "C seq=1 status=0\nV seq=2 status=0 version=0.0.93.0\nS seq=3 status=5 route=-1\n"
               "B seq=4 status=0\nF seq=5 status=0\n");
 
-    // The destination is taken up and its route calculated at once; until
-    // a navigation engine installs it, the request stays pending unanswered.
+    // The destination is taken up at once, routed, installed in the
+    // navigation engine, and only then answered.
     RunResult second = RunTool(NAV_NAVCLIENT_EXE,
-                               {"--root", device_.string(), "--wait", "3000", "--seq", "10", "R:48.0152,7.9875,42"},
+                               {"--root", device_.string(), "--wait", "20000", "--seq", "10", "R:48.0152,7.9875,42"},
                                tmp_, "c2.txt");
-    EXPECT_EQ(second.exitCode, 1) << second.output;
-    EXPECT_EQ(second.output, "R seq=10 no-reply\n");
-    ASSERT_TRUE(nav::test::WaitUntil([&] { return navi.Output().find("client route id=42") != std::string::npos; }));
-    RunResult third = RunTool(NAV_NAVCLIENT_EXE, {"--root", device_.string(), "--seq", "11", "S", "U", "T", "X"},
-                              tmp_, "c3.txt");
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(second.output, "R seq=10 status=0\n");
+    EXPECT_NE(navi.Output().find("client route id=42"), std::string::npos) << navi.Output();
+    // The route is the client's until the client clears it; the arrival
+    // stays unknown while nothing keeps the shared clock.
+    RunResult third = RunTool(NAV_NAVCLIENT_EXE,
+                              {"--root", device_.string(), "--seq", "11", "S", "U", "T", "S", "U", "X"}, tmp_,
+                              "c3.txt");
     EXPECT_EQ(third.exitCode, 0) << third.output;
     EXPECT_EQ(third.output,
-              "S seq=11 status=5 route=-1\nU seq=12 status=0 route=-1 arrival=-1\n"
-              "T seq=13 status=0 route=-1\nX seq=14 status=0\n");
+              "S seq=11 status=0 route=42\nU seq=12 status=0 route=42 arrival=-1\n"
+              "T seq=13 status=0 route=42\nS seq=14 status=5 route=-1\n"
+              "U seq=15 status=0 route=-1 arrival=-1\nX seq=16 status=0\n");
     RunResult r = navi.Wait();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("client route id=42 status=0 "), std::string::npos) << r.output;

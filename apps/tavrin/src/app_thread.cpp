@@ -4,7 +4,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "app_objects.h"
 #include "client_take_up.h"
+#include "engine_client.h"
 #include "display_resources.h"
 #include "nav/app/library_config.h"
 #include "nav/core/app_messages.h"
@@ -32,6 +35,8 @@
 #include "nav/positioning/last_position.h"
 #include "nav/positioning/position_tracker.h"
 #include "nav/routing/mem_arena.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
 #include "nav/search/code_page.h"
@@ -104,9 +109,11 @@ std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
         {"pgUserDataStore", pgUserDataStore}, {"pgSettings", pgSettings},
         {"pgTextTable", pgTextTable},         {"pSoundImp", pSoundImp},
         {"pgVoicePlayer", pgVoicePlayer},     {"pgSharedState", pgSharedState},
+        {"pgRoutePlan", pgRoutePlan},         {"pgOwnRoute", pgOwnRoute},
         {"pgGpsReceiver", pgGpsReceiver},     {"gMapContainer", gMapContainer},
         {"pgMapDb", pgMapDb},                 {"pgPositionTracker", pgPositionTracker},
-        {"pgRouteWorker", pgRouteWorker},     {"pgRouteCostTables", pgRouteCostTables},
+        {"pgRouteWorker", pgRouteWorker},     {"pgNaviEngine", pgNaviEngine},
+        {"pgRouteCostTables", pgRouteCostTables},
         {"pgClientQueue", pgClientQueue},     {"pgWndMgr", pgWndMgr},
         {"pgWidgetRegistry", pgWidgetRegistry},
     };
@@ -177,9 +184,10 @@ void SelectLanguageAndVoice(VoicePlayer& player) {
 
     // The distance unit: the region's when the user never chose one,
     // fitted to what the voice can say.
-    uint8_t unit = pgSettings->Main(Settings::kUnitChosen) != 0 ? pgSettings->Main(Settings::kDistanceUnit)
-                                                               : RegionDistanceUnit(MapRegion());
+    const bool unitChosen = pgSettings->Main(Settings::kUnitChosen) != 0;
+    uint8_t unit = unitChosen ? pgSettings->Main(Settings::kDistanceUnit) : RegionDistanceUnit(MapRegion());
     if (!voices.empty()) unit = FitDistanceUnit(unit, codes.units);
+    DebugPrintf("distance unit %u (%s)", unit, unitChosen ? "kept" : "the map region's");
     if (unit != pgSettings->Main(Settings::kDistanceUnit) || pgSettings->Main(Settings::kUnitChosen) == 0) {
         pgSettings->SetDistanceUnit(unit);
     }
@@ -334,10 +342,17 @@ struct AppObjects {
     std::unique_ptr<GpsReceiver> gps;
     std::unique_ptr<PositionLogger> logger;
     std::unique_ptr<MapDb> mapDb;
+    // The plans' roads, read on the user-interface thread.
+    std::unique_ptr<RoadView> planView;
+    std::unique_ptr<RoutePlan> routePlan;
+    std::unique_ptr<OwnRoute> ownRoute;
     std::unique_ptr<PositionTracker> tracker;
     std::unique_ptr<MemArena> smallArena;
     std::unique_ptr<MemArena> largeArena;
     std::unique_ptr<RouteWorker> routeWorker;
+    std::unique_ptr<VoicePrompts> prompts;
+    std::unique_ptr<NaviEngine> engine;
+    std::unique_ptr<EngineClient> engineClient;
     std::unique_ptr<ClientQueue> clientQueue;
     std::unique_ptr<WndMgr> wndMgr;
     std::unique_ptr<WidgetRegistry> registry;
@@ -363,6 +378,12 @@ void PostRouteWorkerMessage(const RouteWorkerMessage& m) {
 // The map: the container, its codes, origin, bounds and default position,
 // the route cost tables. False after a fatal message.
 bool OpenMapFile(Display& display, AppObjects& o) {
+    // A test stops the whole program here, after the folder scan found the
+    // map, to take the map away before it is opened.
+    if (std::getenv("TAVRIN_TEST_STOP_BEFORE_MAP_OPEN") != nullptr) {
+        DebugPrintf("stopping before the map opens");
+        std::raise(SIGSTOP);
+    }
     o.container = std::make_unique<ContainerFile>(4);
     const int err = o.container->Open(gAppRecord.paths.mapZfs);
     if (err != 0) {
@@ -418,6 +439,7 @@ bool CreateMapData(Display& display, AppObjects& o) {
     pgMapDb = o.mapDb.get();
     FeatureBytes& f = gAppRecord.features;
     if (f.truck && (header->flags() & 0x40) == 0) {
+        DebugPrintf("map database: no truck attributes for the truck edition");
         ShowFatalMessage(display, kFatalMapVersion);
         return false;
     }
@@ -430,7 +452,23 @@ bool CreateMapData(Display& display, AppObjects& o) {
 // work brings keep their place as named steps.
 bool CreateSubsystems(AppObjects& o) {
     // Recent destinations, last route, recent searches: destination screens.
-    // Route plan and own route: with the route plans.
+    PlanEnvironment plans;
+    plans.store = o.store.get();
+    o.planView = std::make_unique<RoadView>();
+    if (o.planView->Open(o.mapDb.get()) == 0) {
+        plans.view = o.planView.get();
+    } else {
+        o.planView.reset();
+    }
+    if (const MapHeader* header = GetMapHeader(o.mapDb.get())) plans.restrictionFormat = header->mapType();
+    plans.state = o.sharedState.get();
+    plans.settings = o.settings.get();
+    o.routePlan = std::make_unique<RoutePlan>(o.costTables.get(), gRouteTimeScale);
+    o.routePlan->Init(plans);
+    pgRoutePlan = o.routePlan.get();
+    o.ownRoute = std::make_unique<OwnRoute>(o.costTables.get(), gRouteTimeScale);
+    o.ownRoute->Init(plans);
+    pgOwnRoute = o.ownRoute.get();
     o.gps = std::make_unique<GpsReceiver>(true, GpsReceiverConfigFromProfile());
     pgGpsReceiver = o.gps.get();
     o.start = GetStartPosition();
@@ -451,9 +489,25 @@ bool CreateSubsystems(AppObjects& o) {
     o.routeWorker = std::make_unique<RouteWorker>(PostRouteWorkerMessage, o.smallArena.get(),
                                                   o.largeArena.get());
     pgRouteWorker = o.routeWorker.get();
-    // Navigation engine: with the guidance engine.
+    // The engine reads its own fixes and roads; the restriction warner
+    // becomes its route listener with the traffic warnings.
+    o.prompts = std::make_unique<VoicePrompts>(o.voice.get());
+    o.engine = std::make_unique<NaviEngine>();
+    o.engine->SetVoicePlayer(o.prompts.get());
+    o.engine->SetGpsSource(o.gps.get());
+    if (const int err = o.engine->Open(false, o.mapDb.get(), o.costTables.get(), gRouteTimeScale); err != 0) {
+        DebugPrintf("navigation engine: map readers not opened (error %d)", err);
+    }
+    o.engine->SetLanguageAndUnits(o.voice->GetLanguageIndex(), o.settings->Main(Settings::kDistanceUnit),
+                                  (o.voice->CurrentVoice().units & 1) != 0);
+    const bool prompts = o.settings->Main(Settings::kGuidePrompts) == 0;  // stored inverted
+    o.engine->SetPromptPrefix(prompts);
+    o.engine->SetStartPrompt(prompts);
+    pgNaviEngine = o.engine.get();
+    o.engineClient = std::make_unique<EngineClient>(o.engine.get());
     if (gAppRecord.features.clientQueues) {
         o.clientQueue = std::make_unique<ClientQueue>();
+        o.clientQueue->SetRouteHost(o.engineClient.get());
         o.clientQueue->SetSharedState(o.sharedState.get());
         o.clientQueue->SetWindowAction([](ClientAction a) {
             platform::MainWindow* w = gAppRecord.mainWindow;
@@ -519,9 +573,21 @@ void DeleteAll(AppObjects& o) {
     o.takeUp.reset();
     // Recent destinations, last route, recent searches.
     DeleteObject("pgPositionTracker", pgPositionTracker, o.tracker);
-    // Camera warner, restriction warner, camera beeper; route plan, own route.
+    // Camera warner, restriction warner, camera beeper.
+    DeleteObject("pgRoutePlan", pgRoutePlan, o.routePlan);
+    DeleteObject("pgOwnRoute", pgOwnRoute, o.ownRoute);
+    if (o.planView) {
+        o.planView->Close();
+        o.planView.reset();
+    }
+    // The client channel reaches the engine: it goes first.
     DeleteObject("pgClientQueue", pgClientQueue, o.clientQueue);
-    // Navigation engine; music player; tuner driver; TMC manager.
+    // The tracking thread is joined here, before the receiver it reads, the
+    // voice player it speaks through and the map session of its readers.
+    DeleteObject("pgNaviEngine", pgNaviEngine, o.engine);
+    o.engineClient.reset();
+    o.prompts.reset();
+    // Music player; tuner driver; TMC manager.
     if (o.logger) {
         DebugPrintf("Before delete position logger");
         o.logger.reset();
@@ -590,6 +656,15 @@ void RunApplication(Display& display) {
     if (OpenMapFile(display, o) && CreateMapData(display, o)) {
         SetMapOrigin(gMapOriginX, gMapOriginY);
         ConfigureLibrariesForMap();
+        const uint8_t modeByte = o.settings->Main(Settings::kDisplayMode);
+        const bool modeValid = o.settings->DisplayModeValid();
+        if (gAppRecord.features.backlight) {
+            const int level = StartBacklightLevel(modeByte, modeValid, o.settings->Main(Settings::kDayBrightness),
+                                                  o.settings->Main(Settings::kNightBrightness));
+            DebugPrintf("backlight at start: level %d (display mode %d)", level,
+                        StartDisplayMode(modeByte, modeValid));
+            SetBacklightLevel(level);
+        }
 
         o.sound = std::make_unique<SoundImp>(CreateAudioDevice(), SoundOutputConfigFromProfile());
         o.sound->SetActivityCallback(OnMediaFocus);
@@ -608,6 +683,11 @@ void RunApplication(Display& display) {
         o.sharedState = std::make_unique<SharedState>();
         pgSharedState = o.sharedState.get();
         if (CreateSubsystems(o)) {
+            if (const int day = StartDayFlag(modeByte, modeValid); day >= 0) {
+                o.sharedState->dayFlag.store(static_cast<uint8_t>(day));
+            }
+            DebugPrintf("day flag at start: %d (display mode %d)", o.sharedState->dayFlag.load(),
+                        StartDisplayMode(modeByte, modeValid));
             // The window manager draws straight into the display's back
             // buffer; presenting is the window thread's job. The screens
             // start on a cleared buffer, not on the start-up picture.
@@ -649,7 +729,7 @@ void RunApplication(Display& display) {
                 ClientTakeUp::Wiring w;
                 w.queue = o.clientQueue.get();
                 w.worker = o.routeWorker.get();
-                w.installer = nullptr;  // the navigation engine
+                w.installer = o.engineClient.get();
                 w.db = o.mapDb.get();
                 w.position = [] {
                     MatchedPosition m;

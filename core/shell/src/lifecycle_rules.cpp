@@ -25,6 +25,27 @@ double DefaultPositionAxis(double value, double min, double max) {
     return value;
 }
 
+int StartDisplayMode(uint8_t modeByte, bool modeValid) {
+    return modeValid ? (modeByte & 0x7F) : static_cast<uint8_t>(1 - modeByte);
+}
+
+int StartBacklightLevel(uint8_t modeByte, bool modeValid, uint8_t dayLevel, uint8_t nightLevel) {
+    switch (StartDisplayMode(modeByte, modeValid)) {
+        case 2: return modeValid && (modeByte & 0x80) != 0 ? nightLevel : dayLevel;
+        case 3: return dayLevel;
+        default: return nightLevel;
+    }
+}
+
+int StartDayFlag(uint8_t modeByte, bool modeValid) {
+    switch (StartDisplayMode(modeByte, modeValid)) {
+        case 2: return modeValid && (modeByte & 0x80) != 0 ? 0 : 1;
+        case 3: return 1;
+        case 4: return 0;
+        default: return -1;
+    }
+}
+
 int ChooseVoice(bool userChose, int userVoice, const std::vector<VoiceCodes>& voices,
                 std::string_view mapRegion) {
     if (userChose && userVoice >= 0 && userVoice < static_cast<int>(voices.size())) return userVoice;

@@ -58,6 +58,31 @@ TEST(LifecycleRules, DistanceUnitTable) {
     }
 }
 
+TEST(LifecycleRules, BacklightAndDayFlagAtStartFollowTheDisplayMode) {
+    struct Case {
+        uint8_t modeByte;
+        bool valid;
+        int mode, level, day;  // day level 80, night level 25; day -1: left as it is
+    };
+    const Case cases[] = {
+        {0x02, true, 2, 80, 1},     // automatic by day
+        {0x82, true, 2, 25, 0},     // automatic, the byte says night
+        {0x03, true, 3, 80, 1},     {0x83, true, 3, 80, 1},  // day mode ignores the night bit
+        {0x04, true, 4, 25, 0},     {0x84, true, 4, 25, 0},
+        {0x00, true, 0, 25, -1},    // no mode: night level, flag untouched
+        // The older on/off value: 1 minus the byte, as a byte; the night
+        // bit means nothing there.
+        {0xFF, false, 2, 80, 1},    {0xFE, false, 3, 80, 1}, {0xFD, false, 4, 25, 0},
+        {0x00, false, 1, 25, -1},   {0x82, false, 0x7F, 25, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int{c.modeByte} << " valid " << c.valid);
+        EXPECT_EQ(StartDisplayMode(c.modeByte, c.valid), c.mode);
+        EXPECT_EQ(StartBacklightLevel(c.modeByte, c.valid, 80, 25), c.level);
+        EXPECT_EQ(StartDayFlag(c.modeByte, c.valid), c.day);
+    }
+}
+
 TEST(LifecycleRules, MapFeatureFlagsClearEditionBytes) {
     FeatureBytes all;
     all.edition435 = all.edition436 = all.edition437 = all.edition438 = all.edition439 = 1;

@@ -17,7 +17,10 @@ class ContainerFile;
 class GpsReceiver;
 class MapDb;
 class MemArena;
+class NaviEngine;
+class OwnRoute;
 class PositionTracker;
+class RoutePlan;
 class RouteWorker;
 class UserDataStore;
 
@@ -47,11 +50,14 @@ extern int gPlaceNameLanguage;
 extern UserDataStore* pgUserDataStore;
 extern ContainerFile* gMapContainer;
 extern MapDb* pgMapDb;
+extern RoutePlan* pgRoutePlan;
+extern OwnRoute* pgOwnRoute;
 extern GpsReceiver* pgGpsReceiver;
 extern PositionTracker* pgPositionTracker;
 extern MemArena* pgSmallArena;  // 8 MB
 extern MemArena* pgLargeArena;  // 16 MB
 extern RouteWorker* pgRouteWorker;
+extern NaviEngine* pgNaviEngine;
 extern ClientQueue* pgClientQueue;
 
 // Set when the user-interface loop has ended.

@@ -49,6 +49,18 @@ uint8_t RegionDistanceUnit(std::string_view mapRegion);
 // The unit fitted to what the voice can say.
 uint8_t FitDistanceUnit(uint8_t unit, uint8_t voiceUnits);
 
+// The display mode at start (2 automatic, 3 day, 4 night) from the
+// settings' mode byte: the byte without its night bit when the byte holds
+// a mode, else taken from the older on/off value (1 minus the byte, as a
+// byte).
+int StartDisplayMode(uint8_t modeByte, bool modeValid);
+// The backlight level at start: the night level in night mode and in
+// automatic mode while the byte says it is night, the day level in day
+// mode and in automatic mode by day; any other mode the night level.
+int StartBacklightLevel(uint8_t modeByte, bool modeValid, uint8_t dayLevel, uint8_t nightLevel);
+// The shared state's day flag at start: 1 day, 0 night, -1 left as it is.
+int StartDayFlag(uint8_t modeByte, bool modeValid);
+
 // The edition bytes 435..439 as the map header's feature flags leave
 // them, and the arguments of the layer numbering that follow.
 struct MapEditionFlags {

@@ -119,6 +119,9 @@ public:
 
     uint8_t Main(size_t byte) const { return byte < kMainSize ? main_[byte] : 0; }
     uint16_t TimerMinutes() const;
+    // Whether the display mode byte holds a mode (2..4, bit 7 set at night)
+    // rather than the older on/off value.
+    bool DisplayModeValid() const { return extendedDisplayModes_ != 0; }
 
     // ---- Main record setters (no saving) ----
     void SetDisplayMode(uint8_t mode, bool isDay);
