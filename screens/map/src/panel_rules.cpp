@@ -4,8 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "nav/text/text_table.h"
+
 namespace nav {
 namespace {
+
+constexpr int kTextWarnYards = 124;
+constexpr int kTextWarnNone = 125;
+constexpr int kTextWarnFeet = 173;
 
 struct Place {
     int16_t icon;
@@ -184,6 +190,35 @@ ClockTime ArrivalTime(int32_t localHour, int32_t localMinute, int32_t seconds, b
         else if (t.hour == 0) t.hour = 12;
     }
     return t;
+}
+
+void FormatWarningValues(int32_t first, int32_t second, bool withUnit, int distanceUnit,
+                         std::string* p, std::string* q, std::string* r) {
+    double factor = 1.0;
+    std::string unit = "m";
+    if (distanceUnit == 1) {
+        factor = 1.0936;
+        unit = GetText(kTextWarnYards);
+    } else if (distanceUnit == 2) {
+        factor = 3.28084;
+        unit = GetText(kTextWarnFeet);
+    }
+    char text[64];
+    if (p != nullptr) {
+        const int v = static_cast<int>(first * factor);
+        if (withUnit) std::snprintf(text, sizeof text, "%d%s", v, unit.c_str());
+        else std::snprintf(text, sizeof text, "%d", v);
+        *p = text;
+    }
+    if (second <= 0) {
+        if (q != nullptr) *q = GetText(kTextWarnNone);
+        return;
+    }
+    if (q != nullptr) {
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(second * factor));
+        *q = text;
+    }
+    if (r != nullptr) *r = unit;
 }
 
 }  // namespace nav

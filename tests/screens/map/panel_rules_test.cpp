@@ -148,5 +148,34 @@ TEST(PanelRulesTest, NextStopTimes) {
     }
 }
 
+TEST(PanelRulesTest, WarningValues) {
+    // Without a text table the unit texts are empty; the numbers show the
+    // conversions.
+    struct Case {
+        int32_t a, b;
+        bool unit;
+        int distanceUnit;
+        const char* p;
+        const char* q;
+        const char* r;
+    } cases[] = {
+        {120, 30, true, 0, "120m", "30", "m"},
+        {120, 30, false, 0, "120", "30", "m"},
+        {100, 10, false, 1, "109", "10", ""},
+        {100, 10, false, 2, "328", "32", ""},
+        {100, 0, true, 0, "100m", "", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p);
+        std::string p, q, r = "kept";
+        FormatWarningValues(c.a, c.b, c.unit, c.distanceUnit, &p, &q, &r);
+        EXPECT_EQ(p, c.p);
+        EXPECT_EQ(q, c.q);
+        EXPECT_EQ(r, c.r);
+    }
+    // Null outputs are skipped.
+    FormatWarningValues(1, 2, true, 0, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 }  // namespace nav

@@ -85,4 +85,11 @@ struct ClockTime {
 };
 ClockTime ArrivalTime(int32_t localHour, int32_t localMinute, int32_t seconds, bool twelveHour);
 
+// The two values of the warning panel in the settings' distance unit (0
+// metres, 1 yards, 2 feet): the first with or without its unit, the
+// second and its unit when above 0, else the "none" text as the second.
+// A null output is skipped.
+void FormatWarningValues(int32_t first, int32_t second, bool withUnit, int distanceUnit,
+                         std::string* p, std::string* q, std::string* r);
+
 }  // namespace nav
