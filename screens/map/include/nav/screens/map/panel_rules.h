@@ -1,0 +1,95 @@
+// The rules of the guidance panel, the street box and the next-stop box
+// that need no drawing: their layout by screen width, the near form and
+// the lit distance segments, where arrows and roundabout arms lie, how a
+// text is narrowed and wrapped into a width, and the times the next-stop
+// box shows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace nav {
+
+// Manoeuvres at or within this many metres (or yards) show the near form.
+inline constexpr int32_t kNearFormDistance = 400;
+inline constexpr int kDistanceSegments = 6;
+
+struct PanelLayout {
+    int32_t panelWidth;        // D
+    int32_t arrowHeight;       // A
+    int32_t textHeight;        // B
+    int32_t nearShiftUp;
+    int32_t nearArrowShift;
+    int32_t barX, barY;        // distance bar offsets, normal form
+    int32_t nearBarX, nearBarY;
+    int32_t segmentGap;
+    int32_t lineAdvance;
+    int32_t signFont;
+    int32_t wordFont, numberFont;  // distance: one word / number and unit
+    int32_t bandFont, bandHeight;
+    int32_t originX, originY;  // the panel origins x0, y0
+    int32_t barHeight;         // the map screen's bottom bar, T
+};
+PanelLayout PanelLayoutFor(int32_t screenWidth);
+
+// The distance the panel compares, in the settings' unit: yards for
+// units 1 (yards) and 2 (feet), else metres.
+int32_t PanelDistance(int32_t metres, int distanceUnit);
+bool NearForm(int32_t panelDistance);
+// Lit segments of the distance bar, 0 to 6.
+int LitSegments(int32_t panelDistance);
+
+// The panel's left and top edges on a screen.
+int32_t PanelLeft(int32_t width, const PanelLayout& l);
+int32_t PanelTop(int32_t height, const PanelLayout& l);
+// The distance bar's left edge. On screens narrower than 480 pixels the
+// table's offset would put it past the right edge: it keeps inside the
+// panel there.
+int32_t DistanceBarX(int32_t width, const PanelLayout& l, bool near, int32_t segmentWidth);
+
+// Where arrow `icon` lies from the panel corner (X - 7, Y); false for an
+// icon without a place.
+bool ArrowPlacement(int32_t icon, bool wide, int32_t* ax, int32_t* ay);
+// Where the arm of direction 0..15 lies.
+bool ArmPlacement(int32_t direction, bool wide, int32_t* rx, int32_t* ry);
+
+// Width of a text in a font narrowed by `narrow` pixels.
+using TextMeasure = std::function<int32_t(std::u16string_view text, int32_t narrow)>;
+// The narrowing (0..maxSteps) at which the text fits the width; maxSteps
+// when it never does. A negative maxSteps allows as many steps as the font
+// has pixels of width (`fontSize`), never more.
+int32_t NarrowToFit(std::u16string_view text, int32_t width, int32_t maxSteps, int32_t fontSize,
+                    const TextMeasure& measure);
+
+// A text broken into two lines for a width.
+struct TextSplit {
+    std::u16string first;
+    std::u16string second;
+    int32_t narrow = 0;  // the steps the wider part needed
+};
+// `preferred` is the text's preferred break (none when not below its
+// length); `maxSteps` the narrowing steps allowed after the break (4 in
+// the panel, more in the street box).
+TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, int32_t maxSteps,
+                   const TextMeasure& measure);
+
+// The next-stop box's time: remaining "%2d:%02d" ("%d h" from 100 hours),
+// or the arrival clock from a local time.
+std::string RemainingTimeText(int32_t seconds);
+struct ClockTime {
+    int32_t hour = 0;
+    int32_t minute = 0;
+    bool morning = false;  // before noon, from the 24-hour value
+};
+ClockTime ArrivalTime(int32_t localHour, int32_t localMinute, int32_t seconds, bool twelveHour);
+
+// The two values of the warning panel in the settings' distance unit (0
+// metres, 1 yards, 2 feet): the first with or without its unit, the
+// second and its unit when above 0, else the "none" text as the second.
+// A null output is skipped.
+void FormatWarningValues(int32_t first, int32_t second, bool withUnit, int distanceUnit,
+                         std::string* p, std::string* q, std::string* r);
+
+}  // namespace nav

@@ -1,0 +1,369 @@
+// The painters of the guidance panel, the street box and the next-stop box.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <vector>
+#include <string>
+
+#include "nav/screens/map/navi_screen.h"
+#include "nav/screens/map/panel_rules.h"
+#include "nav/shell/display.h"
+#include "nav/text/text.h"
+#include "nav/text/text_table.h"
+#include "nav/text/units.h"
+
+namespace nav {
+namespace {
+
+constexpr uint16_t kWhite = Display::PackColour(255, 255, 255);
+constexpr uint16_t kBlack = Display::PackColour(0, 0, 0);
+constexpr uint16_t kBlue = Display::PackColour(82, 178, 252);
+constexpr int kPanelTextSteps = 4;
+constexpr int kNearTextUnits = 128;
+constexpr int kNearDistanceUnits = 20;
+
+std::u16string Widen(const std::string& s) {
+    std::u16string out(s.size() + 1, u'\0');
+    out.resize(Utf8ToUtf16(s, std::span<char16_t>(out.data(), out.size())));
+    return out;
+}
+
+}  // namespace
+
+int32_t NaviScreen::Measure(std::u16string_view text, int32_t font, int32_t size, int32_t narrow) {
+    SetFontSize(font, std::max(1, size - narrow), size);
+    int32_t w = 0, h = 0;
+    MeasureTextW(text.data(), static_cast<int32_t>(text.size()), font, &w, &h);
+    return w;
+}
+
+void NaviScreen::DrawCentred(const std::u16string& text, int32_t font, int32_t size, int32_t narrow,
+                             int32_t left, int32_t width, int32_t y, int32_t minLeft) {
+    const int32_t w = Measure(text, font, size, narrow);
+    const int32_t x = std::max(left + (width - w) / 2, minLeft);
+    DrawTextW(x, y, text.data(), static_cast<int32_t>(text.size()), font);
+    SetFontSize(font, size, size);
+}
+
+void NaviScreen::FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t h) {
+    switch (kind) {
+        case 0:
+            SetColour(Display::PackColour(210, 210, 210));
+            FillGradientAlpha(x, y, w, h, kBlack, 3, 85, 100);
+            break;
+        case 1:
+            SetColour(Display::PackColour(235, 235, 235));
+            FillRectAlpha(x, y, w, h, 75, 100);
+            break;
+        case 2:
+            SetColour(kBlack);
+            FillRectAlpha(x, y, w, h, 80, 100);
+            break;
+        case 3:
+            SetColour(kWhite);
+            FillGradientAlpha(x, y, w, h, kBlack, 3, 85, 100);
+            break;
+        default:
+            break;
+    }
+}
+
+void NaviScreen::DrawStreetBoxFrame(int kind, int32_t x, int32_t y, int32_t w, int32_t h) {
+    const bool wide = width() == 800;
+    SetColour(kBlack);
+    FillRectAlpha(x, y, w, h, 70, 100);
+    SetColour(kWhite);
+    DrawRect(x, y, w, h);
+    auto across = [&](int32_t dy) { DrawHLine(x, x + w - 1, y + dy); };
+    if (kind == 0) across(wide ? 90 : 61);
+    if (kind == 1) {
+        across(wide ? 45 : 27);
+        across(wide ? 126 : 80);
+    }
+    if (kind == 2) {
+        across(wide ? 79 : 47);
+        across(wide ? 160 : 100);
+    }
+}
+
+void NaviScreen::DrawGuidancePanel() {
+    const ManeuverView& m = maneuvers[0];
+    if (m.icon < 0 || boldFont < 0) return;
+    const bool wide = width() == 800;
+    const PanelLayout l = PanelLayoutFor(width());
+    const int32_t W = width();
+    const int32_t X = PanelLeft(W, l);
+    const int32_t Y = PanelTop(height(), l);
+    const int32_t D = l.panelWidth;
+    const int32_t N = D - 10;
+    const int32_t d = PanelDistance(m.distance, options_.distanceUnit);
+    const bool near = NearForm(d);
+    const int32_t s = near ? l.nearArrowShift : 0;
+    const int32_t x0 = l.originX, y0 = l.originY;
+
+    if (near) {
+        FillPanelBox(3, X, Y + (l.textHeight - 7) - l.nearShiftUp, D, l.arrowHeight + l.nearShiftUp);
+    } else {
+        FillPanelBox(1, X, Y, D, l.arrowHeight);
+    }
+    // The base under the arrow.
+    const bool ring = (m.sideBit && m.icon >= 28 && m.icon <= 44) || (!m.sideBit && m.icon >= 46 && m.icon <= 62);
+    if (ring) {
+        DrawImage(X + (wide ? 40 : 25) + x0 - 7, Y + (wide ? 53 : 35) + y0 + s, gServiceIconSet, 81);
+        for (int i = 0; i < m.armCount && i < kRoundaboutArmPlaces; ++i) {
+            int32_t dir = m.arms[static_cast<size_t>(i)];
+            if (!m.sideBit && dir > 0) dir = 16 - dir;
+            int32_t rx = 0, ry = 0;
+            if (ArmPlacement(dir, wide, &rx, &ry)) DrawImage(X - 7 + rx, Y + ry + s, gServiceIconSet, 65 + dir);
+        }
+    } else if ((m.icon >= 2 && m.icon <= 17) || m.icon == 64) {
+        if (near) {
+            DrawImage(X + x0 + 22, Y + (wide ? 15 : 5) + y0 + l.textHeight - 7 - 21, gServiceIconSet, 83);
+        } else {
+            DrawImage(X + (wide ? 55 : 45) + x0 - 7, Y + (wide ? 15 : 5) + y0, gServiceIconSet, 82);
+        }
+    }
+    int32_t ax = 0, ay = 0;
+    if (ArrowPlacement(m.icon, wide, &ax, &ay)) DrawImage(X - 7 + ax, Y + ay + s, gServiceIconSet, m.icon);
+
+    // The distance bar.
+    const int lit = LitSegments(d);
+    const int32_t unlitFrame = near ? 86 : 84;
+    int32_t segW = 0, segH = 0;
+    GetImageSize(gServiceIconSet, unlitFrame, &segW, &segH);
+    const int32_t barX = DistanceBarX(W, l, near, segW);
+    const int32_t barY = near ? l.nearBarY : l.barY;
+    for (int k = 0; k < kDistanceSegments; ++k) {
+        const bool on = k >= kDistanceSegments - lit;
+        DrawImage(barX, barY + k * (segH + l.segmentGap) + Y + y0 + 11, gServiceIconSet,
+                  unlitFrame + (on ? 1 : 0));
+    }
+
+    const UnitSystem units = static_cast<UnitSystem>(std::min<uint8_t>(options_.distanceUnit, 2));
+    std::string number, unit;
+    const int kind = FormatDistance(m.distance, units, false, m.exitFlag != 0, &number, &unit);
+    if (!near) {
+        FillPanelBox(2, X, Y + l.arrowHeight, D, l.textHeight - 7);
+        SetColour(kWhite);
+        const bool word = kind == kDistanceNear;
+        const std::u16string text = Widen(word ? number : number + " " + unit);
+        const int32_t size = word ? l.wordFont : l.numberFont;
+        // Unlimited, but a font never narrows below a pixel.
+        const int32_t narrow = NarrowToFit(text, N, -1, size, [&](std::u16string_view t, int32_t n) {
+            return Measure(t, boldFont, size, n);
+        });
+        const int32_t w = Measure(text, boldFont, size, narrow);
+        const int32_t tx = X + (N - w) / 2 + (word ? 8 : 10);
+        const int32_t ty = Y + l.arrowHeight + (word ? 0 : (wide ? 8 : 2));
+        DrawTextW(tx, ty, text.data(), static_cast<int32_t>(text.size()), boldFont);
+        SetFontSize(boldFont, size, size);
+    }
+
+    // The texts: a header line, then the others, two lines at most.
+    std::vector<std::u16string> texts;
+    bool header = false;
+    for (int i = 0; i < kManeuverTexts && texts.size() < 2; ++i) {
+        const uint8_t n = m.lengths[static_cast<size_t>(i)];
+        if (n == 0) break;
+        if (i == 0 && (m.kinds[0] == 1 || m.kinds[0] == 2)) header = true;
+        texts.emplace_back(m.texts[static_cast<size_t>(i)].data(), n);
+    }
+    if (texts.empty()) return;
+    const int32_t signSize = l.signFont;
+    auto measureSign = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, signSize, n); };
+    int notFitting = 0;
+    std::vector<int32_t> narrows;
+    for (const std::u16string& t : texts) {
+        const int32_t n = NarrowToFit(t, N, kPanelTextSteps, signSize, measureSign);
+        narrows.push_back(n);
+        if (measureSign(t, n) > N) ++notFitting;
+    }
+
+    if (near) {
+        std::u16string line;
+        for (int i = 0; i < kManeuverTexts; ++i) {
+            const uint8_t n = m.lengths[static_cast<size_t>(i)];
+            if (n == 0) break;
+            if (!line.empty()) line += u",";
+            line.append(m.texts[static_cast<size_t>(i)].data(), n);
+        }
+        if (line.size() > kNearTextUnits) line.resize(kNearTextUnits);
+        std::u16string dist = Widen(kind == kDistanceNear ? number : number + " " + unit);
+        if (dist.size() > kNearDistanceUnits) dist.resize(kNearDistanceUnits);
+        line += u". " + dist;
+        const int32_t size = l.bandFont;
+        const int32_t narrow = NarrowToFit(line, W - 28, -1, size, [&](std::u16string_view t, int32_t n) {
+            return Measure(t, boldFont, size, n);
+        });
+        const int32_t w = std::min(Measure(line, boldFont, size, narrow), W - 28);
+        const int32_t bx = (W - w - 14) / 2;
+        SetColour(kWhite);
+        FillGradientAlpha(bx, 1, w + 14, l.bandHeight, kBlack, 3, 75, 100);
+        SetColour(kWhite);
+        DrawTextW(bx + 7, wide ? 18 : 11, line.data(), static_cast<int32_t>(line.size()), boldFont);
+        SetFontSize(boldFont, size, size);
+        return;
+    }
+
+    const int32_t B = l.textHeight;
+    int32_t boxY = 0, boxH = 0, lineY = 0;
+    if (texts.size() == 1) {
+        if (notFitting == 0) {
+            boxY = Y - B + 12;
+            boxH = B - 12;
+            lineY = boxY + (wide ? 8 : 4);
+        } else {
+            boxY = Y - B;
+            boxH = B;
+            lineY = boxY + 2;
+        }
+    } else if (notFitting == 0) {
+        boxY = Y - B;
+        boxH = B;
+        lineY = boxY;
+    } else {
+        const int32_t e = notFitting == 1 ? (wide ? 20 : 16) : 32;
+        boxY = Y - B - e;
+        boxH = B + e;
+        lineY = boxY;
+    }
+    FillPanelBox(0, X, boxY, D, boxH);
+    SetColour(kWhite);
+    int32_t y = lineY;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::u16string& t = texts[i];
+        if (measureSign(t, narrows[i]) <= N || (header && i == 0)) {
+            DrawCentred(t, boldFont, signSize, narrows[i], X + 4, N, y, X + 4);
+            y += l.lineAdvance;
+            continue;
+        }
+        const TextSplit split = WrapText(t, m.splits[i], N, kPanelTextSteps, measureSign);
+        int32_t th = 0, tw = 0;
+        SetFontSize(boldFont, signSize, signSize);
+        MeasureTextW(split.first.data(), static_cast<int32_t>(split.first.size()), boldFont, &tw, &th);
+        DrawCentred(split.first, boldFont, signSize, split.narrow, X + 4, N, y, X + 4);
+        DrawCentred(split.second, boldFont, signSize, split.narrow, X + 4, N, y + th, X + 4);
+        y += th + l.lineAdvance;
+    }
+}
+
+void NaviScreen::DrawStreetBox(bool lifted) {
+    const ManeuverView& m = maneuvers[0];
+    if (m.icon < 0 || boldFont < 0) return;
+    const bool wide = width() == 800;
+    const PanelLayout l = PanelLayoutFor(width());
+    const int32_t f = wide ? 170 : 100;
+    const int32_t x = width() - f - 1;
+    const int32_t textArea = wide ? 180 : 106;
+    const int32_t plain = wide ? 144 : 85;
+    const int32_t steps = wide ? 22 : 12;
+    int32_t bottom = height() - l.barHeight - 1;
+    if (lifted) bottom -= nextStopHeight + 2;
+
+    const int32_t textSize = wide ? 30 : 20;
+    auto measure = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, textSize, n); };
+    if (m.lengths[0] > 0) {
+        const std::u16string text(m.texts[0].data(), m.lengths[0]);
+        const int32_t narrow = NarrowToFit(text, f - 4, steps, textSize, measure);
+        const int32_t w = measure(text, narrow);
+        if (w <= f) {
+            const int32_t top = bottom - textArea;
+            DrawStreetBoxFrame(1, x, top, f, textArea);
+            SetColour(kWhite);
+            SetFontSize(boldFont, std::max(1, textSize - narrow), textSize);
+            DrawTextW(x + (f - w) / 2 + 1, top + 2, text.data(), static_cast<int32_t>(text.size()), boldFont);
+        } else {
+            const int32_t top = bottom - textArea - 20;
+            DrawStreetBoxFrame(2, x, top, f, textArea + 20);
+            SetColour(kWhite);
+            const TextSplit split = WrapText(text, m.splits[0], f - 4, steps, measure);
+            int32_t tw = 0, th = 0;
+            SetFontSize(boldFont, textSize, textSize);
+            MeasureTextW(split.first.data(), static_cast<int32_t>(split.first.size()), boldFont, &tw, &th);
+            DrawCentred(split.first, boldFont, textSize, split.narrow, x, f, top + 2, x + 1);
+            DrawCentred(split.second, boldFont, textSize, split.narrow, x, f, top + 2 + th, x + 1);
+        }
+        SetFontSize(boldFont, textSize, textSize);
+    } else {
+        DrawStreetBoxFrame(0, x, bottom - plain, f, plain);
+    }
+
+    const UnitSystem units = static_cast<UnitSystem>(std::min<uint8_t>(options_.distanceUnit, 2));
+    std::string number, unit;
+    const int kind = FormatDistance(m.distance, units, false, m.exitFlag != 0, &number, &unit);
+    if (number.empty()) return;
+    const int32_t numberSize = wide ? 50 : 40;
+    const std::u16string text = Widen(number);
+    auto measureNumber = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, numberSize, n); };
+    const int32_t narrow = NarrowToFit(text, f, steps, numberSize, measureNumber);
+    const int32_t lineY = bottom - textArea + (wide ? 50 : 26);
+    SetColour(kWhite);
+    DrawCentred(text, boldFont, numberSize, narrow, x, f, lineY, x);
+    if (kind == kDistanceNumber && !unit.empty()) {
+        const int32_t unitSize = wide ? 30 : 16;
+        DrawCentred(Widen(unit), boldFont, unitSize, 0, x, f, lineY + (wide ? 85 : 56), x);
+    }
+}
+
+void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour, int32_t localMinute) {
+    if (boldFont < 0) return;
+    const bool wide = width() == 800;
+    const bool metric = options_.distanceUnit == 0;
+    const int32_t w = metric ? nextStopWidthMetric : nextStopWidthImperial;
+    const int32_t left = width() - w - 1;
+    const int32_t y = nextStopY;
+    SetColour(kBlack);
+    FillRect(left, y, w, nextStopHeight);
+
+    char caption[96];
+    const char* word = GetText(194);
+    std::snprintf(caption, sizeof caption, "%s %d/%d", word != nullptr ? word : "", stop + 1, stops);
+    const int32_t captionSize = wide ? 22 : 12;
+    SetFontSize(boldFont, captionSize, captionSize);
+    SetColour(kWhite);
+    DrawText(left + 7, y + 3, caption, static_cast<int32_t>(std::strlen(caption)), boldFont);
+    DrawImage(left + 7, y + (wide ? 33 : 23), gServiceIconSet, 1);
+
+    const int32_t tx = left + 40;
+    const int32_t base = y + (wide ? 26 : 16);
+    const UnitSystem units = static_cast<UnitSystem>(std::min<uint8_t>(options_.distanceUnit, 2));
+    std::string number, unit;
+    FormatDistance(nextStopDistance, units, true, false, &number, &unit);
+    const int32_t numberSize = wide ? 30 : 20;
+    const int32_t unitSize = wide ? 20 : 12;
+    SetFontSize(boldFont, numberSize, numberSize);
+    SetColour(kBlue);
+    DrawText(tx, base, number.c_str(), static_cast<int32_t>(number.size()), boldFont);
+    int32_t nw = 0, nh = 0;
+    MeasureText(number.c_str(), static_cast<int32_t>(number.size()), boldFont, &nw, &nh);
+    SetFontSize(boldFont, unitSize, unitSize);
+    SetColour(kWhite);
+    DrawText(tx + nw + (wide ? 5 : 0), base + 7, unit.c_str(), static_cast<int32_t>(unit.size()), boldFont);
+
+    if (nextStopTime <= 0) return;
+    const int32_t ty = base + (wide ? 30 : 20);
+    SetFontSize(boldFont, numberSize, numberSize);
+    SetColour(kBlue);
+    if (options_.remainingTime) {
+        const std::string t = RemainingTimeText(nextStopTime);
+        DrawText(tx, ty, t.c_str(), static_cast<int32_t>(t.size()), boldFont);
+        return;
+    }
+    const ClockTime t = ArrivalTime(localHour, localMinute, nextStopTime, options_.twelveHour);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", t.hour, t.minute);
+    DrawText(tx, ty, clock, static_cast<int32_t>(std::strlen(clock)), boldFont);
+    if (options_.twelveHour && !options_.noAmPm) {
+        int32_t cw = 0, ch = 0;
+        MeasureText(clock, static_cast<int32_t>(std::strlen(clock)), boldFont, &cw, &ch);
+        const char* suffix = GetText(t.morning ? 95 : 96);
+        if (suffix != nullptr) {
+            SetFontSize(boldFont, unitSize, unitSize);
+            SetColour(kWhite);
+            DrawText(tx + cw + 5, ty + 7 + (wide ? 2 : 0), suffix, static_cast<int32_t>(std::strlen(suffix)), boldFont);
+        }
+    }
+}
+
+}  // namespace nav

@@ -1,0 +1,224 @@
+#include "nav/screens/map/panel_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "nav/text/text_table.h"
+
+namespace nav {
+namespace {
+
+constexpr int kTextWarnYards = 124;
+constexpr int kTextWarnNone = 125;
+constexpr int kTextWarnFeet = 173;
+
+struct Place {
+    int16_t icon;
+    int16_t wx, wy;  // 800 wide
+    int16_t nx, ny;  // other screens
+};
+
+constexpr Place kArrows[] = {
+    {2, 23, 47, 15, 23},   {3, 28, 13, 23, 13},   {4, 43, 12, 34, 8},    {5, 84, 30, 62, 22},
+    {6, 78, 12, 56, 8},    {7, 82, 13, 58, 13},   {8, 84, 46, 57, 23},   {9, 45, 29, 32, 18},
+    {11, 54, 30, 42, 22},  {12, 84, 30, 62, 22},  {13, 114, 30, 82, 22}, {14, 48, 35, 35, 21},
+    {15, 86, 35, 60, 21},  {19, 37, 18, 37, 20},  {20, 49, 20, 49, 22},  {22, 39, 20, 39, 22},
+    {24, 45, 17, 45, 19},  {25, 52, 18, 52, 20},  {28, 52, 106, 34, 72}, {29, 20, 95, 18, 64},
+    {30, 12, 86, 8, 59},   {31, 7, 74, 8, 50},    {32, 22, 59, 14, 40},  {33, 42, 48, 28, 32},
+    {34, 49, 34, 32, 23},  {35, 45, 26, 31, 19},  {36, 47, 31, 31, 22},  {37, 48, 41, 32, 28},
+    {38, 48, 48, 32, 34},  {39, 47, 48, 32, 34},  {40, 46, 48, 32, 33},  {41, 47, 47, 32, 33},
+    {42, 49, 49, 33, 33},  {43, 49, 48, 34, 34},  {44, 46, 72, 31, 49},  {45, 43, 52, 28, 32},
+    {46, 102, 106, 68, 72}, {47, 102, 95, 68, 64}, {48, 102, 86, 68, 59}, {49, 102, 74, 68, 50},
+    {50, 102, 59, 68, 40}, {51, 102, 48, 69, 32}, {52, 102, 34, 68, 23}, {53, 95, 26, 64, 19},
+    {54, 64, 31, 45, 22},  {55, 36, 41, 26, 28},  {56, 25, 48, 18, 34},  {57, 8, 48, 8, 34},
+    {58, 10, 48, 8, 33},   {59, 31, 47, 21, 33},  {60, 49, 49, 34, 33},  {61, 49, 48, 34, 34},
+    {62, 8, 72, 9, 49},    {63, 43, 52, 28, 32},  {64, 31, 16, 31, 18},
+};
+
+constexpr int16_t kArmsWide[16][2] = {
+    {101, 127}, {56, 120}, {27, 106}, {17, 93},  {16, 80},  {23, 63},  {41, 50},  {71, 43},
+    {106, 43},  {132, 43}, {158, 50}, {178, 63}, {191, 81}, {184, 93}, {163, 107}, {134, 120},
+};
+constexpr int16_t kArmsNarrow[16][2] = {
+    {67, 86}, {35, 82}, {16, 74}, {10, 65}, {9, 55},   {15, 43},  {28, 36},  {47, 29},
+    {69, 30}, {88, 30}, {106, 37}, {120, 43}, {126, 56}, {121, 66}, {107, 75}, {91, 80},
+};
+
+bool Fits(std::u16string_view text, int32_t width, int32_t narrow, const TextMeasure& measure) {
+    return measure(text, narrow) <= width;
+}
+
+}  // namespace
+
+PanelLayout PanelLayoutFor(int32_t screenWidth) {
+    if (screenWidth == 800) {
+        return {261, 195, 64, 39, 35, 90, 30, 90, 60, 3, 28, 24, 36, 30, 36, 77, 5, 0, 70};
+    }
+    if (screenWidth >= 480) {
+        return {172, 115, 36, 23, 5, 0, 0, 0, 9, 1, 18, 14, 26, 20, 22, 48, 5, 2, 39};
+    }
+    return {104, 92, 36, 23, 5, 0, 0, 0, 9, 1, 18, 14, 26, 20, 22, 48, 5, 2, 39};
+}
+
+int32_t PanelDistance(int32_t metres, int distanceUnit) {
+    if (distanceUnit == 1 || distanceUnit == 2) {
+        return static_cast<int32_t>(metres * 1.0936132983377078);
+    }
+    return metres;
+}
+
+bool NearForm(int32_t d) { return d <= kNearFormDistance; }
+
+int LitSegments(int32_t d) {
+    if (d > 500) return 0;
+    if (d > 400) return 1;
+    if (d > 300) return 2;
+    if (d > 200) return 3;
+    if (d > 100) return 4;
+    if (d > 50) return 5;
+    return 6;
+}
+
+int32_t PanelLeft(int32_t width, const PanelLayout& l) { return width - l.panelWidth - 2; }
+
+int32_t PanelTop(int32_t height, const PanelLayout& l) {
+    return height - l.textHeight - l.arrowHeight - l.barHeight + 5;
+}
+
+int32_t DistanceBarX(int32_t width, const PanelLayout& l, bool near, int32_t segmentWidth) {
+    const int32_t x = PanelLeft(width, l) + (near ? l.nearBarX : l.barX) + 139 + l.originX;
+    if (width >= 480) return x;
+    return std::min(x, width - segmentWidth - 4);
+}
+
+bool ArrowPlacement(int32_t icon, bool wide, int32_t* ax, int32_t* ay) {
+    for (const Place& p : kArrows) {
+        if (p.icon != icon) continue;
+        *ax = wide ? p.wx : p.nx;
+        *ay = wide ? p.wy : p.ny;
+        return true;
+    }
+    return false;
+}
+
+bool ArmPlacement(int32_t direction, bool wide, int32_t* rx, int32_t* ry) {
+    if (direction < 0 || direction > 15) return false;
+    const int16_t* p = wide ? kArmsWide[direction] : kArmsNarrow[direction];
+    *rx = p[0];
+    *ry = p[1];
+    return true;
+}
+
+int32_t NarrowToFit(std::u16string_view text, int32_t width, int32_t maxSteps, int32_t fontSize,
+                    const TextMeasure& measure) {
+    // A font narrowed to no width draws nothing: one pixel is the floor.
+    const int32_t floor = std::max(0, fontSize - 1);
+    const int32_t limit = maxSteps < 0 ? floor : std::min(maxSteps, floor);
+    int32_t narrow = 0;
+    while (!Fits(text, width, narrow, measure) && narrow < limit) ++narrow;
+    return narrow;
+}
+
+TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, int32_t maxSteps,
+                   const TextMeasure& measure) {
+    TextSplit out;
+    const int32_t length = static_cast<int32_t>(text.size());
+    if (length < 2) {
+        out.first = std::u16string(text);
+        return out;
+    }
+    int32_t cut = -1;   // where the first part ends
+    int32_t skip = 0;   // units dropped at the break
+    for (int32_t i = length - 1; i > 0; --i) {
+        if (text[static_cast<size_t>(i)] == u' ' && Fits(text.substr(0, static_cast<size_t>(i)), width, 0, measure)) {
+            cut = i;
+            skip = 1;
+            break;
+        }
+    }
+    const bool hasPreferred = preferred > 0 && preferred < length;
+    if (cut >= 0 && hasPreferred) {
+        const int32_t h = length / 2;
+        if (std::abs(h - cut) > length / 5 && std::abs(h - cut) > std::abs(h - preferred)) {
+            cut = preferred;
+            skip = 0;
+        }
+    }
+    if (cut < 0) {
+        if (hasPreferred) {
+            cut = preferred;
+        } else {
+            // Shorten from the end until the rest fits; a text of which no
+            // unit fits still breaks after its first.
+            int32_t keep = length;
+            while (keep > 1 && !Fits(text.substr(0, static_cast<size_t>(keep)), width, 0, measure)) --keep;
+            cut = std::max(1, keep - 1);
+        }
+        skip = 0;
+    }
+    out.first = std::u16string(text.substr(0, static_cast<size_t>(cut)));
+    out.second = std::u16string(text.substr(static_cast<size_t>(cut + skip)));
+    const std::u16string& wider =
+        measure(out.first, 0) >= measure(out.second, 0) ? out.first : out.second;
+    out.narrow = 0;
+    while (out.narrow < maxSteps && !Fits(wider, width, out.narrow, measure)) ++out.narrow;
+    return out;
+}
+
+std::string RemainingTimeText(int32_t seconds) {
+    if (seconds <= 0) return {};
+    const int32_t minutes = seconds / 60 + 1;
+    const int32_t hours = minutes / 60;
+    char text[32];
+    if (hours >= 100) {
+        std::snprintf(text, sizeof text, "%d h", hours);
+    } else {
+        std::snprintf(text, sizeof text, "%2d:%02d", hours, minutes % 60);
+    }
+    return text;
+}
+
+ClockTime ArrivalTime(int32_t localHour, int32_t localMinute, int32_t seconds, bool twelveHour) {
+    const int32_t minutes = seconds / 60 + 1;
+    ClockTime t;
+    t.hour = (localHour + (localMinute + minutes) / 60) % 24;
+    t.minute = (localMinute + minutes) % 60;
+    t.morning = t.hour < 12;
+    if (twelveHour) {
+        if (t.hour > 12) t.hour -= 12;
+        else if (t.hour == 0) t.hour = 12;
+    }
+    return t;
+}
+
+void FormatWarningValues(int32_t first, int32_t second, bool withUnit, int distanceUnit,
+                         std::string* p, std::string* q, std::string* r) {
+    double factor = 1.0;
+    std::string unit = "m";
+    if (distanceUnit == 1) {
+        factor = 1.0936;
+        unit = GetText(kTextWarnYards);
+    } else if (distanceUnit == 2) {
+        factor = 3.28084;
+        unit = GetText(kTextWarnFeet);
+    }
+    char text[64];
+    if (p != nullptr) {
+        const int v = static_cast<int>(first * factor);
+        if (withUnit) std::snprintf(text, sizeof text, "%d%s", v, unit.c_str());
+        else std::snprintf(text, sizeof text, "%d", v);
+        *p = text;
+    }
+    if (second <= 0) {
+        if (q != nullptr) *q = GetText(kTextWarnNone);
+        return;
+    }
+    if (q != nullptr) {
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(second * factor));
+        *q = text;
+    }
+    if (r != nullptr) *r = unit;
+}
+
+}  // namespace nav
