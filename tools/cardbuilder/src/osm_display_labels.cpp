@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 
 namespace nav::cardbuilder {
@@ -163,16 +164,27 @@ void AddCoarseRoadLabels(const OsmRoadSet& roads, const std::vector<uint32_t>* n
         if (!r.ref.empty() &&
             std::none_of(r.ref.begin(), r.ref.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             byRef[r.ref].push_back(i);
-        if (nameIds && static_cast<size_t>(p.road) < nameIds->size() && (*nameIds)[static_cast<size_t>(p.road)] != 0xFFFFFFFFu)
+        // A name that only repeats the number is not shown twice.
+        if (nameIds && static_cast<size_t>(p.road) < nameIds->size() &&
+            (*nameIds)[static_cast<size_t>(p.road)] != 0xFFFFFFFFu && r.name != r.ref)
             byName[(*nameIds)[static_cast<size_t>(p.road)]].push_back(i);
     }
     // One label per level that draws the road (as the road lines), on
-    // polylines long enough at that level.
+    // polylines long enough at that level; the two carriageways of a road
+    // and pieces joined apart share one label where they lie close.
+    std::map<std::pair<int, std::string>, std::vector<Pt>> placed;  // (level, text or name) -> points
     auto place = [&](const std::vector<Pt>& line, int group, double fraction, const DisplayRoadLabel& proto) {
         const double length = Length(line);
         const Pt at = Along(line, fraction);
+        const std::string what = proto.kind == DisplayRoadLabel::Kind::kText ? proto.text : "#" + std::to_string(proto.nameId);
         for (int level = 1; level < kLevels && group <= kLevels - 1 - level; ++level) {
-            if (length < kMinLabelPixels * UnitsPerPixel(level)) continue;
+            const double room = kMinLabelPixels * UnitsPerPixel(level);
+            if (length < room) continue;
+            std::vector<Pt>& same = placed[{level, what}];
+            if (std::any_of(same.begin(), same.end(),
+                            [&](const Pt& p) { return std::hypot(double(p.x - at.x), double(p.y - at.y)) < room; }))
+                continue;
+            same.push_back(at);
             DisplayRoadLabel label = proto;
             RoadBlockContent& block = (*tiles)[TileOf(level, at.x, at.y, &label.position)];
             if (block.labels.size() >= 255) continue;
