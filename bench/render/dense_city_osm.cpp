@@ -64,14 +64,16 @@ bool WriteDenseCityOsm(const std::string& path, int blocks) {
         for (int c0 = 0; c0 < blocks; c0 += 10) {
             std::vector<long> nodes;
             for (int c = c0; c <= std::min(c0 + 10, blocks); ++c) nodes.push_back(grid[static_cast<size_t>(r) * n + c]);
-            out.Way(nodes, {{"highway", StreetClass(r)}});
+            const std::string name = "Row Street " + std::to_string(r);
+            out.Way(nodes, {{"highway", StreetClass(r)}, {"name", name.c_str()}});
         }
     }
     for (int c = 0; c < n; ++c) {
         for (int r0 = 0; r0 < blocks; r0 += 10) {
             std::vector<long> nodes;
             for (int r = r0; r <= std::min(r0 + 10, blocks); ++r) nodes.push_back(grid[static_cast<size_t>(r) * n + c]);
-            out.Way(nodes, {{"highway", StreetClass(c + 3)}});
+            const std::string name = "Column Avenue " + std::to_string(c);
+            out.Way(nodes, {{"highway", StreetClass(c + 3)}, {"name", name.c_str()}});
         }
     }
     // Blocks: most hold twelve buildings on a land use; some are parks or

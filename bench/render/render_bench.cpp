@@ -27,6 +27,8 @@
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen_styles.h"
+#include "nav/search/code_page.h"
+#include "nav/ui/font_mgr.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ struct BenchCard {
             return;
         }
         nav::RegisterMapHeaderPart();
+        nav::search::RegisterCodePagePart();
+        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
         err = db.Open(&file, 8 << 20);
         const nav::MapHeader* header = nav::GetMapHeader(&db);
         if (err != 0 || !header) {
@@ -104,7 +108,21 @@ struct BenchCard {
     }
 };
 
+// Labels in the regular face at the wide layout's size, as mapshot draws them.
+void UseFonts() {
+    static nav::FontMgr fonts(nav::LayoutFontConfig(kWidth, kHeight));
+    static const bool once = [] {
+        nav::pgFontMgr = &fonts;
+        const int32_t font = fonts.GetFont("VERA_SANS_N");
+        fonts.SetFontSize(font, 16, 16);
+        fonts.SetRotatedFontSize(16, 16);
+        return true;
+    }();
+    (void)once;
+}
+
 BenchCard* DenseCity() {
+    UseFonts();
     static std::unique_ptr<BenchCard> card = [] {
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nav-render-bench";
         std::filesystem::create_directories(dir);
@@ -125,6 +143,7 @@ BenchCard* DenseCity() {
 }
 
 BenchCard* NamedCard() {
+    UseFonts();
     static std::unique_ptr<BenchCard> card = [] {
         const char* path = std::getenv("NAV_BENCH_CARD");
         auto c = std::make_unique<BenchCard>(path ? path : "");
@@ -202,6 +221,42 @@ void Pan(benchmark::State& state, BenchCard* card) {
     Counters(state, *card, gAllocatedBytes.load() - before, frames);
 }
 
+// Full flat frames with and without labels, and tilted redraws that put
+// the saved labels back without placing them.
+void Labels(benchmark::State& state, BenchCard* card) {
+    if (!card->error.empty()) {
+        state.SkipWithError(card->error.c_str());
+        return;
+    }
+    const uint32_t scale = static_cast<uint32_t>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));  // 0 no labels, 1 labels, 2 tilted redraw
+    nav::MapFrame* frame = card->renderer.frame();
+    frame->SetLabelsOn(mode != 0);
+    const bool tilted = mode == 2;
+    nav::RenderRequest q;
+    q.scale = scale;
+    q.screenPoint = tilted ? nav::PixelPoint{kWidth / 2, 2 * kHeight / 3} : nav::PixelPoint{kWidth / 2, kHeight / 2};
+    q.mapPoint = card->centre;
+    q.viewMode = tilted ? nav::kViewTilted : nav::kViewFlat;
+    q.depth = tilted ? card->depth : 0;
+    card->renderer.RenderSync(scale, q.screenPoint, q.mapPoint, 0, 0, q.viewMode, q.depth);  // places and saves
+    q.newLabels = tilted ? 0 : 1;
+    const uint64_t before = gAllocatedBytes.load();
+    int64_t frames = 0;
+    size_t saved = frame->savedLabels().size();
+    for (auto _ : state) {
+        while (!card->renderer.RequestFrame(q)) std::this_thread::yield();
+        while (card->renderer.IsBusy()) std::this_thread::yield();
+        card->renderer.TakeFrame(1);
+        ++frames;
+    }
+    Counters(state, *card, gAllocatedBytes.load() - before, frames);
+    state.counters["placed"] = static_cast<double>(frame->placedRects().size());
+    state.counters["saved"] = static_cast<double>(saved);
+    frame->SetLabelsOn(true);
+}
+
+void BM_DenseCityLabels(benchmark::State& state) { Labels(state, DenseCity()); }
 void BM_DenseCityFrame(benchmark::State& state) { Frames(state, DenseCity()); }
 void BM_DenseCityPan(benchmark::State& state) { Pan(state, DenseCity()); }
 void BM_CardFrame(benchmark::State& state) { Frames(state, NamedCard()); }
@@ -214,6 +269,12 @@ void FrameArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_DenseCityFrame)->Apply(FrameArgs);
+BENCHMARK(BM_DenseCityLabels)
+    ->ArgsProduct({{5000, 20000}, {0, 1}})
+    ->Args({5000, 2})
+    ->ArgNames({"scale", "labels"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_DenseCityPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CardFrame)->Apply(FrameArgs);
 BENCHMARK(BM_CardPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond)->UseRealTime();

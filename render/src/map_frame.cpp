@@ -243,7 +243,6 @@ int MapFrame::Setup(uint32_t scale, PixelPoint screenPoint, MapPoint mapPoint, i
 int MapFrame::Draw(uint32_t scale, PixelPoint screenPoint, MapPoint mapPoint, int32_t heading,
                    uint8_t language, int32_t viewMode, int32_t depth, uint8_t layers,
                    int8_t newLabels) {
-    (void)newLabels;  // road labels are placed by the label step
     if (!painter_ || !styles_) return 0;
     // Screens change styles and the scale under this lock: the frame keeps
     // what it started with.
@@ -273,8 +272,17 @@ int MapFrame::Draw(uint32_t scale, PixelPoint screenPoint, MapPoint mapPoint, in
         painter_->DrawSky(styles_->GetSkyHeight());
     }
     if (rest) {
+        if (labelsOn_) DrawPlaceLabels();
         if (drawer_) drawer_->DrawPointLayers(*this);
         RunPainters(2);
+        // Road labels: placed anew, or those of the last placing put back.
+        if (labelsOn_ && newLabels) {
+            saved_.clear();
+            savedText_.clear();
+            PlaceRoadLabels();
+        } else if (labelsOn_) {
+            DrawSavedLabels();
+        }
     }
     painter_->ResetClip();
     lastLayers_ = layers;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,153 @@ TEST_F(MapshotTest, DrawsTheDemoTownAndPrintsItsSetUp) {
     ASSERT_EQ(t.code, 0) << t.out;
     EXPECT_EQ(t.out.rfind("scale=20000 ppm=2952.7559 mpp=6.7733 ", 0), 0u) << t.out;
     EXPECT_NE(t.out.find(" heading=90 view=tilted anchor=240,181 "), std::string::npos) << t.out;
+}
+
+// The demo town's nodes and named ways, read from its OSM text.
+struct TownText {
+    std::map<long long, std::pair<double, double>> nodes;  // lat, lon
+    std::map<std::string, std::vector<std::vector<long long>>> ways;  // by name
+    std::map<std::string, std::pair<double, double>> places;
+};
+
+std::string Attr(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + "=\"");
+    if (at == std::string::npos) return "";
+    const size_t from = at + key.size() + 3;
+    return line.substr(from, line.find('"', from) - from);
+}
+
+TownText ReadTown(const std::string& path) {
+    TownText t;
+    std::ifstream in(path);
+    std::string line, name, place, ref;
+    long long node = -1;
+    std::vector<long long> refs;
+    bool inWay = false;
+    while (std::getline(in, line)) {
+        if (line.find("<node ") != std::string::npos) {
+            node = std::stoll(Attr(line, "id"));
+            t.nodes[node] = {std::stod(Attr(line, "lat")), std::stod(Attr(line, "lon"))};
+            name.clear();
+            place.clear();
+        } else if (line.find("<way ") != std::string::npos) {
+            inWay = true;
+            refs.clear();
+            name.clear();
+            ref.clear();
+        } else if (line.find("<nd ") != std::string::npos) {
+            refs.push_back(std::stoll(Attr(line, "ref")));
+        } else if (line.find("<tag ") != std::string::npos) {
+            if (Attr(line, "k") == "name") name = Attr(line, "v");
+            if (Attr(line, "k") == "place") place = Attr(line, "v");
+            if (Attr(line, "k") == "ref") ref = Attr(line, "v");
+            if (!inWay && !name.empty() && !place.empty()) t.places[name] = t.nodes[node];
+        } else if (line.find("</way>") != std::string::npos) {
+            if (!name.empty()) t.ways[name].push_back(refs);
+            // Road numbers name their road too, with or without a direction.
+            for (size_t from = 0; !ref.empty() && from <= ref.size();) {
+                size_t to = ref.find(';', from);
+                if (to == std::string::npos) to = ref.size();
+                const std::string number = ref.substr(from, to - from);
+                t.ways[number].push_back(refs);
+                if (number.size() > 2 && number[number.size() - 2] == ' ')
+                    t.ways[number.substr(0, number.size() - 2)].push_back(refs);
+                from = to + 1;
+            }
+            inWay = false;
+        }
+    }
+    return t;
+}
+
+struct LabelItem {
+    std::string kind, text;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+std::vector<LabelItem> ReadItems(const std::string& path) {
+    std::vector<LabelItem> items;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        LabelItem i;
+        char kind[16] = {};
+        int cls = 0, angle = 0;
+        if (std::sscanf(line.c_str(), "item kind=%15s class=%d x=%d y=%d w=%d h=%d angle=%d", kind, &cls, &i.x, &i.y,
+                        &i.w, &i.h, &angle) != 7)
+            continue;
+        i.kind = kind;
+        const size_t q = line.find("text=\"");
+        i.text = line.substr(q + 6, line.size() - q - 7);
+        items.push_back(i);
+    }
+    return items;
+}
+
+// On the demo card, north up: the labels placed never overlap, a road's
+// label lies on a road of that name and a place's label on its place.
+TEST_F(MapshotTest, LabelsOutNameRoadsAndPlacesWhereTheyAre) {
+    ASSERT_TRUE(built_) << buildError_;
+    const TownText town = ReadTown(NAV_DEMO_OSM);
+    const struct {
+        const char* center;
+        int denominator;
+    } views[] = {{"48.0132,7.9937", 5000}, {"48.0132,7.9937", 10000}, {"48.013,8.0", 40000}};
+    int roads = 0, places = 0;
+    for (const auto& v : views) {
+        const std::string labels = Out("labels.txt");
+        const ToolRun r = Mapshot(Card() + " --center " + v.center + " --denominator " +
+                                  std::to_string(v.denominator) + " --size 800x480 --labels-out " + labels + " " +
+                                  Out("labels.png"));
+        ASSERT_EQ(r.code, 0) << r.out;
+        double lat[4], lon[4];
+        const size_t at = r.out.find("corners=");
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at, "corners=%lf,%lf %lf,%lf %lf,%lf %lf,%lf", &lat[0], &lon[0], &lat[1],
+                              &lon[1], &lat[2], &lon[2], &lat[3], &lon[3]),
+                  8);
+        // Corners 0 top-left, 2 bottom-right of the flat north-up frame.
+        auto pixel = [&](std::pair<double, double> ll) {
+            return std::pair<double, double>{(ll.second - lon[0]) / (lon[2] - lon[0]) * 800,
+                                             (ll.first - lat[0]) / (lat[2] - lat[0]) * 480};
+        };
+        const std::vector<LabelItem> items = ReadItems(labels);
+        for (size_t a = 0; a < items.size(); ++a) {
+            for (size_t b = a + 1; b < items.size(); ++b) {
+                const LabelItem &p = items[a], &q = items[b];
+                if (p.kind == "shield" || q.kind == "shield") continue;
+                const bool overlap = std::min(p.x + p.w, q.x + q.w) >= std::max(p.x, q.x) &&
+                                     std::min(p.y + p.h, q.y + q.h) >= std::max(p.y, q.y);
+                EXPECT_FALSE(overlap) << p.text << " / " << q.text << " at 1:" << v.denominator;
+            }
+        }
+        for (const LabelItem& i : items) {
+            if (i.kind == "place") {
+                ++places;
+                ASSERT_TRUE(town.places.count(i.text)) << i.text;
+                const auto [px, py] = pixel(town.places.at(i.text));
+                EXPECT_NEAR(px, i.x + i.w / 2.0, 4) << i.text;
+                EXPECT_NEAR(py, i.y + i.h / 2.0, 4) << i.text;
+            } else if (i.kind == "road") {
+                ++roads;
+                ASSERT_TRUE(town.ways.count(i.text)) << i.text;
+                // Some segment of a way of that name crosses the label's box.
+                bool crosses = false;
+                for (const auto& way : town.ways.at(i.text)) {
+                    for (size_t k = 0; k + 1 < way.size() && !crosses; ++k) {
+                        const auto a = pixel(town.nodes.at(way[k])), b = pixel(town.nodes.at(way[k + 1]));
+                        for (int s = 0; s <= 100 && !crosses; ++s) {
+                            const double x = a.first + (b.first - a.first) * s / 100;
+                            const double y = a.second + (b.second - a.second) * s / 100;
+                            crosses = x >= i.x - 2 && x <= i.x + i.w + 2 && y >= i.y - 2 && y <= i.y + i.h + 2;
+                        }
+                    }
+                }
+                EXPECT_TRUE(crosses) << i.text << " at 1:" << v.denominator;
+            }
+        }
+    }
+    EXPECT_GE(roads, 5);
+    EXPECT_GE(places, 3);
 }
 
 // The pixels of a PNG as packed RGB, empty when it cannot be read.

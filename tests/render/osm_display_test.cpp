@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -27,6 +28,9 @@ namespace {
 using cardbuilder::DisplayCoords;
 using cardbuilder::OsmDisplayArea;
 using cardbuilder::OsmDisplaySet;
+using cardbuilder::OsmPlaceNode;
+using cardbuilder::OsmPlaceSet;
+using cardbuilder::OsmRoadSet;
 
 TEST(DisplayTypes, FollowTheTagTables) {
     struct Case {
@@ -281,6 +285,98 @@ TEST(DemoDisplayCard, HoldsTheTownsDisplayFeatures) {
         }
     }
     EXPECT_EQ(courtyards, 1);
+}
+
+// Place labels go to the levels of their class as texts of the character
+// table; a name the table cannot hold whole is left out and counted. The
+// numbered roads carry their ref as own text and their name as a name
+// reference on the coarse levels.
+TEST(DisplayLabels, PlacesByClassAndLevelRoadNumbersAndNames) {
+    OsmPlaceSet places;
+    const std::pair<const char*, const char*> nodes[] = {
+        {"city", "Rheinfeld"}, {"town", "Lindenau"}, {"village", "Auenheim"}, {"suburb", "Oststadt"},
+        {"hamlet", "Eckhof"},  {"locality", "Feld"}, {"town", "Kaputt"},
+    };
+    for (const auto& [kind, name] : nodes) {
+        OsmPlaceNode n;
+        n.lon = 1000, n.lat = 1000;
+        n.place = kind;
+        n.tags = {{"name", name}};
+        places.placeNodes.push_back(n);
+    }
+    cardbuilder::DisplayLabelSource source;
+    source.encode = [](const std::string& utf8, int* slot, std::vector<uint8_t>* codes) {
+        if (utf8 == "Kaputt") return false;
+        *slot = 2;
+        codes->assign(utf8.begin(), utf8.end());
+        return true;
+    };
+    OsmRoadSet roads;
+    roads.roads.resize(1);
+    roads.roads[0].highway = "motorway";
+    roads.roads[0].ref = "A 81";
+    const std::vector<uint32_t> names = {528};
+    source.roads = &roads;
+    source.roadNameIds = &names;
+    std::vector<cardbuilder::Piece> pieces(1);
+    pieces[0].road = 0, pieces[0].level = 0, pieces[0].pts = {{0, 2000}, {20000, 2000}};
+    OsmDisplaySet s = Box();
+    s.maxLon = s.maxLat = 20000;
+    std::vector<uint8_t> roadSection, areaSection;
+    cardbuilder::DisplayBuildStats stats;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildDisplaySections(s, &places, pieces, 0, 0, &roadSection, &areaSection, &stats,
+                                                  &error, source))
+        << error;
+    EXPECT_EQ(stats.placeLabels, 5u);
+    EXPECT_EQ(stats.placeLabelsUncodable, 1u);
+
+    test::LayerMap map;
+    ASSERT_TRUE(map.Open(roadSection, areaSection, 10));
+    BaseMapLayer a;
+    ASSERT_EQ(a.OpenSection(&map.db, 2), 0);
+    std::map<int, std::vector<std::string>> byLevel;
+    for (int level = 0; level < 5; ++level) {
+        if (a.SelectTile(0, 0, level) != 0) continue;
+        PlaceLabelRecord rec;
+        for (bool first = true; a.NextPlaceLabel(&rec, first); first = false) {
+            EXPECT_FALSE(rec.isNameRef);
+            EXPECT_EQ(rec.codePage, 2);
+            byLevel[level].push_back(std::to_string(rec.labelClass) +
+                                     std::string(reinterpret_cast<const char*>(rec.text), rec.textLength));
+        }
+    }
+    EXPECT_EQ(byLevel, (std::map<int, std::vector<std::string>>{
+                           {0, {"1Rheinfeld", "2Lindenau", "3Auenheim", "3Oststadt", "4Eckhof"}},
+                           {1, {"1Rheinfeld", "2Lindenau", "3Auenheim", "3Oststadt"}},
+                           {2, {"1Rheinfeld", "2Lindenau"}},
+                           {3, {"1Rheinfeld"}}}));
+
+    // The motorway (routing level 0, 20,000 units) is long enough for labels
+    // at display levels 1 and 2; its number half way, its name a quarter along.
+    RoadDrawLayer r;
+    ASSERT_EQ(r.OpenSection(&map.db, 1), 0);
+    std::vector<std::string> labels;
+    for (int level = 1; level < 5; ++level) {
+        for (int32_t x = 0; x < 12; ++x) {
+            if (r.SelectTile(x, 0, level) != 0) continue;
+            for (uint32_t i = 0; i < r.labelCount(); ++i) {
+                RoadLabel l;
+                uint8_t page = 0, text[64];
+                uint32_t n = 0;
+                ASSERT_TRUE(r.GetRoadLabel(i, &l, &page, &n, text));
+                const int32_t at = x * 4000 * (level == 1 ? 5 : level == 2 ? 25 : level == 3 ? 125 : 625) +
+                                   l.position.x * (level == 1 ? 5 : level == 2 ? 25 : level == 3 ? 125 : 625);
+                labels.push_back(std::to_string(level) + (l.ownText ? " text " + std::string(text, text + n)
+                                                                    : " name " + std::to_string(l.nameId)) +
+                                 " at " + std::to_string(at / 1000));
+            }
+        }
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"1 name 528 at 5", "1 text A 81 at 10", "2 name 528 at 5",
+                                                "2 text A 81 at 10"}));
+    EXPECT_EQ(stats.roadLabels, 4u);
 }
 
 // A card from a real extract: its display layers decode and hold the kinds

@@ -520,6 +520,14 @@ int BuildFromOsm(int argc, char** argv) {
             std::snprintf(item, sizeof item, " %zu:%zu", l, stats.display.roadRecords[l]);
             counts += item;
         }
+        std::snprintf(item, sizeof item, "; labels: %zu places", stats.display.placeLabels);
+        counts += item;
+        if (stats.display.placeLabelsUncodable != 0) {
+            std::snprintf(item, sizeof item, " (%zu names left out)", stats.display.placeLabelsUncodable);
+            counts += item;
+        }
+        std::snprintf(item, sizeof item, ", %zu road", stats.display.roadLabels);
+        counts += item;
         std::fprintf(stderr, "mkcard: display layers: area records by type%s\n", counts.c_str());
     }
     for (const std::string& w : stats.display.warnings) std::fprintf(stderr, "mkcard: warning: %s\n", w.c_str());

@@ -139,8 +139,14 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     text.Write(trace, writer.get(), stats);
     const OsmDisplaySet noDisplay;
     std::vector<uint8_t> roadSection, areaSection;
+    DisplayLabelSource labels;
+    labels.roads = &roads;
+    labels.roadNameIds = &text.roadNameOffsets();
+    labels.encode = [&text](const std::string& utf8, int* slot, std::vector<uint8_t>* codes) {
+        return text.EncodeText(utf8, slot, codes);
+    };
     if (!BuildDisplaySections(display ? *display : noDisplay, places, pieces, originLon, originLat, &roadSection,
-                              &areaSection, &stats->display, error)) {
+                              &areaSection, &stats->display, error, labels)) {
         return false;
     }
     writer->SetLayerSection(kRoadDisplaySection, std::move(roadSection));

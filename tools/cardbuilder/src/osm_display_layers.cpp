@@ -11,6 +11,7 @@
 #include "nav/cardbuilder/display_layer_writer.h"
 #include "nav/cardbuilder/osm_display.h"
 #include "nav/cardbuilder/osm_places.h"
+#include "osm_display_labels.h"
 #include "road_tiler.h"
 
 namespace nav::cardbuilder {
@@ -246,7 +247,7 @@ void Chunks(const std::vector<DisplayPoint>& pts, Fn fn) {
     }
 }
 
-using TileKey = std::tuple<int, int32_t, int32_t>;
+using TileKey = DisplayTileKey;
 
 // Each warning once.
 void Warn(DisplayBuildStats* stats, const std::string& w) {
@@ -403,7 +404,8 @@ bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::s
 
 bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, const std::vector<Piece>& pieces,
                           int32_t originLon, int32_t originLat, std::vector<uint8_t>* roadSection,
-                          std::vector<uint8_t>* areaSection, DisplayBuildStats* stats, std::string* error) {
+                          std::vector<uint8_t>* areaSection, DisplayBuildStats* stats, std::string* error,
+                          const DisplayLabelSource& labels) {
     DisplayBuildStats local;
     if (!stats) stats = &local;
     *stats = {};
@@ -549,6 +551,9 @@ bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, c
             addLine(0, p, true, group);
         }
     }
+
+    if (places && labels.encode) AddPlaceLabels(*places, originLon, originLat, labels.encode, &areaTiles, stats);
+    if (labels.roads) AddCoarseRoadLabels(*labels.roads, labels.roadNameIds, pieces, &roadTiles, stats);
 
     DisplayLayerWriter areaWriter(DisplayLayerWriter::Kind::kAreas);
     DisplayLayerWriter roadWriter(DisplayLayerWriter::Kind::kRoads);

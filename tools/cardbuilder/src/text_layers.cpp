@@ -294,6 +294,10 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
     }
     const RoadNameSection section = BuildRoadNameSection(records, 1);
     *count = records.size();
+    roadNameOffsets_.assign(roadTexts_.size(), 0xFFFFFFFFu);
+    for (size_t ri = 0; ri < roadTexts_.size(); ++ri) {
+        if (roadTexts_[ri].name >= 0) roadNameOffsets_[ri] = section.offsets[recordOf(roadTexts_[ri].name, 0)];
+    }
 
     std::vector<LinkNameTile> tiles(tileLinks_.size());
     for (size_t t = 0; t < tiles.size(); ++t) tiles[t].links.resize(tileLinks_[t]);

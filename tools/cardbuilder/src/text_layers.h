@@ -65,6 +65,15 @@ public:
                  int32_t originLat);
     const std::vector<PieceExtras>& extras() const { return extras_; }
     std::vector<uint8_t> SlotLanguages() const { return chars_.SlotLanguages(); }
+    // A neutral-language text as one-byte codes of the character table
+    // (after Prepare); false when the table cannot hold it whole.
+    bool EncodeText(const std::string& utf8, int* slot, std::vector<uint8_t>* codes) const {
+        return chars_.EncodeWhole(0, ToUtf16(utf8), slot, codes);
+    }
+
+    // The road-name record (its section offset) of each road's name, after
+    // Write; 0xFFFFFFFF for a road without one.
+    const std::vector<uint32_t>& roadNameOffsets() const { return roadNameOffsets_; }
 
     // Every text section into the writer.
     void Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
@@ -100,6 +109,7 @@ private:
     PostcodeAreas postcodeAreas_;
     std::vector<std::array<std::string, 2>> postcodeSides_;  // per piece, "" none
     std::vector<uint32_t> tileLinks_;        // links per tile number
+    std::vector<uint32_t> roadNameOffsets_;  // per road
 };
 
 // The clauses of a conditional value: "50 @ (Mo-Fr 07:00-19:00); 30 @

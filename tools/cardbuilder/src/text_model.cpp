@@ -149,6 +149,26 @@ std::vector<uint8_t> CharacterTable::Encode(int slot, std::u16string_view text) 
     return out;
 }
 
+bool CharacterTable::EncodeWhole(int language, std::u16string_view text, int* slot,
+                                 std::vector<uint8_t>* out) const {
+    size_t replaced = 0;
+    const std::u16string t = Storable(text, &replaced);
+    if (replaced != 0 || t.empty()) return false;
+    for (size_t k = 0; k < slots_.size(); ++k) {
+        if (slots_[k].language != language) continue;
+        const std::vector<char16_t>& own = slots_[k].own;
+        const bool whole = std::all_of(t.begin(), t.end(), [&](char16_t c) {
+            return std::binary_search(shared_.begin(), shared_.end(), c) ||
+                   std::binary_search(own.begin(), own.end(), c);
+        });
+        if (!whole) continue;
+        *slot = static_cast<int>(k);
+        *out = Encode(static_cast<int>(k), t);
+        return true;
+    }
+    return false;
+}
+
 std::vector<uint8_t> CharacterTable::SlotLanguages() const {
     std::vector<uint8_t> out;
     for (const Slot& s : slots_) out.push_back(static_cast<uint8_t>(s.language));

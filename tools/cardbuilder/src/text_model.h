@@ -44,6 +44,9 @@ public:
     std::vector<uint8_t> Codes(int text) const { return Encode(SlotOf(text), TextOf(text)); }
     // The stored codes of a text in a slot.
     std::vector<uint8_t> Encode(int slot, std::u16string_view text) const;
+    // The codes of a text in the first slot of the language whose table
+    // holds every character of it; false when no slot does.
+    bool EncodeWhole(int language, std::u16string_view text, int* slot, std::vector<uint8_t>* out) const;
     // The language code of each slot (the map header's code properties).
     std::vector<uint8_t> SlotLanguages() const;
     CodePageSpec Spec() const;

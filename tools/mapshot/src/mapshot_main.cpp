@@ -1,10 +1,11 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
-//         [--quick] OUT.png
+//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] OUT.png
 //
 // Draws one frame of the card's map as the map screen would (its styles,
 // its resolution, its tilt and sky) and writes it as PNG through the
-// program's screenshot conversion. Prints the frame's set-up on two lines.
+// program's screenshot conversion. Prints the frame's set-up on two lines;
+// --labels-out writes one line per label item placed in the frame.
 // Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
 // 2 bad arguments.
 #include <chrono>
@@ -26,7 +27,9 @@
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen_styles.h"
+#include "nav/search/code_page.h"
 #include "nav/ui/bitmap_archive.h"
+#include "nav/ui/font_mgr.h"
 
 namespace {
 
@@ -40,7 +43,8 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
-                 "               [--scheme 0..8|night] [--quick] OUT.png\n"
+                 "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
+                 "               [--labels-out FILE] [--lang N] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
 }
@@ -80,6 +84,63 @@ struct Args {
     bool tilt = false;
     int scheme = 0;
     bool quick = false;
+    bool labels = true;
+    std::string labelsOut;
+    int language = 0;
+};
+
+const char* KindName(nav::PlacedLabelKind k) {
+    switch (k) {
+        case nav::PlacedLabelKind::kPlace: return "place";
+        case nav::PlacedLabelKind::kRoad: return "road";
+        case nav::PlacedLabelKind::kMajor: return "major";
+        case nav::PlacedLabelKind::kShield: return "shield";
+        case nav::PlacedLabelKind::kOverview: return "overview";
+        case nav::PlacedLabelKind::kFlag: return "flag";
+        case nav::PlacedLabelKind::kSign: return "sign";
+        case nav::PlacedLabelKind::kCamera: return "camera";
+        case nav::PlacedLabelKind::kMarker: return "marker";
+    }
+    return "?";
+}
+
+std::string Utf8(const char16_t* text, int32_t length) {
+    std::string out;
+    for (int32_t i = 0; i < length; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Collects the frame's placed items as the --labels-out lines.
+class LabelLines final : public nav::PlacedLabelSink {
+public:
+    void OnPlaced(nav::PlacedLabelKind kind, int32_t labelClass, const nav::LabelRect& r, int32_t angle,
+                  const char16_t* text, int32_t length) override {
+        char head[160];
+        std::snprintf(head, sizeof head, "item kind=%s class=%d x=%d y=%d w=%d h=%d angle=%d text=\"", KindName(kind),
+                      labelClass, r.x, r.y, r.w, r.h, angle);
+        lines += head + Utf8(text, length) + "\"\n";
+    }
+    std::string lines;
 };
 
 // Empty on success, else why the arguments are refused.
@@ -121,6 +182,14 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             northUp = true;
         } else if (arg == "--tilt") {
             a->tilt = true;
+        } else if (arg == "--no-labels") {
+            a->labels = false;
+        } else if (arg == "--labels-out") {
+            if (!value(&a->labelsOut) || a->labelsOut.empty()) return "--labels-out wants a file";
+        } else if (arg == "--lang") {
+            long long n = 0;
+            if (!value(&v) || !ParseLong(v, 0, 63, &n)) return "--lang wants a language number 0 to 63";
+            a->language = static_cast<int>(n);
         } else if (arg == "--quick") {
             a->quick = true;
         } else if (arg == "--scheme") {
@@ -174,7 +243,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     nav::RegisterMapHeaderPart();
+    nav::search::RegisterCodePagePart();
     nav::MapDb db;
+    // The character table loads with the map: its section is numbered
+    // before the map opens, as for the card builder's maps.
+    nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
     err = db.Open(&file, 8 << 20);
     const nav::MapHeader* header = nav::GetMapHeader(&db);
     if (err != 0 || !header) {
@@ -191,6 +264,15 @@ int main(int argc, char** argv) {
                                           (a.width == 800 ? "bitmap.800.arc" : "bitmap.arc");
         if (std::filesystem::exists(arc) && archive.OpenHostFile(arc)) nav::pgBitmapArchive = &archive;
     }
+
+    // Labels in the regular face at the layout's size (slot 0, the styles'
+    // default label font), turned with the rotated fonts.
+    nav::FontMgr fonts(nav::LayoutFontConfig(a.width, a.height));
+    nav::pgFontMgr = &fonts;
+    const int32_t font = fonts.GetFont("VERA_SANS_N");
+    const int32_t size = a.width == 800 ? 16 : 12;
+    fonts.SetFontSize(font, size, size);
+    fonts.SetRotatedFontSize(size, size);
 
     auto styles = std::make_unique<nav::MapScreenStyles>(nullptr, a.width, a.height);
     styles->SetColourScheme(a.scheme);
@@ -223,6 +305,9 @@ int main(int argc, char** argv) {
         depth = static_cast<int32_t>(std::floor(ppm / (r * (a.width == 800 ? 1.4 : 1.2))));
     }
     const int32_t mode = a.tilt ? nav::kViewTilted : nav::kViewFlat;
+    LabelLines placed;
+    renderer.frame()->SetLabelsOn(a.labels);
+    renderer.frame()->SetLabelSink(&placed);
 
     const auto start = std::chrono::steady_clock::now();
     const nav::RenderedFrame* frame = nullptr;
@@ -235,11 +320,12 @@ int main(int argc, char** argv) {
         q.viewMode = mode;
         q.depth = depth;
         q.layers = nav::kLayersQuick;
+        q.language = static_cast<uint8_t>(a.language);
         if (renderer.RequestFrame(q)) {
             while (renderer.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (renderer.TakeFrame(1)) frame = renderer.GetFrontFrame();
         }
-    } else if (renderer.RenderSync(scale, anchor, centre, a.heading, 0, mode, depth) == 0) {
+    } else if (renderer.RenderSync(scale, anchor, centre, a.heading, static_cast<uint8_t>(a.language), mode, depth) == 0) {
         frame = renderer.GetFrontFrame();
     }
     const double ms =
@@ -247,6 +333,7 @@ int main(int argc, char** argv) {
     if (!frame) {
         std::fprintf(stderr, "mapshot: %s: the frame was not drawn\n", path.string().c_str());
         nav::pgBitmapArchive = nullptr;
+        nav::pgFontMgr = nullptr;
         return 1;
     }
 
@@ -263,10 +350,24 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
+    renderer.frame()->SetLabelSink(nullptr);
+    if (!a.labelsOut.empty()) {
+        FILE* out = std::fopen(a.labelsOut.c_str(), "w");
+        if (!out || std::fwrite(placed.lines.data(), 1, placed.lines.size(), out) != placed.lines.size()) {
+            if (out) std::fclose(out);
+            std::fprintf(stderr, "mapshot: %s: cannot write\n", a.labelsOut.c_str());
+            nav::pgBitmapArchive = nullptr;
+            nav::pgFontMgr = nullptr;
+            return 1;
+        }
+        std::fclose(out);
+    }
+
     auto screen = nav::platform::CreateHeadlessScreen(a.width, a.height);
     const bool saved = screen && screen->Present(frame->pixels.data(), a.width, a.height, a.width) &&
                        screen->SavePng(a.out);
     nav::pgBitmapArchive = nullptr;
+    nav::pgFontMgr = nullptr;
     if (!saved) {
         std::fprintf(stderr, "mapshot: %s: cannot write\n", a.out.c_str());
         return 1;

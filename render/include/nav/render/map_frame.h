@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_point.h"
 #include "nav/render/draw_styles.h"
 #include "nav/render/map_painter.h"
@@ -94,6 +96,33 @@ struct LabelRect {
     int32_t w = 0;
     int32_t h = 0;
 };
+
+// A road label kept with its map position for quick redraws.
+struct SavedLabel {
+    int16_t x = 0;  // label point in units of the tile's grid
+    int16_t y = 0;
+    int32_t angle = 0;
+    int32_t textOffset = 0;  // characters into the saved-text pool
+    uint8_t length = 0;
+    uint8_t kind = 0;
+    int16_t column = 0;
+    int16_t row = 0;
+};
+
+// What a placed label is, for those who watch the placing.
+enum class PlacedLabelKind { kPlace, kRoad, kMajor, kShield, kOverview, kFlag, kSign, kCamera, kMarker };
+
+// Told of every label, shield or icon item a frame draws (tools, tests).
+class PlacedLabelSink {
+public:
+    virtual ~PlacedLabelSink() = default;
+    virtual void OnPlaced(PlacedLabelKind kind, int32_t labelClass, const LabelRect& rect, int32_t angle,
+                          const char16_t* text, int32_t length) = 0;
+};
+
+// The bounding rectangle of four corners (x0, y0 .. x3, y3), both sizes
+// counting the last pixel.
+LabelRect QuadToRect(const int32_t corners[8]);
 
 // The tiles of one level that a view quadrilateral covers.
 struct VisibleTileSet {
@@ -198,6 +227,44 @@ public:
     // transform's grid back at the detail level.
     void RunPainters(int pass);
 
+    // ---- Labels ------------------------------------------------------------
+    // Place names of classes 1 to 7, the first placed winning.
+    void DrawPlaceLabels();
+    // Road names, shields and coarse-layer labels placed anew.
+    void PlaceRoadLabels();
+    void PlaceRoadNames(int32_t column, int32_t row, int level, bool major);
+    void PlaceRoadShields(int32_t column, int32_t row, int level);
+    void PlaceOverviewLabels(int32_t column, int32_t row);
+    // The labels saved by earlier frames, at their map positions.
+    void DrawSavedLabels();
+    // The length drawn, or 0 when the label found no room.
+    int32_t DrawRoadLabel(PixelPoint anchor, int32_t angle, int32_t length, const char16_t* text,
+                          int32_t kind, bool force);
+    // Among the current link's names: the index of the one to show, -1 for none.
+    int ChooseName(bool major, bool shield);
+    // The current name record's text into the label text; its length, 0
+    // when the buffer cannot grow.
+    int32_t ComposeRoadName(bool keepCase);
+    void SaveLabel(TilePoint16 point, int32_t angle, int32_t length, const char16_t* text, int32_t kind,
+                   int32_t column, int32_t row);
+    // False only when memory runs out.
+    bool RememberName(int32_t id);
+    bool IsNameShown(int32_t id) const;
+    bool HitsSpacing(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    bool AddSpacingRect(const LabelRect& r);
+    bool InSkyMargin(const LabelRect& r) const;
+    bool IsFreeShield(int32_t kind) const;
+    bool ReserveText(int32_t n);
+
+    const std::vector<SavedLabel>& savedLabels() const { return saved_; }
+    const std::u16string& labelText() const { return text_; }
+    void SetLabelSink(PlacedLabelSink* sink) { sink_ = sink; }
+    // Frames without labels (tools comparing the map layers alone).
+    void SetLabelsOn(bool on) { labelsOn_ = on; }
+    PlacedLabelSink* labelSink() const { return sink_; }
+    // Tests and tools reading a map without a header.
+    void SetMapType(uint8_t type) { mapType_ = type; }
+
 private:
     struct PainterEntry {
         int pass;
@@ -239,6 +306,17 @@ private:
     PixelPoint iconAnchor_;
     PixelPoint iconSize_;
     MapDb* db_ = nullptr;
+    // Labels: the names of the link in hand, the composed text, what the
+    // tilted and coarse frames saved, and who watches.
+    std::vector<LinkName> names_;
+    int32_t nameCount_ = 0;
+    std::u16string text_;
+    std::vector<SavedLabel> saved_;
+    std::u16string savedText_;
+    PlacedLabelSink* sink_ = nullptr;
+    bool labelsOn_ = true;
+    PlacedLabelKind placing_ = PlacedLabelKind::kRoad;
+    int32_t placingClass_ = 0;
 };
 
 }  // namespace nav

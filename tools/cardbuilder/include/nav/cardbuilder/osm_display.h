@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace nav::cardbuilder {
 
 struct OsmPlaceSet;
+struct OsmRoadSet;
 struct Piece;
 
 using DisplayCoords = std::vector<std::pair<int32_t, int32_t>>;  // lon, lat in 1e-5 degree
@@ -64,14 +66,31 @@ struct DisplayBuildStats {
     std::array<size_t, 64> areaRecords{};
     std::array<size_t, 4> lineRecords{};
     std::array<size_t, 5> roadRecords{};  // by display level 0..4 (level 0 none)
+    size_t placeLabels = 0;           // place nodes labelled
+    size_t placeLabelsUncodable = 0;  // left out: the character table cannot hold the name
+    size_t roadLabels = 0;            // coarse-layer road numbers, all levels
     std::vector<std::string> warnings;
 };
 
+// A label text as one-byte codes of the card's character table and its
+// language slot; false when the table cannot hold it.
+using DisplayTextEncoder = std::function<bool(const std::string& utf8, int* slot, std::vector<uint8_t>* codes)>;
+
+// What the labels of the display layers come from; either may be missing.
+struct DisplayLabelSource {
+    const OsmRoadSet* roads = nullptr;
+    // The road-name record of each road's name (0xFFFFFFFF none).
+    const std::vector<uint32_t>* roadNameIds = nullptr;
+    DisplayTextEncoder encode;
+};
+
 // The two display-layer sections: areas and lines from the set (with the
-// sea), boundaries from the places, roads from the routing road pieces.
-// Coordinates relative to the map origin. False with a message.
+// sea), boundaries and place labels from the places, roads and their
+// numbers from the routing road pieces. Coordinates relative to the map
+// origin. False with a message.
 bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, const std::vector<Piece>& pieces,
                           int32_t originLon, int32_t originLat, std::vector<uint8_t>* roadSection,
-                          std::vector<uint8_t>* areaSection, DisplayBuildStats* stats, std::string* error);
+                          std::vector<uint8_t>* areaSection, DisplayBuildStats* stats, std::string* error,
+                          const DisplayLabelSource& labels = {});
 
 }  // namespace nav::cardbuilder
