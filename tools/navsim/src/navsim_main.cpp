@@ -433,13 +433,19 @@ void Sim::PlanWrongTurn() {
     std::advance(it, o_.wrongTurn - 1);
     const int32_t at = *it;
     RouteHold hold(engine_);
-    if (!hold.route()) return;
-    std::vector<PathPoint> way = navsim::WayOff(cmd_.view(), *hold.route(), at, kWayOffM);
+    const Route* route = hold.route();
+    if (!route || at < 0 || at >= route->linkCount()) return;
+    // A manoeuvre that spans links (into a roundabout and round it) is
+    // left at the first of its nodes that has another way out.
+    const int32_t span = std::max<int32_t>(1, route->instructions[static_cast<size_t>(at)].aux);
+    std::vector<PathPoint> way;
+    int32_t leave = at;
+    for (; leave < at + span && way.empty(); ++leave) way = navsim::WayOff(cmd_.view(), *route, leave, kWayOffM);
     if (way.empty()) {
-        std::fprintf(stderr, "navsim: no other way at the manoeuvre after route link %d\n", at);
+        std::fprintf(stderr, "navsim: no other way out at the manoeuvre after route link %d\n", at);
         return;
     }
-    std::vector<PathPoint> path = drive_.Ahead(at);
+    std::vector<PathPoint> path = drive_.Ahead(leave - 1);
     path.insert(path.end(), way.begin(), way.end());
     drive_.Plan(path, drive_.utc());
 }
