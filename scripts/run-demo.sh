@@ -12,7 +12,7 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/demo}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
@@ -36,6 +36,12 @@ else
   "$BUILD_DIR"/tools/sayprompts/sayprompts "$DEVICE/Storage Card" en "${ANNOUNCEMENT[@]}" --wav demo/prompts.wav
   echo "announcement written to demo/prompts.wav"
 fi
+
+# A drive across the town at 40 km/h through the navigation engine: what
+# the driver hears, line by line, and its sound in demo/drive.wav.
+"$BUILD_DIR"/tools/navsim/navsim "$DEVICE/Storage Card" 48.0052,7.9870 48.0250,8.0200 --kmh 40 \
+  --wav demo/drive.wav
+echo "drive recorded to demo/drive.wav"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; then
   exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"

@@ -10,6 +10,8 @@
 #include "nav/guidance/guide_state.h"
 #include "nav/guidance/junction_data.h"
 #include "nav/guidance/route_tracker.h"
+#include "nav/mapdb/guidance_info.h"
+#include "nav/mapdb/map_layer.h"
 #include "nav/routing/manoeuvre.h"
 #include "nav/routing/route_cost_tables.h"
 
@@ -349,6 +351,167 @@ TEST(GuideStateTest, RoundaboutExitNumberPositionsAndKeys) {
         ASSERT_EQ(1u, rec.lists.size());
         EXPECT_EQ(std::string("guide_prefix,after_300meter,") + c.key, rec.lists[0]);
     }
+}
+
+// The first manoeuvre and the key lists heard when the guidance takes one
+// fix at a point with a heading on a route between two fixture points.
+struct Seen {
+    ManoeuvreRecord m;
+    int count = 0;
+    std::vector<std::string> heard;
+};
+
+Seen FirstManoeuvreAt(Card& card, P from, P to, P at, int heading) {
+    Seen seen;
+    RoutePtr route = card.Calc({from, to});
+    EXPECT_TRUE(route);
+    if (!route) return seen;
+    // Forks are told apart by the map's guidance information.
+    guidetest::Session session(card.path());
+    EXPECT_TRUE(session.ok());
+    TileIndex tiles;
+    GuidanceInfoLayer guidance;
+    EXPECT_EQ(0, tiles.Open(session.db()));
+    EXPECT_EQ(0, guidance.Open(&tiles, session.db()));
+    GuideState g(false);
+    Recorder rec;
+    g.SetPromptSink(&rec);
+    g.SetStartPromptSwitch(false);
+    GuideReaders readers;
+    readers.text.roads = &card.cmd().view();
+    readers.text.guidance = &guidance;
+    EXPECT_EQ(0, g.Init(readers, 0, kSideUnknown, 0, route.get(), true, true));
+    g.OnFix(Map(at), heading, 50000);
+    seen.count = g.manoeuvreCount();
+    if (seen.count > 0) seen.m = g.manoeuvre(0);
+    seen.heard = rec.lists;
+    return seen;
+}
+
+// A road north that forks 500 m on: the main road bends 10 degrees left
+// and goes on, a link road leaves 15 degrees right.
+Card& Fork() {
+    static Card* card = new Card({{1, {0, 0}}, {2, {0, 500}}, {3, {-90, 1000}}, {4, {-90, 1700}}, {5, {130, 1000}},
+                                  {6, {600, 1100}}},
+                                 {Road({1, 2}, "primary"), Road({2, 3, 4}, "primary"),
+                                  Road({2, 5, 6}, "primary_link")});
+    return *card;
+}
+
+TEST(GuideStateTest, ForkContinuesStraightOnOnlyAlongThePlainRoad) {
+    Card& card = Fork();
+    ASSERT_TRUE(card.ok());
+    // Staying on the main road past a link road: keep left, then straight on.
+    {
+        const Seen s = FirstManoeuvreAt(card, {0, 20}, {-90, 1600}, {0, 180}, 0);
+        ASSERT_GE(s.count, 1);
+        EXPECT_EQ(kInstrKeepLeft, s.m.code());
+        EXPECT_EQ(kForkStraightOn, s.m.junction[0]);
+        ASSERT_EQ(1u, s.heard.size());
+        EXPECT_EQ("guide_prefix,after_300meter,keep_left,and,go_straight", s.heard[0]);
+    }
+    // Taking the link road: nothing follows.
+    {
+        const Seen s = FirstManoeuvreAt(card, {0, 20}, {500, 1079}, {0, 180}, 0);
+        ASSERT_GE(s.count, 1);
+        EXPECT_EQ(kInstrKeepRight, s.m.code());
+        EXPECT_EQ(kForkNothing, s.m.junction[0]);
+        ASSERT_EQ(1u, s.heard.size());
+        EXPECT_EQ("guide_prefix,after_300meter,keep_right", s.heard[0]);
+    }
+}
+
+TEST(GuideStateTest, RoundaboutExitSideOnTheRing) {
+    // On the ring between its north and west nodes, driving anticlockwise:
+    // the west exit lies on the outer side (neither), an exit into the
+    // island on the inner, left side.
+    Card& card = Roundabout();
+    ASSERT_TRUE(card.ok());
+    const Seen outer = FirstManoeuvreAt(card, {0, -800}, {-500, 0}, {-20, 20}, 225);
+    ASSERT_GE(outer.count, 1);
+    EXPECT_EQ(kInstrRoundaboutLeave, outer.m.code());
+    EXPECT_EQ(kExitSideNone, outer.m.junction[0]);
+
+    static Card* island = new Card({{1, {0, -40}}, {2, {40, 0}}, {3, {0, 40}}, {4, {-40, 0}}, {10, {0, -900}},
+                                    {11, {600, 0}}, {12, {0, 600}}, {14, {-15, 0}}},
+                                   {Road({1, 2, 3, 4, 1}, "primary", {{"junction", "roundabout"}}), Road({10, 1}),
+                                    Road({2, 11}), Road({3, 12}), Road({4, 14})});
+    ASSERT_TRUE(island->ok());
+    const Seen inner = FirstManoeuvreAt(*island, {0, -800}, {-20, 0}, {-20, 20}, 225);
+    ASSERT_GE(inner.count, 1);
+    EXPECT_EQ(kInstrRoundaboutLeave, inner.m.code());
+    EXPECT_EQ(kExitSideLeft, inner.m.junction[0]);
+    // Entered from the south, the exit into the island is counted by its side.
+    const Seen entry = FirstManoeuvreAt(*island, {0, -800}, {-20, 0}, {0, -360}, 0);
+    ASSERT_GE(entry.count, 1);
+    EXPECT_EQ(kInstrRoundaboutEnter, entry.m.code());
+    EXPECT_EQ(kExitSideLeft, entry.m.junction[1]);
+}
+
+TEST(GuideStateTest, DualCarriagewayExitCountsHalfARingLinkOn) {
+    // The east arm is a dual carriageway whose two one-way halves meet the
+    // ring at the same node: its exit is placed half a ring link on, and
+    // when the route leaves there the last position is 0.
+    static Card* card = new Card({{1, {0, -40}}, {2, {40, 0}}, {3, {0, 40}}, {4, {-40, 0}}, {10, {0, -900}},
+                                  {21, {600, -10}}, {22, {600, 10}}, {12, {0, 600}}, {13, {-600, 0}}},
+                                 {Road({1, 2, 3, 4, 1}, "primary", {{"junction", "roundabout"}}), Road({10, 1}),
+                                  Road({2, 21}, "trunk", {{"oneway", "yes"}}),
+                                  Road({22, 2}, "trunk", {{"oneway", "yes"}}), Road({3, 12}), Road({4, 13})});
+    ASSERT_TRUE(card->ok());
+    const Seen east = FirstManoeuvreAt(*card, {0, -800}, {500, -9}, {0, -360}, 0);
+    ASSERT_GE(east.count, 1);
+    EXPECT_EQ(kInstrRoundaboutEnter, east.m.code());
+    EXPECT_EQ(1, east.m.junction[1]);
+    ASSERT_EQ(1, east.m.junction[0]);
+    EXPECT_EQ(0, east.m.junction[2]);
+    // Going on to the north exit, the carriageway exit counts half a ring
+    // link past its node (6 sixteenths rather than 4), the north one at 8.
+    const Seen north = FirstManoeuvreAt(*card, {0, -800}, {0, 500}, {0, -360}, 0);
+    ASSERT_GE(north.count, 1);
+    EXPECT_EQ(2, north.m.junction[1]);
+    ASSERT_EQ(2, north.m.junction[0]);
+    EXPECT_NEAR(6, north.m.junction[2], 1);
+    EXPECT_NEAR(8, north.m.junction[3], 1);
+    EXPECT_LT(north.m.junction[2], north.m.junction[3]);
+}
+
+TEST(GuideStateTest, LeftHandRingCountsExitsClockwise) {
+    // On a left-hand traffic card the ring runs clockwise: entered from the
+    // south, west is the first exit, north the second, east the third.
+    static Card* card = new Card({{1, {0, -40}}, {2, {40, 0}}, {3, {0, 40}}, {4, {-40, 0}}, {10, {0, -900}},
+                                  {11, {600, 0}}, {12, {0, 600}}, {13, {-600, 0}}, {14, {15, 0}}},
+                                 {Road({1, 4, 3, 2, 1}, "primary", {{"junction", "roundabout"}}), Road({10, 1}),
+                                  Road({2, 11}), Road({3, 12}), Road({4, 13}), Road({2, 14})},
+                                 "gb");
+    ASSERT_TRUE(card->ok());
+    struct Case {
+        P to;
+        int exit;
+    };
+    for (const Case& c : {Case{{-500, 0}, 1}, Case{{0, 500}, 2}, Case{{500, 0}, 3}}) {
+        const Seen s = FirstManoeuvreAt(*card, {0, -800}, c.to, {0, -360}, 0);
+        ASSERT_GE(s.count, 1) << c.exit;
+        EXPECT_EQ(kInstrRoundaboutEnter, s.m.code());
+        EXPECT_EQ(c.exit, s.m.junction[1]);
+        ASSERT_EQ(c.exit, s.m.junction[0]);
+        for (int k = 0; k < c.exit; ++k) EXPECT_NEAR(4 * (k + 1), s.m.junction[2 + k], 1) << "exit " << k;
+        ASSERT_EQ(1u, s.heard.size());
+        EXPECT_EQ("guide_prefix,after_300meter,roundabout_" + std::to_string(c.exit), s.heard[0]);
+    }
+    // The exit into the island lies on the inner, right side of a
+    // clockwise ring: side 51 on the ring, and as the exit number.
+    const Seen entry = FirstManoeuvreAt(*card, {0, -800}, {20, 0}, {0, -360}, 0);
+    ASSERT_GE(entry.count, 1);
+    EXPECT_EQ(kExitSideRight, entry.m.junction[1]);
+    const Seen inner = FirstManoeuvreAt(*card, {0, -800}, {20, 0}, {20, 20}, 135);
+    ASSERT_GE(inner.count, 1);
+    EXPECT_EQ(kInstrRoundaboutLeave, inner.m.code());
+    EXPECT_EQ(kExitSideRight, inner.m.junction[0]);
+    // An exit on the outer side is neither.
+    const Seen outer = FirstManoeuvreAt(*card, {0, -800}, {0, 500}, {-20, 20}, 45);
+    ASSERT_GE(outer.count, 1);
+    EXPECT_EQ(kInstrRoundaboutLeave, outer.m.code());
+    EXPECT_EQ(kExitSideNone, outer.m.junction[0]);
 }
 
 // A road north with a 300 m tunnel from 500 m to 800 m.
