@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "nav/mapdb/geodesy.h"
@@ -177,6 +179,24 @@ TEST_F(JunctionCard, HighlightDrawsStartNodeShapeAndEndNodeInRed) {
     f.log.lines.clear();
     painter.Paint(f.frame, f.transform, f.corners, kBrowseOverlayPass);
     EXPECT_TRUE(f.log.lines.empty());
+}
+
+// The render thread paints while the user-interface thread changes the
+// link: every line drawn is whole (the sanitizer builds watch the rest).
+TEST_F(JunctionCard, PaintingWhileTheLinkChanges) {
+    PointListPainter painter(16);
+    PaintFixture f;
+    std::atomic<bool> stop{false};
+    std::thread render([&] {
+        while (!stop.load()) painter.Paint(f.frame, f.transform, f.corners, kBrowseOverlayPass);
+    });
+    for (int i = 0; i < 300; ++i) {
+        painter.SetLink(view, LinkRef{static_cast<int16_t>(i % 2), 0, 0});
+        painter.Hide();
+    }
+    stop.store(true);
+    render.join();
+    for (const Line& l : f.log.lines) EXPECT_TRUE(l.points.size() == 4u || l.points.size() == 2u);
 }
 
 TEST_F(JunctionCard, ALinkLongerThanTheCapacityIsRefused) {
