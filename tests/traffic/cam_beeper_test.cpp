@@ -184,6 +184,23 @@ TEST(CamBeeper, CountedBeepsRetryARefusedWrite) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(out.Count(), 3u);
     EXPECT_FALSE(beeper.IsPlaying());
+
+    // A pattern asked for while another still plays is not lost.
+    {
+        std::lock_guard<std::mutex> lock(out.m);
+        out.refuse = 1000000;
+    }
+    beeper.PlayPattern1(0);
+    std::this_thread::sleep_for(50ms);  // the single beep is being retried
+    beeper.PlayPattern2(0);
+    {
+        std::lock_guard<std::mutex> lock(out.m);
+        out.refuse = 0;
+    }
+    ASSERT_TRUE(out.WaitFor(6));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(out.Count(), 6u);
+    EXPECT_FALSE(beeper.IsPlaying());
 }
 
 TEST(CamBeeper, NoBeepOverACameraAnnouncement) {

@@ -163,6 +163,7 @@ void CamBeeper::ThreadProc() {
         hold.lock();
         const uint8_t count = beepCount_;
         const int32_t period = period_;
+        const uint64_t asked = wakes_;
         hold.unlock();
         if (count != 0) {
             uint8_t played = 0;
@@ -174,9 +175,14 @@ void CamBeeper::ThreadProc() {
                 }
             }
             hold.lock();
-            beepCount_ = 0;
-            // A pattern asked for meanwhile starts afresh; otherwise idle.
-            if (period_ == 0) period_ = -1;
+            if (wakes_ == asked) {
+                beepCount_ = 0;
+                // A period set meanwhile goes on repeating.
+                if (period_ == 0) period_ = -1;
+            } else if (period_ < 0) {
+                beepCount_ = 0;  // stopped meanwhile
+            }
+            // Otherwise a pattern asked for while these played comes next.
             continue;
         }
         if (channel >= 0 && !beep.empty()) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../../ui/toolkit_fixture.h"
+#include "toolkit_fixture.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/ui/page.h"
 
