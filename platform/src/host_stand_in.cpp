@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
@@ -132,7 +133,26 @@ bool DriverIoControl32(std::string_view device, uint32_t code, uint32_t value) {
     return true;
 }
 
+namespace {
+std::mutex gSimulatedPowerMutex;
+std::optional<HostPowerStatus> gSimulatedPower;
+}  // namespace
+
+void SetSimulatedPowerStatus(HostPowerStatus status) {
+    std::lock_guard<std::mutex> lock(gSimulatedPowerMutex);
+    gSimulatedPower = status;
+}
+
+void ClearSimulatedPowerStatus() {
+    std::lock_guard<std::mutex> lock(gSimulatedPowerMutex);
+    gSimulatedPower.reset();
+}
+
 HostPowerStatus GetHostPowerStatus() {
+    {
+        std::lock_guard<std::mutex> lock(gSimulatedPowerMutex);
+        if (gSimulatedPower) return *gSimulatedPower;
+    }
     HostPowerStatus s;
     const std::filesystem::path dir(GetHostConfig().powerSupply);
     std::error_code ec;

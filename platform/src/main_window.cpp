@@ -13,6 +13,7 @@
 
 #include "nav/platform/debug_out.h"
 #include "nav/platform/host_device.h"
+#include "nav/platform/host_stand_in.h"
 #include "nav/platform/screen.h"
 #include "nav/platform/sdl_window.h"
 #include "nav/platform/sync.h"
@@ -149,6 +150,16 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             if (args != 1) return fail("expected a file");
             WindowMessage m = Msg(WindowMessageKind::kScreenshot);
             m.path = std::string(words[2]);
+            msgs.push_back(m);
+        } else if (action == "power") {
+            int32_t percent = -1;
+            if (args != 2 || (words[2] != "ac" && words[2] != "battery") || !num(words[3], percent) ||
+                percent < 0 || percent > 100) {
+                return fail("expected ac|battery PERCENT");
+            }
+            WindowMessage m = Msg(WindowMessageKind::kPowerSource);
+            m.x = words[2] == "ac" ? 1 : 0;
+            m.y = percent;
             msgs.push_back(m);
         } else if (action == "quit" && args == 0) {
             msgs.push_back(Msg(WindowMessageKind::kClose));
@@ -369,6 +380,15 @@ int MainWindow::RunMessageLoop() {
             // What the program shows now: paint first, then keep the frame.
             w.proc(*this, Msg(WindowMessageKind::kPaint));
             if (!w.screen->SavePng(msg.path)) DebugWrite("cannot save the screen to " + msg.path);
+            return;
+        }
+        if (msg.kind == WindowMessageKind::kPowerSource) {
+            // The program reads the power source when it looks, as on the
+            // device: nothing is delivered.
+            HostPowerStatus status;
+            status.acLineStatus = static_cast<uint8_t>(msg.x);
+            status.batteryPercent = static_cast<uint8_t>(msg.y);
+            SetSimulatedPowerStatus(status);
             return;
         }
         w.proc(*this, msg);

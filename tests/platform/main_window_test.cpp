@@ -1,3 +1,4 @@
+#include "nav/platform/host_stand_in.h"
 #include "nav/platform/main_window.h"
 
 #include <SDL.h>
@@ -228,11 +229,40 @@ TEST(MainWindowTest, ShotSavesWhatAPaintPresents) {
     EXPECT_GT(bytes.size(), 8u);
 }
 
+TEST(MainWindowTest, PowerStepsSetTheSimulatedSourceAtTheirTime) {
+    std::vector<HostPowerStatus> seen;
+    MainWindowOptions o;
+    o.headless = true;
+    std::string error;
+    ASSERT_TRUE(EventScript::Parse("5 power battery 15\n6 key 1\n10 power ac 100\n11 key 2\n20 quit\n",
+                                   o.script, &error))
+        << error;
+    std::vector<K> kinds;
+    auto w = MainWindow::Create(o, [&](MainWindow& win, const WindowMessage& m) -> intptr_t {
+        kinds.push_back(m.kind);
+        if (m.kind == K::kKeyDown) seen.push_back(GetHostPowerStatus());
+        if (m.kind == K::kClose) win.Destroy();
+        if (m.kind == K::kDestroy) win.PostQuitMessage(0);
+        return 0;
+    });
+    ASSERT_NE(w, nullptr);
+    w->RunMessageLoop();
+    ClearSimulatedPowerStatus();
+    // Nothing of the steps themselves reaches the program.
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), K::kPowerSource), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].acLineStatus, 0);
+    EXPECT_EQ(seen[0].batteryPercent, 15);
+    EXPECT_EQ(seen[1].acLineStatus, 1);
+    EXPECT_EQ(seen[1].batteryPercent, 100);
+}
+
 TEST(EventScriptTest, RejectsBadLines) {
     const char* bad[] = {
         "tap 1 2\n",          "10 tap 1\n",       "10 tap 1 2 3\n", "10 key x\n",
         "10 jump\n",          "10 activate 2\n",  "10 msg 5 1\n",   "20 paint\n10 paint\n",
         "10 quit now\n",     "10 shot\n",       "10 shot a b\n",
+        "10 power ac\n",      "10 power mains 5\n", "10 power ac 101\n", "10 power battery -1\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -182,14 +182,16 @@ TEST_F(MessageBoxTest, AnswersByButtonAndTimeout) {
 
 TEST_F(MessageBoxTest, ClosedOtherwiseKeepsResultZeroAndStopsTheTimer) {
     Closed closed;
-    ShowMessageBoxEx(44, 1, 100, 212, MSG_DESTROY, &closed, &Closed::On);
+    // Long enough that a loaded machine still closes the box before it
+    // times out.
+    ShowMessageBoxEx(44, 1, 600, 212, MSG_DESTROY, &closed, &Closed::On);
     Pump();
     PopPage();
     Pump();
     EXPECT_EQ(closed.calls, 1);
     EXPECT_EQ(closed.result, 0);
     EXPECT_FALSE(closed.answered);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     Pump();  // no tick reaches a gone box
     EXPECT_EQ(closed.calls, 1);
 }

@@ -162,6 +162,7 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
     case Kind::kHostMessage:
         return OnHostMessage(window, m);
     case Kind::kScreenshot:
+    case Kind::kPowerSource:
         return 0;  // the window handles it
     }
     return 0;

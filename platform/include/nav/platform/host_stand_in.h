@@ -48,6 +48,10 @@ struct HostPowerStatus {
 // default): entries with a "type" file; "Mains" and "USB" give the line
 // status from "online", "Battery" the percentage from "capacity".
 HostPowerStatus GetHostPowerStatus();
+// A simulated power source (a script's power step) that GetHostPowerStatus
+// answers instead of the folder; cleared by ClearSimulatedPowerStatus.
+void SetSimulatedPowerStatus(HostPowerStatus status);
+void ClearSimulatedPowerStatus();
 
 // ---- Windows of other programs -------------------------------------------
 // True when host.ini's windows list names a window with this title.

@@ -36,6 +36,8 @@ enum class WindowMessageKind {
     kPowerResume,
     kHostMessage,    // message, wParam, lParam: a host window message
     kScreenshot,     // path: a script's request; the window saves the screen itself
+    kPowerSource,    // x: 1 on mains, 0 on battery; y: charge percent (a script's
+                     // request; the window sets the simulated power source itself)
 };
 
 struct WindowMessage {
