@@ -207,6 +207,11 @@ void TextLayers::BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWrit
                 for (const auto& text : texts.signDestinations) sp.groups[2].push_back(Item(chars_, slot, text, 0));
                 tile.signposts.push_back(std::move(sp));
                 ++signposts;
+                JunctionViewRecord view;
+                if (stats && JunctionViewFor(static_cast<int>(p), a, trace, &stats->junctions, &view)) {
+                    tiles[static_cast<size_t>(at.tileNo)].views.push_back(std::move(view));
+                    ++stats->junctions.views;
+                }
             }
         }
     }

@@ -82,6 +82,13 @@ private:
     std::pair<int32_t, int32_t> SidePoint(const Piece& p, bool left) const;
     // The country's flags of a piece (from its places), 0 when none.
     uint16_t CountryFlagsOf(int piece) const;
+    // The ISO alpha-2 code of a piece's country (upper case), "" none.
+    std::string CountryCodeOf(int piece) const;
+    // The junction-view record of the signposted junction from arm
+    // `before` onto piece `after` (junction_views.cpp); false when the
+    // junction gets none.
+    bool JunctionViewFor(int after, const Arm& before, const std::vector<PieceTrace>& trace,
+                         JunctionFolderPlan* plan, JunctionViewRecord* out) const;
 
     const OsmRoadSet& roads_;
     const OsmPlaceSet& placeSet_;
