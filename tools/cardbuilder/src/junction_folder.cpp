@@ -172,20 +172,23 @@ struct CountryStyle {
     std::vector<std::pair<const char*, const char*>> reps;  // shield, pattern
 };
 
+// Road numbers are matched with and without a blank after the letters
+// ("B31", "B 31").
 CountryStyle StyleOf(const std::string& cc) {
     static const std::vector<CountryStyle> kStyles = {
-        {"DE", 0, 70, 160, {{"SHIELD_RT1", "A#+"}, {"SHIELD_RT2", "B#+"}}},
-        {"AT", 0, 70, 160, {{"SHIELD_RT1", "A#+"}, {"SHIELD_RT2", "S#+"}}},
-        {"FR", 0, 70, 160, {{"SHIELD_RT1", "A#+"}, {"SHIELD_RT2", "N#+"}, {"SHIELD_RT3", "D#+"}}},
-        {"GB", 0, 70, 160, {{"SHIELD_RT1", "M#+"}, {"SHIELD_RT2", "A#+"}}},
-        {"CH", 0, 120, 60, {{"SHIELD_RT1", "A#+"}, {"SHIELD_RT2", "E#+"}}},
-        {"IT", 0, 120, 60, {{"SHIELD_RT1", "A#+"}, {"SHIELD_RT2", "SS#+"}}},
-        {"SW", 0, 120, 60, {{"SHIELD_RT1", "E#+"}, {"SHIELD_RT2", "#+"}}},
+        {"DE", 0, 70, 160, {{"SHIELD_RT1", "A#+|A #+"}, {"SHIELD_RT2", "B#+|B #+"}}},
+        {"AT", 0, 70, 160, {{"SHIELD_RT1", "A#+|A #+"}, {"SHIELD_RT2", "S#+|S #+"}}},
+        {"FR", 0, 70, 160, {{"SHIELD_RT1", "A#+|A #+"}, {"SHIELD_RT2", "N#+|N #+"}, {"SHIELD_RT3", "D#+|D #+"}}},
+        {"GB", 0, 70, 160, {{"SHIELD_RT1", "M#+|M #+"}, {"SHIELD_RT2", "A#+|A #+"}}},
+        {"CH", 0, 120, 60, {{"SHIELD_RT1", "A#+|A #+"}, {"SHIELD_RT2", "E#+|E #+"}}},
+        {"IT", 0, 120, 60, {{"SHIELD_RT1", "A#+|A #+"}, {"SHIELD_RT2", "SS#+|SS #+"}}},
+        {"SW", 0, 120, 60, {{"SHIELD_RT1", "E#+|E #+"}, {"SHIELD_RT2", "#+"}}},
     };
     for (const CountryStyle& s : kStyles) {
         if (cc == s.cc) return s;
     }
-    return {"", 0, 70, 160, {{"SHIELD_RT1", "A#+"}, {"SHIELD_RT2", "E#+"}, {"SHIELD_RT3", "@@#+"}, {"SHIELD_RT4", "@#+"}}};
+    return {"", 0, 70, 160,
+            {{"SHIELD_RT1", "A#+|A #+"}, {"SHIELD_RT2", "E#+|E #+"}, {"SHIELD_RT3", "@@#+|@@ #+"}, {"SHIELD_RT4", "@#+|@ #+"}}};
 }
 
 // destination:symbol values and the pictogram that replaces their word.

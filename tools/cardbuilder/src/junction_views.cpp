@@ -95,15 +95,15 @@ bool TextLayers::JunctionViewFor(int after, const Arm& before, const std::vector
     const OsmRoad& in = graph_->RoadOf(before.piece);
     const OsmRoad& taken = graph_->RoadOf(after);
     const bool arrivingForward = !before.atStart;
-    const Arm takenArm{after, true, 0};
-    const int sector = graph_->Sector(before.piece, arrivingForward, takenArm);
-
-    // The other ways on from the node.
+    // The branch taken and the other ways on from the node.
+    Arm takenArm{after, true, 0};
     std::vector<Arm> others;
     for (const Arm& a : graph_->ArmsAt(after, false)) {
+        if (a.piece == after && a.atStart) takenArm = a;
         if (a.piece == after || a.piece == before.piece || !graph_->Leaves(a)) continue;
         others.push_back(a);
     }
+    const int sector = graph_->Sector(before.piece, arrivingForward, takenArm);
     JunctionShape shape;
     std::string tpl = "SON_A";
     char side = sector < 4 ? 'L' : 'R';
@@ -114,8 +114,8 @@ bool TextLayers::JunctionViewFor(int after, const Arm& before, const std::vector
             straightOn = &a;
         }
     }
-    const bool fork = MainOrLink(in) && others.size() == 1 && MainOrLink(taken) &&
-                      MainOrLink(graph_->RoadOf(others[0].piece)) && sector >= 3 && sector <= 5 &&
+    const bool fork = MainOrLink(in) && others.size() == 1 && MainRoad(taken) &&
+                      MainRoad(graph_->RoadOf(others[0].piece)) && sector >= 3 && sector <= 5 &&
                       graph_->Sector(before.piece, arrivingForward, others[0]) >= 3 &&
                       graph_->Sector(before.piece, arrivingForward, others[0]) <= 5;
     if (fork) {
