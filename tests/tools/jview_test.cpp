@@ -42,7 +42,8 @@ const char* const kFixture = R"(<?xml version="1.0" encoding="UTF-8"?>
     <nd ref="2"/><nd ref="4"/>
     <tag k="highway" v="motorway_link"/><tag k="oneway" v="yes"/>
     <tag k="junction:ref" v="12"/><tag k="destination" v="Köln;Bonn"/>
-    <tag k="destination:ref" v="A 5"/><tag k="turn:lanes" v="through|through;right"/>
+    <tag k="destination:ref" v="A 5"/><tag k="destination:ref:to" v="A 3;A 4"/>
+    <tag k="turn:lanes" v="through|through;right"/>
   </way>
   <way id="102">
     <nd ref="3"/><nd ref="5"/>
@@ -105,7 +106,7 @@ TEST_F(JviewTest, ListGivesTheTagsOfEverySignpostedJunction) {
     int rc = 0;
     const std::string out = Run("--list", &rc);
     ASSERT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("side=R country=DE template=EXIT_A_R exit=\"12\" br=\"A 5\" dest=\"Köln|Bonn\" to=\"\""),
+    EXPECT_NE(out.find("side=R country=DE template=EXIT_A_R exit=\"12\" br=\"A 5\" dest=\"Köln|Bonn\" to=\"A 3|A 4\""),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("template=BIF_A_L exit=\"\" br=\"\" dest=\"Nordstadt\""), std::string::npos) << out;

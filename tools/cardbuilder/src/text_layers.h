@@ -46,8 +46,8 @@ struct RoadTexts {
     std::vector<std::pair<int, uint8_t>> refs;    // text, direction code (1 E .. 5 W)
     int exit = -1;                                // junction:ref
     int sign = -1;                                // the signpost's items, one slot
-    std::vector<std::u16string> signExit, signRefs, signDestinations;
-    std::vector<uint8_t> signRefCodes;
+    std::vector<std::u16string> signExit, signRefs, signDestinations, signTo;
+    std::vector<uint8_t> signRefCodes, signToCodes;  // direction codes of signRefs, signTo
 };
 
 // A fork: the in piece (driven forward or backward) and its out arms.
