@@ -350,6 +350,16 @@ XmlTree::~XmlTree() { Clear(); }
 void XmlTree::Clear() {
     XmlNode::FreeTree(root_);
     root_ = nullptr;
+    cursor_ = XmlCursor{};
+}
+
+XmlNode* XmlTree::SelectFirst(std::string_view name) {
+    if (name.empty() || !root_) return nullptr;
+    cursor_.tag.assign(name);
+    cursor_.root = root_;
+    cursor_.current = root_;
+    if (root_->name != name) cursor_.current = XmlFindNext(root_, name);
+    return cursor_.current;
 }
 
 bool XmlTree::LoadFile(std::string_view devicePath) {

@@ -205,8 +205,16 @@ void TextLayers::BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWrit
                     sp.groups[1].push_back(Item(chars_, slot, texts.signRefs[k], texts.signRefCodes[k]));
                 }
                 for (const auto& text : texts.signDestinations) sp.groups[2].push_back(Item(chars_, slot, text, 0));
+                for (size_t k = 0; k < texts.signTo.size(); ++k) {
+                    sp.groups[3].push_back(Item(chars_, slot, texts.signTo[k], texts.signToCodes[k]));
+                }
                 tile.signposts.push_back(std::move(sp));
                 ++signposts;
+                JunctionViewRecord view;
+                if (stats && JunctionViewFor(static_cast<int>(p), a, trace, &stats->junctions, &view)) {
+                    tiles[static_cast<size_t>(at.tileNo)].views.push_back(std::move(view));
+                    ++stats->junctions.views;
+                }
             }
         }
     }

@@ -129,11 +129,23 @@ void PrintHelp(FILE* out) {
         "           sharp_left 5, reverse 6, sharp_right 7, lane values 0, the lanes\n"
         "           leading onto the way's next link or, at its end, onto the arm\n"
         "           that fits each arrow; signposts where a way begins (junction:ref,\n"
-        "           destination:ref, destination) for every way arriving there;\n"
+        "           destination:ref, destination, destination:ref:to) for every way\n"
+        "           arriving there;\n"
         "           forks where a link goes on into two or three near-straight links\n"
         "           of its tile (turn pairs, value-table bit 7); tunnel=yes,\n"
         "           building_passage, avalanche_protector and covered=yes mark the\n"
-        "           link (0x20); no junction views.\n"
+        "           link (0x20).\n"
+        "           Junction views: a record for each signposted junction (a way with\n"
+        "           junction:ref, destination or destination:ref begins there) with the\n"
+        "           template EXIT_A_R/EXIT_A_L where the road leaves a motorway or trunk,\n"
+        "           BIF_A_R/BIF_A_L where it forks into two such branches, else SON_A;\n"
+        "           the folders tavrin/app/junction800 (800x480) and tavrin/app/junction\n"
+        "           (480x272, or --junction-screen) hold per country cfg/GMS_<CC>.cfg.xml\n"
+        "           with its pictures and per junction shape (kind, side, lane counts\n"
+        "           from lanes) the schematic DAY.EU and NIGHT.EU pictures GJV_<code>.png\n"
+        "           with the overlays GJV_<code>_L/_R.png. OSM gives no photographs: the\n"
+        "           pictures are drawn. A junction without destination tags has no\n"
+        "           signpost texts, so no view is shown there and the map stays.\n"
         "           TMC: TMC:cid_C:tabcd_T:LocationCode on a way makes a road\n"
         "           (linear: ref and name), on a node a point (NextLocationCode,\n"
         "           PrevLocationCode, Direction as 1 positive, 2 negative, 3 both,\n"
@@ -155,6 +167,8 @@ void PrintHelp(FILE* out) {
         "               all with EU daylight saving unless said), or MINUTES[,eu|us|none]\n"
         "               east of UTC with a daylight-saving rule (default eu).\n"
         "  --quiet      no progress line.\n"
+        "  --junction-screen=WxH  size of the pictures in tavrin/app/junction\n"
+        "               (480x272; 320x240 for the smallest screens).\n"
         "  --demo-poi-sets  writes the demo's point-of-interest sets to upidb on\n"
         "               the card: the user set Campsites and the guide sets\n"
         "               Halvek_UK and Brisel_EU, each a container (one section\n"
@@ -414,6 +428,7 @@ int BuildFromOsm(int argc, char** argv) {
     std::string country;
     bool quiet = false;
     bool demoPoiSets = false;
+    int junctionWidth = 480, junctionHeight = 272;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--demo-poi-sets") {
@@ -447,6 +462,12 @@ int BuildFromOsm(int argc, char** argv) {
             }
         } else if (a == "--quiet") {
             quiet = true;
+        } else if (a.rfind("--junction-screen=", 0) == 0) {
+            if (std::sscanf(a.c_str() + 18, "%dx%d", &junctionWidth, &junctionHeight) != 2 || junctionWidth < 64 ||
+                junctionHeight < 64 || junctionWidth > 800 || junctionHeight > 480) {
+                std::fprintf(stderr, "mkcard: bad junction screen '%s'\n", a.c_str() + 18);
+                return 2;
+            }
         } else if (a.rfind("--", 0) == 0) {
             std::fprintf(stderr, "mkcard: unknown option '%s'\n", a.c_str());
             return 2;
@@ -486,6 +507,13 @@ int BuildFromOsm(int argc, char** argv) {
     const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
     if (!quiet) std::fputs("\r\033[K", stderr);
     if (!ok) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return 1;
+    }
+    const std::filesystem::path app = std::filesystem::path(cardDir) / "tavrin" / "app";
+    if (!nav::cardbuilder::WriteJunctionFolder(app / "junction800", 800, 480, stats.junctions, &error) ||
+        !nav::cardbuilder::WriteJunctionFolder(app / "junction", junctionWidth, junctionHeight, stats.junctions,
+                                               &error)) {
         std::fprintf(stderr, "mkcard: %s\n", error.c_str());
         return 1;
     }

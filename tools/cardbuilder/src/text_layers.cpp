@@ -134,7 +134,8 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         // Signposts of the junction where the way begins.
         const auto destinations = SplitList(TagValue(r.tags, "destination"));
         const auto destinationRefs = SplitList(TagValue(r.tags, "destination:ref"));
-        if (r.forward && (!exit.empty() || !destinations.empty() || !destinationRefs.empty())) {
+        const auto toRefs = SplitList(TagValue(r.tags, "destination:ref:to"));
+        if (r.forward && (!exit.empty() || !destinations.empty() || !destinationRefs.empty() || !toRefs.empty())) {
             std::u16string all;
             if (!exit.empty()) t.signExit.push_back(ToUtf16(exit));
             for (const std::string& d : destinationRefs) {
@@ -143,7 +144,12 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
                 t.signRefCodes.push_back(code);
             }
             for (const std::string& d : destinations) t.signDestinations.push_back(ToUtf16(d));
-            for (const auto* list : {&t.signExit, &t.signRefs, &t.signDestinations}) {
+            for (const std::string& d : toRefs) {
+                const auto [number, code] = SplitDirection(d);
+                t.signTo.push_back(ToUtf16(number));
+                t.signToCodes.push_back(code);
+            }
+            for (const auto* list : {&t.signExit, &t.signRefs, &t.signDestinations, &t.signTo}) {
                 for (const auto& item : *list) all += item;
             }
             t.sign = chars_.Add(0, all);

@@ -46,8 +46,8 @@ struct RoadTexts {
     std::vector<std::pair<int, uint8_t>> refs;    // text, direction code (1 E .. 5 W)
     int exit = -1;                                // junction:ref
     int sign = -1;                                // the signpost's items, one slot
-    std::vector<std::u16string> signExit, signRefs, signDestinations;
-    std::vector<uint8_t> signRefCodes;
+    std::vector<std::u16string> signExit, signRefs, signDestinations, signTo;
+    std::vector<uint8_t> signRefCodes, signToCodes;  // direction codes of signRefs, signTo
 };
 
 // A fork: the in piece (driven forward or backward) and its out arms.
@@ -91,6 +91,13 @@ private:
     std::pair<int32_t, int32_t> SidePoint(const Piece& p, bool left) const;
     // The country's flags of a piece (from its places), 0 when none.
     uint16_t CountryFlagsOf(int piece) const;
+    // The ISO alpha-2 code of a piece's country (upper case), "" none.
+    std::string CountryCodeOf(int piece) const;
+    // The junction-view record of the signposted junction from arm
+    // `before` onto piece `after` (junction_views.cpp); false when the
+    // junction gets none.
+    bool JunctionViewFor(int after, const Arm& before, const std::vector<PieceTrace>& trace,
+                         JunctionFolderPlan* plan, JunctionViewRecord* out) const;
 
     const OsmRoadSet& roads_;
     const OsmPlaceSet& placeSet_;

@@ -83,7 +83,16 @@ public:
 
     // Clears the tree and reads the file: true when a root was read.
     bool LoadFile(std::string_view devicePath);
+    // Frees every node; the search cursor forgets its place.
     void Clear();
+    // The same as Clear, for readers done with the tree.
+    void Release() { Clear(); }
+
+    // The first element named `name` in document order from the root, or
+    // null when the name is empty or the tree is. The tree's cursor is
+    // left on it with that name, so cursor().Next() walks the others.
+    XmlNode* SelectFirst(std::string_view name);
+    XmlCursor& cursor() { return cursor_; }
 
     // The first top-level element (its siblings follow it), or null.
     XmlNode* root() const { return root_; }
@@ -91,6 +100,7 @@ public:
 private:
     friend class XmlDoc;
     XmlNode* root_ = nullptr;
+    XmlCursor cursor_;
 };
 
 // Entities XmlDoc decodes: &amp; &lt; &gt; &apos; &quot;. Decodes in

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "nav/cardbuilder/junction_folder.h"
 #include "nav/cardbuilder/osm_display.h"
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/cardbuilder/osm_roads.h"
@@ -51,6 +52,8 @@ struct OsmBuildStats {
     size_t laneEntries = 0;
     size_t forks = 0;
     size_t tmcLocations = 0;
+    // Junction views: the shapes and countries the junction folder draws.
+    JunctionFolderPlan junctions;
     // Display layers.
     DisplayBuildStats display;
 };
