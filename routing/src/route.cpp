@@ -1,5 +1,6 @@
 #include "nav/routing/route.h"
 
+#include <algorithm>
 #include <new>
 
 #include "nav/routing/route_request.h"
@@ -54,6 +55,19 @@ void TrimRouteEnds(Route* route) {
         return;
     const RouteRequest* rq = route->request.get();
     if (!rq || rq->waypoints.size() < 2) return;
+    if (route->links.size() == 1) {
+        // Start and end on one link: the part between the two positions.
+        const LinkRef& link = route->links.front();
+        const int32_t from = CandidateValue(rq->waypoints.front(), link);
+        const int32_t to = CandidateValue(rq->waypoints.back(), link);
+        const uint16_t dir = link.direction();
+        if (from >= 0 && to >= 0 && (dir == kDirStartToEnd || dir == kDirEndToStart)) {
+            const int32_t share = std::clamp(dir == kDirStartToEnd ? to - from : from - to, 0, 100);
+            RouteInstruction& only = route->instructions.front();
+            only.length = static_cast<uint16_t>(uint32_t{only.length} * static_cast<uint32_t>(share) / 100);
+            return;
+        }
+    }
     RouteInstruction& first = route->instructions.front();
     first.length = TrimmedLength(first.length, route->links.front(),
                                  CandidateValue(rq->waypoints.front(), route->links.front()), true);

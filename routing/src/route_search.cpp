@@ -323,9 +323,20 @@ int RouteSearch::Calculate(RouteRequest* rq, Route* route) {
             std::vector<int32_t> targetValues;
             for (size_t c = 0; c < to.candidates.size(); ++c) {
                 if (!lastLeg && static_cast<int>(c) != s) continue;
+                const int32_t value = TargetValue(to.candidates[c], ValueAt(to, c));
+                // A target on a start link in the same direction but behind
+                // the start would meet that start at once, as if the car
+                // drove backwards along the link: leave it out.
+                bool behind = false;
+                for (size_t k = 0; k < starts.size(); ++k) {
+                    behind |= LinkRefEqual(starts[k], to.candidates[c]) &&
+                              startValues[k] + value < 100;
+                }
+                if (behind) continue;
                 targets.push_back(to.candidates[c]);
-                targetValues.push_back(TargetValue(to.candidates[c], ValueAt(to, c)));
+                targetValues.push_back(value);
             }
+            if (targets.empty()) continue;
             paramsForward_.startLinks = starts;
             paramsForward_.startValues = startValues;
             paramsForward_.startCosts = startCosts;

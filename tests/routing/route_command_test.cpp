@@ -11,6 +11,7 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/route/route_command.h"
+#include "nav/test/osm_scenario.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -156,6 +157,39 @@ TEST(RouteCommandTest, StartNearestToACarriagewayThatEndsAtTheMapEdge) {
     ASSERT_EQ(s.status, 0);
     const LinkRef first = cmd.route()->links.front();
     EXPECT_FALSE(first.column == a.link.column && first.row == a.link.row && first.index() == a.link.index());
+}
+
+// Both points on one link of a straight street: the route drives from the
+// first towards the second, forwards or backwards, and is as long as the
+// part between them (a destination behind the start used to meet the
+// start at once, as if the car drove backwards).
+TEST(RouteCommandTest, BothPointsOnOneLinkDriveTowardsTheDestination) {
+    test::TempDir dir;
+    const test::LonLat base{1.55, 42.5};
+    const auto osm = dir.WriteFile(
+        "street.osm", test::OsmXml({{{base, test::Offset(base, 700, 0)}, "residential", false}}));
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(osm.string(), dir.path() / "card", options, &stats, &error)) << error;
+    RouteCommand cmd;
+    ASSERT_EQ(cmd.Open((dir.path() / "card").string()), "");
+    const struct {
+        double from, to;
+        uint16_t dir;
+    } cases[] = {{100, 500, kDirStartToEnd}, {500, 100, kDirEndToStart}, {300, 320, kDirStartToEnd}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+        SnappedPoint a, b;
+        const test::LonLat pa = test::Offset(base, c.from, 0), pb = test::Offset(base, c.to, 0);
+        ASSERT_TRUE(cmd.Snap({pa.lat, pa.lon}, &a));
+        ASSERT_TRUE(cmd.Snap({pb.lat, pb.lon}, &b));
+        const route::RouteSummary s = cmd.Run({a, b}, route::Vehicle());
+        ASSERT_EQ(s.status, 0);
+        ASSERT_EQ(s.links, 1);
+        EXPECT_EQ(cmd.route()->links.front().direction(), c.dir);
+        EXPECT_NEAR(s.lengthM, std::abs(c.to - c.from), 0.02 * 700 + 1);
+    }
 }
 
 }  // namespace

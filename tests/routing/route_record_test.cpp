@@ -42,17 +42,34 @@ TEST(RouteRecordTest, TrimsFirstAndLastLinkByTheUsedCandidates) {
     }
 }
 
-TEST(RouteRecordTest, SingleLinkRouteIsTrimmedAsOriginThenAsDestination) {
-    RouteRequest* rq = RouteRequest::Create();
-    rq->SetOrigin(Link(1, kDirStartToEnd), 20);
-    rq->SetDestination(Link(1, kDirStartToEnd), 70);
-    Route* route = CreateRoute(rq);
-    route->links = {Link(1, kDirStartToEnd)};
-    route->instructions.resize(1);
-    route->instructions[0].length = 100;
-    TrimRouteEnds(route);
-    EXPECT_EQ(route->instructions[0].length, 56);  // 100 x 80 % = 80, then 80 x 70 %
-    FreeRoute(route);
+// A route on one link keeps the part between the two positions (trimming
+// the one instruction as origin and then again as destination would keep
+// 80 % of 70 % of the link for 20 to 70).
+TEST(RouteRecordTest, SingleLinkRouteKeepsThePartBetweenTheTwoPositions) {
+    const struct {
+        uint16_t dir;
+        int32_t from, to;
+        uint16_t length;
+    } cases[] = {
+        {kDirStartToEnd, 20, 70, 50},
+        {kDirEndToStart, 70, 20, 50},
+        {kDirStartToEnd, 0, 100, 100},
+        {kDirStartToEnd, 40, 40, 0},
+        {kDirStartToEnd, 70, 20, 0},  // out of order: nothing to drive, never negative
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dir << " " << c.from << " " << c.to);
+        RouteRequest* rq = RouteRequest::Create();
+        rq->SetOrigin(Link(1, c.dir), c.from);
+        rq->SetDestination(Link(1, c.dir), c.to);
+        Route* route = CreateRoute(rq);
+        route->links = {Link(1, c.dir)};
+        route->instructions.resize(1);
+        route->instructions[0].length = 100;
+        TrimRouteEnds(route);
+        EXPECT_EQ(route->instructions[0].length, c.length);
+        FreeRoute(route);
+    }
 }
 
 TEST(RouteRecordTest, UnknownEndCandidateKeepsTheLength) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/test/osm_scenario.h"
 #include "nav/test/temp_dir.h"
 
 extern char** environ;
@@ -214,6 +215,45 @@ TEST_F(RoutePlanCommand, FailuresHaveTheirExitCodes) {
     const ProgramRun far = Run({"48.0100,8.0000", kStops[0], "49.5000,9.5000"});
     EXPECT_EQ(far.exitCode, 1);
     EXPECT_NE(far.out.find("49.500000,9.500000"), std::string::npos) << far.out;
+}
+
+// A stop whose nearest road is a short piece joined to nothing, with the
+// street 18 m away: the leg cannot end on the piece, so it goes to the
+// street beside it, as `route` does.
+//
+//          ======  (the piece, 25 m north)
+//             x    (the stop, 18 m north)
+//   S ------------------------- street
+TEST(RoutePlanCommandSnap, AStopBesideARoadJoinedToNothingIsReachedFromTheStreet) {
+    test::TempDir dir;
+    const test::LonLat base{1.55, 42.5};
+    const std::vector<test::OsmWay> ways = {
+        {{base, test::Offset(base, 1000, 0)}, "residential", false},
+        {{test::Offset(base, 400, 25), test::Offset(base, 600, 25)}, "residential", false},
+    };
+    const auto osm = dir.WriteFile("piece.osm", test::OsmXml(ways));
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(osm.string(), dir.path() / "card", options, &stats, &error)) << error;
+    auto text = [](test::LonLat p) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6f,%.6f", p.lat, p.lon);
+        return std::string(buf);
+    };
+    const std::string start = text(test::Offset(base, 100, 0));
+    const std::string stop = text(test::Offset(base, 500, 18));
+    for (const bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own route" : "plan");
+        std::vector<std::string> args = {NAV_ROUTEPLAN_EXE, (dir.path() / "card").string(), start, stop};
+        if (own) args.push_back("--own");
+        const ProgramRun r = RunProgram(args, dir.path() / "out.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const auto legs = Lines(r.out, "leg=0");
+        ASSERT_EQ(legs.size(), 1u) << r.out;
+        EXPECT_EQ(Field(legs[0], "status"), 0) << legs[0];
+        EXPECT_NEAR(Field(legs[0], "length_m"), 400, 20) << legs[0];
+    }
 }
 
 }  // namespace

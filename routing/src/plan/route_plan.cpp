@@ -36,6 +36,8 @@ PlanLegs::PlanLegs(int maxLegs, const RouteCostTables* tables, uint32_t multipli
     stopPos_.assign(n, kUnmeasured);
     stopSegments_.assign(n, 0);
     stopMeasured_.assign(n, MapPoint{});
+    stopReach_.assign(n, {});
+    legBasis_.assign(n, LegBasis{});
     legLinks_.assign(n, 0);
     legDistance_.assign(n, 0);
     legTime_.assign(n, 0);
@@ -55,6 +57,9 @@ void PlanLegs::ResetLegs() {
     std::fill(stopPos_.begin(), stopPos_.end(), kUnmeasured);
     std::fill(stopSegments_.begin(), stopSegments_.end(), 0);
     std::fill(stopMeasured_.begin(), stopMeasured_.end(), MapPoint{});
+    startReach_.clear();
+    for (auto& reach : stopReach_) reach.clear();
+    std::fill(legBasis_.begin(), legBasis_.end(), LegBasis{});
     ClearTotals();
     std::fill(std::begin(box_), std::end(box_), 0);
     legsPlanned_ = -1;
@@ -197,12 +202,16 @@ bool PlanLegs::SnapPoint(MapPoint p, LinkRef* link, int32_t* position, uint16_t*
 }
 
 bool PlanLegs::SnapStart(MapPoint p) {
-    return SnapPoint(p, &startLinks_[0], &startPos_, &startSegment_, &startMeasured_);
+    if (!SnapPoint(p, &startLinks_[0], &startPos_, &startSegment_, &startMeasured_)) return false;
+    startReach_ = FindWaypointCandidates(*env_.view, p);
+    return true;
 }
 
 bool PlanLegs::SnapStop(int i, MapPoint p) {
     const size_t k = static_cast<size_t>(i);
-    return SnapPoint(p, &stopLinks_[k], &stopPos_[k], &stopSegments_[k], &stopMeasured_[k]);
+    if (!SnapPoint(p, &stopLinks_[k], &stopPos_[k], &stopSegments_[k], &stopMeasured_[k])) return false;
+    stopReach_[k] = FindWaypointCandidates(*env_.view, p);
+    return true;
 }
 
 bool PlanLegs::FixStartCandidates(bool haveFirstStop) {
@@ -242,6 +251,14 @@ uint32_t PlanLegs::DepartureNow() const {
     return now == kUnixTimeFailed ? 0 : now;
 }
 
+void PlanLegs::FinishRequest(RouteRequest* rq, const MetricVehicleProfile& form,
+                             const LegOptions& options) const {
+    rq->SetVehicleProfile(form);
+    const uint8_t costMode = GetVehicleCostMode(form.format, form);
+    rq->SetOptions(options.leg[0], options.leg[1], options.leg[2], costMode, 1, DepartureNow(),
+                   options.word & 0xF000u, 0, options.plan[2], options.plan[0], options.plan[1]);
+}
+
 bool PlanLegs::PlanLeg(int i, int k, const MetricVehicleProfile& form, const LegOptions& options) {
     const size_t leg = static_cast<size_t>(i);
     requests_[leg].reset();
@@ -266,11 +283,35 @@ bool PlanLegs::PlanLeg(int i, int k, const MetricVehicleProfile& form, const Leg
         return false;
     }
     if (!addBoth(stopLinks_[leg], stopPos_[leg], false)) return false;
-    rq->SetVehicleProfile(form);
-    const uint8_t costMode = GetVehicleCostMode(form.format, form);
-    rq->SetOptions(options.leg[0], options.leg[1], options.leg[2], costMode, 1, DepartureNow(),
-                   options.word & 0xF000u, 0, options.plan[2], options.plan[0], options.plan[1]);
+    FinishRequest(rq.get(), form, options);
     requests_[leg] = std::move(rq);
+    legBasis_[leg] = LegBasis{true, i == k, false, form, options};
+    return true;
+}
+
+bool PlanLegs::RetryLegWide(int leg) {
+    if (leg < 0 || leg >= maxLegs_) return false;
+    const size_t k = static_cast<size_t>(leg);
+    const LegBasis basis = legBasis_[k];
+    if (!basis.planned || basis.wide || (!basis.fromStart && leg == 0)) return false;
+    const std::vector<WaypointCandidate>& from = basis.fromStart ? startReach_ : stopReach_[k - 1];
+    const std::vector<WaypointCandidate>& to = stopReach_[k];
+    // Wider only when an end has a link besides the one it snapped to.
+    auto hasOther = [](const std::vector<WaypointCandidate>& reach, const LinkRef& snapped) {
+        return std::any_of(reach.begin(), reach.end(),
+                           [&](const WaypointCandidate& c) { return !SameLink(c.link, snapped); });
+    };
+    const LinkRef& fromLink = basis.fromStart ? startLinks_[0] : stopLinks_[k - 1];
+    if (from.empty() || to.empty() || (!hasOther(from, fromLink) && !hasOther(to, stopLinks_[k]))) {
+        return false;
+    }
+    RouteRequestPtr rq(RouteRequest::Create());
+    if (!rq) return false;
+    for (const WaypointCandidate& c : from) rq->SetOrigin(c.link, c.percent);
+    for (const WaypointCandidate& c : to) rq->SetDestination(c.link, c.percent);
+    FinishRequest(rq.get(), basis.form, basis.options);
+    requests_[k] = std::move(rq);
+    legBasis_[k].wide = true;
     return true;
 }
 

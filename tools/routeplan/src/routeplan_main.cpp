@@ -46,6 +46,7 @@
 #include "nav/routing/plan/stop_order.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
+#include "nav/routing/routing_errors.h"
 #include "nav/text/text.h"
 #include "nav/userdata/user_data_store.h"
 
@@ -265,10 +266,20 @@ void Calculate(LegRouter& router, nav::PlanLegs& plan, int leg, const Vehicle& v
         plan.AppendLegRoute(nav::CreateRoute(nullptr), 0);
         return;
     }
-    rq->vehicleProfile = nav::route::VehicleProfileFor(vehicle, router.format());
-    rq->costMode = nav::GetVehicleCostMode(router.format(), rq->vehicleProfile);
-    const int heavy = rq->costMode != 0 ? 1 : 0;
-    plan.AppendLegRoute(router.Calculate(rq), heavy);
+    auto withVehicle = [&](nav::RouteRequest* request) {
+        request->vehicleProfile = nav::route::VehicleProfileFor(vehicle, router.format());
+        request->costMode = nav::GetVehicleCostMode(router.format(), request->vehicleProfile);
+        return request;
+    };
+    const int heavy = withVehicle(rq)->costMode != 0 ? 1 : 0;
+    nav::Route* route = router.Calculate(rq);
+    // No route between the nearest links: once more over every link near
+    // the leg's ends.
+    if (route->status != 0 && route->status != nav::kRouteNoMemory && plan.RetryLegWide(leg)) {
+        nav::FreeRoute(route);
+        route = router.Calculate(withVehicle(plan.ReleaseLegRequest(leg)));
+    }
+    plan.AppendLegRoute(route, heavy);
 }
 
 }  // namespace

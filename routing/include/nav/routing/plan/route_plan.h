@@ -24,6 +24,7 @@
 #include "nav/routing/plan/plan_lists.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"
+#include "nav/routing/waypoint_candidates.h"
 
 namespace nav {
 
@@ -85,6 +86,13 @@ public:
 
     // Takes the route of leg legsPlanned (the plan owns it; see above).
     void AppendLegRoute(Route* route, int tableChoice);
+    // For a leg whose route came back without a route: when its request
+    // went between the nearest links only and its ends have other links
+    // within reach (the nearest may be one way away from the route, or cut
+    // off), builds the leg's request again over every link within reach of
+    // both ends and answers true; the caller sends it as it sent the first.
+    // False when there is nothing wider to try.
+    bool RetryLegWide(int leg);
     // Replaces a held leg's route and its share of the sums; the box only
     // widens. Nothing for a leg outside the plan's stops.
     void SetLegRoute(int leg, Route* route, int tableChoice);
@@ -149,6 +157,20 @@ private:
     std::vector<int32_t> stopPos_;
     std::vector<uint16_t> stopSegments_;
     std::vector<MapPoint> stopMeasured_;
+    // Every link within reach of the start and of each stop, for a leg
+    // that finds no route between the nearest links.
+    std::vector<WaypointCandidate> startReach_;
+    std::vector<std::vector<WaypointCandidate>> stopReach_;
+    // What each leg's request was built from.
+    struct LegBasis {
+        bool planned = false;
+        bool fromStart = false;
+        bool wide = false;
+        MetricVehicleProfile form;
+        LegOptions options;
+    };
+    std::vector<LegBasis> legBasis_;
+    void FinishRequest(RouteRequest* rq, const MetricVehicleProfile& form, const LegOptions& options) const;
     uint32_t totalLinks_ = 0;
     std::vector<uint32_t> legLinks_;
     int16_t box_[4] = {0, 0, 0, 0};
