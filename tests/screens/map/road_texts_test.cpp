@@ -81,6 +81,16 @@ TEST_F(RoadTextCard, DirectionLetters) {
     EXPECT_EQ("Ringstrasse", Name(kStreet, kEnglish, true));
 }
 
+TEST(DirectionCodes, BarAndLinkNameRules) {
+    struct Case {
+        int high, low, bar, name;
+    } cases[] = {{2, 2, 2, 2}, {2, 4, 0, 2}, {0, 4, 4, 4}, {5, 0, 5, 5}, {0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.bar, BarDirectionCode(c.high, c.low)) << c.high << "/" << c.low;
+        EXPECT_EQ(c.name, NameDirectionCode(c.high, c.low)) << c.high << "/" << c.low;
+    }
+}
+
 TEST_F(RoadTextCard, NoLetterPastTwoHundredAndFiftyFourUnits) {
     EXPECT_EQ(std::string(253, 'X') + " N", Bar(kLong253, kGerman));
     EXPECT_EQ(std::string(254, 'X'), Bar(kLong254, kGerman));

@@ -97,12 +97,15 @@ int GetCurrentRoadText(const RoadTextReaders& r, const LinkRef& link, char16_t* 
         length = GetRoadNameText(*r.roadNames, true, false, ref.id, text, kRoadTextCapacity, parts);
     std::copy(text, text + length, out);
 
-    const int a = ref.highNibble, b = ref.lowNibble;
-    int code = 0;
-    if (a != 0 && b != 0) code = a == b ? a : 0;
-    else code = a != 0 ? a : b;
-    return AppendLetter(out, length, code);
+    return AppendLetter(out, length, BarDirectionCode(ref.highNibble, ref.lowNibble));
 }
+
+int BarDirectionCode(int high, int low) {
+    if (high != 0 && low != 0) return high == low ? high : 0;
+    return high != 0 ? high : low;
+}
+
+int NameDirectionCode(int high, int low) { return high != 0 ? high : low; }
 
 std::u16string UnnamedRoadText() {
     const char* utf8 = GetTextB(0);
@@ -143,7 +146,7 @@ int GetLinkName(const RoadTextReaders& r, const LinkRef& link, char16_t* out, ui
     int length = GetRoadNameText(*r.roadNames, true, false, ref.id, text, kRoadTextCapacity, parts);
     if (nameId) *nameId = ref.id;
     std::copy(text, text + length, out);
-    if (direction) length = AppendLetter(out, length, ref.highNibble != 0 ? ref.highNibble : ref.lowNibble);
+    if (direction) length = AppendLetter(out, length, NameDirectionCode(ref.highNibble, ref.lowNibble));
     return length;
 }
 

@@ -52,6 +52,12 @@ int GetCurrentRoadText(const RoadTextReaders& r, const LinkRef& link, char16_t* 
 int GetLinkName(const RoadTextReaders& r, const LinkRef& link, char16_t* out, uint8_t* parts, int64_t* nameId,
                 bool shortForm, bool direction, std::u16string_view fallback);
 
+// The direction code (1 E, 2 N, 3 O, 4 S, 5 W) a reference's high and low
+// codes give: the information bar takes them only when they agree (or one
+// is 0); link names take the high code, else the low one.
+int BarDirectionCode(int high, int low);
+int NameDirectionCode(int high, int low);
+
 // The fallback text of unnamed roads from the program's texts.
 std::u16string UnnamedRoadText();
 
