@@ -35,7 +35,8 @@ class RoadInfoCard : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
-        osm += Node(1, 0, 0) + Node(2, 300, 0) + Node(3, 0, 300) + Node(4, 400, 300) + Node(5, 0, 600) + Node(6, 300, 600);
+        osm += Node(1, 0, 0) + Node(2, 300, 0) + Node(3, 0, 300) + Node(4, 400, 300) + Node(5, 0, 600) + Node(6, 300, 600) +
+               Node(7, 0, 900) + Node(8, 400, 900) + Node(9, 0, 1200) + Node(10, 300, 1200);
         auto way = [&](int id, std::vector<int> nodes, std::vector<std::pair<std::string, std::string>> tags) {
             osm += "  <way id=\"" + std::to_string(id) + "\" version=\"1\">\n";
             for (int n : nodes) osm += "    <nd ref=\"" + std::to_string(n) + "\"/>\n";
@@ -47,7 +48,13 @@ protected:
         way(11, {3, 4}, {{"highway", "motorway"}, {"oneway", "yes"}, {"ref", "M 1"}, {"maxspeed", "70 mph"}});
         way(12, {5, 6}, {{"highway", "secondary"}, {"maxspeed", "40 mph"},
                          {"maxspeed:conditional", "20 mph @ (Mo-Fr 07:00-10:00)"}});
-        way(13, {1, 3, 5}, {{"highway", "residential"}});
+        way(13, {1, 3, 5, 7, 9}, {{"highway", "residential"}});
+        way(14, {7, 8}, {{"highway", "motorway"}, {"oneway", "yes"}, {"ref", "M 4"}});
+        way(15, {9, 10}, {{"highway", "trunk"}, {"int_ref", "E 15"}});
+        // The motorway's direction comes from its role in the road route.
+        osm += "  <relation id=\"20\" version=\"1\">\n    <member type=\"way\" ref=\"14\" role=\"west\"/>\n"
+               "    <tag k=\"type\" v=\"route\"/>\n    <tag k=\"route\" v=\"road\"/>\n"
+               "    <tag k=\"ref\" v=\"M 4\"/>\n  </relation>\n";
         osm += "</osm>\n";
         std::ofstream(dir_.path() / "gb.osm") << osm;
         std::string error;
@@ -122,6 +129,13 @@ TEST_F(RoadInfoCard, UnnamedRoadHasNoBarText) {
     const std::string line = Run({Point(0, 450)});
     EXPECT_EQ("\"\"", Field(line, "road")) << line;
     EXPECT_EQ("default", Field(line, "source")) << line;
+}
+
+TEST_F(RoadInfoCard, RouteRoleAndInternationalNumber) {
+    const std::string motorway = Run({Point(200, 900)});
+    EXPECT_EQ("\"M 4 W\"", Field(motorway, "road")) << motorway;
+    const std::string trunk = Run({Point(150, 1200)});
+    EXPECT_EQ("\"E 15\"", Field(trunk, "road")) << trunk;
 }
 
 TEST_F(RoadInfoCard, RefusedArguments) {
