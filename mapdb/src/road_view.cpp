@@ -82,6 +82,7 @@ uint16_t RoadView::GetLinkStartNode(uint32_t link) const { return nav::GetLinkSt
 uint16_t RoadView::GetLinkEndNode(uint32_t link) const { return nav::GetLinkEndNode(parts_->net, link); }
 int RoadView::GetLinkClass(uint32_t link) const { return nav::GetLinkClass(parts_->net, link); }
 int RoadView::IsLinkFlag0(uint32_t link) const { return nav::IsLinkFlag0(parts_->net, link); }
+int RoadView::IsLinkInBitSetB(uint32_t link) const { return nav::IsLinkInBitSetB(parts_->net, link); }
 
 void RoadView::GetLinkAttributes(uint32_t link, LinkAttributes* out) const {
     const RoadNetLevel* level = parts_->net.LevelForLink(link);

@@ -310,8 +310,25 @@ public:
         out_->roads.push_back(std::move(r));
     }
 
+    // Road routes name the direction of a carriageway in its role.
+    void RouteRelation(const osmium::Relation& rel) {
+        const osmium::TagList& tags = rel.tags();
+        const std::string ref = Tag(tags, "ref");
+        if (std::string(Tag(tags, "route")) != "road" || ref.empty()) return;
+        for (const auto& m : rel.members()) {
+            if (m.type() != osmium::item_type::way) continue;
+            const std::string role = m.role();
+            const uint8_t code = role == "east" ? 1 : role == "north" ? 2 : role == "south" ? 4 : role == "west" ? 5 : 0;
+            if (code != 0) out_->routeMembers.push_back({m.ref(), ref, code});
+        }
+    }
+
     void relation(const osmium::Relation& rel) {
         const osmium::TagList& tags = rel.tags();
+        if (std::string(Tag(tags, "type")) == "route") {
+            RouteRelation(rel);
+            return;
+        }
         if (std::string(Tag(tags, "type")) != "restriction") return;
         const std::string kind = Tag(tags, "restriction");
         if (kind.rfind("no_", 0) != 0 && kind.rfind("only_", 0) != 0) return;

@@ -10,12 +10,13 @@
 
 namespace nav::cardbuilder {
 
-// Names (name, name:*), refs, exits and signs, speed limits, lanes,
+// Names (name, name:*), refs (ref, int_ref), exits and signs, speed limits, lanes,
 // tunnels, TMC codes and postcodes.
 inline bool IsTextTag(const char* key) {
     static const char* const kPrefixes[] = {"name",       "ref",        "junction:ref", "destination", "maxspeed",
                                             "turn:lanes", "lanes",      "tunnel",       "covered",     "TMC:",
-                                            "place",      "admin_level", "ISO3166-1",  "postal_code", "addr:postcode"};
+                                            "place",      "admin_level", "ISO3166-1",  "postal_code", "addr:postcode",
+                                            "int_ref"};
     for (const char* p : kPrefixes) {
         if (std::strncmp(key, p, std::strlen(p)) == 0) return true;
     }

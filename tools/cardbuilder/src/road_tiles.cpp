@@ -288,6 +288,9 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 if (more) ga |= more->geometryBits;
                 geo.attrBytes.push_back(ga);
                 geo.bitA.push_back(more && more->divided ? 1 : 0);
+                // Bit set B marks the same carriageways of dual roads for the
+                // network's readers (the speed-limit tables tell dual roads).
+                b.bitB.push_back(more && more->divided ? 1 : 0);
                 b.levelBits.push_back(more && more->leftHand ? 1 : 0);
                 std::vector<std::pair<int8_t, int8_t>> steps;
                 Pt at = pc.pts.front();
@@ -307,6 +310,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
             }
             while (!geo.attrBytes.empty() && geo.attrBytes.back() == 0) geo.attrBytes.pop_back();
             if (std::none_of(geo.bitA.begin(), geo.bitA.end(), [](uint8_t v) { return v != 0; })) geo.bitA.clear();
+            if (std::none_of(b.bitB.begin(), b.bitB.end(), [](uint8_t v) { return v != 0; })) b.bitB.clear();
             // One driving side for the whole level is a flag, not a set.
             if (std::all_of(b.levelBits.begin(), b.levelBits.end(), [&](uint8_t v) { return v == b.levelBits.front(); })) {
                 b.levelBitDefault = b.levelBits.empty() ? 0 : b.levelBits.front();

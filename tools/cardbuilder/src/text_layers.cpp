@@ -62,9 +62,45 @@ std::pair<std::string, uint8_t> SplitDirection(const std::string& ref) {
     return {t, 0};
 }
 
+namespace {
+
+// Implicit limits ("DE:urban", "walk"): the value of the legal default the
+// tag names, in km/h unless marked mph; 255 is no general limit.
+struct ImplicitSpeed {
+    const char* tag;
+    int value;
+    bool mph;
+};
+
+constexpr ImplicitSpeed kImplicitSpeeds[] = {
+    {"walk", 7, false},           {"AT:urban", 50, false},       {"AT:rural", 100, false},
+    {"AT:trunk", 100, false},     {"AT:motorway", 130, false},   {"BE:urban", 50, false},
+    {"BE:rural", 90, false},      {"BE:motorway", 120, false},   {"CH:urban", 50, false},
+    {"CH:rural", 80, false},      {"CH:trunk", 100, false},      {"CH:motorway", 120, false},
+    {"CZ:urban", 50, false},      {"CZ:rural", 90, false},       {"CZ:motorway", 130, false},
+    {"DE:living_street", 7, false}, {"DE:urban", 50, false},     {"DE:rural", 100, false},
+    {"DE:bicycle_road", 30, false}, {"DE:motorway", 255, false}, {"DK:urban", 50, false},
+    {"DK:rural", 80, false},      {"DK:motorway", 130, false},   {"ES:urban", 50, false},
+    {"ES:rural", 90, false},      {"ES:motorway", 120, false},   {"FR:urban", 50, false},
+    {"FR:rural", 80, false},      {"FR:motorway", 130, false},   {"GB:nsl_single", 60, true},
+    {"GB:nsl_dual", 70, true},    {"GB:motorway", 70, true},     {"IT:urban", 50, false},
+    {"IT:rural", 90, false},      {"IT:trunk", 110, false},      {"IT:motorway", 130, false},
+    {"NL:urban", 50, false},      {"NL:rural", 80, false},       {"NL:trunk", 100, false},
+    {"NL:motorway", 130, false},  {"PL:urban", 50, false},       {"PL:rural", 90, false},
+    {"PL:motorway", 140, false},
+};
+
+}  // namespace
+
 uint8_t SpeedInUnit(const std::string& raw, bool mph) {
-    const std::string s = Trim(raw);
+    std::string s = Trim(raw);
     if (s == "none") return 255;
+    for (const ImplicitSpeed& k : kImplicitSpeeds) {
+        if (s != k.tag) continue;
+        if (k.value == 255) return 255;
+        s = std::to_string(k.value) + (k.mph ? " mph" : "");
+        break;
+    }
     if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return 0;
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
@@ -118,6 +154,15 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
     originLat_ = originLat;
     graph_ = std::make_unique<RoadGraph>(roads_, pieces, originLat);
 
+    // Direction codes of road numbers from the roles of route relations.
+    std::multimap<int64_t, const OsmRouteMember*> routeRoles;
+    for (const OsmRouteMember& m : roads_.routeMembers) routeRoles.emplace(m.wayId, &m);
+    auto RouteDirectionCode = [&](const OsmRoad& road, const std::string& number) -> uint8_t {
+        const auto [from, to] = routeRoles.equal_range(road.wayId);
+        for (auto it = from; it != to; ++it)
+            if (it->second->ref == number) return it->second->code;
+        return 0;
+    };
     roadTexts_.assign(roads_.roads.size(), {});
     for (size_t ri = 0; ri < roads_.roads.size(); ++ri) {
         const OsmRoad& r = roads_.roads[ri];
@@ -125,9 +170,13 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         const std::string& name = TagValue(r.tags, "name");
         if (!name.empty()) t.name = chars_.Add(0, ToUtf16(name));
         for (const auto& [lang, text] : Alternatives(r.tags)) t.alternatives.push_back(chars_.Add(lang, ToUtf16(text)));
-        for (const std::string& ref : SplitList(TagValue(r.tags, "ref"))) {
-            const auto [number, code] = SplitDirection(ref);
-            if (!number.empty()) t.refs.emplace_back(chars_.Add(0, ToUtf16(number)), code);
+        // International numbers (int_ref) are further road numbers of the way.
+        for (const char* key : {"ref", "int_ref"}) {
+            for (const std::string& ref : SplitList(TagValue(r.tags, key))) {
+                auto [number, code] = SplitDirection(ref);
+                if (code == 0) code = RouteDirectionCode(r, number);
+                if (!number.empty()) t.refs.emplace_back(chars_.Add(0, ToUtf16(number)), code);
+            }
         }
         const std::string exit = Trim(TagValue(r.tags, "junction:ref"));
         if (!exit.empty()) t.exit = chars_.Add(0, ToUtf16(exit));

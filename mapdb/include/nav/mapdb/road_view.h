@@ -93,6 +93,9 @@ public:
     uint16_t GetLinkEndNode(uint32_t link) const;
     int GetLinkClass(uint32_t link) const;  // 1 to 8, 0 for none
     int IsLinkFlag0(uint32_t link) const;   // the motorway flag
+    // 1 for a carriageway of a dual road: a link in its level's bit set B
+    // or a one-way link of level 0; else 0.
+    int IsLinkInBitSetB(uint32_t link) const;
     // Zeroed attributes for none.
     void GetLinkAttributes(uint32_t link, LinkAttributes* out) const;
     // The level reader that holds the link's tables of restrictions

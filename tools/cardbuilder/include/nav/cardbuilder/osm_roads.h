@@ -74,9 +74,18 @@ struct OsmTurnRestriction {
     enum class Turn { kAny, kLeft, kRight, kStraight, kUTurn } turn = Turn::kAny;
 };
 
+// A way of a road route relation (type=route, route=road) whose role names
+// the direction of travel: code 1 east, 2 north, 4 south, 5 west.
+struct OsmRouteMember {
+    int64_t wayId = 0;
+    std::string ref;  // the relation's ref
+    uint8_t code = 0;
+};
+
 struct OsmRoadSet {
     std::vector<OsmRoad> roads;
     std::vector<OsmTurnRestriction> restrictions;
+    std::vector<OsmRouteMember> routeMembers;
     size_t skippedRestrictions = 0;  // via ways, or members missing
     int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
 };

@@ -1,0 +1,214 @@
+#include "nav/screens/map/widgets/info_fields.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "nav/text/text_table.h"
+#include "nav/text/units.h"
+
+namespace nav {
+
+namespace {
+
+const uint16_t kBlack = PackRgb565(0, 0, 0);
+const uint16_t kRed = PackRgb565(255, 0, 0);
+const uint16_t kBlue = PackRgb565(0, 136, 255);
+
+// DrawClippedText over the drawer.
+class DrawerCanvas final : public TextCanvas {
+public:
+    explicit DrawerCanvas(MapDrawer& d) : d_(d) {}
+    int MeasureText(std::u16string_view text, int font) override { return d_.MeasureTextW(text, font); }
+    void DrawTextInRect(int x, int y, int width, int height, std::u16string_view text, int font,
+                        uint16_t colour) override {
+        d_.SetColour(colour);
+        d_.DrawTextInRectW(x, y, width, height, text, font);
+    }
+
+private:
+    MapDrawer& d_;
+};
+
+int Hour12(int h) { return h > 12 ? h - 12 : h == 0 ? 12 : h; }
+
+}  // namespace
+
+InfoBarLayout MakeInfoBarLayout(int width, int height) {
+    const bool wide = width == 800;
+    InfoBarLayout l{};
+    l.barHeight = wide ? 70 : 39;
+    l.gap = wide ? 2 : 1;
+    l.firstWidth = wide ? 100 : 71;
+    l.directionWidth = wide ? 80 : 48;
+    l.statusWidth = wide ? 70 : 40;
+    l.unitWidth = width == 800 && height == 480 ? 119 : width == 480 && height == 272 ? 70 : 40;
+    return l;
+}
+
+InfoFieldsTexts InfoTextsOfProgram() {
+    InfoFieldsTexts t;
+    t.am = GetText(95);
+    t.pm = GetText(96);
+    t.kmh = GetText(114);
+    t.mph = GetText(115);
+    t.remaining = GetText(91);
+    for (int k = 0; k < 8; ++k) t.directions[k] = GetTextD(k);
+    return t;
+}
+
+InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
+    const bool wide = in.width == 800;
+    const InfoBarLayout l = MakeInfoBarLayout(in.width, in.height);
+    auto pick = [wide](int a, int b) { return wide ? a : b; };
+    auto font = [&](int a, int b) { return in.fonts[static_cast<size_t>(wide ? a : b)]; };
+    const int W = in.width, top = in.height - l.barHeight, D = l.gap, C = l.firstWidth, E = l.directionWidth,
+              B = l.statusWidth, U = l.unitWidth;
+    int S = 0, signH = 0, edge = 0, edgeH = 0;
+    d.ImageSize(in.commonSet, kInfoSignFrame, &S, &signH);
+    d.ImageSize(in.commonSet, kInfoBoxFrame, &edge, &edgeH);
+    const int F = in.clientActive ? W - S - C - E - 2 * B - 5 * D : W - S - C - E - B - 4 * D;
+    const int roadWidth = W - S - C - E - B - 4 * D;
+
+    // Background and boxes.
+    d.SetColour(kBlack);
+    d.FillRect(0, top, W, l.barHeight);
+    auto box = [&](int base, int x, int w) {
+        d.DrawImage(x, top, in.commonSet, base);
+        for (int px = x + edge; px <= x + w - edge - 1; ++px) d.DrawImage(px, top, in.commonSet, base + 1);
+        d.DrawImage(x + std::max(edge, w - edge), top, in.commonSet, base + 2);
+    };
+    for (int px = S; px <= S + C - edge - 1; ++px) d.DrawImage(px, top, in.commonSet, kInfoBoxFrame + 1);
+    d.DrawImage(S + std::max(0, C - edge), top, in.commonSet, kInfoBoxFrame + 2);
+    box(kInfoBoxFrame, S + C + D, E);
+    const int thirdX = S + C + E + 2 * D;
+    box(kInfoBoxFrame, thirdX, F);
+    const int statusX = thirdX + F + D;
+    box(kInfoStatusFrame, statusX, B);
+    if (in.clientActive) {
+        const int clientX = statusX + B + D;
+        box(kInfoStatusFrame, clientX, B);
+        d.DrawImage(clientX + pick(10, 6), top + pick(20, 12), in.mapDecoSet, kClientIconFrame);
+    }
+
+    // Local time at the vehicle; the program's own when the link has none
+    // (no valid link yet), not a clock stuck at 00:00.
+    LocalTime local;
+    bool gotTime = in.localTimeAtVehicle &&
+                   in.localTimeAtVehicle(in.year, in.month, in.day, in.hour, in.minute, &local.hour, &local.minute,
+                                         &local.weekDay);
+    if (!gotTime && in.programLocalTime)
+        gotTime = in.programLocalTime(in.year, in.month, in.day, in.hour, in.minute, &local.hour, &local.minute,
+                                      &local.weekDay);
+    if (!gotTime) local = LocalTime{};
+
+    char text[32];
+    int tw = 0, th = 0;
+    if (in.clockBox) {
+        std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(local.hour) : local.hour, local.minute);
+        d.SetColour(kBlack);
+        d.DrawText(S + 4, top, text, font(6, 3));
+        if (!in.hideAmPm) {
+            const std::string& ampm = local.hour < 12 ? in.texts.am : in.texts.pm;
+            d.MeasureText(ampm, font(4, 1), &tw, &th);
+            d.DrawText(S + (C - tw) / 2 + 1, top + pick(31, 21), ampm, font(4, 1));
+        }
+    } else {
+        const bool imperial = in.distanceUnit == 1 || in.distanceUnit == 2;
+        const int value = imperial ? static_cast<int>(MetresToMiles(in.speedMetresPerHour)) : in.speedMetresPerHour / 1000;
+        if (value <= 999) std::snprintf(text, sizeof text, "%3d", value);
+        else std::snprintf(text, sizeof text, "  0");
+        d.SetColour(in.speeding ? kRed : kBlack);
+        d.MeasureText(text, font(7, 4), &tw, &th);
+        d.DrawText(S + C - 10 - tw, top, text, font(7, 4));
+        const std::string& unit = imperial ? in.texts.mph : in.texts.kmh;
+        d.SetColour(kBlack);
+        d.MeasureText(unit, font(4, 0), &tw, &th);
+        d.DrawText(S + C - 10 - tw, top + pick(33, 23), unit, font(4, 0));
+    }
+
+    if (in.drawStatusIcons) in.drawStatusIcons(in.clientActive ? W - 2 * B - D : W - B, top);
+
+    if (in.linkValid && in.currentRoadText) roadText_ = in.currentRoadText(W - 160);
+
+    // Direction, narrowed to its box.
+    {
+        int index = (in.heading + 22) % 360;
+        if (index < 0) index += 360;
+        const std::string& dir = in.texts.directions[index / 45];
+        const int dirFont = font(7, 5);
+        int cw = 0, ch = 0;
+        d.GetFontSize(dirFont, &cw, &ch);
+        int cell = cw;
+        d.MeasureText(dir, dirFont, &tw, &th);
+        while (tw > E - 4 && cell > 1) {
+            d.SetFontSize(dirFont, --cell, ch);
+            d.MeasureText(dir, dirFont, &tw, &th);
+        }
+        d.SetColour(kBlack);
+        d.DrawTextInRect(S + C + (E - tw) / 2, top + pick(14, 4), E - 4, pick(36, 26), dir, dirFont);
+        d.SetFontSize(dirFont, cw, ch);
+    }
+
+    DrawerCanvas canvas(d);
+    const int x0 = S + C + E + 10;
+    if (!(in.hasRoute && in.arrivalPhase != 2)) {
+        DrawClippedText(canvas, nullptr, x0, top + pick(21, 11), F, pick(24, 14), roadText_, font(4, 1), kBlack);
+        return local;
+    }
+    DrawClippedText(canvas, nullptr, x0, top + pick(35, 21), roadWidth, pick(24, 14), roadText_, font(4, 1), kBlack);
+
+    // Narrowed like the direction: the unit and label texts fit U.
+    auto narrowed = [&](const std::string& s, int f, int x, int y) {
+        int cw = 0, ch = 0;
+        d.GetFontSize(f, &cw, &ch);
+        int cell = cw;
+        d.MeasureText(s, f, &tw, &th);
+        while (tw > U && cell > 1) {
+            d.SetFontSize(f, --cell, ch);
+            d.MeasureText(s, f, &tw, &th);
+        }
+        d.SetColour(kBlack);
+        d.DrawText(x, y, s, f);
+        d.SetFontSize(f, cw, ch);
+    };
+
+    std::string number, unit;
+    const UnitSystem units = in.distanceUnit == 1 ? UnitSystem::kMilesYards : in.distanceUnit == 2 ? UnitSystem::kMilesFeet
+                                                                                              : UnitSystem::kMetric;
+    if (FormatDistance(in.remainingDistance, units, true, false, &number, &unit) == kDistanceNumber) {
+        d.SetColour(kBlue);
+        d.DrawText(x0, top + 2, number, font(6, 3));
+        narrowed(unit, font(3, 0), x0 + pick(98, 58), top + pick(10, 7));
+    }
+
+    if (in.remainingTime == 0) return local;
+    const int minutes = static_cast<int>(in.remainingTime / 60 + 1);
+    const int x1 = x0 + U + pick(100, 60);
+    if (in.remainingTimeBox) {
+        const int hours = minutes / 60;
+        if (hours >= 100) std::snprintf(text, sizeof text, "%d h", hours);
+        else std::snprintf(text, sizeof text, "%2d:%02d", hours, minutes - 60 * hours);
+        d.SetColour(kBlue);
+        d.DrawText(x1, top + 2, text, font(6, 3));
+        narrowed(in.texts.remaining, font(3, 0), x1 + pick(95, 65), top + pick(10, 7));
+        return local;
+    }
+    LocalTime dest;
+    bool destTime = in.localTimeAtDestination &&
+                    in.localTimeAtDestination(in.year, in.month, in.day, in.hour, in.minute, &dest.hour, &dest.minute,
+                                              &dest.weekDay);
+    if (!destTime) dest = local;
+    int m = dest.minute + minutes;
+    const int h = (dest.hour + m / 60) % 24;
+    m %= 60;
+    std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(h) : h, m);
+    d.SetColour(kBlue);
+    d.DrawText(x1, top + 2, text, font(6, 3));
+    if (!in.hideAmPm) {
+        d.SetColour(kBlack);
+        d.DrawText(x1 + pick(95, 65), top + pick(10, 7), h < 12 ? in.texts.am : in.texts.pm, font(3, 0));
+    }
+    return local;
+}
+
+}  // namespace nav
