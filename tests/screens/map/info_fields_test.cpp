@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kCommon = 3, kDeco = 4;
 
-test::RecordingDrawer Drawer() {
-    test::RecordingDrawer d;
+test::RecordingMapDrawer Drawer() {
+    test::RecordingMapDrawer d;
     d.imageSizes[{kCommon, kInfoSignFrame}] = {88, 70};
     for (int f = 28; f <= 33; ++f) d.imageSizes[{kCommon, f}] = {6, 70};
     return d;
@@ -44,7 +44,7 @@ InfoFieldsInput Input() {
     return in;
 }
 
-bool HasText(const test::RecordingDrawer& d, const std::string& s) {
+bool HasText(const test::RecordingMapDrawer& d, const std::string& s) {
     for (const auto& c : d.calls)
         if ((c.op == "text" || c.op == "textrect" || c.op == "textrectw") && c.text == s) return true;
     return false;
@@ -81,7 +81,7 @@ TEST(InfoFields, Texts) {
     for (const Case& c : cases) {
         InfoFieldsInput in = Input();
         c.set(in);
-        test::RecordingDrawer d = Drawer();
+        test::RecordingMapDrawer d = Drawer();
         InfoBar bar;
         bar.Draw(d, in);
         for (const std::string& s : c.shows) EXPECT_TRUE(HasText(d, s)) << c.what << ": " << s;
@@ -93,11 +93,11 @@ TEST(InfoFields, ClockWithoutTheSpeedAndInRedWhileSpeeding) {
     in.clockBox = true;
     in.speeding = 1;
     in.speedMetresPerHour = 50000;
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     InfoBar().Draw(d, in);
     EXPECT_FALSE(HasText(d, " 50"));
     in.clockBox = false;
-    test::RecordingDrawer speed = Drawer();
+    test::RecordingMapDrawer speed = Drawer();
     InfoBar().Draw(speed, in);
     for (const auto& c : speed.Of("text")) {
         if (c.text == " 50") {
@@ -113,7 +113,7 @@ TEST(InfoFields, ClockFallsBackToTheProgramsLocalTime) {
     in.clockBox = true;
     in.localTimeAtVehicle = [](int, int, int, int, int, int*, int*, int*) { return false; };
     in.programLocalTime = At(14, 30);
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     const InfoBar::LocalTime t = InfoBar().Draw(d, in);
     EXPECT_TRUE(HasText(d, "14:30"));
     EXPECT_EQ(14, t.hour);
@@ -129,7 +129,7 @@ TEST(InfoFields, ClientBoxShiftsTheStatusIcons) {
         in.currentRoadText = [](int) { return std::u16string(u"Ringstrasse"); };
         int iconX = -1;
         in.drawStatusIcons = [&](int x, int) { iconX = x; };
-        test::RecordingDrawer d = Drawer();
+        test::RecordingMapDrawer d = Drawer();
         InfoBar().Draw(d, in);
         EXPECT_EQ(client ? 800 - 140 - 2 : 800 - 70, iconX);
         // The road text keeps the width of the bar without the client box.
@@ -155,11 +155,11 @@ TEST(InfoFields, RoadTextStaysWhileTheLinkIsNotValid) {
         return std::u16string(u"Ringstrasse");
     };
     InfoBar bar;
-    test::RecordingDrawer first = Drawer();
+    test::RecordingMapDrawer first = Drawer();
     bar.Draw(first, in);
     in.linkValid = false;
     in.currentRoadText = [](int) { return std::u16string(u"wrong"); };
-    test::RecordingDrawer second = Drawer();
+    test::RecordingMapDrawer second = Drawer();
     bar.Draw(second, in);
     EXPECT_TRUE(HasText(second, "Ringstrasse"));
     // Without a route the road text sits in the middle of its box.
@@ -177,7 +177,7 @@ TEST(InfoFields, ArrivalPhaseShowsNoRouteFields) {
     in.remainingTimeBox = true;
     in.remainingTime = 600;
     in.remainingDistance = 15;
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     InfoBar().Draw(d, in);
     EXPECT_FALSE(HasText(d, " 0:11"));
 }

@@ -117,7 +117,7 @@ TEST(LaneBar, Cases) {
 }
 
 TEST(LaneBar, BoxAndArrowheadsAreDrawn) {
-    test::RecordingDrawer d;
+    test::RecordingMapDrawer d;
     DrawLaneBar(d, Block(480, 272, 1, 3, {0xE000}, {0x6000}));
     const auto fills = d.Of("fill");
     ASSERT_EQ(1u, fills.size());
@@ -185,7 +185,7 @@ TEST(LaneBar, PicturesForReview) {
         std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), PackRgb565(200, 220, 200));
         Surface surface;
         surface.Attach(nullptr, px.data(), s.w, s.h, s.w * 2, 0, 0);
-        test::RecordingDrawer d(&surface);
+        test::RecordingMapDrawer d(&surface);
         DrawLaneBar(d, Block(s.w, s.h, 2, 5, {0xE800, 0xF800}, {0x0800, 0x1000}));
         const std::filesystem::path file = dir / ("lanebar_" + std::to_string(s.w) + "x" + std::to_string(s.h) + ".png");
         WritePng(file, px, s.w, s.h);

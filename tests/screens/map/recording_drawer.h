@@ -22,9 +22,9 @@ struct DrawCall {
     std::vector<PixelPoint> points;
 };
 
-class RecordingDrawer final : public MapDrawer {
+class RecordingMapDrawer final : public MapDrawer {
 public:
-    explicit RecordingDrawer(Surface* surface = nullptr) : surface_(surface) {}
+    explicit RecordingMapDrawer(Surface* surface = nullptr) : surface_(surface) {}
     std::vector<DrawCall> calls;
     std::map<std::pair<int, int>, std::pair<int, int>> imageSizes;  // (set, frame) -> (w, h)
 

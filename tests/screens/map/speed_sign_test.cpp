@@ -30,7 +30,7 @@ TEST(SpeedSign, Numbers) {
         {"three digits on a 234-high screen", 320, 234, 100, false, "100", 10, 188 + 15},
     };
     for (const SignCase& c : cases) {
-        test::RecordingDrawer d;
+        test::RecordingMapDrawer d;
         d.imageSizes[{4, kSpeedSignFrame}] = c.width == 800 ? std::pair{88, 90} : std::pair{44, 46};
         DrawSpeedSign(d, {c.width, c.height, 4, c.limit, c.imperial, c.width == 800 ? 7 : 3});
         const auto images = d.Of("image");
@@ -49,7 +49,7 @@ TEST(SpeedSign, Numbers) {
 
 TEST(SpeedSign, StripesForNoGeneralLimit) {
     for (const bool wide : {true, false}) {
-        test::RecordingDrawer d;
+        test::RecordingMapDrawer d;
         d.imageSizes[{4, kSpeedSignFrame}] = wide ? std::pair{88, 90} : std::pair{44, 46};
         const int h = wide ? 480 : 272;
         DrawSpeedSign(d, {wide ? 800 : 480, h, 4, kNoGeneralLimit, false, 7});

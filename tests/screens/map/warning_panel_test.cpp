@@ -31,22 +31,22 @@ WarningPanelInput Input(int w = 800, int h = 480) {
     return in;
 }
 
-test::RecordingDrawer Drawer() {
-    test::RecordingDrawer d;
+test::RecordingMapDrawer Drawer() {
+    test::RecordingMapDrawer d;
     for (int f = 88; f <= 108; ++f) d.imageSizes[{kFrames, f}] = {4, 6};
     for (int f = 0; f <= 54; ++f) d.imageSizes[{kWarn, f}] = {60, 60};
     d.imageSizes[{kCommon, 17}] = {20, 20};
     return d;
 }
 
-std::vector<int> Frames(const test::RecordingDrawer& d, int set) {
+std::vector<int> Frames(const test::RecordingMapDrawer& d, int set) {
     std::vector<int> out;
     for (const auto& c : d.calls)
         if ((c.op == "alpha" || c.op == "imagerect") && c.set == set) out.push_back(c.frame);
     return out;
 }
 
-std::vector<std::string> Texts(const test::RecordingDrawer& d) {
+std::vector<std::string> Texts(const test::RecordingMapDrawer& d) {
     std::vector<std::string> out;
     for (const auto& c : d.calls)
         if (c.op == "text" || c.op == "textrect") out.push_back(c.text);
@@ -96,7 +96,7 @@ TEST(WarningPanel, RestrictionDistances) {
         in.restrictionDistance = c.distance;
         in.distanceUnit = c.unit;
         EXPECT_EQ(c.label, RestrictionDistanceLabel(in)) << c.distance;
-        test::RecordingDrawer d = Drawer();
+        test::RecordingMapDrawer d = Drawer();
         DrawWarningPanel(d, in, 0, true, false);
         EXPECT_TRUE(Has(Texts(d), c.single)) << c.distance;
     }
@@ -107,7 +107,7 @@ TEST(WarningPanel, CameraAloneShowsNoDistanceLine) {
     in.warningShown = 1;
     in.warningType = 13;
     in.restrictionDistance = 500;
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     DrawWarningPanel(d, in, 0, true, false);
     EXPECT_EQ(std::vector<std::string>{"cam13"}, Texts(d));
 }
@@ -125,7 +125,7 @@ TEST(WarningPanel, RestrictionFrames) {
         WarningPanelInput in = Input();
         in.restrictionActive = 1;
         in.restrictionFlags = c.flags;
-        test::RecordingDrawer d = Drawer();
+        test::RecordingMapDrawer d = Drawer();
         DrawWarningPanel(d, in, 0, false, false);
         const std::vector<int> frames = Frames(d, kWarn);
         if (c.frame < 0) {
@@ -140,11 +140,11 @@ TEST(WarningPanel, KindTwelvePercentages) {
     WarningPanelInput in = Input();
     in.restrictionActive = 1;
     in.restrictionFlags = 12u | (7u << 8) | (1200u << 16);
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     DrawWarningPanel(d, in, 0, false, false);
     EXPECT_TRUE(Has(Texts(d), "12%"));
     in.restrictionFlags = 12u | (7u << 8);
-    test::RecordingDrawer zero = Drawer();
+    test::RecordingMapDrawer zero = Drawer();
     DrawWarningPanel(zero, in, 0, false, false);
     EXPECT_FALSE(Has(Texts(zero), "0%"));
 }
@@ -153,7 +153,7 @@ TEST(WarningPanel, ValueTextIsNarrowedToItsField) {
     WarningPanelInput in = Input();
     in.restrictionActive = 1;
     in.restrictionFlags = 1u | (1250u << 16);  // "12.5t" at size 30: 75 px in a 64 px field
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     DrawWarningPanel(d, in, 0, false, false);
     // The recorder measures half a cell a character: 5 x 15 = 75 at 30,
     // 5 x 12 = 60 from cell width 25 on; the height stays.
@@ -172,11 +172,11 @@ TEST(WarningPanel, SchoolSignAtNinePointNineAndAtTen) {
     in.warningShown = 1;
     in.warningType = 5;
     in.warningValue = 9.9f;
-    test::RecordingDrawer school = Drawer();
+    test::RecordingMapDrawer school = Drawer();
     DrawWarningPanel(school, in, 1, true, false);
     EXPECT_EQ((std::vector<int>{6, 18}), Frames(school, kWarn));  // overlay, no blink
     in.warningValue = 10;
-    test::RecordingDrawer plain = Drawer();
+    test::RecordingMapDrawer plain = Drawer();
     DrawWarningPanel(plain, in, 1, true, false);
     EXPECT_EQ((std::vector<int>{0, 9}), Frames(plain, kWarn));  // default pictogram, blinks
 }
@@ -190,7 +190,7 @@ TEST(WarningPanel, CompactLayoutWhileTheLaneBarShows) {
     in.restrictionActive = 1;
     in.restrictionFlags = 0u | (380u << 16);
     in.restrictionDistance = 250;
-    test::RecordingDrawer d = Drawer();
+    test::RecordingMapDrawer d = Drawer();
     DrawWarningPanel(d, in, 0, true, true);
     EXPECT_EQ((std::vector<std::string>{"3.8", "cam10", "250"}), Texts(d));
     std::vector<int> frames = Frames(d, kWarn);
