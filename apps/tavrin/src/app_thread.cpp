@@ -48,6 +48,7 @@
 #include "nav/shell/platform_profile.h"
 #include "nav/sound/sound_imp.h"
 #include "nav/sound/voice_player.h"
+#include "nav/traffic/cam_beeper.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/jpeg_decoder.h"
@@ -111,6 +112,7 @@ std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
         {"pgVoicePlayer", pgVoicePlayer},     {"pgSharedState", pgSharedState},
         {"pgRoutePlan", pgRoutePlan},         {"pgOwnRoute", pgOwnRoute},
         {"pgGpsReceiver", pgGpsReceiver},     {"gMapContainer", gMapContainer},
+        {"pgCamBeeper", pgCamBeeper},
         {"pgMapDb", pgMapDb},                 {"pgPositionTracker", pgPositionTracker},
         {"pgRouteWorker", pgRouteWorker},     {"pgNaviEngine", pgNaviEngine},
         {"pgRouteCostTables", pgRouteCostTables},
@@ -346,6 +348,7 @@ struct AppObjects {
     std::unique_ptr<RoadView> planView;
     std::unique_ptr<RoutePlan> routePlan;
     std::unique_ptr<OwnRoute> ownRoute;
+    std::unique_ptr<CamBeeper> camBeeper;
     std::unique_ptr<PositionTracker> tracker;
     std::unique_ptr<MemArena> smallArena;
     std::unique_ptr<MemArena> largeArena;
@@ -476,7 +479,11 @@ bool CreateSubsystems(AppObjects& o) {
     o.logger->Start();
     // The map session (CreateMapData) was opened with the map, so that
     // every fatal message comes before sound and services exist.
-    // Camera beeper, camera warner, restriction warner: traffic warnings.
+    o.camBeeper = std::make_unique<CamBeeper>();
+    o.camBeeper->Open(o.sound.get(), o.voice.get());
+    o.camBeeper->SetSoundOn(1 - (o.settings->Main(Settings::kCameraSoundSwitch) != 0 ? 1 : 0));
+    pgCamBeeper = o.camBeeper.get();
+    // Camera warner, restriction warner: traffic warnings.
     o.tracker = std::make_unique<PositionTracker>();
     o.tracker->SetGpsSource(o.gps.get());
     pgPositionTracker = o.tracker.get();
@@ -573,7 +580,10 @@ void DeleteAll(AppObjects& o) {
     o.takeUp.reset();
     // Recent destinations, last route, recent searches.
     DeleteObject("pgPositionTracker", pgPositionTracker, o.tracker);
-    // Camera warner, restriction warner, camera beeper.
+    // Camera warner, restriction warner.
+    // The beeper's thread writes to the sound output: it is joined here,
+    // long before the output goes.
+    DeleteObject("pgCamBeeper", pgCamBeeper, o.camBeeper);
     DeleteObject("pgRoutePlan", pgRoutePlan, o.routePlan);
     DeleteObject("pgOwnRoute", pgOwnRoute, o.ownRoute);
     if (o.planView) {
