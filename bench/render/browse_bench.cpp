@@ -142,3 +142,4 @@ void BM_LinkSetPaint(benchmark::State& state) {
 BENCHMARK(BM_LinkSetPaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
