@@ -3,10 +3,7 @@
 // wrong turn brings one recalculated route; a replayed receiver log and the
 // demo drive are guided too; two runs give the same lines and bytes, and
 // each announcement sounds in the recording at the time its line gives.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -18,41 +15,17 @@
 
 #include "nav/drivesim/drive.h"
 #include "nav/guidance/announce_windows.h"
+#include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 
-extern char** environ;
 
 namespace nav {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-};
+using test::ProgramRun;
 
-// Runs a program without a shell; stdout alone, stderr beside it.
 ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& outFile) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string err = outFile.string() + ".err";
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    ProgramRun r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
-    return r;
+    return test::RunProgram(std::move(args), outFile, test::ErrorOutput::kApart);
 }
 
 std::string ReadAll(const std::filesystem::path& p) {

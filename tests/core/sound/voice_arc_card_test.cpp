@@ -1,9 +1,6 @@
 // voice.arc as mkcard writes it from prompt sources spoken by espeak-ng,
 // read back byte by byte and through the voice player; sayprompts on it.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <fstream>
@@ -12,41 +9,15 @@
 
 #include "nav/platform/device_fs.h"
 #include "nav/sound/voice_player.h"
+#include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 
-extern char** environ;
 
 namespace nav {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs a program without a shell; stdout and stderr together.
-ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& outFile) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = -1;
-    ProgramRun r;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
-    return r;
-}
+using test::ProgramRun;
+using test::RunProgram;
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) { return test::ReadFileBytes(p); }
 
