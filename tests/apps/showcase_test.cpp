@@ -457,5 +457,17 @@ TEST_F(KeyboardShowcaseRun, WordsTypedOnTheCountriesKeyboards) {
     cases.push_back({"keyboard:300", "800x480", "3000 tap 123 268\n3200 tap 202 268\n3400 tap 518 426\n3800 quit\n",
                      {},
                      {"showcase keyboard layout=13 text=\"ΕΡΜ\""}});
+    // Bulgarian, Serbian and Macedonian Cyrillic and the Latin keys of a
+    // French card, at the key centres of the 800 x 480 layouts.
+    cases.push_back({"keyboard:100", "800x480", "3000 tap 565 347\n3200 tap 235 268\n3400 tap 433 347\n3800 quit\n",
+                     {},
+                     {"text=\"ВИТ\""}});
+    cases.push_back({"keyboard:688", "800x480", "3000 tap 37 268\n3200 tap 433 268\n3400 tap 301 426\n3800 quit\n",
+                     {},
+                     {"text=\"ЉУБ\""}});
+    cases.push_back({"keyboard:807", "800x480", "3000 tap 763 268\n3800 quit\n", {}, {"text=\"Ѓ\""}});
+    cases.push_back({"keyboard:250", "800x480", "3000 tap 281 268\n3200 tap 518 268\n3400 tap 202 268\n3800 quit\n",
+                     {},
+                     {"text=\"RUE\""}});
     RunAll(cases);
 }
