@@ -316,5 +316,24 @@ TEST_F(NavsimCommand, ExitCodes) {
     EXPECT_EQ(Run({bare.string(), kFrom, kTo, "--demo"}).exitCode, 1);
 }
 
+// Two streets a kilometre apart and joined to nothing: no route between
+// them, exit 3 with the search's status.
+TEST_F(NavsimCommand, NoRouteExitsThree) {
+    const auto osm = dir_->path() / "apart.osm";
+    std::ofstream(osm) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n"
+                          "  <node id=\"1\" lat=\"48.0000\" lon=\"8.0000\"/>\n"
+                          "  <node id=\"2\" lat=\"48.0000\" lon=\"8.0050\"/>\n"
+                          "  <node id=\"3\" lat=\"48.0100\" lon=\"8.0000\"/>\n"
+                          "  <node id=\"4\" lat=\"48.0100\" lon=\"8.0050\"/>\n"
+                          "  <way id=\"1\"><nd ref=\"1\"/><nd ref=\"2\"/><tag k=\"highway\" v=\"residential\"/></way>\n"
+                          "  <way id=\"2\"><nd ref=\"3\"/><nd ref=\"4\"/><tag k=\"highway\" v=\"residential\"/></way>\n"
+                          "</osm>\n";
+    const auto card = dir_->path() / "apart";
+    ASSERT_EQ(RunProgram({NAV_MKCARD_EXE, osm.string(), card.string()}, dir_->path() / "apart-mkcard.txt").exitCode, 0);
+    const ProgramRun r = Run({card.string(), "48.0000,8.0020", "48.0100,8.0020", "--kmh", "40"});
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find("status=-"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace nav
