@@ -42,10 +42,12 @@ inline constexpr int kTextMiles = 123;
 inline constexpr int kTextYards = 124;
 inline constexpr int kTextNear = 125;
 inline constexpr int kTextFeet = 173;
-inline constexpr int kTextEast = 0;   // section E
-inline constexpr int kTextNorth = 2;
-inline constexpr int kTextWest = 4;
-inline constexpr int kTextSouth = 6;
+// Section E holds the eight compass words from north clockwise (the
+// information bar's direction box); the hemispheres are four of them.
+inline constexpr int kTextNorth = 0;  // section E
+inline constexpr int kTextEast = 2;
+inline constexpr int kTextSouth = 4;
+inline constexpr int kTextWest = 6;
 
 double MetresToMiles(double metres);
 // Truncated.
