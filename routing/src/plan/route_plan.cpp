@@ -315,6 +315,26 @@ bool PlanLegs::RetryLegWide(int leg) {
     return true;
 }
 
+int PlanLegs::PlanAll(int k, MapPoint start, int n, const std::function<MapPoint(int)>& stopPoint,
+                      const std::function<LegOptions(int)>& options) {
+    if (!env_.view) return -1;
+    if (!SnapStart(start)) return -1;
+    for (int i = 0; i < n; ++i)
+        if (!SnapStop(i, stopPoint(i))) return -1;
+    if (!FixStartCandidates(n > 0)) return -1;
+    const MetricVehicleProfile form = VehicleForm();
+    for (int i = 0; i < n; ++i) {
+        if (i < k) {
+            FreeLeg(i);
+            continue;
+        }
+        if (!PlanLeg(i, k, form, options(i))) return -1;
+    }
+    ClearTotals();
+    SetLegsPlanned(k, k);
+    return 1;
+}
+
 // ---- RoutePlan -----------------------------------------------------------
 
 RoutePlan::RoutePlan(const RouteCostTables* tables, uint32_t multiplier)
@@ -375,23 +395,10 @@ LegOptions RoutePlan::OptionsOf(int stop) const {
 }
 
 int RoutePlan::PlanLegsFrom(int k) {
-    if (!entry_ || !environment().view) return -1;
-    const int n = entry_->stopCount;
-    if (!SnapStart(entry_->start)) return -1;
-    for (int i = 0; i < n; ++i)
-        if (!SnapStop(i, entry_->stops[static_cast<size_t>(i)].point)) return -1;
-    if (!FixStartCandidates(n > 0)) return -1;
-    const MetricVehicleProfile form = VehicleForm();
-    for (int i = 0; i < n; ++i) {
-        if (i < k) {
-            FreeLeg(i);
-            continue;
-        }
-        if (!PlanLeg(i, k, form, OptionsOf(i))) return -1;
-    }
-    ClearTotals();
-    SetLegsPlanned(k, k);
-    return 1;
+    if (!entry_) return -1;
+    return PlanAll(k, entry_->start, entry_->stopCount,
+                   [&](int i) { return entry_->stops[static_cast<size_t>(i)].point; },
+                   [&](int i) { return OptionsOf(i); });
 }
 
 void RoutePlan::SetLegDepartureTime(int k) {
@@ -500,23 +507,10 @@ LegOptions OwnRoute::Options() const {
 }
 
 int OwnRoute::PlanLegsFrom(int k) {
-    if (!entry_ || !environment().view) return -1;
-    const int n = entry_->pointCount;
-    if (!SnapStart(entry_->start)) return -1;
-    for (int i = 0; i < n; ++i)
-        if (!SnapStop(i, entry_->points[static_cast<size_t>(i)].point)) return -1;
-    if (!FixStartCandidates(n > 0)) return -1;
-    const MetricVehicleProfile form = VehicleForm();
-    for (int i = 0; i < n; ++i) {
-        if (i < k) {
-            FreeLeg(i);
-            continue;
-        }
-        if (!PlanLeg(i, k, form, Options())) return -1;
-    }
-    ClearTotals();
-    SetLegsPlanned(k, k);
-    return 1;
+    if (!entry_) return -1;
+    return PlanAll(k, entry_->start, entry_->pointCount,
+                   [&](int i) { return entry_->points[static_cast<size_t>(i)].point; },
+                   [&](int) { return Options(); });
 }
 
 const LinkRef* OwnRoute::GetFinalLink() const {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,11 @@ protected:
     // Builds leg i's request (first leg k starts at the start candidates,
     // later legs at stop i - 1). False, with no request held, on failure.
     bool PlanLeg(int i, int k, const MetricVehicleProfile& form, const LegOptions& options);
+    // Snaps the start and the n stops, fixes the start candidates and
+    // builds the requests of legs k to n - 1 (freeing those before k): 1,
+    // or -1 when a point has no road or a request cannot be made.
+    int PlanAll(int k, MapPoint start, int n, const std::function<MapPoint(int)>& stopPoint,
+                const std::function<LegOptions(int)>& options);
     void FreeLeg(int leg);
     void ClearTotals();
     void SetLegsPlanned(int planned, int current) {
