@@ -271,7 +271,8 @@ class PanelGeometry:
         k = 1.0 if big else 0.6
         self.k = k
         self.cx = 121.0 if big else 84.0           # the approach road's middle
-        self.bottom = 186.0 if big else 110.0       # where the arrows start
+        self.bottom = 172.0 if big else 100.0       # where the arrows start
+        self.area_bottom = 193.0 if big else 112.5  # the arrow area's last row
         self.r = 15.0 if big else 9.0               # shaft half-width
         self.head_len = 34.0 if big else 21.0
         self.head_half = 32.0 if big else 19.0
@@ -290,6 +291,7 @@ class PanelGeometry:
         self.ring_r = 12.0 if big else 7.0          # arrow half-width on the ring
         self.arm_half = 12.0 if big else 7.0
         self.arm_end = 112.0 if big else 74.0
+        self.entry = 106.0 if big else 58.0          # where roundabout arrows start
         outer = self.ring_mid + self.ring_half
         e = 2.0
         self.rcx = self.ring_at[0] + outer + e
@@ -408,7 +410,7 @@ def roundabout_arrow(g, exit_dir, clockwise, exit_len=None, start=0.0):
     leaves along direction exit_dir (sixteenths, counted the way it drives)."""
     r = g.ring_r
     sign = 1 if clockwise else -1
-    entry = g.ring_point(0, g.arm_end - 6 * g.k)
+    entry = g.ring_point(0, g.entry)
     pts = [entry]
     steps = max(2, int(exit_dir * 4))
     for i in range(steps + 1):
@@ -429,25 +431,36 @@ def roundabout_arrow(g, exit_dir, clockwise, exit_len=None, start=0.0):
 
 
 def fit_roundabout(g, exit_dir, clockwise, at):
+    """The longest exit that, moved right and down onto its placement where
+    the ring needs it, stays inside the arrow area."""
     grow = g.grow() + 0.5
     ln = g.arm_end
+    shortest = None
     while ln > g.ring_mid + g.ring_half + 8:
         shapes = roundabout_arrow(g, exit_dir, clockwise, ln)
-        x0, y0, _, _ = shapes_box(shapes, grow)
-        if x0 >= at[0] and y0 >= at[1]:
-            return shapes
+        x0, y0, _, y1 = shapes_box(shapes, grow)
+        dy = max(0.0, at[1] - y0)
+        if y1 + dy <= g.area_bottom:
+            return fit_into(shapes, at, g.grow())
+        shortest = shapes
         ln -= 1
-    return fit_into(shapes, at, g.grow())
+    return fit_into(shortest, at, g.grow())
 
 
 def ring_loop(g, clockwise, at):
-    """Going round the ring: half a turn from the bottom arm."""
-    grow = g.grow() + 0.5
+    """Going round the ring: from the bottom arm as far round as the
+    placement leaves room for."""
     sign = 1 if clockwise else -1
-    pts = [g.ring_point(0, g.arm_end - 6 * g.k)]
-    for i in range(33):
-        pts.append(g.ring_point(sign * (8.0 * i / 32), g.ring_mid))
-    shapes = arrow(pts[:-2] + [pts[-1]], g.ring_r, g.head_len * 0.7, g.head_half * 0.75)
+    end = 8.0
+    while True:
+        pts = [g.ring_point(0, g.entry)]
+        for i in range(33):
+            pts.append(g.ring_point(sign * (end * i / 32), g.ring_mid))
+        shapes = arrow(pts[:-2] + [pts[-1]], g.ring_r, g.head_len * 0.7, g.head_half * 0.75)
+        x0, y0, _, _ = shapes_box(shapes, g.grow() + 0.5)
+        if (x0 >= at[0] and y0 >= at[1]) or end <= 3.0:
+            break
+        end -= 0.25
     return fit_into(shapes, at, g.grow())
 
 
@@ -493,8 +506,8 @@ def ferry(lib, g, at, rail):
 
 def dest_flag(lib, g):
     k = g.k
-    p = lib.Picture(int(120 * k + 12), int(150 * k + 12))
-    pole = [Seg(24 * k, 8 * k, 24 * k, 146 * k, 4 * k)]
+    p = lib.Picture(int(120 * k + 12), int(136 * k + 12))
+    pole = [Seg(24 * k, 8 * k, 24 * k, 132 * k, 4 * k)]
     draw_shapes(p, pole, [(ARROW_RIM, 1.5, 1.0), (DARK, 0.0, 1.0)], -4, -4)
     cell = 16 * k
     for row in range(4):
@@ -654,6 +667,7 @@ def service_set(lib, big):
         draw_shapes(p, [Ellipse(g.rcx, g.rcy, inner, inner * g.flat)], [(ROAD_EDGE, 2.0, 1.0), (ISLAND, 0.0, 1.0)],
                     *at[icon])
         draw_shapes(p, shapes, layers, *at[icon])
+        out[icon] = p
     # Exits: the straight-on road in grey under the arrow that leaves it.
     for icon, side in ((14, -1), (15, 1)):
         shapes = fit_into(exit_arrow(g, side, at[icon][1]), at[icon], grow)
