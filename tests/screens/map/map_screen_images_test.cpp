@@ -3,6 +3,7 @@
 // gives them (the guidance panel's placements, the bar items' rectangles).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,42 +22,51 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// One layout's archive, built from the image folder as the card builder
-// builds it, made the current archive while the fixture lives.
+// One layout's archive of the map screen's sets, built from the image
+// folder as the card builder builds it, once for all tests.
 class LayoutArchive {
 public:
-    explicit LayoutArchive(bool big) {
-        std::string error;
-        std::vector<cardbuilder::SetListEntry> list;
-        std::vector<cardbuilder::ArchiveSet> sets;
-        std::vector<uint8_t> bytes;
-        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
-        ok_ = cardbuilder::ReadSetLists(images, &list, &error) &&
-              cardbuilder::LoadLayoutSets(images, big ? "800" : "480", list, &sets, &error) &&
-              cardbuilder::EncodeImageArchive(sets, &bytes, &error) &&
-              archive_.OpenSource(std::make_unique<platform::MemoryByteSource>(std::move(bytes)));
-        error_ = error;
-        saved_ = pgBitmapArchive;
-        pgBitmapArchive = &archive_;
+    static LayoutArchive& For(bool big) {
+        static LayoutArchive small(false), large(true);
+        return big ? large : small;
     }
-    ~LayoutArchive() { pgBitmapArchive = saved_; }
 
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
     Size FrameSize(const char* set, int32_t frame) {
+        BitmapArchive* saved = pgBitmapArchive;
+        pgBitmapArchive = &archive_;
         const int32_t slot = OpenImageSet(set);
         Size s;
         if (slot >= 0) {
             GetImageSize(slot, frame, s.w, s.h);
             CloseImageSet(slot);
         }
+        pgBitmapArchive = saved;
         return s;
     }
 
 private:
+    explicit LayoutArchive(bool big) {
+        std::string error;
+        std::vector<cardbuilder::SetListEntry> list;
+        std::vector<cardbuilder::ArchiveSet> sets;
+        std::vector<uint8_t> bytes;
+        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
+        ok_ = cardbuilder::ReadSetLists(images, &list, &error);
+        const std::vector<std::string> wanted = {"SERVICE", "SVC234", "CAR_GREEN", "CAR_CAR", "CAR_TRUCK",
+                                                 "CAR_RV", "MAPDECO", "COMMON", "RTTIMER"};
+        std::erase_if(list, [&](const cardbuilder::SetListEntry& e) {
+            return std::find(wanted.begin(), wanted.end(), e.name) == wanted.end();
+        });
+        ok_ = ok_ && cardbuilder::LoadLayoutSets(images, big ? "800" : "480", list, &sets, &error) &&
+              cardbuilder::EncodeImageArchive(sets, &bytes, &error) &&
+              archive_.OpenSource(std::make_unique<platform::MemoryByteSource>(std::move(bytes)));
+        error_ = error;
+    }
+
     BitmapArchive archive_;
-    BitmapArchive* saved_ = nullptr;
     bool ok_ = false;
     std::string error_;
 };
@@ -103,7 +113,7 @@ TEST(MapScreenImages, EveryFrameTheScreenDrawsIsThere) {
     };
     for (bool big : {false, true}) {
         SCOPED_TRACE(big ? "800" : "480");
-        LayoutArchive a(big);
+        LayoutArchive& a = LayoutArchive::For(big);
         ASSERT_TRUE(a.ok()) << a.error();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.set);
@@ -122,7 +132,7 @@ TEST(MapScreenImages, GuidancePanelPicturesStayInThePanel) {
     for (const int32_t screenWidth : {800, 480}) {
         SCOPED_TRACE(screenWidth);
         const bool wide = screenWidth == 800;
-        LayoutArchive a(wide);
+        LayoutArchive& a = LayoutArchive::For(wide);
         ASSERT_TRUE(a.ok()) << a.error();
         const PanelLayout l = PanelLayoutFor(screenWidth);
         // Coordinates from the panel's corner (X, Y).
@@ -166,7 +176,7 @@ TEST(MapScreenImages, GuidancePanelPicturesStayInThePanel) {
 // shadows have the tilted frames' size.
 TEST(MapScreenImages, VehicleFramesShareTheirSizes) {
     for (bool big : {false, true}) {
-        LayoutArchive a(big);
+        LayoutArchive& a = LayoutArchive::For(big);
         ASSERT_TRUE(a.ok()) << a.error();
         for (const char* set : {"CAR_GREEN", "CAR_CAR", "CAR_TRUCK", "CAR_RV"}) {
             SCOPED_TRACE(set);
@@ -185,7 +195,7 @@ TEST(MapScreenImages, BarPicturesFitTheirRectangles) {
     };
     for (bool big : {false, true}) {
         SCOPED_TRACE(big ? "800" : "480");
-        LayoutArchive a(big);
+        LayoutArchive& a = LayoutArchive::For(big);
         ASSERT_TRUE(a.ok()) << a.error();
         const int32_t barHeight = big ? 70 : 39;
         // The button bar's zones: sound 1-4, browse 5-6, day and night 7-10,
