@@ -256,7 +256,7 @@ void ButtonBarItem::Draw() {
         w->DrawImage(x() + buttons_[static_cast<size_t>(i)].x, y() + buttons_[static_cast<size_t>(i)].y,
                      common_, frame);
     };
-    at(0, state0_ ? (on(0) ? 1 : 2) : (on(0) ? 3 : 4));
+    at(0, state0_ ? (on(0) ? 2 : 1) : (on(0) ? 4 : 3));
     at(1, on(1) ? 6 : 5);
     at(3, state3_ ? (on(3) ? 8 : 7) : (on(3) ? 10 : 9));
     at(4, state4_ ? (on(4) ? 12 : 11) : (on(4) ? 14 : 13));

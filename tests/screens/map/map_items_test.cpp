@@ -144,7 +144,7 @@ TEST_F(MapItemsTest, ButtonBarFramesFollowStates) {
     ButtonBarItem bar(owner_, 0, 300, 480, 70, 800, gCommonImageSet);
     bar.Show();
     bar.Draw();
-    EXPECT_EQ(At(19 + 5, 301 + 5), FrameColour(4));
+    EXPECT_EQ(At(19 + 5, 301 + 5), FrameColour(3));
     EXPECT_EQ(At(115 + 5, 310 + 5), FrameColour(5));
     EXPECT_EQ(At(307 + 5, 301 + 5), FrameColour(9));
     EXPECT_EQ(At(403 + 5, 301 + 5), FrameColour(13));
@@ -154,9 +154,16 @@ TEST_F(MapItemsTest, ButtonBarFramesFollowStates) {
     bar.SetState(4, 1);
     bar.HandlePen(true, 403 + 5, 301 + 5);
     bar.Draw();
-    EXPECT_EQ(At(19 + 5, 301 + 5), FrameColour(2));
+    EXPECT_EQ(At(19 + 5, 301 + 5), FrameColour(1));
     EXPECT_EQ(At(307 + 5, 301 + 5), FrameColour(7));
     EXPECT_EQ(At(403 + 5, 301 + 5), FrameColour(12));
+    // Button 0 pressed: its pressed frame in either state.
+    bar.HandlePen(true, 19 + 5, 301 + 5);
+    bar.Draw();
+    EXPECT_EQ(At(19 + 5, 301 + 5), FrameColour(2));
+    bar.SetState(0, 0);
+    bar.Draw();
+    EXPECT_EQ(At(19 + 5, 301 + 5), FrameColour(4));
 }
 
 TEST_F(MapItemsTest, IconTracksItsPress) {
