@@ -101,7 +101,7 @@ void RouteLinePainter::DrawRoutes(ViewTransform& transform, const MapPoint quad[
     // alternative included: the engine replaces routes only when no hold
     // is left.
     RouteHold hold(*engine_);
-    if (!DrawPlan(transform, quad) && !DrawOwnRoute(transform, quad)) {
+    if (!DrawPlan(transform, quad, hold.route()) && !DrawOwnRoute(transform, quad, hold.route())) {
         if (!hold.route()) return;
         engine_->GetDestinationPoint(&end_.segment, &end_.point);
         engine_->GetOriginPoint(&start_.segment, &start_.point);
@@ -121,7 +121,7 @@ void RouteLinePainter::DrawRoutes(ViewTransform& transform, const MapPoint quad[
     }
 }
 
-bool RouteLinePainter::DrawPlan(ViewTransform& transform, const MapPoint quad[4]) {
+bool RouteLinePainter::DrawPlan(ViewTransform& transform, const MapPoint quad[4], const Route* current) {
     if (!plan_ || !planDriven_) return false;
     const PlanEntry* e = plan_->entry();
     if (!e || e->active != 1) return false;
@@ -132,7 +132,9 @@ bool RouteLinePainter::DrawPlan(ViewTransform& transform, const MapPoint quad[4]
     while (first < n && e->stops[static_cast<size_t>(first)].state != kStopOpen) ++first;
     std::vector<MapPoint> points;
     for (int i = first; i < n; ++i) {
+        // The leg being driven belongs to the engine once installed.
         const Route* r = plan_->LegRoute(i);
+        if (!r && i == first) r = current;
         if (!r || r->linkCount() == 0) continue;
         const MapPoint from = i == 0 ? e->start : e->stops[static_cast<size_t>(i - 1)].point;
         if (!LinkMapPoints(r->links.front(), &points)) continue;
@@ -149,7 +151,7 @@ bool RouteLinePainter::DrawPlan(ViewTransform& transform, const MapPoint quad[4]
     return true;
 }
 
-bool RouteLinePainter::DrawOwnRoute(ViewTransform& transform, const MapPoint quad[4]) {
+bool RouteLinePainter::DrawOwnRoute(ViewTransform& transform, const MapPoint quad[4], const Route* current) {
     if (!ownRoute_) return false;
     const OwnRouteEntry* e = ownRoute_->entry();
     if (!e || e->active != 1) return false;
@@ -162,6 +164,7 @@ bool RouteLinePainter::DrawOwnRoute(ViewTransform& transform, const MapPoint qua
     std::vector<MapPoint> points;
     for (int i = first; i < n; ++i) {
         const Route* r = ownRoute_->LegRoute(i);
+        if (!r && i == first) r = current;
         if (!r || r->linkCount() == 0) continue;
         const MapPoint from = i == 0 ? e->start : e->points[static_cast<size_t>(i - 1)].point;
         if (!LinkMapPoints(r->links.front(), &points)) continue;

@@ -121,8 +121,11 @@ private:
     void DrawLinkShapes(ViewTransform& transform, const Route& route, const VisibleTileSet* filter, bool wide);
     void DrawTileChords(ViewTransform& transform, const Route& route, const VisibleTileSet* filter);
     void DrawPolyline(ViewTransform& transform, int32_t count, const TilePoint16* points, bool wide);
-    bool DrawPlan(ViewTransform& transform, const MapPoint quad[4]);
-    bool DrawOwnRoute(ViewTransform& transform, const MapPoint quad[4]);
+    // The legs from the first open stop on, and every stop's flag; false
+    // when no plan (own route) is driven. `current` is the engine's route,
+    // drawn for the leg being driven.
+    bool DrawPlan(ViewTransform& transform, const MapPoint quad[4], const Route* current);
+    bool DrawOwnRoute(ViewTransform& transform, const MapPoint quad[4], const Route* current);
     void DrawJunctionMarker(const ViewTransform& transform, const Route& route, int a);
     // The arrow of the manoeuvre entered by link a and left by link a + b;
     // false when it cannot be built.
