@@ -17,6 +17,7 @@
 #include "nav/render/map_frame.h"
 #include "nav/render/turn_arrow.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route.h"
 #include "nav/test/road_card.h"
 #include "test_styles.h"
@@ -360,6 +361,61 @@ TEST_F(RouteLineTest, OneLinkRouteWithBothEndsCutRunsFromTheLowerPosition) {
     const std::vector<Line> core = LinesOf(kRouteCoreColour);
     ASSERT_EQ(core.size(), 1u);
     EXPECT_EQ(core[0].points, Screen({{1150, 2100}, {1200, 2100}, {1300, 2000}, {1500, 2000}}));
+}
+
+// A driven plan: the legs from the first open stop, each cut at both
+// ends where its stops project onto its links; a flag on every stop.
+TEST_F(RouteLineTest, DrivenPlanDrawsItsOpenLegsAndEveryStopsFlag) {
+    auto leg = [&](int tile) {
+        Route* r = CreateRoute(nullptr);
+        for (uint16_t i = 0; i < 3; ++i) {
+            r->links.push_back(LinkRef{static_cast<int16_t>(tile), 0, static_cast<uint16_t>(kDirStartToEnd | i)});
+            r->instructions.emplace_back();
+        }
+        return r;
+    };
+    PlanEntry entry;
+    entry.active = 1;
+    entry.stopCount = 2;
+    entry.start = MapPoint{1050, 2050};
+    entry.stops[0].point = MapPoint{3500, 2000};
+    entry.stops[1].point = MapPoint{6150, 1900};
+    for (const bool firstReached : {false, true}) {
+        RoutePlan plan(nullptr, 26);
+        entry.stops[0].state = firstReached ? kStopReached : kStopOpen;
+        plan.LoadEntry(0, entry);
+        plan.SetLegRoute(0, leg(0), 0);
+        plan.SetLegRoute(1, leg(1), 0);
+        engine.current = forward.get();
+        routeLine.SetPlans(&plan, nullptr);
+        routeLine.SetPlanDriven(true);
+        Draw(100000);
+        const std::vector<Line> core = LinesOf(kRouteCoreColour);
+        std::vector<std::vector<PixelPoint>> expected = {
+            Screen({{1050, 2050}, {1100, 2100}, {1200, 2100}, {1300, 2000}, {2000, 2000}}),
+            Screen(kLinkPoints[1]),
+            Screen({{3000, 2000}, {3500, 2000}}),
+            Screen(kLinkPoints[3]),
+            Screen(kLinkPoints[4]),
+            Screen({{6000, 2000}, {6100, 1900}, {6150, 1900}}),
+        };
+        if (firstReached) expected.erase(expected.begin(), expected.begin() + 3);
+        ASSERT_EQ(core.size(), expected.size()) << firstReached;
+        for (size_t k = 0; k < core.size(); ++k) EXPECT_EQ(core[k].points, expected[k]) << k;
+        ASSERT_EQ(sink.placed.size(), 2u);
+        EXPECT_EQ(sink.placed[0].second.x, Screen(entry.stops[0].point).x - 8);
+        EXPECT_EQ(sink.placed[1].second.y, Screen(entry.stops[1].point).y - 22);
+        routeLine.SetPlans(nullptr, nullptr);
+    }
+    // Not driven: the engine's route.
+    RoutePlan plan(nullptr, 26);
+    plan.LoadEntry(0, entry);
+    routeLine.SetPlans(&plan, nullptr);
+    routeLine.SetPlanDriven(false);
+    engine.end = LinkPosition{2, {7000, 2000}};
+    Draw(100000);
+    EXPECT_EQ(LinesOf(kRouteCoreColour).size(), 6u);
+    routeLine.SetPlans(nullptr, nullptr);
 }
 
 TEST_F(RouteLineTest, AlternativeRouteInYellowOnlyBesideACurrentRoute) {
