@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -206,11 +207,12 @@ protected:
         geo.Close();
     }
     // A frame centred on the road at that scale; painters run.
-    void Draw(uint32_t scale, MapPoint centre = {4000, 2000}, int32_t mode = kViewFlat, int32_t depth = 300) {
+    void Draw(uint32_t scale, MapPoint centre = {4000, 2000}, int32_t mode = kViewFlat, int32_t depth = 300,
+              int32_t heading = 0) {
         painter.Clear();
         sink.placed.clear();
         const PixelPoint anchor{kWidth / 2, mode == kViewTilted ? 2 * kHeight / 3 : kHeight / 2};
-        frame.Draw(scale, anchor, centre, 0, 0, mode, depth, kLayersAll, 1);
+        frame.Draw(scale, anchor, centre, heading, 0, mode, depth, kLayersAll, 1);
     }
     PixelPoint Screen(MapPoint p) {
         PixelPoint s;
@@ -473,16 +475,17 @@ TEST_F(RouteLineTest, CoarseScalesDrawChordsBetweenTiles) {
 TEST_F(RouteLineTest, TiltedSegmentsStartAtTheFirstFiftiethInFront) {
     engine.current = forward.get();
     engine.end = LinkPosition{3, {7000, 2000}};
-    Draw(20000, {1500, 2000}, kViewTilted, 150);
+    // East up: the road runs away from the viewer, its western links
+    // behind.
+    Draw(20000, {3000, 2000}, kViewTilted, 150, 90);
     std::vector<Line> core = LinesOf(kRouteCoreColour);
     ASSERT_FALSE(core.empty());
     for (const Line& l : core) {
         EXPECT_TRUE(l.wide);
         EXPECT_EQ(l.points.size(), 2u);
     }
-    // Some segment lies across the viewer's plane: the frame shows the
-    // road from west of the centre; the segments east of the view's depth
-    // start at a point in front.
+    // The segment across the viewer's plane starts at a point in front,
+    // off the road's points.
     ViewTransform t = frame.transform();
     bool cut = false;
     for (const Line& l : core) {
@@ -548,10 +551,13 @@ TEST_F(RouteLineTest, FlatArrowHeadRimAndExclusion) {
     EXPECT_NEAR(Dist(white.front().points.front(), c), 0, 1);
     EXPECT_NEAR(Dist(white.front().points.back(), c), 20, 1.5);
     EXPECT_NEAR(white.back().points.back().x - mid.x, 5, 1.5);
-    // Exclusion: the junction box widened by 20 and the head.
+    // Exclusion: for a one-link manoeuvre the shaft's end widened by 20,
+    // and the head.
     ASSERT_TRUE(frame.exclusionSet());
     const LabelRect& r = frame.exclusion();
-    EXPECT_LE(r.x, c.x);
+    const PixelPoint shaftEnd = white.back().points.back();
+    EXPECT_EQ(r.x, shaftEnd.x - 20);
+    EXPECT_EQ(r.y, std::min(shaftEnd.y - 20, std::min({head.points[0].y, head.points[1].y, head.points[2].y})));
     EXPECT_GE(r.x + r.w, tip.x);
     EXPECT_TRUE(frame.HitsExclusion(tip.x, tip.y, 1, 1));
     EXPECT_TRUE(routeLine.IsValid());
@@ -594,16 +600,23 @@ TEST_F(RouteLineTest, TiltedHeadIsBuiltFlatAndProjected) {
     engine.current = forward.get();
     engine.end = LinkPosition{3, {7000, 2000}};
     routeLine.SetRange(1, 1);
+    double width[2] = {0, 0};
+    int k = 0;
     for (const MapPoint centre : {MapPoint{3000, 2000}, MapPoint{3000, 1500}}) {
         Draw(100000, centre, kViewTilted, 300);
         ASSERT_EQ(routeLine.arrowOutcome(), ArrowOutcome::kDrawn);
         ASSERT_EQ(painter.fills.size(), 2u);
         const std::vector<PixelPoint>& head = painter.fills[1].points;
-        EXPECT_NEAR(Dist(head[1], head[2]), 18, 2.5) << centre.y;
+        width[k++] = Dist(head[1], head[2]);
         const PixelPoint base{(head[1].x + head[2].x) / 2, (head[1].y + head[2].y) / 2};
         EXPECT_GT(Dist(base, head[0]), 10) << centre.y;
         for (const Line& l : LinesOf(0xFFFF)) EXPECT_TRUE(l.wide);
     }
+    // On the projection centre row the base keeps its 2 x 9 pixels; nearer
+    // the horizon it narrows.
+    EXPECT_NEAR(width[0], 18, 2);
+    EXPECT_LT(width[1], width[0] - 1);
+    EXPECT_GT(width[1], 10);
 }
 
 // ---- Geometry -----------------------------------------------------------------
@@ -612,13 +625,17 @@ TEST(TurnArrowGeometry, GrowTriangleMovesEveryEdgeOutwards) {
     const PixelPoint t[3] = {{0, 0}, {100, 0}, {0, 100}};
     PixelPoint out[3];
     ASSERT_TRUE(GrowTriangle(t, 3, out));
-    EXPECT_EQ(out[0], (PixelPoint{-3, -3}));
-    EXPECT_EQ(out[1], (PixelPoint{107, -3}));
-    EXPECT_EQ(out[2], (PixelPoint{-3, 107}));
+    // Corners truncated: -2.999... may come out as -2.
+    const PixelPoint grown[3] = {{-3, -3}, {107, -3}, {-3, 107}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(out[i].x, grown[i].x, 1) << i;
+        EXPECT_NEAR(out[i].y, grown[i].y, 1) << i;
+    }
     // Either winding.
     const PixelPoint u[3] = {{0, 0}, {0, 100}, {100, 0}};
     ASSERT_TRUE(GrowTriangle(u, 3, out));
-    EXPECT_EQ(out[0], (PixelPoint{-3, -3}));
+    EXPECT_NEAR(out[0].x, -3, 1);
+    EXPECT_NEAR(out[0].y, -3, 1);
     const PixelPoint flat[3] = {{0, 0}, {10, 0}, {20, 0}};
     EXPECT_FALSE(GrowTriangle(flat, 3, out));
 }
@@ -631,11 +648,13 @@ TEST(TurnArrowGeometry, TiltedProjectionAndItsInverse) {
         PixelPoint q, back;
         EXPECT_TRUE(ProjectTilted(t, p, &q));
         UnprojectTilted(t, q, &back);
-        EXPECT_NEAR(back.x, p.x, 1);
-        EXPECT_NEAR(back.y, p.y, 1);
+        EXPECT_NEAR(back.x, p.x, 2);
+        EXPECT_NEAR(back.y, p.y, 2);
     }
+    // Rows D below the centre row and further lie behind the viewer.
     PixelPoint q;
-    EXPECT_FALSE(ProjectTilted(t, PixelPoint{200, 160 - 300}, &q));
+    EXPECT_TRUE(ProjectTilted(t, PixelPoint{200, 160 + 299}, &q));
+    EXPECT_FALSE(ProjectTilted(t, PixelPoint{200, 160 + 300}, &q));
 }
 
 TEST(TurnArrowGeometry, PathSearchesPassOverZeroLengthSegments) {

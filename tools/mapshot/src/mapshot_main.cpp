@@ -393,6 +393,9 @@ int main(int argc, char** argv) {
     nav::RouteLinePainter routeLine;
     int32_t serviceSet = -1;
     if (!a.route.empty()) {
+        // The character table's part was wanted for the map's open only:
+        // the route command's own map opens without it.
+        nav::SetMapDbPartFactory(nav::MapDbPartKind::kCodePage, nullptr);
         routeCmd = std::make_unique<nav::route::RouteCommand>();
         const std::string error = routeCmd->Open(a.card);
         if (!error.empty()) {
