@@ -6,6 +6,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -193,17 +194,20 @@ void CheckRoutedShot(const std::string& card, const std::string& dir, const char
     EXPECT_GE(onRed * 100, inside * 97) << onRed << " of " << inside;
 
     // The arrow: drawn at manoeuvre 1 (unless it is the destination),
-    // white gathered around the junction, inside the exclusion.
+    // white gathered around the junction, the exclusion beside it.
     const Printed::M& m = p.manoeuvres.front();
     int jx = 0, jy = 0;
     ASSERT_TRUE(box.Pixel(m.lat, m.lon, &jx, &jy)) << r.out;
     if (m.code != 30) {
         EXPECT_EQ(p.arrow, "drawn") << r.out;
         EXPECT_GT(CountAround(rgb, w, h, jx, jy, 40, 255, 255, 255), 150);
-        EXPECT_LE(p.ex, jx);
-        EXPECT_LE(p.ey, jy);
-        EXPECT_GE(p.ex + p.ew, jx);
-        EXPECT_GE(p.ey + p.eh, jy);
+        // The rectangle holds the head, 20 to 40 pixels on from the
+        // junction: it lies within that reach of it.
+        EXPECT_GE(p.ew, 20);
+        EXPECT_GE(p.eh, 20);
+        const int dx = std::max({p.ex - jx, 0, jx - (p.ex + p.ew)});
+        const int dy = std::max({p.ey - jy, 0, jy - (p.ey + p.eh)});
+        EXPECT_LE(std::hypot(dx, dy), 25) << r.out;
     }
 }
 
