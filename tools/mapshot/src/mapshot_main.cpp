@@ -1,11 +1,23 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
-//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] OUT.png
+//         [--quick] [--no-labels] [--labels-out FILE] [--lang N]
+//         [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png
 //
 // Draws one frame of the card's map as the map screen would (its styles,
 // its resolution, its tilt and sky) and writes it as PNG through the
 // program's screenshot conversion. Prints the frame's set-up on two lines;
 // --labels-out writes one line per label item placed in the frame.
+//
+// With --from and --to the route search calculates a route (over the
+// --via points in their order), the navigation engine takes it and the
+// frame shows it with the map screen's route painter. The route is
+// described before the set-up lines:
+//   route status=<code> length_m=<m> time_s=<s> links=<n>
+//   manoeuvre k=<k> link=<index> exit_offset=<b> code=<instruction> lat=<deg> lon=<deg>
+// (one per manoeuvre, k from 1, the last the destination), and with
+// --arrow K, the arrow of manoeuvre K (range link, exit offset):
+//   arrow=drawn|marker|none exclusion=<x>,<y>,<w>,<h>
+// Exit 3 when no route is found.
 // Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
 // 2 bad arguments.
 #include <chrono>
@@ -17,6 +29,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
@@ -26,6 +40,11 @@
 #include "nav/platform/screen.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/route_line_painter.h"
+#include "nav/route/route_command.h"
+#include "nav/routing/manoeuvre.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/routing/route_cost_tables.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/search/code_page.h"
 #include "nav/ui/bitmap_archive.h"
@@ -44,7 +63,8 @@ int Usage(const char* why) {
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
                  "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
-                 "               [--labels-out FILE] [--lang N] OUT.png\n"
+                 "               [--labels-out FILE] [--lang N]\n"
+                 "               [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
 }
@@ -87,6 +107,9 @@ struct Args {
     bool labels = true;
     std::string labelsOut;
     int language = 0;
+    // The route: from, the vias in order, to.
+    std::vector<nav::route::GeoPoint> route;
+    int arrow = 0;  // manoeuvre number, 0 none
 };
 
 const char* KindName(nav::PlacedLabelKind k) {
@@ -143,9 +166,70 @@ public:
     std::string lines;
 };
 
+// One manoeuvre of the route: the link that enters it, the links to the
+// one taken after it, its instruction code.
+struct Manoeuvre {
+    int link = 0;
+    int span = 1;
+    int code = 0;
+};
+
+// The manoeuvres as the route's turn list classifies them.
+std::vector<Manoeuvre> Manoeuvres(nav::route::RouteCommand& cmd) {
+    (void)cmd.TurnList();
+    const nav::Route& r = *cmd.route();
+    const int n = r.linkCount();
+    std::vector<Manoeuvre> out;
+    for (int i = 0; i < n;) {
+        const nav::RouteInstruction& in = r.instructions[static_cast<size_t>(i)];
+        const int span = in.code == nav::kInstrUnclassified ? 1 : std::max<int>(1, in.aux);
+        if (in.code != 0 && in.code != nav::kInstrUnclassified) out.push_back({i, span, in.code});
+        if (in.code == nav::kInstrDestination) break;
+        i = i < n - 1 ? std::min(i + span, n - 1) : n;
+    }
+    return out;
+}
+
+// The node where the route leaves a link, in degrees.
+bool JunctionDegrees(nav::RoadView& view, const nav::LinkRef& link, double* lat, double* lon) {
+    if (view.LoadTileForLink(link) != 0) return false;
+    const uint16_t node = nav::DrivenStartToEnd(link) ? view.GetLinkEndNode(link.index())
+                                                      : view.GetLinkStartNode(link.index());
+    nav::MapToDegrees(view.GetNodePosition(node), lon, lat);
+    return true;
+}
+
+// The engine's own copy of the command's route: what drawing and the end
+// positions read (links, instructions, waypoints and their candidates).
+nav::Route* CopyRoute(const nav::Route& r) {
+    nav::RouteRequest* request = nav::RouteRequest::Create();
+    if (!request) return nullptr;
+    if (r.request) request->waypoints = r.request->waypoints;
+    nav::Route* copy = nav::CreateRoute(request);
+    if (!copy) return nullptr;
+    copy->status = r.status;
+    copy->links = r.links;
+    copy->instructions = r.instructions;
+    copy->waypointLinkIndex = r.waypointLinkIndex;
+    copy->travelTime = r.travelTime;
+    return copy;
+}
+
+const char* ArrowName(nav::ArrowOutcome o) {
+    switch (o) {
+        case nav::ArrowOutcome::kDrawn: return "drawn";
+        case nav::ArrowOutcome::kMarker: return "marker";
+        case nav::ArrowOutcome::kNone: return "none";
+    }
+    return "none";
+}
+
 // Empty on success, else why the arguments are refused.
 std::string ParseArgs(int argc, char** argv, Args* a) {
     bool haveCenter = false, haveSize = false, haveHeading = false, northUp = false;
+    bool haveFrom = false, haveTo = false;
+    nav::route::GeoPoint from, to;
+    std::vector<nav::route::GeoPoint> vias;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string* v) {
@@ -190,6 +274,26 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             long long n = 0;
             if (!value(&v) || !ParseLong(v, 0, 63, &n)) return "--lang wants a language number 0 to 63";
             a->language = static_cast<int>(n);
+        } else if (arg == "--from" || arg == "--to" || arg == "--via") {
+            nav::route::GeoPoint g;
+            if (!value(&v) || !ParsePair(v, ',', &x, &y) || !ParseDouble(x, &g.lat) || !ParseDouble(y, &g.lon) ||
+                std::fabs(g.lat) > 90 || std::fabs(g.lon) > 180)
+                return arg + " wants LAT,LON in degrees";
+            if (arg == "--from") {
+                if (haveFrom) return "--from given twice";
+                haveFrom = true;
+                from = g;
+            } else if (arg == "--to") {
+                if (haveTo) return "--to given twice";
+                haveTo = true;
+                to = g;
+            } else {
+                vias.push_back(g);
+            }
+        } else if (arg == "--arrow") {
+            long long k = 0;
+            if (!value(&v) || !ParseLong(v, 1, 100000, &k)) return "--arrow wants a manoeuvre number from 1";
+            a->arrow = static_cast<int>(k);
         } else if (arg == "--quick") {
             a->quick = true;
         } else if (arg == "--scheme") {
@@ -217,6 +321,13 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
     if (!haveSize) return "--size is needed";
     if ((a->mpp > 0) == (a->denominator > 0)) return "one of --scale and --denominator is needed";
     if (northUp && haveHeading) return "--north-up and --heading exclude each other";
+    if (haveFrom != haveTo) return "--from and --to go together";
+    if (!haveFrom && (!vias.empty() || a->arrow > 0)) return "--via and --arrow need --from and --to";
+    if (haveFrom) {
+        a->route.push_back(from);
+        a->route.insert(a->route.end(), vias.begin(), vias.end());
+        a->route.push_back(to);
+    }
     return "";
 }
 
@@ -274,6 +385,70 @@ int main(int argc, char** argv) {
     fonts.SetFontSize(font, size, size);
     fonts.SetRotatedFontSize(size, size);
 
+    // The route, calculated as the route tool does and installed in a
+    // navigation engine of its own, which the route painter reads.
+    std::unique_ptr<nav::route::RouteCommand> routeCmd;
+    std::unique_ptr<nav::RouteCostTables> tables;
+    std::unique_ptr<nav::NaviEngine> engine;
+    nav::RouteLinePainter routeLine;
+    int32_t serviceSet = -1;
+    if (!a.route.empty()) {
+        // The character table's part was wanted for the map's open only:
+        // the route command's own map opens without it.
+        nav::SetMapDbPartFactory(nav::MapDbPartKind::kCodePage, nullptr);
+        routeCmd = std::make_unique<nav::route::RouteCommand>();
+        const std::string error = routeCmd->Open(a.card);
+        if (!error.empty()) {
+            std::fprintf(stderr, "mapshot: %s\n", error.c_str());
+            nav::pgBitmapArchive = nullptr;
+            nav::pgFontMgr = nullptr;
+            return 1;
+        }
+        std::vector<nav::route::SnappedPoint> snapped(a.route.size());
+        for (size_t k = 0; k < a.route.size(); ++k) {
+            if (!routeCmd->Snap(a.route[k], &snapped[k])) {
+                std::fprintf(stderr, "mapshot: no road near %.6f,%.6f\n", a.route[k].lat, a.route[k].lon);
+                nav::pgBitmapArchive = nullptr;
+                nav::pgFontMgr = nullptr;
+                return 1;
+            }
+        }
+        const nav::route::RouteSummary sum = routeCmd->Run(snapped, {});
+        std::printf("route status=%d length_m=%u time_s=%u links=%d\n", sum.status, sum.lengthM, sum.timeS,
+                    sum.links);
+        if (sum.status != 0 || !routeCmd->route()) {
+            nav::pgBitmapArchive = nullptr;
+            nav::pgFontMgr = nullptr;
+            return 3;
+        }
+        const std::vector<Manoeuvre> manoeuvres = Manoeuvres(*routeCmd);
+        for (size_t k = 0; k < manoeuvres.size(); ++k) {
+            const Manoeuvre& m = manoeuvres[k];
+            double lat = 0, lon = 0;
+            JunctionDegrees(routeCmd->view(), routeCmd->route()->links[static_cast<size_t>(m.link)], &lat, &lon);
+            std::printf("manoeuvre k=%zu link=%d exit_offset=%d code=%d lat=%.6f lon=%.6f\n", k + 1, m.link,
+                        m.code == nav::kInstrDestination ? 0 : m.span, m.code, lat, lon);
+        }
+        tables = nav::BuildRouteCostTables(nullptr);
+        engine = std::make_unique<nav::NaviEngine>();
+        engine->Open(false, &db, tables.get(), 26.0);
+        nav::Route* copy = CopyRoute(*routeCmd->route());
+        if (!copy || engine->InstallRoute(copy, 0, nav::kSideUnknown, 0, true) != 1) {
+            nav::FreeRoute(copy);
+            std::fprintf(stderr, "mapshot: the navigation engine did not take the route\n");
+            nav::pgBitmapArchive = nullptr;
+            nav::pgFontMgr = nullptr;
+            return 1;
+        }
+        serviceSet = nav::OpenImageSet(a.height == 234 ? "SVC234" : "SERVICE");
+        routeLine.SetImageSet(serviceSet);
+        routeLine.SetEngine(engine.get());
+        if (a.arrow > 0 && static_cast<size_t>(a.arrow) <= manoeuvres.size()) {
+            const Manoeuvre& m = manoeuvres[static_cast<size_t>(a.arrow - 1)];
+            routeLine.SetRange(m.link, m.span);
+        }
+    }
+
     auto styles = std::make_unique<nav::MapScreenStyles>(nullptr, a.width, a.height);
     styles->SetColourScheme(a.scheme);
     nav::MapRenderer renderer;
@@ -305,6 +480,7 @@ int main(int argc, char** argv) {
         depth = static_cast<int32_t>(std::floor(ppm / (r * (a.width == 800 ? 1.4 : 1.2))));
     }
     const int32_t mode = a.tilt ? nav::kViewTilted : nav::kViewFlat;
+    if (engine) renderer.AddPainter(&routeLine, 1);
     LabelLines placed;
     renderer.frame()->SetLabelsOn(a.labels);
     renderer.frame()->SetLabelSink(&placed);
@@ -349,6 +525,12 @@ int main(int argc, char** argv) {
         std::printf("%s%.6f,%.6f", i ? " " : "", lat, lon);
     }
     std::printf("\n");
+    if (engine && a.arrow > 0) {
+        const nav::LabelRect e = f.exclusionSet() ? f.exclusion() : nav::LabelRect{};
+        std::printf("arrow=%s exclusion=%d,%d,%d,%d\n", ArrowName(routeLine.arrowOutcome()), e.x, e.y, e.w, e.h);
+    }
+    if (engine) renderer.RemovePainter(&routeLine, 1);
+    if (serviceSet >= 0) nav::CloseImageSet(serviceSet);
 
     renderer.frame()->SetLabelSink(nullptr);
     if (!a.labelsOut.empty()) {

@@ -222,6 +222,7 @@ public:
     std::vector<LabelRect>& spacingRects() { return spacing_; }
     std::vector<int32_t>& shownNames() { return shownNames_; }
     bool exclusionSet() const { return exclusionOn_; }
+    const LabelRect& exclusion() const { return exclusion_; }
 
     // Calls the painters of a pass in registration order, then puts the
     // transform's grid back at the detail level.
