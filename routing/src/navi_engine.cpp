@@ -702,14 +702,23 @@ uint8_t NaviEngine::GetLaneFlag() {
 // ---- Alternative route ----
 
 int NaviEngine::SetAlternativeRoute(Route* route, int selector) {
-    std::lock_guard<platform::CriticalSection> r(routeLock_);
+    std::unique_lock<platform::CriticalSection> r(routeLock_);
+    WaitForRouteReaders(r);
     alternative_.reset(route);
     altBox_ = BoxOf(route);
     return estimate_ ? estimate_->Init(nullptr, selector, route) : 0;
 }
 
+void NaviEngine::WaitForRouteReaders(std::unique_lock<platform::CriticalSection>&) {
+    // The map painters read the alternative while they hold the current
+    // route; a holder on this thread would wait for itself.
+    if (tRouteHolds > 0) return;
+    while (useCount_ > 0) routeCond_->Wait(routeLock_);
+}
+
 void NaviEngine::DropAlternativeRoute() {
-    std::lock_guard<platform::CriticalSection> r(routeLock_);
+    std::unique_lock<platform::CriticalSection> r(routeLock_);
+    WaitForRouteReaders(r);
     alternative_.reset();
     if (estimate_) estimate_->Init(nullptr, 0, nullptr);
 }

@@ -201,6 +201,41 @@ TEST_F(EngineTest, ClearRouteWaitsForReleaseAndRefusesItsOwnHolder) {
     EXPECT_FALSE(engine_.IsRouteInUse());
 }
 
+// A painter draws the alternative while it holds the current route: the
+// alternative is not replaced or dropped under it.
+TEST_F(EngineTest, AlternativeRouteWaitsForTheRouteHolders) {
+    ASSERT_EQ(1, engine_.SetRoute(Calc({{0, 20}, {500, 1500}}), false, 0, kSideUnknown, 0, true, true));
+    ASSERT_EQ(0, engine_.SetAlternativeRoute(Calc({{0, 20}, {1400, 2200}}), 0));
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "drop" : "replace");
+        std::promise<void> held, release;
+        std::thread painter([&] {
+            RouteHold hold(engine_);
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        Route* next = drop ? nullptr : Calc({{0, 20}, {1400, 2200}});
+        auto changed = std::async(std::launch::async, [&] {
+            if (drop) {
+                engine_.DropAlternativeRoute();
+            } else {
+                engine_.SetAlternativeRoute(next, 0);
+            }
+        });
+        EXPECT_EQ(std::future_status::timeout, changed.wait_for(std::chrono::milliseconds(200)));
+        release.set_value();
+        painter.join();
+        changed.get();
+        EXPECT_EQ(!drop, engine_.HasAlternativeRoute());
+    }
+    // The holder's own thread does not wait for itself.
+    RouteHold hold(engine_);
+    ASSERT_EQ(0, engine_.SetAlternativeRoute(Calc({{0, 20}, {1400, 2200}}), 0));
+    engine_.DropAlternativeRoute();
+    EXPECT_FALSE(engine_.HasAlternativeRoute());
+}
+
 TEST_F(EngineTest, AlternativeRouteTotals) {
     Route* alt = Calc({{0, 20}, {1400, 2200}});
     ASSERT_NE(nullptr, alt);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "nav/core/service_loop.h"
@@ -175,6 +176,8 @@ private:
 
     void ThreadProc();
     void TrackLoop();
+    // Until no other thread holds the route (not when this one does).
+    void WaitForRouteReaders(std::unique_lock<platform::CriticalSection>& lock);
     // One fix: 1 new fix, 0 none within the slice, -1 source ended.
     int NextFix(GpsFix* fix);
     void FillOnRoute(RouteStatus* s, GuideState& g);
