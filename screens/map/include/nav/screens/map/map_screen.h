@@ -24,6 +24,7 @@
 
 #include "nav/guidance/guide_types.h"
 #include "nav/positioning/position_tracker.h"
+#include "nav/render/map_frame.h"
 #include "nav/screens/map/auto_zoom.h"
 #include "nav/screens/map/map_items.h"
 #include "nav/screens/map/navi_screen.h"
@@ -34,7 +35,6 @@ class ContainerFile;
 class Display;
 class ImageButton;
 class MapDb;
-class MapLayerDrawer;
 class MapRenderer;
 class MapScreenStyles;
 class OwnRoute;
