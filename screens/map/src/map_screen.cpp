@@ -636,33 +636,35 @@ void MapScreen::OnPositionUpdate() {
     }
 }
 
-void MapScreen::AdvanceLeg() {
-    NaviEngine* e = engine();
-    RoutePlan* plan = services_.plan;
+void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
     if (plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0) {
         const int g = plan->currentLeg();
         const int n = plan->entry()->stopCount;
-        if (g >= 0 && g + 1 < n) {
+        if (g < 0) return;
+        if (g + 1 < n) {
             // The next leg's route was planned with the plan: it goes to
-            // the engine, the plan moves on to the stop after (marking the
-            // stop reached and saving).
+            // the engine, and the plan moves on to the stop after (marking
+            // the stop reached and saving). Without it the leg's route
+            // comes from the route worker.
             Route* next = plan->TakeLegRoute(g + 1);
-            const uint8_t option = plan->entry()->stops[static_cast<size_t>(g + 1)].extra;
-            const std::array<uint8_t, 3> legOptions = plan->entry()->stops[static_cast<size_t>(g + 1)].options;
+            const PlanStop& stop = plan->entry()->stops[static_cast<size_t>(g + 1)];
+            const uint8_t option = stop.extra;
+            const std::array<uint8_t, 3> legOptions = stop.options;
             plan->ReplanFromNextStop(legOptions);
-            if (next != nullptr) {
-                e->SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), true, true);
-            }
+            if (next != nullptr) engine.SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), true, true);
         } else {
             plan->Finish();
         }
         return;
     }
-    OwnRoute* own = services_.ownRoute;
     if (own != nullptr && own->entry() != nullptr && own->entry()->active != 0 && !own->HasNextLeg()) {
         if (own->list() != nullptr) own->list()->ClearActive(1);
         own->Reset();
     }
+}
+
+void MapScreen::AdvanceLeg() {
+    if (engine() != nullptr) AdvanceRouteLeg(services_.plan, services_.ownRoute, *engine());
 }
 
 ZoomFrame MapScreen::MakeZoomFrame() const {

@@ -106,6 +106,12 @@ struct MapScreenServices {
     std::function<int64_t()> clock;
 };
 
+// The vehicle has arrived at the end of the current leg (arrival phase
+// 2): an active route plan installs its next leg's route and moves on, or
+// ends after its last stop (inactive in the stored list); an active own
+// route ends after its last point.
+void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine);
+
 namespace detail {
 // Made before the navigation screen, which draws with them.
 struct MapScreenMachinery {
