@@ -39,6 +39,7 @@
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
+#include "nav/screens/map/map_screen.h"
 #include "nav/search/code_page.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/client_queue.h"
@@ -69,6 +70,8 @@ namespace {
 bool gStopRequested = false;  // guarded by UiObjectsMutex()
 std::condition_variable_any gStopChanged;
 SoundOptions gSoundOptions;   // set before the thread starts
+MapScreenPages gMapScreenPages;  // set before the thread starts
+int gStartViewMode = -1;          // set before the thread starts
 
 // A destination the client queue kept, for the user-interface thread.
 constexpr uint32_t kMsgClientDestination = 241;
@@ -104,6 +107,10 @@ void ResetAppStop() {
 }
 
 void SetSoundOptions(const SoundOptions& options) { gSoundOptions = options; }
+
+void SetMapScreenPages(const MapScreenPages& pages) { gMapScreenPages = pages; }
+
+void SetStartViewMode(int mode) { gStartViewMode = mode; }
 
 std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
     return {
@@ -202,12 +209,11 @@ void PlayTouchBeep() {
     if (pgVoicePlayer != nullptr) pgVoicePlayer->PlayTouchBeep();
 }
 
-// Stands for the map screen until there is one: it takes the screen's
-// taps and answers them with the touch beep, and the results of the
-// client's destinations.
-class BlankScreen final : public Widget {
+// A showcase shows the toolkit's pages on their own: over this plain
+// screen, which answers taps with the touch beep.
+class PlainScreen final : public Widget {
 public:
-    BlankScreen(int32_t width, int32_t height) : Widget(nullptr, 0, 0, width, height, true) {
+    PlainScreen(int32_t width, int32_t height) : Widget(nullptr, 0, 0, width, height, true) {
         set_feedback(true);
     }
 
@@ -217,6 +223,27 @@ protected:
         return 0;
     }
 };
+
+// The map screen's options from the settings and the edition.
+NaviScreenOptions MapScreenOptionsFromSettings(const Settings& s) {
+    NaviScreenOptions o;
+    const uint8_t layout = s.Main(Settings::kMapLayout);
+    o.viewMode = gStartViewMode >= 0 ? static_cast<uint8_t>(gStartViewMode) : layout <= 2 ? layout : 0;
+    o.vehicleIcon = s.Main(Settings::kVehicleIcon);
+    o.junctionViews = gAppRecord.features.junctionViews != 0;
+    o.distanceUnit = s.Main(Settings::kDistanceUnit);
+    o.twelveHour = s.Main(Settings::kClock12h) != 0;
+    o.noAmPm = s.Main(Settings::kHideAmPm) != 0;
+    return o;
+}
+
+// A start the map screen cannot go on with: said, then the program ends.
+void OnStartBlocked(const char* reason) {
+    std::fprintf(stderr, "tavrin: cannot start: %s\n", reason);
+    std::fflush(stderr);
+    DebugPrintf("start blocked: %s", reason);
+    RequestAppStop();
+}
 
 // Shows the display's frame with the busy icon over a copy of it, so the
 // icon never lands in the back buffer the screens draw into.
@@ -543,14 +570,42 @@ bool CreateSubsystems(AppObjects& o) {
     return true;
 }
 
-// Positioning and the route worker post to the screens: they start once
-// the window manager exists.
+// Positioning and the route worker of a showcase run, at once.
 void StartServices(AppObjects& o) {
     if (o.tracker) o.tracker->Start(o.mapDb.get(), o.start);
     if (o.routeWorker) {
         ContainerFile* files[1] = {o.container.get()};
         o.routeWorker->Start(files, 1, o.mapDb->layers(), o.costTables.get());
     }
+}
+
+// The map screen, at the last saved position; positioning and the route
+// worker start when its start-up notice has closed. A showcase run shows
+// a plain screen and starts them at once.
+Widget* ShowFirstScreen(Display& display, AppObjects& o) {
+    if (ShowcaseSet()) {
+        auto* plain = new PlainScreen(display.Width(), display.Height());
+        plain->Show();
+        StartServices(o);
+        return plain;
+    }
+    MapScreenServices services;
+    services.db = o.mapDb.get();
+    services.engine = o.engine.get();
+    services.tracker = o.tracker.get();
+    services.worker = o.routeWorker.get();
+    services.container = o.container.get();
+    services.costTables = o.costTables.get();
+    services.plan = o.routePlan.get();
+    services.ownRoute = o.ownRoute.get();
+    services.state = o.sharedState.get();
+    services.settings = o.settings.get();
+    services.pages = gMapScreenPages;
+    services.pages.startBlocked = OnStartBlocked;
+    auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
+                                 MapScreenOptionsFromSettings(*o.settings));
+    screen->Show();
+    return screen;
 }
 
 int32_t OnClientDestination(void* user, const WndMsg&, intptr_t) {
@@ -732,9 +787,7 @@ void RunApplication(Display& display) {
             gScreenHeight = display.Height();
             gMenuImageSet = OpenImageSet("MENU");
             gCommonImageSet = OpenImageSet("COMMON");
-            auto* blank = new BlankScreen(display.Width(), display.Height());
-            blank->Show();
-            StartServices(o);
+            Widget* screenWidget = ShowFirstScreen(display, o);
             if (o.clientQueue) {
                 ClientTakeUp::Wiring w;
                 w.queue = o.clientQueue.get();
@@ -753,12 +806,12 @@ void RunApplication(Display& display) {
                 if (const MapHeader* header = GetMapHeader(o.mapDb.get())) {
                     w.vehicle.format = static_cast<uint8_t>(header->mapType());
                 }
-                w.windowId = blank->windowId();
+                w.windowId = screenWidget->windowId();
                 w.resultType = kMsgRouteCalculated;
                 o.takeUp = std::make_unique<ClientTakeUp>(w);
-                blank->AddMessageHook(kMsgClientDestination, o.takeUp.get(), OnClientDestination, 0);
-                blank->AddMessageHook(kMsgRouteCalculated, o.takeUp.get(), OnClientRoute, 0);
-                gClientWindow.store(blank->windowId());
+                screenWidget->AddMessageHook(kMsgClientDestination, o.takeUp.get(), OnClientDestination, 0);
+                screenWidget->AddMessageHook(kMsgRouteCalculated, o.takeUp.get(), OnClientRoute, 0);
+                gClientWindow.store(screenWidget->windowId());
                 // A destination that came before the hooks.
                 if (o.clientQueue->pending()) OnClientDestination(o.takeUp.get(), WndMsg{}, 0);
             }

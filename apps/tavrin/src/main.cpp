@@ -1,6 +1,6 @@
 // tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE] [--wav FILE]
 //        [--platform_type=..] [--oem_info=..] [--screen=WxH] [--host_messages=..]
-//        [--showcase NAME] [--gps-log FILE [--gps-rate N]]
+//        [--showcase NAME] [--gps-log FILE [--gps-rate N]] [--view 2d|3d|north]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +32,8 @@ void PrintHelp() {
         "  --gps-log FILE     replays a receiver log (NMEA, SiRF or UBX) on the GPS port\n"
         "                     through a pseudo-terminal\n"
         "  --gps-rate N       fixes a second of --gps-log (default 1)\n"
+        "  --view 2d|3d|north the map view the map screen starts in (default: the\n"
+        "                     settings')\n"
         "  --showcase NAME    opens a demonstration page over the program's screen; the\n"
         "                     names:\n"
         "%s"
@@ -100,6 +102,20 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.gpsRate = static_cast<int>(n);
+        } else if (arg == "--view") {
+            const char* v = value("--view");
+            if (!v) return 2;
+            const std::string mode = v;
+            if (mode == "2d") {
+                options.viewMode = 0;
+            } else if (mode == "3d") {
+                options.viewMode = 1;
+            } else if (mode == "north") {
+                options.viewMode = 2;
+            } else {
+                std::fprintf(stderr, "tavrin: --view needs 2d, 3d or north\n");
+                return 2;
+            }
         } else if (arg == "--showcase") {
             const char* v = value("--showcase");
             if (!v) return 2;

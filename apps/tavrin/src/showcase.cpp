@@ -1121,6 +1121,8 @@ bool CheckShowcase(const std::string& spec, std::string* error) {
 
 void SetShowcase(const std::string& name) { gShowcase = name; }
 
+bool ShowcaseSet() { return !gShowcase.empty(); }
+
 void OpenShowcase() {
     if (gShowcase.empty()) return;
     // The texts of the card: the first language unless one is chosen.

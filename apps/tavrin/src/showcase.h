@@ -15,6 +15,8 @@ const char* ShowcaseHelp();
 bool CheckShowcase(const std::string& name, std::string* error);
 // Before the application thread starts; empty for none.
 void SetShowcase(const std::string& name);
+// True when a showcase was asked for.
+bool ShowcaseSet();
 // On the user-interface thread once the window manager and the image sets
 // are ready: opens the page (nothing without a showcase).
 void OpenShowcase();

@@ -191,6 +191,7 @@ int WinMain(const LaunchOptions& options) {
     gAppRecord.messages.mediaGraphEvent = kMediaGraphEventMessage;
 
     SetSoundOptions({options.headless, options.wavPath});
+    SetStartViewMode(options.viewMode);
     SetShowcase(options.showcase);
     {
         std::lock_guard lk(gSignalMutex);

@@ -9,6 +9,7 @@
 
 namespace nav {
 class Display;
+struct MapScreenPages;
 }
 
 namespace nav::app {
@@ -21,6 +22,13 @@ struct SoundOptions {
 };
 // Before the application thread starts.
 void SetSoundOptions(const SoundOptions& options);
+// The start-up notice, choice notice and PIN keypad the map screen opens
+// (from the menu screens); before the application thread starts. Without
+// them the map shows at once and a PIN-locked start ends.
+void SetMapScreenPages(const MapScreenPages& pages);
+// The map view the screen starts in (0 flat, 1 tilted, 2 north up), -1
+// the settings' own; before the application thread starts.
+void SetStartViewMode(int mode);
 
 // Thread routine; arg is the Display. Destroys the main window when it
 // ends, which ends the window thread's loop.

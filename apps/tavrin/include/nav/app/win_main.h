@@ -18,6 +18,7 @@ struct LaunchOptions {
     std::string showcase;          // demonstration page NAME[:ARGS], empty for none
     std::string gpsLog;            // receiver log replayed on the GPS port, empty for none
     int gpsRate = 1;               // its fixes a second
+    int viewMode = -1;             // map view: 0 flat, 1 tilted, 2 north up; -1 the settings'
 };
 
 // Answers the process exit code: 0 after a normal run, a second start, an

@@ -61,6 +61,9 @@ public:
     PixelPoint focus() const { return focus_; }
     PixelPoint home() const { return home_; }
     PixelPoint current() const { return current_; }
+    // The frame pixel shown at the focus (screens that follow a vehicle
+    // move it themselves).
+    void set_current(PixelPoint p) { current_ = p; }
     int32_t viewportX() const { return viewX_; }
     int32_t viewportY() const { return viewY_; }
     int32_t viewportWidth() const { return viewW_; }

@@ -1,0 +1,241 @@
+// The main map screen: the moving map the program shows while driving,
+// with the vehicle icon, the guidance panel and the small items over the
+// map. There is one. It owns the render engine of the user interface and
+// its draw styles, opens the image sets of the map screens, and after the
+// start-up notice starts positioning and the route worker and takes their
+// messages: positions (201) and guidance (220) move the map towards the
+// vehicle in four 250 ms steps (292); frames come back as 270.
+//
+// In the flat view a frame is 50 pixels larger than the screen both ways,
+// so most steps only move the copy window across it; a frame is asked for
+// when the window would leave it or heading or scale change. The tilted
+// view asks for a frame on every step.
+//
+// The notice and PIN pages live above this library; the program hands
+// them in (MapScreenPages).
+//
+// Threads: the user-interface thread. The render, positioning and
+// tracking threads only post messages to the screen's window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "nav/guidance/guide_types.h"
+#include "nav/positioning/position_tracker.h"
+#include "nav/render/map_frame.h"
+#include "nav/screens/map/auto_zoom.h"
+#include "nav/screens/map/map_items.h"
+#include "nav/screens/map/navi_screen.h"
+
+namespace nav {
+
+class ContainerFile;
+class Display;
+class ImageButton;
+class MapDb;
+class MapRenderer;
+class MapScreenStyles;
+class OwnRoute;
+class RoadView;
+class RoutePlan;
+class RouteWorker;
+class Settings;
+struct RenderedFrame;
+struct RouteCostTables;
+struct SharedState;
+
+// What the map screen sets up for every screen and painter.
+extern MapRenderer* pgMapRenderer;
+extern Display* gMapScreenDisplay;
+extern int32_t gTruckMapIconSet;
+extern int32_t gWarnIconSet;
+extern int32_t gMapIconSet;
+extern int32_t gPosMemoIconSet;
+extern int32_t gGuidePostIconSet;
+extern int32_t gCountdownIconSet;
+
+inline constexpr uint32_t kAnimationTimerMessage = 292;
+inline constexpr int32_t kAnimationStepMs = 250;
+inline constexpr int32_t kAnimationSteps = 4;
+inline constexpr uint32_t kStartScale = 10000;
+// Above this scale the tilted view stops following step by step.
+inline constexpr uint32_t kTiltedFollowScale = 10000;
+// Low-battery updates in a row before the banner shows.
+inline constexpr int32_t kLowBatteryUpdates = 10;
+
+// The bar at the top and the display's resolution by screen width.
+struct MapScreenLayout {
+    int32_t barWidth = 0;
+    int32_t barHeight = 0;
+    double ppmX = 0;
+    double ppmY = 0;
+};
+MapScreenLayout MapScreenLayoutFor(int32_t screenWidth);
+
+// The pages the screen opens at start-up, from the menu library. A page
+// calls `callback(owner, msg, extra)` when it closes.
+using StartupPageFn = int (*)(uint32_t messageType, void* owner, MessageHookFn callback, intptr_t extra);
+struct MapScreenPages {
+    StartupPageFn startupNotice = nullptr;
+    StartupPageFn choiceNotice = nullptr;
+    // The start-up PIN keypad (mode 2); null when the program has none.
+    StartupPageFn pinKeypad = nullptr;
+    // A start that cannot go on (a PIN lock without a keypad): the program
+    // shows the reason and ends.
+    void (*startBlocked)(const char* reason) = nullptr;
+};
+
+// Everything the screen uses and does not own; any may be null (tests).
+struct MapScreenServices {
+    MapDb* db = nullptr;
+    NaviEngine* engine = nullptr;
+    PositionTracker* tracker = nullptr;
+    RouteWorker* worker = nullptr;
+    ContainerFile* container = nullptr;
+    const RouteCostTables* costTables = nullptr;
+    RoutePlan* plan = nullptr;
+    OwnRoute* ownRoute = nullptr;
+    SharedState* state = nullptr;
+    Settings* settings = nullptr;
+    MapScreenPages pages;
+    // Draws the map's layers; null: the map's own display layers.
+    std::unique_ptr<MapLayerDrawer> drawer;
+    // Unix seconds; null: the system clock.
+    std::function<int64_t()> clock;
+};
+
+// The vehicle has arrived at the end of the current leg (arrival phase
+// 2): an active route plan installs its next leg's route and moves on, or
+// ends after its last stop (inactive in the stored list); an active own
+// route ends after its last point.
+void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine);
+
+namespace detail {
+// Made before the navigation screen, which draws with them.
+struct MapScreenMachinery {
+    explicit MapScreenMachinery(Display* display, int32_t width, int32_t height, MapScreenServices& s);
+    ~MapScreenMachinery();
+    std::unique_ptr<RoadView> ownRoads;
+    std::unique_ptr<MapRenderer> ownRenderer;
+    MapScreenStyles* ownStyles = nullptr;  // owned by the renderer
+    int rendererErr = 0;
+};
+}  // namespace detail
+
+class MapScreen final : private detail::MapScreenMachinery, public NaviScreen {
+public:
+    // Over the whole display; `start` becomes the shared position.
+    MapScreen(Display* display, int32_t width, int32_t height, MapPoint start, MapScreenServices services,
+              const NaviScreenOptions& options);
+    ~MapScreen() override;
+
+    // The notice has closed: the map shows and the services start.
+    void ContinueStartUp();
+    void OnPinClosed();
+
+    // ---- Following the vehicle ----
+    void OnPositionUpdate();
+    void OnGuidanceUpdate();
+    void OnAnimationTimer();
+    void OnFrameDone(int frameIndex);
+    void FollowPosition(bool valid, MapPoint position, uint8_t steadiness, int32_t heading);
+    void UpdateFollowFlag();
+    void CentreView();
+    void MoveToPosition();
+    void PaintViewNow();
+
+    // The low-battery banner in the fourth bold font.
+    void DrawLowBatteryBanner(const char* text);
+    // The sound-off and warnings-off marks.
+    void DrawStatusIcons(int32_t phoneFrame);
+
+    // The renderer's set-up failed: the items show with a message.
+    bool mapMissing() const { return rendererErr != 0; }
+    int rendererInitError() const { return rendererErr; }
+    MapRenderer* mapRenderer() const { return ownRenderer.get(); }
+    MapScreenStyles* mapStyles() const { return ownStyles; }
+    RoadView* roadView() const { return ownRoads.get(); }
+
+    bool startupMode = true;
+    bool pinDone = false;
+    uint32_t speedZoomScale = kStartScale;
+    uint32_t targetScale = kStartScale;
+    bool manualZoom = false;
+    int64_t manualZoomTime = 0;
+    bool routeZoom = false;
+    uint32_t scale = kStartScale;
+    int32_t viewHeading = 0;
+    int32_t vehicleHeading = 0;
+    uint8_t matchedKind = 255;
+    LinkRef matchedLink{};
+    RouteStatus routeStatus;
+    MatchedPosition matched;  // the last matched position
+    // Set by the rerouting handlers while their recalculation runs.
+    bool recalculating = false;
+    bool restrictionRecalculating = false;
+    int64_t lastFrameTime = 0;
+    int32_t lowBatteryCount = 0;
+    int32_t previousMatchKind = -1;
+    int32_t currentMatchKind = -1;
+    uint8_t headingSteadiness = 0;
+    int32_t lastDrawnHeading = 0;
+    int32_t animationTimer = -1;
+
+    ButtonBarItem* buttonBarItem() const { return bar_.get(); }
+    VolumeBarItem* volumeBarItem() const { return volume_.get(); }
+    IconItem* zoomOutItem() const { return zoomOut_.get(); }
+    IconItem* zoomInItem() const { return zoomIn_.get(); }
+    IconItem* tmcIndicator() const { return tmc_.get(); }
+    ClockItem* countdownClock() const { return clock_.get(); }
+    ImageButton* opener() const { return opener_; }
+
+protected:
+    int32_t OnCreate(const WndMsg& msg) override;
+    int32_t OnDestroy(const WndMsg& msg) override;
+    int32_t OnPaint(const WndMsg& msg) override;
+
+private:
+    bool Tilted() const { return projection() == kViewModePerspective; }
+    bool NorthUp() const { return options().viewMode == 2; }
+    bool PageOpen() const;
+    uint8_t Setting(size_t byte) const;
+    int64_t Now() const;
+    MapPoint SharedPosition() const;
+    void SetSharedPosition(MapPoint p);
+    // The frame column and row shown at the focus for point p: false when
+    // the view would leave the frame there (the offset is kept inside).
+    bool FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const;
+    bool FrameDiffers(const RenderedFrame& f) const;
+    bool Request(MapPoint p, int32_t heading, uint32_t atScale, bool newLabels);
+    // During a recalculation away from the route frames come at most
+    // every 3 s (5 s on screens wider than 320).
+    bool Throttled() const;
+    void AdvanceLeg();
+    void StartPage();
+    void DrawOverMap();
+    ZoomFrame MakeZoomFrame() const;
+    static int32_t OnNoticeClosed(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnPinClosedHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnPositionHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnGuidanceHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnAnimationHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnFrameHook(void* user, const WndMsg& msg, intptr_t extra);
+    static void OnOpenerClicked(void* user, const char* name, void* payload, intptr_t extra);
+
+    Display* display_;
+    MapScreenServices services_;
+    MapScreenLayout layout_;
+    bool blocked_ = false;
+    bool serviceHooks_ = false;
+    std::unique_ptr<ButtonBarItem> bar_;
+    std::unique_ptr<VolumeBarItem> volume_;
+    std::unique_ptr<IconItem> zoomOut_;
+    std::unique_ptr<IconItem> zoomIn_;
+    std::unique_ptr<IconItem> tmc_;
+    std::unique_ptr<ClockItem> clock_;
+    ImageButton* opener_ = nullptr;  // a child window: the window system deletes it
+};
+
+}  // namespace nav
