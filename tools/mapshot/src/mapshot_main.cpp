@@ -1,11 +1,12 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
-//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] OUT.png
+//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] [--truck] OUT.png
 //
 // Draws one frame of the card's map as the map screen would (its styles,
 // its resolution, its tilt and sky) and writes it as PNG through the
 // program's screenshot conversion. Prints the frame's set-up on two lines;
-// --labels-out writes one line per label item placed in the frame.
+// --labels-out writes one line per label item placed in the frame; --truck
+// draws the restriction signs as a truck edition does.
 // Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
 // 2 bad arguments.
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "nav/platform/screen.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/restriction_sign_painter.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/search/code_page.h"
 #include "nav/ui/bitmap_archive.h"
@@ -44,7 +46,7 @@ int Usage(const char* why) {
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
                  "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
-                 "               [--labels-out FILE] [--lang N] OUT.png\n"
+                 "               [--labels-out FILE] [--lang N] [--truck] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
 }
@@ -87,6 +89,7 @@ struct Args {
     bool labels = true;
     std::string labelsOut;
     int language = 0;
+    bool truck = false;
 };
 
 const char* KindName(nav::PlacedLabelKind k) {
@@ -190,6 +193,8 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             long long n = 0;
             if (!value(&v) || !ParseLong(v, 0, 63, &n)) return "--lang wants a language number 0 to 63";
             a->language = static_cast<int>(n);
+        } else if (arg == "--truck") {
+            a->truck = true;
         } else if (arg == "--quick") {
             a->quick = true;
         } else if (arg == "--scheme") {
@@ -276,6 +281,7 @@ int main(int argc, char** argv) {
 
     auto styles = std::make_unique<nav::MapScreenStyles>(nullptr, a.width, a.height);
     styles->SetColourScheme(a.scheme);
+    nav::RestrictionSignPainter signs;  // outlives the renderer's frames
     nav::MapRenderer renderer;
     nav::MapRenderer::Options options;
     options.width = a.width;
@@ -305,6 +311,12 @@ int main(int argc, char** argv) {
         depth = static_cast<int32_t>(std::floor(ppm / (r * (a.width == 800 ? 1.4 : 1.2))));
     }
     const int32_t mode = a.tilt ? nav::kViewTilted : nav::kViewFlat;
+    // Truck editions show the restriction signs over the roads, their
+    // values in black.
+    if (a.truck) {
+        signs.SetTextFont(fonts.GetFont("VERA_SANS_N"), 0);
+        renderer.AddPainter(&signs, 1);
+    }
     LabelLines placed;
     renderer.frame()->SetLabelsOn(a.labels);
     renderer.frame()->SetLabelSink(&placed);
