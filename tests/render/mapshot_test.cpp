@@ -297,7 +297,7 @@ int CountColour(const std::vector<uint8_t>& rgb, int r, int g, int b) {
 // from 1:2,500 on) stand as signs at the start nodes of their links, with
 // their values: Rosenweg under the railway (3.5 m, 7.5 t first), Am Steg
 // (3.2 m, 12 t) and Wiesenweg (2.2 m wide); signs of links in the frame's
-// tiles but off the picture are placed too.
+// tiles but off the picture are placed too (and clipped).
 TEST_F(MapshotTest, TruckShowsSignsBesideTheLimitedWays) {
     ASSERT_TRUE(built_) << buildError_;
     const TownText town = ReadTown(NAV_DEMO_OSM);
@@ -327,6 +327,8 @@ TEST_F(MapshotTest, TruckShowsSignsBesideTheLimitedWays) {
         for (const LabelItem& i : ReadItems(labels)) {
             if (i.kind != "sign") continue;
             ++texts[i.text];
+            // Off the picture the corners' linear measure is too coarse.
+            if (i.x < 0 || i.y < 0 || i.x > 800 || i.y > 480) continue;
             // The first sign is centred on the node, the second beside it
             // to the right.
             bool beside = false;

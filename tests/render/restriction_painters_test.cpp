@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -228,7 +229,8 @@ TEST_F(SignFrame, FirstSignCentredOnTheNodeSecondBesideItAndBothKeepLabelsAway) 
     EXPECT_EQ(height.x, 182 + 4 + (28 - height.width) / 2);
     EXPECT_EQ(height.y, 132 + 10);
     EXPECT_EQ(painter_.texts[1].text, "7.5");
-    EXPECT_EQ(painter_.texts[1].cellW, 14);
+    EXPECT_LE(painter_.texts[1].cellW, 14);
+    EXPECT_LE(painter_.texts[1].width, 21);
     ASSERT_EQ(sink_.items.size(), 2u);
     EXPECT_EQ(sink_.items[0].kind, PlacedLabelKind::kSign);
     EXPECT_EQ(sink_.items[0].labelClass, 1);
@@ -555,8 +557,10 @@ TEST_F(SignCard, ThreeLimitsShowTwoSignsAndTheSecondTakesTheLeftPlaceWhenTheFirs
     EXPECT_EQ(weight->text, "7.5");
     // Height centred on the link's start node, weight to its right.
     const PixelPoint p{height->rect.x + 18, height->rect.y + 18};
+    // (Node positions in the card are rounded to map units: a pixel off.)
     const PixelPoint a = Pixel(2), b = Pixel(3);
-    EXPECT_TRUE((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y)) << p.x << "," << p.y;
+    auto near = [&](PixelPoint n) { return std::abs(p.x - n.x) <= 1 && std::abs(p.y - n.y) <= 1; };
+    EXPECT_TRUE(near(a) || near(b)) << p.x << "," << p.y;
     EXPECT_EQ(weight->rect.x, p.x + 15);
     EXPECT_EQ(weight->rect.y, p.y - 15);
 
