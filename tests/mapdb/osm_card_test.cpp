@@ -225,9 +225,9 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
     }
     EXPECT_GE(promoted, 1u);
     EXPECT_LE(promoted, m.stats.promoted);
-    // The street under the bridge.
+    // The street under the railway bridge (Am Steg's footbridge is lower).
     for (const cardbuilder::OsmRoad& r : m.roads.roads) {
-        if (r.limits.heightCm == 0) continue;
+        if (r.limits.heightCm != 350) continue;
         const LinkRef ref = m.At((r.coords[0].first + r.coords[1].first) * 0.5e-5,
                                  (r.coords[0].second + r.coords[1].second) * 0.5e-5);
         LinkDump d;
