@@ -151,8 +151,9 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
     const RoadNetLevel* l = m.view.NetLevelForLink(limited.index());
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->GetLinkRestrictions(limited.index() | kDirEndToStart, 16, e, nullptr), 6);
-    const uint32_t expected[] = {0x1040 | (380u << 16), 0x41 | (750u << 16), 0x42 | (1000u << 16),
-                                 0x43 | (250u << 16),   0x44 | (1200u << 16), 0x45};
+    // Every posted limit carries sub-kind 1, which the map's signs need.
+    const uint32_t expected[] = {0x1040 | (380u << 16), 0x1041 | (750u << 16), 0x1042 | (1000u << 16),
+                                 0x1043 | (250u << 16), 0x1044 | (1200u << 16), 0x1045};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(e[k].code, expected[k]) << k;
 
     const LinkRef rush = m.At(8.0130, 48.0100);
@@ -224,9 +225,9 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
     }
     EXPECT_GE(promoted, 1u);
     EXPECT_LE(promoted, m.stats.promoted);
-    // The street under the bridge.
+    // The street under the railway bridge (Am Steg's footbridge is lower).
     for (const cardbuilder::OsmRoad& r : m.roads.roads) {
-        if (r.limits.heightCm == 0) continue;
+        if (r.limits.heightCm != 350) continue;
         const LinkRef ref = m.At((r.coords[0].first + r.coords[1].first) * 0.5e-5,
                                  (r.coords[0].second + r.coords[1].second) * 0.5e-5);
         LinkDump d;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -290,6 +291,59 @@ int CountColour(const std::vector<uint8_t>& rgb, int r, int g, int b) {
     int n = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] == er && rgb[i + 1] == eg && rgb[i + 2] == eb;
     return n;
+}
+
+// --truck: the limits of the demo town's streets (road level 4, signed
+// from 1:2,500 on) stand as signs at the start nodes of their links, with
+// their values: Rosenweg under the railway (3.5 m, 7.5 t first), Am Steg
+// (3.2 m, 12 t) and Wiesenweg (2.2 m wide); signs of links in the frame's
+// tiles but off the picture are placed too (and clipped).
+TEST_F(MapshotTest, TruckShowsSignsBesideTheLimitedWays) {
+    ASSERT_TRUE(built_) << buildError_;
+    const TownText town = ReadTown(NAV_DEMO_OSM);
+    // Rosenweg's limited piece, Am Steg, Wiesenweg (width and length).
+    const long long limitedNodes[] = {1031, 1043, 1003, 54001, 54002, 1011, 1023, 1035,
+                                      1047, 1059, 1071, 1083, 1095, 1107};
+    std::map<std::string, int> texts;
+    for (const char* center : {"48.0102,8.0012", "48.0040,7.9920"}) {
+        const std::string labels = Out("truck.txt");
+        const std::string common = Card() + " --center " + center + " --denominator 2500 --size 800x480 --labels-out " +
+                                   labels + " ";
+        ToolRun r = Mapshot(common + Out("plain.png"));
+        ASSERT_EQ(r.code, 0) << r.out;
+        for (const LabelItem& i : ReadItems(labels)) EXPECT_NE(i.kind, "sign") << "signs only in truck editions";
+        r = Mapshot(common + "--truck " + Out("truck.png"));
+        ASSERT_EQ(r.code, 0) << r.out;
+        double lat[4], lon[4];
+        const size_t at = r.out.find("corners=");
+        ASSERT_EQ(std::sscanf(r.out.c_str() + at, "corners=%lf,%lf %lf,%lf %lf,%lf %lf,%lf", &lat[0], &lon[0], &lat[1],
+                              &lon[1], &lat[2], &lon[2], &lat[3], &lon[3]),
+                  8);
+        auto pixel = [&](long long node) {
+            const auto ll = town.nodes.at(node);
+            return std::pair<double, double>{(ll.second - lon[0]) / (lon[2] - lon[0]) * 800,
+                                             (ll.first - lat[0]) / (lat[2] - lat[0]) * 480};
+        };
+        for (const LabelItem& i : ReadItems(labels)) {
+            if (i.kind != "sign") continue;
+            ++texts[i.text];
+            // Off the picture the corners' linear measure is too coarse.
+            if (i.x < 0 || i.y < 0 || i.x > 800 || i.y > 480) continue;
+            // The first sign is centred on the node, the second beside it
+            // to the right.
+            bool beside = false;
+            for (long long n : limitedNodes) {
+                const auto [px, py] = pixel(n);
+                const double cx = i.x + i.w / 2.0, cy = i.y + i.h / 2.0;
+                beside = beside || (std::abs(cy - py) <= 3 && cx >= px - 3 && cx <= px + i.w + 3);
+            }
+            EXPECT_TRUE(beside) << i.text << " at " << i.x << "," << i.y << " near " << center;
+        }
+    }
+    EXPECT_GE(texts["3.5"], 1);
+    EXPECT_GE(texts["7.5"], 1);
+    EXPECT_GE(texts["3.2"], 1);
+    EXPECT_GE(texts["2.2"], 1);
 }
 
 // Andorra la Vella from the real extract: buildings, the river, a park,

@@ -232,13 +232,16 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 b.bitF.push_back(r.limits.any() ? 1 : 0);
                 anyFlag |= r.limits.any();
                 if (r.limits.any()) {
+                    // Sub-kind 1 (bits 12-15): a posted limit, which the
+                    // map shows as a sign; the route search reads it for
+                    // heights only.
                     std::vector<uint32_t> recs;
                     if (r.limits.heightCm) recs.push_back(LimitCode(0, r.limits.heightCm) | 0x1000);
-                    if (r.limits.weight10Kg) recs.push_back(LimitCode(1, r.limits.weight10Kg));
-                    if (r.limits.axleLoad10Kg) recs.push_back(LimitCode(2, r.limits.axleLoad10Kg));
-                    if (r.limits.widthCm) recs.push_back(LimitCode(3, r.limits.widthCm));
-                    if (r.limits.lengthCm) recs.push_back(LimitCode(4, r.limits.lengthCm));
-                    if (r.limits.hazmatBanned) recs.push_back(LimitCode(5, 0));
+                    if (r.limits.weight10Kg) recs.push_back(LimitCode(1, r.limits.weight10Kg) | 0x1000);
+                    if (r.limits.axleLoad10Kg) recs.push_back(LimitCode(2, r.limits.axleLoad10Kg) | 0x1000);
+                    if (r.limits.widthCm) recs.push_back(LimitCode(3, r.limits.widthCm) | 0x1000);
+                    if (r.limits.lengthCm) recs.push_back(LimitCode(4, r.limits.lengthCm) | 0x1000);
+                    if (r.limits.hazmatBanned) recs.push_back(LimitCode(5, 0) | 0x1000);
                     auto found = std::find(limitSets.begin(), limitSets.end(), recs);
                     uint32_t set = static_cast<uint32_t>(found - limitSets.begin());
                     if (found == limitSets.end()) limitSets.push_back(recs);

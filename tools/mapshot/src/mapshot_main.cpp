@@ -1,6 +1,6 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
-//         [--quick] [--no-labels] [--labels-out FILE] [--lang N]
+//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] [--truck]
 //         [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png
 //
 // Draws one frame of the card's map as the map screen would (its styles,
@@ -17,7 +17,8 @@
 // (one per manoeuvre, k from 1, the last the destination), and with
 // --arrow K, the arrow of manoeuvre K (range link, exit offset):
 //   arrow=drawn|marker|none exclusion=<x>,<y>,<w>,<h>
-// Exit 3 when no route is found.
+// Exit 3 when no route is found. --truck draws the restriction signs as a
+// truck edition does.
 // Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
 // 2 bad arguments.
 #include <chrono>
@@ -45,6 +46,7 @@
 #include "nav/routing/manoeuvre.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route_cost_tables.h"
+#include "nav/render/restriction_sign_painter.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/search/code_page.h"
 #include "nav/ui/bitmap_archive.h"
@@ -63,7 +65,7 @@ int Usage(const char* why) {
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
                  "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
-                 "               [--labels-out FILE] [--lang N]\n"
+                 "               [--labels-out FILE] [--lang N] [--truck]\n"
                  "               [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
@@ -110,6 +112,7 @@ struct Args {
     // The route: from, the vias in order, to.
     std::vector<nav::route::GeoPoint> route;
     int arrow = 0;  // manoeuvre number, 0 none
+    bool truck = false;
 };
 
 const char* KindName(nav::PlacedLabelKind k) {
@@ -294,6 +297,8 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             long long k = 0;
             if (!value(&v) || !ParseLong(v, 1, 100000, &k)) return "--arrow wants a manoeuvre number from 1";
             a->arrow = static_cast<int>(k);
+        } else if (arg == "--truck") {
+            a->truck = true;
         } else if (arg == "--quick") {
             a->quick = true;
         } else if (arg == "--scheme") {
@@ -451,6 +456,7 @@ int main(int argc, char** argv) {
 
     auto styles = std::make_unique<nav::MapScreenStyles>(nullptr, a.width, a.height);
     styles->SetColourScheme(a.scheme);
+    nav::RestrictionSignPainter signs;  // outlives the renderer's frames
     nav::MapRenderer renderer;
     nav::MapRenderer::Options options;
     options.width = a.width;
@@ -481,6 +487,12 @@ int main(int argc, char** argv) {
     }
     const int32_t mode = a.tilt ? nav::kViewTilted : nav::kViewFlat;
     if (engine) renderer.AddPainter(&routeLine, 1);
+    // Truck editions show the restriction signs over the roads, their
+    // values in black.
+    if (a.truck) {
+        signs.SetTextFont(fonts.GetFont("VERA_SANS_N"), 0);
+        renderer.AddPainter(&signs, 1);
+    }
     LabelLines placed;
     renderer.frame()->SetLabelsOn(a.labels);
     renderer.frame()->SetLabelSink(&placed);
