@@ -79,6 +79,7 @@ TEST_F(MapshotTest, BadArgumentsExitTwo) {
         card + " --center 48.01,8.0 --scale 1 --size 800x480 --scheme 9 out.png",
         card + " --center 48.01,8.0 --scale 1 --size 800x480 --north-up --heading 30 out.png",
         card + " --center 48.01,8.0 --scale 1 --size 800x480 --bogus out.png",
+        card + " --center 48.01,8.0 --scale 1 --size 800x480 --text-size 3 out.png",
         card + " --center 48.01,8.0 --scale 1 --size 800x480",  // no output
     };
     for (const std::string& args : cases) EXPECT_EQ(Mapshot(args).code, 2) << args;
@@ -254,6 +255,28 @@ TEST_F(MapshotTest, LabelsOutNameRoadsAndPlacesWhereTheyAre) {
     }
     EXPECT_GE(roads, 5);
     EXPECT_GE(places, 3);
+}
+
+// The map screen's text sizes reach the labels: size 2 (24 pixels on the
+// 800-wide screen) makes every place label taller than size 1 (16).
+TEST_F(MapshotTest, TextSizeSetsTheLabelFonts) {
+    ASSERT_TRUE(built_) << buildError_;
+    std::map<std::string, int> heights[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string labels = Out("sized.txt");
+        const ToolRun r = Mapshot(Card() + " --center 48.0132,7.9937 --denominator 10000 --size 800x480 --text-size " +
+                                  std::to_string(k + 1) + " --labels-out " + labels + " " + Out("sized.png"));
+        ASSERT_EQ(r.code, 0) << r.out;
+        for (const LabelItem& i : ReadItems(labels))
+            if (i.kind == "place") heights[k][i.text] = i.h;
+    }
+    int compared = 0;
+    for (const auto& [text, h] : heights[0]) {
+        if (!heights[1].count(text)) continue;
+        EXPECT_GT(heights[1].at(text), h) << text;
+        ++compared;
+    }
+    EXPECT_GE(compared, 1);
 }
 
 // The pixels of a PNG as packed RGB, empty when it cannot be read.

@@ -1,9 +1,11 @@
 #include "nav/screens/map/map_screen_styles.h"
 
+#include <cctype>
 #include <mutex>
 
 #include "nav/shell/display.h"
 #include "nav/ui/bitmap_archive.h"
+#include "nav/ui/font_mgr.h"
 
 namespace nav {
 
@@ -116,29 +118,88 @@ constexpr int32_t kOutlineExtra[kScaleLevelCount][kMapRoadClasses] = {
 constexpr int32_t kSkyFirstFrameDay = 17;
 constexpr int32_t kSkyFirstFrameNight = 23;
 
+// Grey roads (inner / outline per class) over a near-white background.
+constexpr Rgb kGreyBackground = {250, 250, 250};
+constexpr Rgb kGreyInner[kMapRoadClasses] = {
+    {142, 140, 140}, {153, 151, 151}, {176, 175, 175}, {191, 190, 190}, {220, 218, 218}};
+constexpr Rgb kGreyOutline[kMapRoadClasses] = {
+    {118, 118, 118}, {125, 125, 125}, {142, 140, 140}, {163, 162, 162}, {189, 186, 186}};
+
+// Base text sizes of text sizes 0 to 2.
+constexpr int32_t kTextSizes[3] = {16, 12, 20};
+
+// The single icons of point kinds 2 and 7.
+constexpr int32_t kKind2IconFrame = 61;
+constexpr int32_t kKind7IconFrame = 62;
+
+// Category keys: main categories, groups and brands.
+constexpr int32_t kMainKeys = 88;
+constexpr int32_t kFirstGroupKey = 1001;
+constexpr int32_t kGroupKeys = 98;
+constexpr int32_t kFirstBrandKey = 10001;
+constexpr int32_t kBrandKeys = 5241;
+
+MapIconStyle CentredIcon(int32_t set, int32_t frame) {
+    int32_t w = 0, h = 0;
+    GetImageSize(set, frame, w, h);
+    return MapIconStyle{w / 2, h / 2, w, h, set, frame};
+}
+
+bool Test(const BitSet* set, uint32_t bit) { return set != nullptr && set->Test(bit); }
+
 }  // namespace
 
 MapScreenStyles::MapScreenStyles(Display* display, int32_t screenWidth, int32_t screenHeight)
+    : MapScreenStyles(display, screenWidth, screenHeight, nullptr, PoiCategorySets{}) {}
+
+MapScreenStyles::MapScreenStyles(Display* display, int32_t screenWidth, int32_t screenHeight,
+                                 const PoiCategoryIndex* categories, const PoiCategorySets& sets)
     : width_(screenWidth),
       height_(screenHeight),
       large_(screenWidth >= 480),
-      wide_(screenWidth == 800) {
+      wide_(screenWidth == 800),
+      categories_(categories),
+      sets_(sets) {
+    const int32_t items = categories ? categories->ItemCount() : 0;
     StyleTableSizes sizes;
     sizes.areaTypes = kMapAreaTypes;
     sizes.lineTypes = kMapLineTypes;
     sizes.roadClasses = kMapRoadClasses;
     sizes.roadLabelKinds = kMapRoadLabelKinds;
-    sizes.featureIcons = 0;  // the category index's items, once there is one
+    sizes.featureIcons = items > 0 ? items : 0;
     sizes.extraIcons = 0;
     sizes.signIcons = kMapSignIcons;
     sizes.placeLabelClasses = kMapPlaceLabelClasses;
     DrawStyleSet::Init(display, sizes);
     decoSet_ = OpenImageSet("MAPDECO");
+    mapIconSet_ = OpenImageSet("MAPICON");
+    truckIconSet_ = OpenImageSet("TRUCKMAPICON");
+    guidePostSet_ = OpenImageSet("GUIDEPOST");
+    // The font list, then the three label fonts.
+    const char* keys[5] = {"VERA_SANS_B", "VERA_SANS_B", "VERA_SANS_N", "VERA_SANS_B", "VERA_SANS_B"};
+    int32_t* slots[5] = {&fonts_[0], &fonts_[1], &labelFonts_[kLabelNormal], &labelFonts_[kLabelBold],
+                         &labelFonts_[kLabelLarge]};
+    for (int i = 0; i < 5; ++i) *slots[i] = pgFontMgr ? pgFontMgr->GetFont(keys[i]) : -1;
+    SizeFont(fonts_[0], 12);
+    SizeFont(fonts_[1], 20);
     ApplyColourScheme(0);
+    FillRoadLabels();
+    FillIcons();
+    visible_.assign(featureIcons_.size(), 0);
+    ApplyVisibility();
 }
 
 MapScreenStyles::~MapScreenStyles() {
-    if (decoSet_ >= 0) CloseImageSet(decoSet_);
+    for (int32_t set : {decoSet_, mapIconSet_, truckIconSet_, guidePostSet_})
+        if (set >= 0) CloseImageSet(set);
+    if (pgFontMgr) {
+        for (int32_t slot : {fonts_[0], fonts_[1], labelFonts_[0], labelFonts_[1], labelFonts_[2]})
+            if (slot >= 0) pgFontMgr->ReleaseFont(slot);
+    }
+}
+
+void MapScreenStyles::SizeFont(int32_t slot, int32_t size) {
+    if (pgFontMgr && slot >= 0) pgFontMgr->SetFontSize(slot, size, size);
 }
 
 int32_t MapScreenStyles::GetSkyHeight() const { return width_ == 800 ? 60 : 20; }
@@ -166,6 +227,154 @@ void MapScreenStyles::SetColourScheme(int scheme) {
 void MapScreenStyles::ApplyColourScheme(int scheme) {
     scheme_ = scheme;
     LoadScheme(scheme);
+    SetLabelFonts();
+    FillPlaceLabels();
+}
+
+void MapScreenStyles::SetLabelFonts() {
+    SizeFont(labelFonts_[kLabelNormal], 16);
+    SizeFont(labelFonts_[kLabelBold], 16);
+    SizeFont(labelFonts_[kLabelLarge], 20);
+}
+
+void MapScreenStyles::FillPlaceLabels() {
+    const uint16_t black = Display::PackColour(0, 0, 0);
+    const uint16_t white = Display::PackColour(255, 255, 255);
+    const MapTextStyle whiteOnBlack{white, labelFonts_[kLabelNormal], 1, black};
+    placeTexts_[0] = whiteOnBlack;
+    placeTexts_[1] = MapTextStyle{black, labelFonts_[kLabelLarge], 1, Display::PackColour(255, 255, 0)};
+    placeTexts_[2] = MapTextStyle{white, labelFonts_[kLabelBold], 1, black};
+    placeTexts_[3] = whiteOnBlack;
+    placeTexts_[4] = whiteOnBlack;
+}
+
+void MapScreenStyles::FillRoadLabels() {
+    const uint16_t black = Display::PackColour(0, 0, 0);
+    const uint16_t white = Display::PackColour(255, 255, 255);
+    const MapLabelFrame box{kLabelFrameBox, white, black, 2, -1, 0};
+    const MapTextStyle boxText{black, fonts_[0], 0, white};
+    for (size_t t = 0; t < labelFrames_.size(); ++t) {
+        labelFrames_[t] = box;
+        labelTexts_[t] = boxText;
+    }
+    // Kind 0: names along the road, haloed, no frame.
+    labelFrames_[0] = MapLabelFrame{};
+    labelTexts_[0].halo = 1;
+    // Kind 2: road numbers in a dark rounded box.
+    labelFrames_[2] = MapLabelFrame{kLabelFrameRounded, black, Display::PackColour(180, 180, 180), 1, -1, 0};
+    labelTexts_[2] = MapTextStyle{Display::PackColour(252, 255, 255), fonts_[1], 0, white};
+    defaultLabelFrame_ = box;
+    defaultPlaceText_ = MapTextStyle{black, fonts_[0], 1, white};
+    // Guide posts: 1-6 white on frame 3, 11-20 black on frame 0, 51 green on frame 6.
+    const int32_t firstFrames[3] = {3, 0, 6};
+    const uint16_t colours[3] = {white, black, Display::PackColour(23, 146, 98)};
+    for (int i = 0; i < 3; ++i) {
+        guidePosts_[i] = MapLabelFrame{kLabelFrameShield, 0, 0, 0, guidePostSet_, firstFrames[i]};
+        guidePostTexts_[i] = MapTextStyle{colours[i], fonts_[0], 0, white};
+    }
+}
+
+void MapScreenStyles::FillIcons() {
+    for (size_t i = 0; i < featureIcons_.size(); ++i)
+        featureIcons_[i] = CentredIcon(mapIconSet_, categories_->GetItem(static_cast<int32_t>(i)));
+    if (!featureIcons_.empty()) defaultFeatureIcon_ = featureIcons_[0];
+    for (size_t i = 0; i < signIcons_.size(); ++i)
+        signIcons_[i] = CentredIcon(truckIconSet_, static_cast<int32_t>(i));
+    kind2Icon_ = CentredIcon(mapIconSet_, kKind2IconFrame);
+    kind7Icon_ = CentredIcon(mapIconSet_, kKind7IconFrame);
+}
+
+void MapScreenStyles::SetTextSize(int index) {
+    if (index < 0 || index > 2) return;
+    std::unique_lock<std::mutex> hold = FrameLock();
+    textSize_ = index;
+    const int32_t s = kTextSizes[index];
+    SizeFont(fonts_[0], s);
+    SizeFont(fonts_[1], s + 8);
+    SizeFont(labelFonts_[kLabelNormal], s + 4);
+    SizeFont(labelFonts_[kLabelBold], s + 4);
+    SizeFont(labelFonts_[kLabelLarge], s + 8);
+    // Every label on the map is drawn in the rotated fonts.
+    const int32_t rotated = width_ == 800 && height_ == 480 ? s + 4 : s;
+    if (pgFontMgr) pgFontMgr->SetRotatedFontSize(rotated, rotated);
+}
+
+void MapScreenStyles::GetRoadLabelStyle(int32_t kind, const MapLabelFrame** frame,
+                                        const MapTextStyle** text) {
+    DrawStyleSet::GetRoadLabelStyle(kind, frame, text);
+    if ((kind & kGuidePostKindBit) == 0 || !guidePostRegion_.load(std::memory_order_relaxed)) return;
+    const int32_t t = kind - kGuidePostKindBit;
+    int which = -1;
+    if (t >= 1 && t <= 6) which = 0;
+    else if (t >= 11 && t <= 20) which = 1;
+    else if (t == 51) which = 2;
+    if (which < 0) return;
+    *frame = &guidePosts_[static_cast<size_t>(which)];
+    *text = &guidePostTexts_[static_cast<size_t>(which)];
+}
+
+void MapScreenStyles::SetMapRegion(std::string_view region) {
+    const bool na = region.size() == 2 && std::tolower(static_cast<unsigned char>(region[0])) == 'n' &&
+                    std::tolower(static_cast<unsigned char>(region[1])) == 'a';
+    std::unique_lock<std::mutex> hold = FrameLock();
+    guidePostRegion_.store(na, std::memory_order_relaxed);
+}
+
+uint8_t MapScreenStyles::GetVisibleEntry(int32_t i) const {
+    if (i < 0 || static_cast<size_t>(i) >= visible_.size()) return 0;
+    if (featureIcons_[static_cast<size_t>(i)].frame == 0) return 0;
+    return visible_[static_cast<size_t>(i)];
+}
+
+void MapScreenStyles::ApplyPoiVisibility() {
+    std::unique_lock<std::mutex> hold = FrameLock();
+    ApplyVisibility();
+}
+
+void MapScreenStyles::ApplyVisibility() {
+    if (!categories_) return;
+    const PoiCategoryIndex& index = *categories_;
+    // The first item of a key that the index holds, when it has an entry.
+    auto entryOf = [&](uint16_t key, size_t& entry) {
+        int32_t count = 0, first = 0;
+        if (key == kNoCategoryKey || index.GetItemRange(key, count, first) < 0) return false;
+        if (first < 0 || static_cast<size_t>(first) >= visible_.size()) return false;
+        entry = static_cast<size_t>(first);
+        return true;
+    };
+    size_t entry = 0;
+    for (int32_t k = 0; k < kMainKeys; ++k)
+        if (entryOf(index.FindKey(k), entry)) visible_[entry] = Test(sets_.main, static_cast<uint32_t>(k));
+    for (int32_t k = 0; k < kGroupKeys; ++k)
+        if (entryOf(index.FindKey(kFirstGroupKey + k), entry))
+            visible_[entry] = Test(sets_.groups, static_cast<uint32_t>(k));
+    // A brand shows as its parent category does. Only parents that are
+    // main categories have a bit to follow; the others stay as they were.
+    for (int32_t k = 0; k < kBrandKeys; ++k) {
+        const uint16_t key = index.FindKey(kFirstBrandKey + k);
+        if (key == kNoCategoryKey) continue;
+        const uint16_t parent = index.GetParentIndex(key);
+        if (parent == kNoCategoryKey) continue;
+        const uint16_t p = index.GetItem(parent);
+        if (p >= kMainKeys) continue;
+        const bool shown = Test(sets_.main, p);
+        if (entryOf(key, entry)) visible_[entry] = shown ? 1 : 0;
+        if (sets_.brands) {
+            if (shown) sets_.brands->Set(static_cast<uint32_t>(k));
+            else sets_.brands->Clear(static_cast<uint32_t>(k));
+        }
+    }
+}
+
+void MapScreenStyles::SetGreyPalette() {
+    std::unique_lock<std::mutex> hold = FrameLock();
+    background_ = MapFillStyle{0, Pack(kGreyBackground), -1, 0};
+    for (int l = 0; l < kScaleLevelCount; ++l) {
+        for (int c = 0; c < kMapRoadClasses; ++c) {
+            roads_[l][static_cast<size_t>(c)].colour = Pack(kGreyInner[c]);
+            outlines_[l][static_cast<size_t>(c)].colour = Pack(kGreyOutline[c]);
+        }
+    }
 }
 
 void MapScreenStyles::LoadScheme(int scheme) {
@@ -196,8 +405,8 @@ void MapScreenStyles::LoadScheme(int scheme) {
         }
     }
     const uint16_t white = Display::PackColour(255, 255, 255);
-    defaultLabelText_ = MapTextStyle{black, 0, 1, white};
-    defaultPlaceText_ = MapTextStyle{black, 0, 1, white};
+    defaultLabelText_ = MapTextStyle{black, fonts_[0], 1, white};
+    defaultPlaceText_ = MapTextStyle{black, fonts_[0], 1, white};
 }
 
 }  // namespace nav

@@ -1,7 +1,8 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
 //         [--quick] [--no-labels] [--labels-out FILE] [--lang N] [--truck]
-//         [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png
+//         [--text-size 0..2] [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]]
+//         OUT.png
 //
 // Draws one frame of the card's map as the map screen would (its styles,
 // its resolution, its tilt and sky) and writes it as PNG through the
@@ -65,7 +66,7 @@ int Usage(const char* why) {
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
                  "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
-                 "               [--labels-out FILE] [--lang N] [--truck]\n"
+                 "               [--labels-out FILE] [--lang N] [--truck] [--text-size 0..2]\n"
                  "               [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
@@ -113,6 +114,7 @@ struct Args {
     std::vector<nav::route::GeoPoint> route;
     int arrow = 0;  // manoeuvre number, 0 none
     bool truck = false;
+    int textSize = -1;  // the layout's label size
 };
 
 const char* KindName(nav::PlacedLabelKind k) {
@@ -299,6 +301,10 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             a->arrow = static_cast<int>(k);
         } else if (arg == "--truck") {
             a->truck = true;
+        } else if (arg == "--text-size") {
+            long long n = 0;
+            if (!value(&v) || !ParseLong(v, 0, 2, &n)) return "--text-size wants 0 to 2";
+            a->textSize = static_cast<int>(n);
         } else if (arg == "--quick") {
             a->quick = true;
         } else if (arg == "--scheme") {
@@ -381,13 +387,11 @@ int main(int argc, char** argv) {
         if (std::filesystem::exists(arc) && archive.OpenHostFile(arc)) nav::pgBitmapArchive = &archive;
     }
 
-    // Labels in the regular face at the layout's size (slot 0, the styles'
-    // default label font), turned with the rotated fonts.
+    // The map's labels are drawn in the rotated fonts: at the layout's size
+    // unless a text size of the map screen is asked for.
     nav::FontMgr fonts(nav::LayoutFontConfig(a.width, a.height));
     nav::pgFontMgr = &fonts;
-    const int32_t font = fonts.GetFont("VERA_SANS_N");
     const int32_t size = a.width == 800 ? 16 : 12;
-    fonts.SetFontSize(font, size, size);
     fonts.SetRotatedFontSize(size, size);
 
     // The route, calculated as the route tool does and installed in a
@@ -457,6 +461,8 @@ int main(int argc, char** argv) {
     auto styles = std::make_unique<nav::MapScreenStyles>(nullptr, a.width, a.height);
     styles->SetColourScheme(a.scheme);
     nav::RestrictionSignPainter signs;  // outlives the renderer's frames
+    styles->SetMapRegion(file.header().regionCode);
+    if (a.textSize >= 0) styles->SetTextSize(a.textSize);
     nav::MapRenderer renderer;
     nav::MapRenderer::Options options;
     options.width = a.width;
