@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,10 +30,12 @@ class ImageButton;
 class NaviEngine;
 class RoadView;
 
-// The vehicle icons ("CAR_GREEN" and the pictures) and the panel's
-// arrows ("SERVICE" or "SVC234"); opened by the map screen.
+// The vehicle icons ("CAR_GREEN" and the pictures), the panel's arrows
+// and the warning panel's frames ("SERVICE" or "SVC234") and the warning
+// signs ("WARN" or "WARN234"); opened by the map screen.
 extern int32_t gVehicleIconSet;
 extern int32_t gServiceIconSet;
+extern int32_t gWarnIconSet;
 
 inline constexpr uint32_t kButtonTimerMessage = 250;
 inline constexpr uint32_t kVolumeTimerMessage = 256;
@@ -181,6 +184,12 @@ public:
     // An external client's route is active: the information bar shows the
     // client box.
     uint8_t clientRouteActive = 0;
+    // Local hour, minute and weekday at a link for a UTC date and time;
+    // false when the link gives none. Unset, or false, the information bar
+    // takes the program's own local time.
+    using LinkLocalTimeFn = std::function<bool(const LinkRef& link, int year, int month, int day, int hour,
+                                               int minute, int* localHour, int* localMinute, int* weekDay)>;
+    LinkLocalTimeFn localTimeAtLink;
 
     ButtonBarItem* buttonBar() const { return bar_; }
     VolumeBarItem* volumeBar() const { return volume_; }
