@@ -12,6 +12,7 @@
 #include "nav/core/shared_state.h"
 #include "nav/core/system_clock.h"
 #include "nav/platform/host_stand_in.h"
+#include "nav/routing/navi_engine.h"
 #include "nav/screens/map/navi_screen.h"
 #include "nav/screens/map/widget_state.h"
 #include "nav/screens/map/widgets/lane_bar.h"
@@ -55,6 +56,14 @@ std::vector<ArchiveSet> WidgetSets() {
     return sets;
 }
 
+// A route or none, nothing else.
+class RouteEngine final : public NaviEngine {
+public:
+    bool HasRoute() override { return hasRoute; }
+    int32_t GetArrivalPhase() override { return 0; }
+    bool hasRoute = false;
+};
+
 // Ways of the card, 300 m apart; the first is named.
 constexpr double kNamed = 0, kNoLimit = 300, kSlow = 600;
 
@@ -79,7 +88,7 @@ protected:
             screen_->Destroy();
             Pump();
         }
-        screen_ = new NaviScreen(nullptr, 0, 0, GetParam().w, GetParam().h, nullptr, nullptr, nullptr, options_);
+        screen_ = new NaviScreen(nullptr, 0, 0, GetParam().w, GetParam().h, nullptr, &engine_, nullptr, options_);
         screen_->Show();
         Pump();
     }
@@ -116,6 +125,7 @@ protected:
 
     SharedState state_;
     SharedState* previousState_ = nullptr;
+    RouteEngine engine_;
     NaviScreenOptions options_;
     NaviScreen* screen_ = nullptr;
     RoadCardFixture card_;
@@ -392,6 +402,7 @@ TEST_P(WidgetWiring, WarningPanelLayoutsAndHitTest) {
         screen_->restrictionWarningShown = c.restriction;
         screen_->restrictionFlags = 1u | (405u << 16);
         screen_->restrictionDistance = 40000;
+        engine_.hasRoute = c.lanes;
         screen_->laneMode = c.lanes ? 1 : 0;
         screen_->laneCount = c.lanes ? 2 : 0;
         // The panel's own drawing with the same inputs is what the screen draws.
@@ -410,6 +421,7 @@ TEST_P(WidgetWiring, WarningPanelLayoutsAndHitTest) {
         in.restrictionFlags = screen_->restrictionFlags;
         in.restrictionDistance = 40000;
         in.laneRows = screen_->laneMode;
+        in.hasRoute = c.lanes;
         in.truckEdition = true;
         in.texts = WarningTextsOfProgram();
         RecordingMapDrawer want;
