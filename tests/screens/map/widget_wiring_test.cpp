@@ -47,7 +47,7 @@ std::vector<ArchiveSet> WidgetSets() {
     for (ArchiveSet& s : sets) {
         if (s.name == "COMMON") {
             s.frames = solid(40, 12, 12);
-            s.frames[kSpeedSignFrame] = SolidFrame(100, 80, FrameColour(300 + kSpeedSignFrame));
+            s.frames[kSpeedSignFrame] = SolidFrame(60, 50, FrameColour(300 + kSpeedSignFrame));
         }
     }
     sets.push_back({"MAPDECO", solid(64, 10, 10)});
@@ -190,11 +190,11 @@ TEST_P(WidgetWiring, SpeedSignShowsTheCardsLimit) {
     screen_->FindRoadSpeedLimit(card_.Near(150, kSlow), 0);
     EXPECT_EQ(30, screen_->speedLimit);
     screen_->DrawSpeedSign();
-    EXPECT_EQ(FrameColour(300 + kSpeedSignFrame), At(1, h - 79));
-    EXPECT_EQ(FrameColour(300 + kSpeedSignFrame), At(98, h - 1));
+    EXPECT_EQ(FrameColour(300 + kSpeedSignFrame), At(1, h - 49));
+    EXPECT_EQ(FrameColour(300 + kSpeedSignFrame), At(58, h - 1));
     int ink = 0;
-    for (int32_t y = h - 80; y < h; ++y) {
-        for (int32_t x = 0; x < 100; ++x) ink += At(x, y) == 0;
+    for (int32_t y = h - 50; y < h; ++y) {
+        for (int32_t x = 0; x < 60; ++x) ink += At(x, y) == 0;
     }
     EXPECT_GT(ink, 20);  // the number in black
 }
