@@ -1,7 +1,15 @@
 #include "nav/screens/map/map_widget.h"
 
+#include <algorithm>
+
+#include "nav/core/shared_state.h"
+#include "nav/core/sys_helpers.h"
+#include "nav/screens/map/widgets/map_drawer.h"
+#include "nav/screens/map/widgets/speed_sign.h"
+#include "nav/shell/app_globals.h"
 #include "nav/shell/host_services.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/ui/toolkit.h"
 
 namespace nav {
 
@@ -87,6 +95,53 @@ void MapWidget::DrawStatusIconsOn(int32_t satellites, int32_t batteryPercent, in
                 : batteryPercent >= b.half ? 6 : 5;
     }
     DrawImage(ix + 2, y + (wide ? 42 : 24), gMapDecoImageSet, frame);
+}
+
+MapDrawer& MapWidget::drawer() {
+    if (drawerOverride_ != nullptr) return *drawerOverride_;
+    if (!windowDrawer_) windowDrawer_ = std::make_unique<WidgetDrawer>(*this);
+    return *windowDrawer_;
+}
+
+int MapWidget::FindRoadSpeedLimit(const LinkRef& link, int vehicleClass) {
+    roadLink = link;
+    roadLinkValid = 1;
+    SpeedLimitContext ctx = limitContext_;
+    ctx.vehicleClass = vehicleClass;
+    ctx.imperialDisplay = distanceUnit == 1 || distanceUnit == 2;
+    ctx.clockSetFromGps = pgSharedState != nullptr && pgSharedState->clockSetFromGps.load() != 0;
+    ctx.utcNow = GetUnixTime(nullptr);
+    if (ctx.roads == nullptr) return 0;
+    const int stored = nav::FindRoadSpeedLimit(ctx, link, &limitState_);
+    if (stored == 1) speedLimit = limitState_.limitKmh;
+    return stored;
+}
+
+int MapWidget::UpdateRoadText(int32_t widthLimit) {
+    if (roadLinkValid != 1 || roadReaders_.roads == nullptr) return roadTextLength;
+    const int32_t f = font(width() == 800 ? 4 : 1);
+    MapDrawer& d = drawer();
+    const TextWidthFn measure = [&d, f](std::u16string_view text) { return d.MeasureTextW(text, f); };
+    std::array<char16_t, kRoadTextChars> text{};
+    std::array<uint8_t, 6> parts{};
+    const int n = GetCurrentRoadText(roadReaders_, roadLink, text.data(), widthLimit, measure, parts.data());
+    const int length = std::clamp(n, 0, kRoadTextChars - 1);
+    roadText = text;
+    roadText[static_cast<size_t>(length)] = 0;
+    roadTextLength = static_cast<uint8_t>(std::min(length, 255));
+    roadTextParts = parts;
+    return roadTextLength;
+}
+
+void MapWidget::DrawSpeedSign() {
+    SpeedSignInput in;
+    in.widgetWidth = width();
+    in.widgetHeight = height();
+    in.imageSet = gCommonImageSet;
+    in.limitKmh = speedLimit;
+    in.imperial = distanceUnit == 1 || distanceUnit == 2;
+    in.font = font(width() == 800 ? 7 : 3);
+    nav::DrawSpeedSign(drawer(), in);
 }
 
 }  // namespace nav

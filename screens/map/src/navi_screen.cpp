@@ -32,6 +32,7 @@ NaviScreen::NaviScreen(Widget* parent, int32_t x, int32_t y, int32_t width, int3
       roads_(roads),
       options_(options) {
     junctionSign.Clear();
+    distanceUnit = options.distanceUnit;
     const bool wide = width == 800;
     focusPanelWidth_ = FocusPanelWidth(width);
     nextStopHeight = wide ? 95 : 60;

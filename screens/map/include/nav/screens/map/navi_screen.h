@@ -14,8 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "nav/guidance/guide_types.h"
 #include "nav/screens/map/map_items.h"
@@ -28,10 +30,12 @@ class ImageButton;
 class NaviEngine;
 class RoadView;
 
-// The vehicle icons ("CAR_GREEN" and the pictures) and the panel's
-// arrows ("SERVICE" or "SVC234"); opened by the map screen.
+// The vehicle icons ("CAR_GREEN" and the pictures), the panel's arrows
+// and the warning panel's frames ("SERVICE" or "SVC234") and the warning
+// signs ("WARN" or "WARN234"); opened by the map screen.
 extern int32_t gVehicleIconSet;
 extern int32_t gServiceIconSet;
+extern int32_t gWarnIconSet;
 
 inline constexpr uint32_t kButtonTimerMessage = 250;
 inline constexpr uint32_t kVolumeTimerMessage = 256;
@@ -55,6 +59,12 @@ struct NaviScreenOptions {
     bool remainingTime = false;   // the next-stop box shows the time left
     bool twelveHour = false;
     bool noAmPm = false;          // no am/pm after a 12-hour time
+    bool clockBox = false;        // the first box shows the clock, not the speed
+    bool laneBarOff = false;      // the lane bar is switched off
+    bool heightsInMetres = true;  // bridge heights in metres even in imperial units
+    bool truckEdition = false;    // the truck edition's lane and sign rules
+    bool truckMode = false;       // the start-up choice: driving the truck
+    std::string junctionFolder;   // device path of the junction pictures
 };
 
 class NaviScreen : public MapWidget {
@@ -98,6 +108,25 @@ public:
     // Stop `stop` (from 0) of `stops`; the local clock gives the arrival.
     void DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour, int32_t localMinute);
     void FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t h);
+
+    // ---- The map widget parts ----
+    // The information bar: the fix's speed (metres per hour) and UTC date
+    // and time, its satellites in use, the battery, the heading and the
+    // remaining distance (metres) and time (seconds, 0 none). Writes the
+    // local time into the shared state.
+    void DrawInfoFields(int32_t speedMetresPerHour, int32_t year, int32_t month, int32_t day, int32_t hour,
+                        int32_t minute, int32_t satellites, int32_t battery, int32_t heading,
+                        int32_t remainingDistance, uint32_t remainingTime);
+    // The lane bar from the lane block; nothing without lanes.
+    void DrawLaneBar();
+    // The warning panel from the warning fields below: blink is the blink
+    // phase, showDistance 0 in zone mode, both 1 when a camera warning and
+    // a restriction show together.
+    void DrawWarningPanel(int blink, int showDistance, int both);
+    // True when (x, y) lies on the panel as drawn.
+    bool HitTestWarningPanel(int32_t x, int32_t y, bool cameraActive, bool zoneMode) const;
+    // The junction picture's folder for a screen width.
+    void set_junction_folder(std::string folder) { options_.junctionFolder = std::move(folder); }
     void DrawStreetBoxFrame(int kind, int32_t x, int32_t y, int32_t w, int32_t h);
 
     const NaviScreenOptions& options() const { return options_; }
@@ -141,6 +170,26 @@ public:
     int32_t junctionTimer = -1;
     SignpostInfo junctionSign;
     uint8_t junctionState = kJunctionNone;
+    // The warning panel's inputs, kept by the owner from the warners'
+    // reports (warningShown and restrictionWarningShown above say what
+    // shows).
+    int8_t warningType = 0;
+    float warningValue = 0;
+    uint8_t warningValueImperial = 0;  // mph or feet
+    int16_t cameraDistance = 0;        // metres
+    uint32_t restrictionFlags = 0;
+    int32_t restrictionDistance = 0;   // metres
+    uint8_t restrictionClass = 0;
+    uint8_t warningMuted = 0;
+    // An external client's route is active: the information bar shows the
+    // client box.
+    uint8_t clientRouteActive = 0;
+    // Local hour, minute and weekday at a link for a UTC date and time;
+    // false when the link gives none. Unset, or false, the information bar
+    // takes the program's own local time.
+    using LinkLocalTimeFn = std::function<bool(const LinkRef& link, int year, int month, int day, int hour,
+                                               int minute, int* localHour, int* localMinute, int* weekDay)>;
+    LinkLocalTimeFn localTimeAtLink;
 
     ButtonBarItem* buttonBar() const { return bar_; }
     VolumeBarItem* volumeBar() const { return volume_; }
@@ -152,9 +201,9 @@ protected:
     int32_t OnCreate(const WndMsg& msg) override;
     int32_t OnDestroy(const WndMsg& msg) override;
     int32_t OnPaint(const WndMsg& msg) override;
-    // The junction picture over the map; 0 when none could be shown (no
-    // picture is composed yet, so the map is painted).
-    virtual int ShowJunctionView() { return 0; }
+    // The junction picture over the map while one is due or shown: 1 when
+    // it covers the window, 0 when none could be shown (the map is painted).
+    virtual int ShowJunctionView();
 
     NaviEngine* engine() const { return engine_; }
     RoadView* roads() const { return roads_; }

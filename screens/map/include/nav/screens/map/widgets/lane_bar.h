@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "nav/guidance/guide_types.h"
 #include "nav/screens/map/widgets/map_drawer.h"
 
 namespace nav {
 
 inline constexpr int kMaxLaneRows = 3;
-inline constexpr int kMaxLanes = 16;
+// Lanes at most: kMaxLanes of the guidance (16).
 inline constexpr int32_t kSimpleLaneBarMetres = 6437;
 
 // The lane block of the guidance state: row r's masks have bit 15 - k set
