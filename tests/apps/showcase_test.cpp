@@ -407,6 +407,33 @@ TEST_F(ShowcaseRun, KeyboardsPagesAndMenus) {
     RunAll(cases);
 }
 
+TEST_F(ShowcaseRun, StartupNotices) {
+    std::vector<Case> cases;
+    // OK at the right edge, 20 pixels in: 200 x 60 at y 350 on 800 wide.
+    cases.push_back({"notice", "800x480", "3000 SHOT notice_800\n3100 tap 680 380\n3600 quit\n", {"notice_800"},
+                     {"showcase notice widget=ok x=580 y=350 w=200 h=60", "showcase notice clicked=ok",
+                      "showcase notice closed vehicle=0 pages=0"}});
+    cases.push_back({"notice", "480x272", "3000 SHOT notice_480\n3100 quit\n", {"notice_480"},
+                     {"showcase notice widget=ok x=310 y=200 w=150 h=49"}});
+    cases.push_back({"notice", "320x240", "3000 SHOT notice_320\n3100 quit\n", {"notice_320"},
+                     {"showcase notice widget=ok x=210 y=180 w=90 h=49"}});
+    // The second caption chosen, then OK: vehicle mode off.
+    cases.push_back({"choicenotice", "800x480", "3000 tap 150 390\n3300 SHOT choicenotice_800\n3400 tap 680 380\n3900 quit\n",
+                     {"choicenotice_800"},
+                     {"showcase choicenotice widget=choice0 x=50 y=320 w=40 h=40",
+                      "showcase choicenotice widget=caption1 x=95 y=373 w=300 h=40",
+                      "showcase choicenotice clicked=caption1", "showcase choicenotice closed vehicle=0 pages=0"}});
+    // OK without a choice: vehicle mode on.
+    cases.push_back({"choicenotice", "480x272", "3000 SHOT choicenotice_480\n3100 tap 385 224\n3600 quit\n",
+                     {"choicenotice_480"},
+                     {"showcase choicenotice widget=choice1 x=50 y=230 w=30 h=30",
+                      "showcase choicenotice closed vehicle=1 pages=0"}});
+    cases.push_back({"choicenotice", "320x240", "3000 SHOT choicenotice_320\n3100 quit\n", {"choicenotice_320"},
+                     {"showcase choicenotice widget=choice0 x=50 y=160 w=30 h=30"}});
+    cases.push_back({"notice:x", "800x480", "1600 quit\n", {}, {}, 2});
+    RunAll(cases);
+}
+
 // Streets in every script of the keyboards, on a card of their own.
 class KeyboardShowcaseRun : public ShowcaseRun {
 protected:

@@ -14,7 +14,9 @@
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/screens/menu/startup_notice.h"
 #include "nav/search/code_page.h"
+#include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/collation.h"
 #include "nav/text/text.h"
@@ -978,6 +980,33 @@ void OpenTopMenu() {
     menu.grids[2]->Hide();
 }
 
+// ---- Start-up notices ----------------------------------------------------------------
+
+int32_t OnNoticeClosed(void* user, const WndMsg&, intptr_t) {
+    auto* n = static_cast<Named*>(user);
+    const int vehicle = pgSharedState != nullptr ? pgSharedState->vehicleProfileSwitch.load() : -1;
+    // Still on the stack while its destroy hooks run.
+    Line(n->showcase + " closed vehicle=" + std::to_string(vehicle) + " pages=" + std::to_string(GetPageCount() - 1));
+    return 0;
+}
+
+void OpenNotice(bool withChoice) {
+    Named* n = Name("notice");
+    if (withChoice) {
+        ShowChoiceNotice(MSG_DESTROY, n, &OnNoticeClosed, 0);
+    } else {
+        ShowStartupNotice(MSG_DESTROY, n, &OnNoticeClosed, 0);
+    }
+    auto* page = static_cast<StartupNoticePage*>(GetTopPage());
+    Watch(page->okButton(), "ok");
+    if (!withChoice) return;
+    auto* choice = static_cast<ChoiceNoticePage*>(page);
+    for (int i = 0; i < 2; ++i) {
+        Watch(choice->choiceButton(i), "choice" + std::to_string(i));
+        Watch(choice->choiceLabel(i), "caption" + std::to_string(i));
+    }
+}
+
 // The names above: their arguments and how they open.
 struct KeyboardShowcase {
     const char* name;
@@ -1036,6 +1065,10 @@ const KeyboardShowcase kKeyboardShowcases[] = {
      [](const std::vector<std::string>&) { OpenMenuPage(); }},
     {"topmenu", "topmenu", [](const std::vector<std::string>& p) { return p.size() == 1; },
      [](const std::vector<std::string>&) { OpenTopMenu(); }},
+    {"notice", "notice", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenNotice(false); }},
+    {"choicenotice", "choicenotice", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenNotice(true); }},
 };
 
 const KeyboardShowcase* FindKeyboardShowcase(const std::string& name) {
@@ -1065,7 +1098,8 @@ const char* ShowcaseHelp() {
            "  unit:length|weight the unit pad\n"
            "  housenumber:RANGES house numbers against ranges (1-9,11-19; 10a-10d)\n"
            "  keypad, options:N, checkpage, titled  the list-page builders\n"
-           "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n";
+           "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n"
+           "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {

@@ -7,9 +7,11 @@
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_texts.h"
 #include "nav/routing/manoeuvre.h"
 #include "nav/routing/route_request.h"
+#include "nav/routing/search_params.h"
 #include "nav/search/code_page.h"
 #include "nav/search/map_readers.h"
 #include "nav/text/text.h"
@@ -190,6 +192,29 @@ void RouteCommand::PolylineDegrees(const LinkRef& link, int linkIndex, double fr
         }
         at += len;
     }
+}
+
+std::vector<double> RouteCommand::LinkSpeedsMps() {
+    std::vector<double> speeds;
+    if (!route_ || !route_->request) return speeds;
+    const RouteRequest& rq = *route_->request;
+    const uint32_t* table = tables_->Table(rq.routeType + (IsHeavyCostMode(rq.costMode) ? 2 : 0));
+    // A link of L metres takes scale x factor x (L + 1) / 131072 seconds
+    // (TimeUnitsToSeconds over the search's time units).
+    const double scale = table[kCostTimeScale];
+    for (const LinkRef& l : route_->links) {
+        double mps = 0;
+        if (view_.LoadTile(l.column, l.row) == 0) {
+            LinkAttributes a;
+            view_.GetLinkAttributes(l.index(), &a);
+            const int level = std::clamp(view_.LevelOfLink(l.index()), 0, 4);
+            const uint32_t factor =
+                table[kCostTimeFactors + FactorIndex(a.attrByte & 1, level, (a.attrByte >> 5) + 1, a.endNodeBits & 3)];
+            if (factor > 0 && scale > 0) mps = 131072.0 / (scale * factor);
+        }
+        speeds.push_back(mps);
+    }
+    return speeds;
 }
 
 std::vector<PathPoint> RouteCommand::DrivenPath() {

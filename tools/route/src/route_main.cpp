@@ -8,6 +8,11 @@
 // manoeuvre (the last one the destination, code 30):
 //   at_m=<metres from the start> code=<instruction code> exit=<roundabout
 //   exit, else 0> ref=<road numbers|-> name=<name of the road taken|->
+// With --nmea FILE it writes a receiver's log of driving the route: a GGA
+// and an RMC sentence a second from the route's start to its destination,
+// at the speeds the route's travel time assumes on each road (--kmh N: N
+// km/h throughout), the first fix at --start (default 2026-06-14T08:00:00Z,
+// so that runs repeat).
 //
 // route --check CARD N SEED [--at link|node|near] [--verbose]
 //
@@ -25,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "nav/core/sys_helpers.h"
+#include "nav/drivesim/drive.h"
 #include "nav/route/route_check.h"
 #include "nav/route/route_command.h"
 
@@ -34,12 +41,15 @@ int Usage() {
     std::fputs(
         "usage: route CARD FROM TO [VIA...] [--profile car|caravan|truck] [--height M]\n"
         "             [--width M] [--length M] [--weight T] [--geojson FILE]\n"
-        "             [--instructions]\n"
+        "             [--instructions] [--nmea FILE [--kmh N] [--start YYYY-MM-DDTHH:MM:SSZ]]\n"
         "  CARD      a card folder as mkcard writes it (or its navimap.zfs)\n"
         "  FROM, TO  lat,lon in degrees; VIA points are visited in the order given\n"
         "  --geojson writes the path as a GeoJSON LineString feature\n"
         "  --instructions prints the turn list after the summary: per manoeuvre\n"
         "            at_m= code= exit= ref= name= (TAB-separated; code 30 last)\n"
+        "  --nmea    writes a 1 Hz GGA + RMC drive along the route at its road speeds\n"
+        "            (--kmh N: at N km/h), the first fix at --start (UTC; default\n"
+        "            2026-06-14T08:00:00Z)\n"
         "       route --check CARD N SEED [--at link|node|near] [--verbose]\n"
         "  routes N random pairs by the search and by an exact reference; the\n"
         "  points lie inside links, on nodes or a few metres from nodes\n",
@@ -57,6 +67,62 @@ bool ParseNumber(const char* s, double* out) {
     char* end = nullptr;
     *out = std::strtod(s, &end);
     return end != s && *end == 0 && *out >= 0;
+}
+
+// YYYY-MM-DDTHH:MM:SSZ as Unix seconds; false for anything else (a day
+// the month does not have included).
+bool ParseStart(const std::string& s, int64_t* out) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, used = 0;
+    if (s.size() != 20 || std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%n", &y, &mo, &d, &h, &mi, &se, &used) != 6 ||
+        used != 20)
+        return false;
+    for (size_t k = 0; k < s.size(); ++k) {
+        const bool separator = k == 4 || k == 7 || k == 10 || k == 13 || k == 16 || k == 19;
+        if (!separator && (s[k] < '0' || s[k] > '9')) return false;
+    }
+    if (y < 1970) return false;
+    nav::CalendarRecord r;
+    r.year = y - 1900;
+    r.month = mo - 1;
+    r.monthDay = d;
+    r.hour = h;
+    r.minute = mi;
+    r.second = se;
+    const int64_t t = nav::MakeUnixTime(r);
+    if (t < 0) return false;
+    *out = t;
+    return true;
+}
+
+// The route's driven path at its link speeds (or kmh throughout) as one
+// fix a second, written to file. Empty on success, else the reason.
+std::string WriteDrive(nav::route::RouteCommand& cmd, const nav::route::RouteSummary& s, double kmh,
+                       int64_t startUtc, const std::string& file) {
+    const std::vector<nav::route::PathPoint> points = cmd.DrivenPath();
+    if (points.size() < 2) return "the route is too short to drive";
+    const std::vector<double> linkMps = cmd.LinkSpeedsMps();
+    // Where the tables give no speed, the route's average.
+    const double average = s.timeS > 0 && s.lengthM > 0 ? double(s.lengthM) / s.timeS : 50 / 3.6;
+    nav::drivesim::DrivePath path;
+    for (size_t k = 0; k < points.size(); ++k) {
+        path.points.push_back({points[k].where.lon, points[k].where.lat});
+        if (k == 0) continue;
+        const size_t link = static_cast<size_t>(points[k].link);
+        double mps = kmh > 0 ? kmh / 3.6 : link < linkMps.size() ? linkMps[link] : 0;
+        if (mps <= 0) mps = average;
+        path.speedMps.push_back(mps);
+    }
+    nav::drivesim::FixOptions options;
+    // The generator draws an error for every fix; this one is far below
+    // what the sentences' digits carry, so the log follows the road.
+    options.noise = nav::drivesim::Noise{1e-9, 0};
+    options.startUtc = startUtc;
+    const std::string log = nav::drivesim::NmeaLog(nav::drivesim::DriveFixes(path, options));
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << log;
+    out.close();
+    if (!out) return "cannot write " + file;
+    return {};
 }
 
 int Check(int argc, char** argv) {
@@ -106,6 +172,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> positional;
     Vehicle vehicle;
     std::string geojson;
+    std::string nmea;
+    double kmh = 0;
+    bool kmhGiven = false;
+    bool startGiven = false;
+    int64_t startUtc = nav::drivesim::FixOptions().startUtc;
     bool instructions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -127,6 +198,20 @@ int main(int argc, char** argv) {
             else return Usage();
         } else if (a == "--geojson") {
             geojson = v;
+        } else if (a == "--nmea") {
+            nmea = v;
+        } else if (a == "--kmh") {
+            if (!ParseNumber(v, &kmh) || kmh <= 0 || kmh > 300) {
+                std::fprintf(stderr, "route: --kmh takes a speed above 0 and at most 300 km/h, not '%s'\n", v);
+                return 2;
+            }
+            kmhGiven = true;
+        } else if (a == "--start") {
+            if (!ParseStart(v, &startUtc)) {
+                std::fprintf(stderr, "route: --start takes a UTC time as YYYY-MM-DDTHH:MM:SSZ, not '%s'\n", v);
+                return 2;
+            }
+            startGiven = true;
         } else {
             double* target = a == "--height" ? &vehicle.heightM
                              : a == "--width" ? &vehicle.widthM
@@ -137,6 +222,10 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.size() < 3) return Usage();
+    if (nmea.empty() && (kmhGiven || startGiven)) {
+        std::fputs("route: --kmh and --start go with --nmea FILE\n", stderr);
+        return 2;
+    }
     // FROM TO [VIA...]: the route runs FROM, the vias, then TO.
     std::vector<nav::route::GeoPoint> geo(positional.size() - 1);
     for (size_t k = 1; k < positional.size(); ++k)
@@ -167,6 +256,13 @@ int main(int argc, char** argv) {
         out << cmd.GeoJson();
         if (!out) {
             std::fprintf(stderr, "route: cannot write %s\n", geojson.c_str());
+            return 1;
+        }
+    }
+    if (!nmea.empty() && s.status == 0) {
+        const std::string error = WriteDrive(cmd, s, kmh, startUtc, nmea);
+        if (!error.empty()) {
+            std::fprintf(stderr, "route: %s\n", error.c_str());
             return 1;
         }
     }

@@ -86,6 +86,10 @@ public:
     // The driven path, from the start point to the destination point in
     // driving order (no point twice in a row); empty without a route.
     std::vector<PathPoint> DrivenPath();
+    // The speed in metres per second the route's travel time assumes on
+    // each of its links (the route cost tables' time factor for the
+    // link's class, level and importance); empty without a route.
+    std::vector<double> LinkSpeedsMps();
     // The driven path as a GeoJSON feature with a LineString.
     std::string GeoJson();
     // The turn list of the route: one line per manoeuvre, the last the
