@@ -1,6 +1,7 @@
 // What the browse control and the point view share: the frame rules, the
 // view set-up, panning, frame arrival, picking a point, the bar, the
 // corner marks and the coordinate box.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <span>
@@ -57,7 +58,6 @@ std::string BrowseDegrees(MapPoint p) {
 }
 
 std::string BrowseLinkText(const LinkRef& link) {
-    if (link.column == 0 && link.row == 0 && link.word == 0) return "-";
     char s[40];
     std::snprintf(s, sizeof s, "%d,%d,0x%04X", link.column, link.row, link.word);
     return s;
@@ -246,15 +246,19 @@ bool BrowseMapBase::DescribePickedPoint(LinkRef* link, int64_t* nameId) {
         char16_t text[kRoadTextCapacity + 1] = {};
         uint8_t parts[6] = {};
         int64_t id = -1;
-        const int n = GetLinkName(names, found, text, parts, &id, false, true, u"");
-        *link = found;
-        if (n > 0) {
-            roadName_.assign(text, static_cast<size_t>(n));
-            *nameId = id;
-            return true;
+        const std::u16string unnamed = UnnamedRoadText();
+        int n = 0;
+        if (names.linkNames != nullptr && names.roadNames != nullptr) {
+            n = GetLinkName(names, found, text, parts, &id, false, true, unnamed);
+        } else {
+            n = static_cast<int>(std::min<size_t>(unnamed.size(), kRoadTextCapacity));
+            std::copy(unnamed.begin(), unnamed.begin() + n, text);
         }
+        *link = found;
+        roadName_.assign(text, static_cast<size_t>(std::clamp(n, 0, kRoadTextCapacity)));
+        *nameId = id;
+        return true;
     }
-    // The no-road text, also for a road that has no name to show.
     const char* none = GetTextB(7);
     char16_t wide[kRoadTextCapacity + 1] = {};
     const size_t n = Utf8ToUtf16(none != nullptr ? none : "", std::span<char16_t>(wide, kRoadTextCapacity));

@@ -58,8 +58,6 @@ std::string Quoted(const std::string& s) {
     return out + "\"";
 }
 
-bool NoLink(const LinkRef& l) { return l.column == 0 && l.row == 0 && l.word == 0; }
-
 MapPoint TilePoint(int16_t column, int16_t row, int16_t x, int16_t y) {
     TileGrid grid(0);
     grid.SetTile(column, row);
@@ -125,7 +123,7 @@ MapBrowseCtrl::MapBrowseCtrl(Widget* parent, int32_t x, int32_t y, int32_t width
 MapBrowseCtrl::~MapBrowseCtrl() {
     RemoveMessageHook(kBrowseFrameMessage, this, &MapBrowseCtrl::OnFrameReady, 0);
     BrowseLine("browse closed cancelled=" + std::to_string(cancelled_ ? 1 : 0) + " " +
-               BrowseDegrees(pickedPoint_) + " link=" + BrowseLinkText(pickedLink_) +
+               BrowseDegrees(pickedPoint_) + " link=" + PickedLinkText() +
                " name_id=" + std::to_string(pickedNameId_));
     // The render thread reads the painters: they go only while it is idle.
     if (MapRenderer* r = renderer()) {
@@ -201,6 +199,7 @@ void MapBrowseCtrl::HideHighlight() {
 int MapBrowseCtrl::SetPickedPoint(bool) {
     int64_t nameId = -1;
     const bool road = DescribePickedPoint(&pickedLink_, &nameId);
+    roadPicked_ = road;
     pickedNameId_ = static_cast<int32_t>(nameId);
     if (addressLabel_ != nullptr)
         addressLabel_->SetTextW(roadName_.data(), static_cast<int32_t>(roadName_.size()), nullptr);
@@ -215,8 +214,12 @@ int MapBrowseCtrl::SetPickedPoint(bool) {
     return -1;
 }
 
+std::string MapBrowseCtrl::PickedLinkText() const {
+    return roadPicked_ ? BrowseLinkText(pickedLink_) : "-";
+}
+
 void MapBrowseCtrl::ReportPick() {
-    BrowseLine("browse pick " + BrowseDegrees(pickedPoint_) + " link=" + BrowseLinkText(pickedLink_) +
+    BrowseLine("browse pick " + BrowseDegrees(pickedPoint_) + " link=" + PickedLinkText() +
                " name_id=" + std::to_string(pickedNameId_) + " name=" + Quoted(Utf8Of(roadName_)));
 }
 
@@ -350,7 +353,7 @@ void MapBrowseCtrl::OnActionSelected(int32_t index) {
     if (index < 0 || index >= n) return;
     if (actionMenu_ != nullptr) actionMenu_->Hide();
     if (ids[index] == kCloseEntryText) return;
-    if (NoLink(pickedLink_)) {
+    if (!roadPicked_) {
         Hide();
         ShowMessageBox(kNoRoadMessage, MSG_DESTROY, this, &MapBrowseCtrl::OnBoxClosed);
         return;
@@ -394,7 +397,7 @@ void MapBrowseCtrl::OnActionSelected(int32_t index) {
     payload.y = pickedPoint_.y;
     payload.link = pickedLink_;
     BrowseLine("browse pos_selected choice=" + std::to_string(index) + " " +
-               BrowseDegrees(pickedPoint_) + " link=" + BrowseLinkText(pickedLink_));
+               BrowseDegrees(pickedPoint_) + " link=" + PickedLinkText());
     FireEvent("pos_selected", &payload);
     Destroy();
 }

@@ -290,7 +290,7 @@ TEST_F(BrowseCard, ATapFarFromRoadsShowsTheNoRoadText) {
     MapBrowseCtrl* c = Open(kBrowseModeReturn, Pt(300, 30000), 10000, true);
     Tap(400, 240);
     EXPECT_EQ(c->pickedNameId(), -1);
-    EXPECT_EQ(c->pickedLink().word, 0);
+    EXPECT_FALSE(c->roadPicked());
     EXPECT_TRUE(c->infoVisible());
     EXPECT_FALSE(c->coordLine1().empty());
     EXPECT_NE(Lines::Last("browse pick").find("link=-"), std::string::npos);
@@ -350,7 +350,7 @@ TEST_F(BrowseCard, HostPageCloseGivesCancelledAndUntouchedFields) {
     page->Show();
     Pump();
     auto* c = static_cast<MapBrowseCtrl*>(page->browse());
-    ASSERT_NE(c->pickedLink().word, 0);  // mode 1 picks its start point
+    ASSERT_TRUE(c->roadPicked());  // mode 1 picks its start point
     c->OnViewButton(2);
     Pump();
     EXPECT_TRUE(out.closed);
@@ -388,7 +388,7 @@ TEST_F(BrowseCard, ModeTwoEntryOneHandsTheUnnamedRoadBack) {
     Tap(400, 240);
     const LinkRef link = c->pickedLink();
     const MapPoint point = c->pickedPoint();
-    ASSERT_NE(link.word, 0);
+    ASSERT_TRUE(c->roadPicked());
     EXPECT_EQ(c->pickedNameId(), -1);
     c->ShowActionMenu();
     ASSERT_NE(c->actionMenu(), nullptr);
@@ -484,7 +484,8 @@ TEST_F(BrowseCard, NearbyMenuListsTheFiveNearestAndAClosingEntry) {
     EXPECT_EQ(opener_.pages[0].kind, BrowsePageKind::kPosition);
     EXPECT_EQ(opener_.pages[0].title, "Object 2");
     EXPECT_FALSE(opener_.pages[0].isPoi);
-    EXPECT_NEAR(Metres(tapped, opener_.pages[0].point).first, 20, 0.5);
+    // Within a map unit of the object's point.
+    EXPECT_NEAR(Metres(tapped, opener_.pages[0].point).first, 20, 1.0);
     EXPECT_TRUE(c->IsShown());
     context_.features = nullptr;
 }

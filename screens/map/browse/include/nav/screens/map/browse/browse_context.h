@@ -107,7 +107,7 @@ using BrowseLineSink = void (*)(const std::string& line);
 void SetBrowseLineSink(BrowseLineSink sink);
 void BrowseLine(const std::string& line);
 
-// "lat=<deg> lon=<deg>" with six decimals; "<col>,<row>,0x<word>" or "-".
+// "lat=<deg> lon=<deg>" with six decimals; "<col>,<row>,0x<word>".
 std::string BrowseDegrees(MapPoint p);
 std::string BrowseLinkText(const LinkRef& link);
 

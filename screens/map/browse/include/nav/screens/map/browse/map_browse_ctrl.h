@@ -242,6 +242,7 @@ public:
     int32_t mode() const { return mode_; }
     bool cancelled() const { return cancelled_; }
     const LinkRef& pickedLink() const { return pickedLink_; }
+    bool roadPicked() const { return roadPicked_; }
     int32_t pickedNameId() const { return pickedNameId_; }
     const std::u16string& roadName() const { return roadName_; }
     PointListPainter* roadHighlight() const { return highlight_.get(); }
@@ -272,6 +273,7 @@ private:
     void OpenPage(const BrowsePageRequest& request, bool destroyAfter);
     std::string CandidateName(const NearbyCandidate& c);
     void ReportPick();
+    std::string PickedLinkText() const;
 
     int32_t mode_;
     int32_t pickKind_;
@@ -280,6 +282,9 @@ private:
     EventHandlerFn resultCallback_;
     intptr_t resultExtra_;
     LinkRef pickedLink_;
+    // A road was found at the picked point. Kept apart from the link:
+    // link 0 of tile (0, 0) is a road like any other.
+    bool roadPicked_ = false;
     int32_t pickedNameId_ = -1;
     bool cancelled_ = false;
     bool startMarked_ = false;
