@@ -88,7 +88,10 @@ bool FrameNeedsAnother(const FrameCheck& c) {
     }
     if (c.frame.heading != c.heading || c.frame.tilted != c.wantTilted || c.frame.scale != c.scale)
         return true;
-    if (!c.highlightDrawn) return true;
+    // A quick frame draws no overlays: asking again for the highlight
+    // while the pen drags would redraw the same view without end. The
+    // full frame after the drag draws it.
+    if (!c.highlightDrawn && !c.lastWasQuick) return true;
     return !c.dragging && c.lastWasQuick;
 }
 

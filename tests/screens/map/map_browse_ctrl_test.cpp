@@ -94,6 +94,13 @@ TEST(BrowseFrameRules, WhenAnArrivedFrameNeedsAnother) {
              c.lastWasQuick = true;
              c.dragging = true;
          }, false},
+        // Quick frames draw no overlays: the highlight waits for the full
+        // frame after the drag instead of asking again and again.
+        {"quick frame while dragging, highlight not drawn", [](FrameCheck& c) {
+             c.lastWasQuick = true;
+             c.dragging = true;
+             c.highlightDrawn = false;
+         }, false},
     };
     for (const Case& k : cases) {
         FrameCheck c = base();
@@ -237,7 +244,10 @@ TEST_F(BrowseCard, FourPixelsDoNotDragFiveDo) {
 }
 
 TEST_F(BrowseCard, ADragMovesTheCentreByPixelsTimesScale) {
-    MapBrowseCtrl* c = Open(kBrowseModeMapScreen, Pt(300, 200), 10000);
+    MapBrowseCtrl* c = Open(kBrowseModeMapScreen, Pt(300, kNamedNorth), 10000);
+    // A road picked first: the drag hides its highlight.
+    Tap(400, 240);
+    ASSERT_TRUE(c->roadHighlight()->hasLink());
     const MapPoint before = c->centre();
     const int32_t requests = c->requests();
     // 20 pixels stay inside the 25-pixel margin: no new frame.
@@ -248,13 +258,22 @@ TEST_F(BrowseCard, ADragMovesTheCentreByPixelsTimesScale) {
     // The window left the frame: a quick frame was asked for.
     EXPECT_GT(c->requests(), requests);
     EXPECT_TRUE(c->lastRequestQuick());
+    // While the pen rests, the quick frame that came is kept.
+    Settle();
+    const int32_t resting = c->requests();
+    Settle();
+    EXPECT_EQ(c->requests(), resting);
     PenUp(200, 200);
     const auto [east, north] = Metres(before, c->centre());
     EXPECT_NEAR(east, 200 * 10000 / kDefaultPixelsPerMetre, 1.0);
     EXPECT_NEAR(north, 0, 1.0);
-    // After the drag a full frame follows the quick one.
+    EXPECT_FALSE(c->dragging());
+    // After the drag a full frame follows the quick one, and then nothing.
     Settle();
     EXPECT_FALSE(c->lastRequestQuick());
+    const int32_t settled = c->requests();
+    Settle();
+    EXPECT_EQ(c->requests(), settled);
 }
 
 TEST_F(BrowseCard, ATapPicksUpToScale50000) {
