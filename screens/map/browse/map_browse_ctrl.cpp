@@ -97,8 +97,6 @@ MapBrowseCtrl::MapBrowseCtrl(Widget* parent, int32_t x, int32_t y, int32_t width
     const char* caption = mode_ == kBrowseModePreview ? "" : GetText(63);
     actionButton_ = new TextButton(this, width - actionWidth - closeWidth() - 1, mapHeight(),
                                    actionWidth, barHeight(), caption, true);
-    actionButton_->SetOutlineStyle(gMenuImageSet, 0);
-    actionButton_->outlineStyle = true;
     actionButton_->captionColours[0] = PackRgb565(255, 255, 255);
     actionButton_->captionColours[1] = PackRgb565(0, 136, 255);
     actionButton_->captionColours[2] = PackRgb565(0, 136, 255);
