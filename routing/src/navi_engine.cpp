@@ -8,6 +8,7 @@
 #include "nav/mapdb/guidance_info.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/link_places.h"
+#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/positioning/gps_receiver.h"
@@ -47,8 +48,10 @@ struct NaviEngine::Readers {
     NaviAuxTable aux;
     GuidanceInfoLayer guidance;
     bool roadsOpen = false;
+    const MapHeader* header = nullptr;
 
     int Open(MapDb* db) {
+        header = GetMapHeader(db);
         int first = 0;
         auto keep = [&first](int err) {
             if (first == 0) first = err;
@@ -76,6 +79,7 @@ struct NaviEngine::Readers {
         places.Close();
         tileIndex.Close();
         roads.Close();
+        header = nullptr;
     }
     GuideReaders Make() {
         GuideReaders r;
@@ -84,6 +88,7 @@ struct NaviEngine::Readers {
         r.text.linkNames = &names;
         r.text.roadNames = &roadNames;
         r.text.linkRefs = &refs;
+        r.text.header = header;
         r.places = &places;
         r.placeTable = &placeTable;
         r.aux = &aux;

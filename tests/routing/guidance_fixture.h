@@ -54,14 +54,24 @@ inline Way Road(std::vector<int> nodes, const std::string& highway = "residentia
     return w;
 }
 
-inline std::string Osm(const std::map<int, P>& nodes, const std::vector<Way>& ways) {
+using NodeTags = std::map<int, std::vector<std::pair<std::string, std::string>>>;
+
+inline std::string Osm(const std::map<int, P>& nodes, const std::vector<Way>& ways, const NodeTags& nodeTags = {}) {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
     char line[160];
     for (const auto& [id, p] : nodes) {
         const route::GeoPoint g = Geo(p);
-        std::snprintf(line, sizeof line, "  <node id=\"%d\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id, g.lat,
+        std::snprintf(line, sizeof line, "  <node id=\"%d\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"", id, g.lat,
                       g.lon);
         s += line;
+        const auto tags = nodeTags.find(id);
+        if (tags == nodeTags.end()) {
+            s += "/>\n";
+            continue;
+        }
+        s += ">\n";
+        for (const auto& [k, v] : tags->second) s += "    <tag k=\"" + k + "\" v=\"" + v + "\"/>\n";
+        s += "  </node>\n";
     }
     int wayId = 100;
     for (const Way& w : ways) {
@@ -76,9 +86,10 @@ inline std::string Osm(const std::map<int, P>& nodes, const std::vector<Way>& wa
 // A card built from a fixture, with the route command open on it.
 class Card {
 public:
-    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "") {
+    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "",
+         const NodeTags& nodeTags = {}) {
         const std::string osm = (dir_.path() / "map.osm").string();
-        std::ofstream(osm) << Osm(nodes, ways);
+        std::ofstream(osm) << Osm(nodes, ways, nodeTags);
         std::string error;
         cardbuilder::OsmCardOptions options;
         options.country = country;

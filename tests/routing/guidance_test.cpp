@@ -8,12 +8,15 @@
 #include "guidance_fixture.h"
 #include "nav/guidance/announce_windows.h"
 #include "nav/guidance/guide_state.h"
+#include "nav/guidance/instruction_text.h"
 #include "nav/guidance/junction_data.h"
 #include "nav/guidance/route_tracker.h"
 #include "nav/mapdb/guidance_info.h"
+#include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/routing/manoeuvre.h"
 #include "nav/routing/route_cost_tables.h"
+#include "nav/search/code_page.h"
 
 namespace nav {
 namespace {
@@ -558,6 +561,70 @@ TEST(GuideStateTest, TunnelCrossedAtTheLastSpeed) {
     EXPECT_NEAR(38, steps, 2);
     const MapPoint end = g.tracker().matchedPoint();
     EXPECT_NEAR(Map({0, 800}).y, end.y, 20);
+}
+
+// A motorway exit whose number stands only on the junction node and whose
+// ramp signs a destination with an airport pictogram, in a country whose
+// signs are not in English.
+struct SignCase {
+    const char* country;
+    int language;        // of the country's signs
+    const char* symbolWord;  // the pictogram's word in that language
+};
+
+TEST(JunctionViewCard, ExitNumberFromTheJunctionNodeAndPictogramWordsInTheCountrysLanguage) {
+    const SignCase cases[] = {{"ad", 2, "Aeroport"}, {"de", 9, "Flughafen"}, {"gb", 0, "Airport"}};
+    for (const SignCase& c : cases) {
+        SCOPED_TRACE(c.country);
+        Card card({{1, {0, 0}}, {2, {0, 1000}}, {3, {0, 2000}}, {4, {250, 1400}}, {5, {700, 1500}}},
+                  {Road({1, 2, 3}, "motorway", {{"oneway", "yes"}}),
+                   Road({2, 4}, "motorway_link",
+                        {{"oneway", "yes"}, {"destination", "Nordstadt"}, {"destination:symbol", "none;airport"}}),
+                   Road({4, 5}, "primary")},
+                  c.country, {{2, {{"highway", "motorway_junction"}, {"ref", "7"}}}});
+        ASSERT_TRUE(card.ok());
+        RoutePtr route = card.Calc({{0, 100}, {650, 1490}});
+        ASSERT_TRUE(route);
+        // The sign texts are stored as codes of the card's character table.
+        ContainerFile file(1);
+        ASSERT_EQ(0, file.OpenHostFile(card.path() + "/tavrin/db/navimap.zfs"));
+        RegisterMapHeaderPart();
+        search::RegisterCodePagePart();
+        // The route command of the next card opens its map without one.
+        struct Unregister {
+            ~Unregister() { SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr); }
+        } unregister;
+        MapDb db;
+        NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
+        ASSERT_EQ(0, db.Open(&file, 4 << 20));
+        const MapHeader* header = GetMapHeader(&db);
+        ASSERT_NE(nullptr, header);
+        NumberMapLayersFor(db.layers(), *header, false);
+        TileIndex tiles;
+        GuidanceInfoLayer guidance;
+        ASSERT_EQ(0, tiles.Open(&db));
+        ASSERT_EQ(0, guidance.Open(&tiles, &db));
+        GuidanceReaders readers;
+        readers.roads = &card.cmd().view();
+        readers.guidance = &guidance;
+        readers.header = header;
+        SignpostInfo info;
+        for (int32_t k = 0; k + 1 < route->linkCount() && info.valid != 1; ++k) {
+            UpdateJunctionView(readers, *route, k, &info);
+        }
+        ASSERT_EQ(1, info.valid);
+        EXPECT_EQ(u"7", std::u16string(info.texts.exit.data(), info.texts.exitLength));
+        ASSERT_EQ(2, info.texts.ItemCount(1));
+        auto item = [&](int k) {
+            return std::u16string(info.texts.text[1][static_cast<size_t>(k)].data(),
+                                  info.texts.length[1][static_cast<size_t>(k)]);
+        };
+        EXPECT_EQ(u"Nordstadt", item(0));
+        std::u16string word;
+        for (const char* p = c.symbolWord; *p; ++p) word += static_cast<char16_t>(static_cast<unsigned char>(*p));
+        EXPECT_EQ(word, item(1));
+        EXPECT_EQ(c.language, info.texts.language);
+    }
 }
 
 }  // namespace

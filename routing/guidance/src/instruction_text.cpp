@@ -10,6 +10,7 @@
 #include "nav/mapdb/guidance_info.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/link_places.h"
+#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_texts.h"
 #include "nav/mapdb/road_view.h"
@@ -210,7 +211,9 @@ public:
                 continue;
             }
             texts->Clear();
-            texts->language = static_cast<uint8_t>(rd_.guidance->signCodePage());
+            // The junction documents name languages, not character slots.
+            const int slot = rd_.guidance->signCodePage();
+            texts->language = static_cast<uint8_t>(rd_.header ? rd_.header->CodeProperty(slot) : slot);
             if (rd_.guidance->SignItemCount(1) > 0) {
                 const std::u16string t = rd_.guidance->SignItemText(1, 0);
                 const size_t n = std::min<size_t>(t.size(), kSignpostExitChars);

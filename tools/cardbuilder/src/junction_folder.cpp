@@ -208,6 +208,20 @@ const SymbolWord kSymbolWords[] = {
     {"centre", "CENTRE", "CAT", "Centre"},      {"centre", "CENTRE", "SPA", "Centro"},
 };
 
+// The three-letter codes the documents give languages, by the card's
+// language numbers.
+const char* DocumentLanguage(int language) {
+    switch (language) {
+        case 0: return "ENG";
+        case 2: return "CAT";
+        case 7: return "FRE";
+        case 9: return "GER";
+        case 11: return "ITA";
+        case 15: return "SPA";
+        default: return nullptr;
+    }
+}
+
 std::string Colour(int r, int g, int b) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "#%02x%02x%02x", r, g, b);
@@ -296,6 +310,15 @@ bool WriteCfgPictures(const fs::path& cfg, const std::string& cc, int width, std
 }
 
 }  // namespace
+
+const char* DestinationSymbolWord(std::string_view symbol, int language) {
+    const char* code = DocumentLanguage(language);
+    if (code == nullptr) return nullptr;
+    for (const SymbolWord& w : kSymbolWords) {
+        if (symbol == w.symbol && std::string_view(code) == w.language) return w.word;
+    }
+    return nullptr;
+}
 
 bool WriteJunctionFolder(const fs::path& folder, int width, int height, const JunctionFolderPlan& plan,
                          std::string* error) {

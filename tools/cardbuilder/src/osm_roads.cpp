@@ -219,6 +219,15 @@ class RoadHandler : public osmium::handler::Handler {
 public:
     RoadHandler(OsmRoadSet* out, const ProgressFn& progress) : out_(out), progress_(progress) {}
 
+    // Exit numbers stand on the motorway junction node; the ramp leaving
+    // there carries them only when mapped as junction:ref.
+    void node(const osmium::Node& n) {
+        const osmium::TagList& tags = n.tags();
+        if (tags.empty() || std::string_view(Tag(tags, "highway")) != "motorway_junction") return;
+        const std::string ref = Tag(tags, "ref");
+        if (!ref.empty()) out_->junctionRefs.emplace(n.id(), ref);
+    }
+
     void way(const osmium::Way& w) {
         if (progress_ && (++ways_ % 20000) == 0) progress_("ways", ways_, 0);
         const osmium::TagList& tags = w.tags();

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <map>
 
+#include "nav/cardbuilder/junction_folder.h"
 #include "nav/cardbuilder/layer_writer.h"
+#include "nav/cardbuilder/text_countries.h"
 
 namespace nav::cardbuilder {
 
@@ -180,13 +182,34 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         }
         const std::string exit = Trim(TagValue(r.tags, "junction:ref"));
         if (!exit.empty()) t.exit = chars_.Add(0, ToUtf16(exit));
-        // Signposts of the junction where the way begins.
-        const auto destinations = SplitList(TagValue(r.tags, "destination"));
+        // Signposts of the junction where the way begins. A ramp without
+        // its own exit number takes the one of the junction node it leaves.
+        std::string signExit = exit;
+        if (signExit.empty() && r.ramp && !r.nodes.empty()) {
+            const auto it = roads_.junctionRefs.find(r.nodes.front());
+            if (it != roads_.junctionRefs.end()) signExit = Trim(it->second);
+        }
+        auto destinations = SplitList(TagValue(r.tags, "destination"));
         const auto destinationRefs = SplitList(TagValue(r.tags, "destination:ref"));
         const auto toRefs = SplitList(TagValue(r.tags, "destination:ref:to"));
-        if (r.forward && (!exit.empty() || !destinations.empty() || !destinationRefs.empty() || !toRefs.empty())) {
+        const auto symbols = SplitList(TagValue(r.tags, "destination:symbol"));
+        if (r.forward && (!signExit.empty() || !destinations.empty() || !destinationRefs.empty() || !toRefs.empty() ||
+                          !symbols.empty())) {
+            // Signs speak the language of the country they stand in, so the
+            // junction documents find their pictogram words.
+            const int language = SignLanguageAt(r.coords.front().first, r.coords.front().second);
+            // A pictogram is drawn where its word stands: each symbol adds
+            // the word as its own destination unless one already holds it.
+            for (const std::string& symbol : symbols) {
+                const char* word = DestinationSymbolWord(symbol, language);
+                if (word == nullptr) continue;
+                const bool held = std::any_of(destinations.begin(), destinations.end(), [&](const std::string& d) {
+                    return d.find(word) != std::string::npos;
+                });
+                if (!held) destinations.emplace_back(word);
+            }
             std::u16string all;
-            if (!exit.empty()) t.signExit.push_back(ToUtf16(exit));
+            if (!signExit.empty()) t.signExit.push_back(ToUtf16(signExit));
             for (const std::string& d : destinationRefs) {
                 const auto [number, code] = SplitDirection(d);
                 t.signRefs.push_back(ToUtf16(number));
@@ -201,7 +224,7 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
             for (const auto* list : {&t.signExit, &t.signRefs, &t.signDestinations, &t.signTo}) {
                 for (const auto& item : *list) all += item;
             }
-            t.sign = chars_.Add(0, all);
+            if (!all.empty()) t.sign = chars_.Add(language, all);
         }
     }
     placeTexts_.assign(places_.places().size(), {});
@@ -254,6 +277,17 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
             }
         }
     }
+}
+
+int TextLayers::SignLanguageAt(int32_t lon, int32_t lat) const {
+    const int place = places_.PlaceAt(lon, lat);
+    const int c = place >= 0 ? places_.CountryOf(place) : -1;
+    if (c < 0) return 0;
+    const uint16_t numeric = places_.countries()[static_cast<size_t>(c)].code;
+    for (const CountryInfo& info : CountryTable()) {
+        if (info.numeric == numeric && numeric != 0) return CountryLanguage(info.alpha2);
+    }
+    return 0;
 }
 
 std::pair<int32_t, int32_t> TextLayers::SidePoint(const Piece& p, bool left) const {

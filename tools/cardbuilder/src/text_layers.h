@@ -89,6 +89,9 @@ private:
     bool LaneEntryFor(int piece, bool forward, const std::vector<PieceTrace>& trace, LaneEntry* out) const;
     // The piece's middle point moved 5 m to its left (first side) or right.
     std::pair<int32_t, int32_t> SidePoint(const Piece& p, bool left) const;
+    // The language number of the signs at a point (1e-5 degree): that of
+    // its country, 0 when none is known.
+    int SignLanguageAt(int32_t lon, int32_t lat) const;
     // The country's flags of a piece (from its places), 0 when none.
     uint16_t CountryFlagsOf(int piece) const;
     // The ISO alpha-2 code of a piece's country (upper case), "" none.

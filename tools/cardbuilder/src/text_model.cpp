@@ -1,6 +1,7 @@
 #include "text_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 
@@ -22,6 +23,22 @@ int LanguageNumber(std::string_view s) {
         if (s == code) return n;
     }
     return -1;
+}
+
+int CountryLanguage(std::string_view alpha2) {
+    static const std::pair<const char*, const char*> kCountries[] = {
+        {"ad", "ca"}, {"at", "de"}, {"be", "nl"}, {"bg", "bg"}, {"by", "be"}, {"ch", "de"}, {"cz", "cs"},
+        {"de", "de"}, {"dk", "da"}, {"ee", "et"}, {"es", "es"}, {"fi", "fi"}, {"fr", "fr"}, {"hu", "hu"},
+        {"it", "it"}, {"li", "de"}, {"lt", "lt"}, {"lu", "fr"}, {"lv", "lv"}, {"mc", "fr"}, {"mk", "mk"},
+        {"nl", "nl"}, {"no", "no"}, {"pl", "pl"}, {"pt", "pt"}, {"ro", "ro"}, {"rs", "sr"}, {"ru", "ru"},
+        {"se", "sv"}, {"si", "sl"}, {"sk", "sk"}, {"sm", "it"}, {"ua", "uk"}, {"va", "it"},
+    };
+    std::string lower(alpha2.substr(0, 2));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& [country, language] : kCountries) {
+        if (lower == country) return LanguageNumber(language);
+    }
+    return 0;
 }
 
 std::u16string ToUtf16(std::string_view utf8) {

@@ -24,6 +24,9 @@ namespace nav::cardbuilder {
 // "de" 9, ...), -1 for one the map does not number. A plain name is
 // language 0 (neutral; English names share it).
 int LanguageNumber(std::string_view suffix);
+// The language signs of a country (ISO alpha-2, any case) are written
+// in, as a language number; 0 (English) for countries not listed.
+int CountryLanguage(std::string_view alpha2);
 std::u16string ToUtf16(std::string_view utf8);
 
 // ---- Character table ----

@@ -73,12 +73,13 @@ bool OpenMap(const std::filesystem::path& path, nav::ContainerFile* f, nav::MapD
 
 // Every (link before, link after) pair the guidance layer has a view for,
 // in tile, link, direction and arm order.
-std::vector<View> FindViews(nav::search::MapReaders& rd) {
+std::vector<View> FindViews(nav::search::MapReaders& rd, const nav::MapHeader* header) {
     std::vector<View> out;
     nav::RoadView& roads = rd.roads;
     nav::GuidanceReaders readers;
     readers.roads = &roads;
     readers.guidance = &rd.guidance;
+    readers.header = header;
     for (uint32_t t = 0; t < roads.tileCount(); ++t) {
         if (roads.LoadTileNo(static_cast<int32_t>(t)) != 0) continue;
         const int16_t col = roads.tileColumn(), row = roads.tileRow();
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jview: the card has no road levels\n");
         return 1;
     }
-    const std::vector<View> views = FindViews(readers);
+    const std::vector<View> views = FindViews(readers, nav::GetMapHeader(&db));
     if (list) {
         for (size_t k = 0; k < views.size(); ++k) PrintView(k + 1, views[k]);
         return 0;

@@ -17,6 +17,7 @@ namespace nav {
 class GuidanceInfoLayer;
 class LinkNameLayer;
 class LinkRefLayer;
+class MapHeader;
 class RoadNameLayer;
 class RoadView;
 struct Route;
@@ -29,6 +30,8 @@ struct GuidanceReaders {
     LinkNameLayer* linkNames = nullptr;
     RoadNameLayer* roadNames = nullptr;
     LinkRefLayer* linkRefs = nullptr;
+    // Gives the language of a signpost's character slot.
+    const MapHeader* header = nullptr;
 };
 
 struct GuidanceTextOptions {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nav::cardbuilder {
@@ -44,6 +45,12 @@ std::string JunctionPictureCode(size_t n);
 // The document name of an ISO country as the guidance spells it (SE is
 // SW, UK is GB, PR is PT), upper case.
 std::string JunctionDocumentCountry(const std::string& iso);
+
+// The word a junction document replaces by the pictogram of an OSM
+// destination:symbol value ("airport", "ferry", "centre"), in a language
+// of the card's numbering (0 English, 2 Catalan, 7 French, 9 German, 11
+// Italian, 15 Spanish); null when the document has none for it.
+const char* DestinationSymbolWord(std::string_view symbol, int language);
 
 // Writes the folder for a screen of width x height. False with a message.
 bool WriteJunctionFolder(const std::filesystem::path& folder, int width, int height, const JunctionFolderPlan& plan,

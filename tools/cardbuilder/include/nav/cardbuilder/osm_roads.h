@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct OsmRoadSet {
     std::vector<OsmRoad> roads;
     std::vector<OsmTurnRestriction> restrictions;
     std::vector<OsmRouteMember> routeMembers;
+    // highway=motorway_junction nodes with a ref: node id, exit number.
+    std::unordered_map<int64_t, std::string> junctionRefs;
     size_t skippedRestrictions = 0;  // via ways, or members missing
     int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
 };
