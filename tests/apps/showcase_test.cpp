@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -128,6 +129,7 @@ protected:
             waitpid(r.pid, &status, 0);
             ADD_FAILURE() << c.showcase << " did not end in time";
         }
+        outputs_.push_back(r.out);
         std::ifstream f(r.out);
         std::stringstream ss;
         ss << f.rdbuf();
@@ -173,6 +175,8 @@ protected:
 
     static nav::test::TempDir* dir_;
     static int serial_;
+    // The output files of the cases finished, in case order.
+    std::vector<fs::path> outputs_;
 };
 
 nav::test::TempDir* ShowcaseRun::dir_ = nullptr;
@@ -497,4 +501,55 @@ TEST_F(KeyboardShowcaseRun, WordsTypedOnTheCountriesKeyboards) {
                      {},
                      {"text=\"RUE\""}});
     RunAll(cases);
+}
+
+// The browse map on the demo town's card. The screenshots are written by
+// the runs (CI artefacts), not compared against goldens.
+TEST_F(ShowcaseRun, BrowseMapDragPickPreviewAndReturn) {
+    std::vector<Case> cases;
+    // On Kirchgasse at 1:5000: a tap on the centre names the street, a
+    // 200-pixel drag to the left, then the close button (bottom right).
+    const std::string drag = "3000 tap 400 240\n3400 SHOT browse_pick_800\n3600 down 400 200\n3700 move 300 200\n"
+                             "3800 move 200 200\n3900 up 200 200\n5200 SHOT browse_drag_800\n5400 tap 770 445\n"
+                             "5800 quit\n";
+    cases.push_back({"browse:0:48.0092,8.0050:5000", "800x480", drag, {},
+                     {"showcase browse view scale=5000 ",
+                      "name=\"Kirchgasse\"", "showcase browse closed cancelled=1"}});
+    // Mode 2 on 480x272: tap, the action button, its second entry.
+    cases.push_back({"browse:2:48.0092,8.0050:5000", "480x272",
+                     "3000 tap 240 136\n3300 SHOT browse_pick_480\n3500 tap 388 252\n3900 tap 386 182\n4400 quit\n",
+                     {},
+                     {"name=\"Kirchgasse\"", "showcase browse pos_selected choice=1",
+                      "showcase browse closed cancelled=0"}});
+    // Mode 1 opens the position page of pick kind 4 (reported, closed at once).
+    cases.push_back({"browse:1:48.0092,8.0050:5000", "800x480", "3000 tap 645 445\n3400 tap 640 324\n3800 quit\n",
+                     {},
+                     {"showcase browse pick", "showcase browse open page=position"}});
+    cases.push_back({"linkset:48.0092,7.9875:48.0092,8.0125", "800x480", "3000 SHOT linkset_800\n3400 quit\n", {},
+                     {"chains=1"}});
+    cases.push_back({"linkset:48.0092,7.9875:48.0092,8.0125", "480x272", "3000 SHOT linkset_480\n3400 quit\n", {},
+                     {"chains=1"}});
+    cases.push_back({"pointview:48.0092,8.0050:5000", "480x272", "3000 tap 240 136\n3300 SHOT pointview_480\n3600 quit\n",
+                     {}, {}});
+    for (const char* bad : {"browse", "browse:4", "browse:0:91,8", "pointview", "linkset:48,8"})
+        cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
+    RunAll(cases);
+
+    // The drag moved the view 200 pixels east: 200 x 5000 / 2952.7559 m.
+    ASSERT_FALSE(outputs_.empty());
+    std::ifstream f(outputs_[0]);
+    double firstLon = 0, lastLon = 0, lat = 0;
+    int views = 0;
+    for (std::string line; std::getline(f, line);) {
+        const size_t at = line.find("showcase browse view scale=5000 ");
+        if (at == std::string::npos) continue;
+        const size_t l = line.find("lon=");
+        const double lon = std::stod(line.substr(l + 4));
+        lat = std::stod(line.substr(line.find("lat=") + 4));
+        if (views++ == 0) firstLon = lon;
+        lastLon = lon;
+    }
+    ASSERT_GE(views, 2);
+    const double metres = (lastLon - firstLon) * 111320.0 * std::cos(lat * M_PI / 180);
+    EXPECT_NEAR(metres, 200 * 5000 / 2952.7559, 3.0);
 }

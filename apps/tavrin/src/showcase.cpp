@@ -10,6 +10,20 @@
 #include <vector>
 
 #include "nav/mapdb/container_file.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/level_tile_view.h"
+#include "nav/render/display_layer_drawer.h"
+#include "nav/render/map_renderer.h"
+#include "nav/routing/route.h"
+#include "nav/routing/route_cost_tables.h"
+#include "nav/routing/route_request.h"
+#include "nav/routing/route_search.h"
+#include "nav/routing/waypoint_candidates.h"
+#include "nav/screens/map/browse/map_browse_ctrl.h"
+#include "nav/screens/map/browse/overlay_painters.h"
+#include "nav/screens/map/map_screen_styles.h"
+#include "nav/search/map_readers.h"
+#include "nav/shell/app_globals.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_db.h"
@@ -1007,6 +1021,166 @@ void OpenNotice(bool withChoice) {
     }
 }
 
+// ---- Map browsing ----------------------------------------------------------
+
+// The map the browse controls show: a renderer and readers on the card's
+// map. A hidden widget, so that the registry deletes it after the controls
+// made later (they take their painters off the renderer first) and before
+// the map database goes. Pages the controls open are not built yet: each
+// is reported and closes at once.
+class BrowseShowcase final : public Widget, public BrowseOpener {
+public:
+    BrowseShowcase() : Widget(nullptr, 0, 0, 1, 1, false) {}
+    ~BrowseShowcase() override {
+        SetMapControlFactory(nullptr);
+        factory_.reset();
+        renderer_.reset();
+        geometry_.Close();
+        readers_.Close();
+    }
+
+    bool Init() {
+        if (pgMapDb == nullptr) return false;
+        readers_.Open(pgMapDb);
+        if (!readers_.roads.isOpen()) return false;
+        if (geometry_.Open(pgMapDb, readers_.roads.tileIndex()) != 0) return false;
+        renderer_ = std::make_unique<MapRenderer>();
+        MapRenderer::Options o;
+        o.width = gScreenWidth + kFrameMargin;
+        o.height = gScreenHeight + kFrameMargin;
+        o.ppmX = o.ppmY = kDefaultPixelsPerMetre;
+        if (renderer_->Init(o, std::make_unique<MapScreenStyles>(nullptr, gScreenWidth, gScreenHeight), pgMapDb,
+                            std::make_unique<DisplayLayerDrawer>()) != 0)
+            return false;
+        context_.renderer = renderer_.get();
+        context_.levels = renderer_->styles();
+        context_.roads = &readers_.roads;
+        context_.linkNames = &readers_.linkNames;
+        context_.roadNames = &readers_.roadNames;
+        context_.header = GetMapHeader(pgMapDb);
+        context_.places = &readers_.places;
+        context_.placeTable = &readers_.placeTable;
+        context_.linkCapacity = GetMaxLevelSize(geometry_);
+        context_.opener = this;
+        factory_ = std::make_unique<BrowseControlFactory>(context_);
+        SetMapControlFactory(factory_.get());
+        SetBrowseLineSink(&Line);
+        return true;
+    }
+
+    void Open(const BrowsePageRequest& request, BrowsePageClosedFn closed, void* user) override {
+        Line(std::string("browse open page=") + BrowsePageName(request.kind));
+        closed(user, false);
+    }
+
+    // The car route's links between two points; empty when there is none.
+    std::vector<LinkRef> CarRoute(MapPoint from, MapPoint to) {
+        std::unique_ptr<RouteCostTables> tables = BuildRouteCostTables(nullptr);
+        std::unique_ptr<RouteSearch> search;
+        if (!tables || RouteSearch::Create(pgMapDb, 2, tables.get(), nullptr, nullptr, &search) != 0) return {};
+        const std::vector<WaypointCandidate> a = FindWaypointCandidates(readers_.roads, from);
+        const std::vector<WaypointCandidate> b = FindWaypointCandidates(readers_.roads, to);
+        if (a.empty() || b.empty()) return {};
+        RouteRequestPtr rq(RouteRequest::Create());
+        if (!rq) return {};
+        rq->waypoints.push_back(WaypointOf(CloseCandidates(a)));
+        rq->waypoints.push_back(WaypointOf(CloseCandidates(b)));
+        Route* route = nullptr;
+        const int status = search->RunWithArenas(rq.release(), nullptr, nullptr, &route);
+        RoutePtr owned(route);
+        if (status != 0 || !owned) return {};
+        return owned->links;
+    }
+
+private:
+    search::MapReaders readers_;
+    RoadGeometry geometry_;
+    std::unique_ptr<MapRenderer> renderer_;
+    BrowseContext context_;
+    std::unique_ptr<BrowseControlFactory> factory_;
+};
+
+BrowseShowcase* gBrowse = nullptr;
+
+bool ParseLatLon(const std::string& s, MapPoint* out) {
+    const size_t comma = s.find(',');
+    if (comma == std::string::npos) return false;
+    char* end = nullptr;
+    const std::string a = s.substr(0, comma), b = s.substr(comma + 1);
+    const double lat = std::strtod(a.c_str(), &end);
+    if (a.empty() || *end != '\0' || lat < -90 || lat > 90) return false;
+    const double lon = std::strtod(b.c_str(), &end);
+    if (b.empty() || *end != '\0' || lon < -180 || lon > 180) return false;
+    if (out != nullptr) DegreesToMap(lon, lat, out);
+    return true;
+}
+
+bool CheckBrowse(const std::vector<std::string>& p, std::string* error) {
+    int32_t n = 0;
+    const std::string& name = p[0];
+    bool ok = false;
+    if (name == "browse") {
+        ok = p.size() >= 2 && p.size() <= 4 && ParseInt(p[1], &n) && n >= 0 && n <= 3 &&
+             (p.size() < 3 || ParseLatLon(p[2], nullptr)) && (p.size() < 4 || (ParseInt(p[3], &n) && n > 0));
+        if (!ok) *error = "browse:MODE[:LAT,LON[:SCALE]] with MODE 0 to 3";
+    } else if (name == "pointview") {
+        ok = (p.size() == 2 || p.size() == 3) && ParseLatLon(p[1], nullptr) &&
+             (p.size() < 3 || (ParseInt(p[2], &n) && n > 0));
+        if (!ok) *error = "pointview:LAT,LON[:SCALE]";
+    } else if (name == "linkset") {
+        ok = p.size() == 3 && ParseLatLon(p[1], nullptr) && ParseLatLon(p[2], nullptr);
+        if (!ok) *error = "linkset:LAT,LON:LAT,LON";
+    }
+    return ok;
+}
+
+void OpenBrowse(const std::vector<std::string>& p) {
+    if (gBrowse == nullptr) {
+        gBrowse = new BrowseShowcase();
+        if (!gBrowse->Init()) {
+            Line("browse no map");
+            return;
+        }
+    }
+    MapPoint centre;
+    DegreesToMap(gMapDefaultX, gMapDefaultY, &centre);
+    int32_t scale = 10000;
+    CtrlHostPage* page = nullptr;
+    if (p[0] == "pointview") {
+        ParseLatLon(p[1], &centre);
+        if (p.size() == 3) ParseInt(p[2], &scale);
+        page = new CtrlHostPage(nullptr, centre, static_cast<uint32_t>(scale), 0);
+    } else if (p[0] == "browse") {
+        MapBrowseArgs args;
+        ParseInt(p[1], &args.mode);
+        if (p.size() >= 3) ParseLatLon(p[2], &centre);
+        if (p.size() == 4) ParseInt(p[3], &scale);
+        args.pickKind = 4;
+        args.searchEnabled = true;
+        args.centre = centre;
+        args.scale = static_cast<uint32_t>(scale);
+        page = new CtrlHostPage(nullptr, args);
+    } else {
+        MapPoint from, to;
+        ParseLatLon(p[1], &from);
+        ParseLatLon(p[2], &to);
+        const std::vector<LinkRef> links = gBrowse->CarRoute(from, to);
+        MapBrowseArgs args;
+        args.mode = kBrowseModePreview;
+        args.centre = from;
+        args.scale = static_cast<uint32_t>(scale);
+        page = new CtrlHostPage(nullptr, args);
+        page->ShowLinkOverlay(static_cast<int32_t>(links.size()), links.data(), 0xF800, true);
+        if (auto* ctrl = dynamic_cast<MapBrowseCtrl*>(page->browse())) {
+            const LinkSetPainter* set = ctrl->linkOverlay();
+            Line("linkset links=" + std::to_string(links.size()) +
+                 " chains=" + std::to_string(set != nullptr ? set->chainCount() : 0) +
+                 " scale=" + std::to_string(ctrl->scale()));
+        }
+    }
+    page->Show();
+}
+
 // The names above: their arguments and how they open.
 struct KeyboardShowcase {
     const char* name;
@@ -1100,6 +1274,10 @@ const char* ShowcaseHelp() {
            "  keypad, options:N, checkpage, titled  the list-page builders\n"
            "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n"
            "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n";
+           "  browse:MODE[:LAT,LON[:SCALE]]  the browse map in mode 0 to 3 (default the\n"
+           "                     map's default position at 1:10000)\n"
+           "  pointview:LAT,LON[:SCALE]  the map point view\n"
+           "  linkset:LAT,LON:LAT,LON    the car route between the points as a preview\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {
@@ -1144,6 +1322,7 @@ bool CheckShowcase(const std::string& spec, std::string* error) {
         *error = name + " takes no arguments";
         return false;
     }
+    if (name == "browse" || name == "pointview" || name == "linkset") return CheckBrowse(parts, error);
     if (const KeyboardShowcase* k = FindKeyboardShowcase(name)) {
         if (k->check(parts)) return true;
         *error = k->usage;
@@ -1208,6 +1387,9 @@ void OpenShowcase() {
         OpenRichListPage();
     } else if (name == "labels") {
         OpenLabelsPage();
+    } else if (name == "browse" || name == "pointview" || name == "linkset") {
+        std::string error;
+        if (CheckBrowse(parts, &error)) OpenBrowse(parts);
     } else if (const KeyboardShowcase* k = FindKeyboardShowcase(name)) {
         if (k->check(parts)) k->open(parts);
     }

@@ -106,6 +106,7 @@ public:
     }
 
     search::MapReaders& readers() { return readers_; }
+    MapDb& db() { return db_; }
     const MapHeader* header() const { return header_; }
     const std::filesystem::path& dir() const { return dir_.path(); }
 

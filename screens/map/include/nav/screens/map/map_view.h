@@ -73,6 +73,8 @@ public:
 protected:
     int32_t OnCreate(const WndMsg& msg) override;
     int32_t OnPaint(const WndMsg& msg) override;
+    // Controls that pan inside the frame themselves (map browsing).
+    void SetFramePixel(PixelPoint p) { current_ = p; }
 
 private:
     MapRenderer* renderer_;

@@ -11,7 +11,9 @@
 // Thread: the user-interface thread; the readers are the caller's own.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
@@ -21,6 +23,26 @@ namespace nav {
 inline constexpr int kMaxNearby = 5;
 // Placement class that is never offered.
 inline constexpr uint8_t kHiddenPlacementClass = 3;
+
+// What the position page of a chosen feature shows (the feature table's
+// record of a placement).
+struct NearbyFeatureRecord {
+    int16_t tileX = 0, tileY = 0;    // the level-0 tile of the point
+    int16_t pointX = 0, pointY = 0;  // the point inside it
+    LinkRef link;                    // the road the feature lies on
+    uint8_t side = 0;
+    std::u16string code;
+    std::u16string phone;
+    std::u16string name;             // the placement's name
+};
+
+// A POI record: its point, its eight texts (1 to 8) and its name.
+struct NearbyPoiRecord {
+    int16_t tileX = 0, tileY = 0;
+    int16_t pointX = 0, pointY = 0;
+    std::array<std::u16string, 8> texts;
+    std::u16string name;
+};
 
 // The feature tile set and the feature table of one feature type.
 class NearbyFeatureReader {
@@ -47,6 +69,10 @@ public:
     virtual uint8_t GetPlacementTag(int32_t record, int32_t n) = 0;
     // The name reference of placement n that tells duplicates apart.
     virtual int32_t GetPlacementRef(int32_t record, int32_t n) = 0;
+    // The name of a placement (entry) for the menu; empty when unreadable.
+    virtual std::u16string GetEntryName(int32_t entry) = 0;
+    // The record behind a placement; false when it cannot be read.
+    virtual bool ReadRecord(int32_t entry, NearbyFeatureRecord* out) = 0;
 };
 
 // The POI tile reader and POI file of the map's POI index.
@@ -62,6 +88,9 @@ public:
     virtual int GetEntry(uint16_t i, int32_t* x, int32_t* y) = 0;
     // The 26-bit name offset of a POI record.
     virtual int32_t GetNameOffset(int32_t poi) = 0;
+    // The POI's name for the menu; empty when unreadable.
+    virtual std::u16string GetName(int32_t poi) = 0;
+    virtual bool ReadRecord(int32_t poi, NearbyPoiRecord* out) = 0;
 };
 
 struct NearbyCandidate {
