@@ -40,6 +40,7 @@
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/menu/startup_notice.h"
 #include "nav/search/code_page.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/client_queue.h"
@@ -70,7 +71,22 @@ namespace {
 bool gStopRequested = false;  // guarded by UiObjectsMutex()
 std::condition_variable_any gStopChanged;
 SoundOptions gSoundOptions;   // set before the thread starts
-MapScreenPages gMapScreenPages;  // set before the thread starts
+// A start the map screen cannot continue (a PIN lock without a keypad):
+// the reason goes to the log and the program ends.
+void StartBlocked(const char* reason) {
+    std::fprintf(stderr, "tavrin: %s\n", reason);
+    RequestAppStop();
+}
+
+MapScreenPages DefaultMapScreenPages() {
+    MapScreenPages p;
+    p.startupNotice = &ShowStartupNotice;
+    p.choiceNotice = &ShowChoiceNotice;
+    p.startBlocked = &StartBlocked;
+    return p;
+}
+
+MapScreenPages gMapScreenPages = DefaultMapScreenPages();  // set before the thread starts
 int gStartViewMode = -1;          // set before the thread starts
 
 // A destination the client queue kept, for the user-interface thread.

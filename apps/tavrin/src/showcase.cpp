@@ -1273,7 +1273,7 @@ const char* ShowcaseHelp() {
            "  housenumber:RANGES house numbers against ranges (1-9,11-19; 10a-10d)\n"
            "  keypad, options:N, checkpage, titled  the list-page builders\n"
            "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n"
-           "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n";
+           "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n"
            "  browse:MODE[:LAT,LON[:SCALE]]  the browse map in mode 0 to 3 (default the\n"
            "                     map's default position at 1:10000)\n"
            "  pointview:LAT,LON[:SCALE]  the map point view\n"

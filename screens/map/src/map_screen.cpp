@@ -8,11 +8,16 @@
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/guidance_info.h"
+#include "nav/mapdb/link_names.h"
+#include "nav/mapdb/link_places.h"
+#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/route_line_painter.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route_worker.h"
@@ -33,7 +38,6 @@ namespace nav {
 MapRenderer* pgMapRenderer = nullptr;
 Display* gMapScreenDisplay = nullptr;
 int32_t gTruckMapIconSet = -1;
-int32_t gWarnIconSet = -1;
 int32_t gMapIconSet = -1;
 int32_t gPosMemoIconSet = -1;
 int32_t gGuidePostIconSet = -1;
@@ -71,9 +75,40 @@ void CloseSet(int32_t& set) {
     set = -1;
 }
 
+bool SameLink(const LinkRef& a, const LinkRef& b) {
+    return a.column == b.column && a.row == b.row && a.word == b.word;
+}
+
 bool FirstBlockValid(const RouteStatus& s) { return s.manoeuvreCount > 0 && s.manoeuvres[0].linkIndex >= 0; }
 
 }  // namespace
+
+struct MapScreen::Readers {
+    TileIndex tiles;
+    LinkNameLayer names;
+    RoadNameLayer roadNames;
+    GuidanceInfoLayer guidance;
+    LinkPlaceLayer places;
+    PlaceTable placeTable;
+
+    // A layer that does not open gives nothing to its readers.
+    explicit Readers(MapDb* db) {
+        tiles.Open(db);
+        names.Open(&tiles, db);
+        roadNames.Open(db);
+        guidance.Open(&tiles, db);
+        places.Open(&tiles, db, 1);
+        placeTable.Open(db);
+    }
+    ~Readers() {
+        placeTable.Close();
+        places.Close();
+        guidance.Close();
+        roadNames.Close();
+        names.Close();
+        tiles.Close();
+    }
+};
 
 MapScreenLayout MapScreenLayoutFor(int32_t screenWidth) {
     if (screenWidth == 800) return {480, 70, 4429.133858267717, 4429.133858267717};
@@ -167,11 +202,36 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         tmc_->SetImage(gMapDecoImageSet, 32, 33, 0);
     }
     SetItems(bar_.get(), volume_.get(), zoomOut_.get(), zoomIn_.get(), opener_);
+    distanceUnit = options.distanceUnit;
+    if (services_.db != nullptr && ownRoads) {
+        readers_ = std::make_unique<Readers>(services_.db);
+        RoadTextReaders text;
+        text.roads = ownRoads.get();
+        text.linkNames = &readers_->names;
+        text.roadNames = &readers_->roadNames;
+        text.header = GetMapHeader(services_.db);
+        text.mapLanguage = gMapLanguage;
+        SetRoadTextReaders(text);
+        SpeedLimitContext limits;
+        limits.roads = ownRoads.get();
+        limits.guidance = &readers_->guidance;
+        limits.places = &readers_->places;
+        limits.placeTable = &readers_->placeTable;
+        limits.imperialDisplay = options.distanceUnit == 1 || options.distanceUnit == 2;
+        SetSpeedLimitContext(limits);
+    }
 
     if (ownRenderer->ready()) {
         ownRenderer->frame()->SetShieldOption(Setting(Settings::kGeneralOptionB) == 1 ? 0 : 1);
-        // The overlay painters of the main map register here, in this
-        // order: route line, cameras (pass 1), favourites, traffic markers.
+        // The overlay painters of the main map, in this order: route line,
+        // cameras (pass 1), favourites, traffic markers.
+        routePainter_ = std::make_unique<RouteLinePainter>();
+        routePainter_->SetEngine(services_.engine);
+        routePainter_->SetPlans(services_.plan, services_.ownRoute);
+        // The screen drives whichever plan is active.
+        routePainter_->SetPlanDriven(true);
+        routePainter_->SetImageSet(gServiceIconSet);
+        ownRenderer->AddPainter(routePainter_.get(), 1);
     }
 
     // The view mode (the settings' layout byte, filled in by the program):
@@ -263,8 +323,9 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
 
     if (ownRoads) {
         LinkRef link;
-        if (SnapToRoad(*ownRoads, here, &link) == 0 && services_.state != nullptr) {
-            services_.state->currentLink.Store({link.column, link.row, link.word});
+        if (SnapToRoad(*ownRoads, here, &link) == 0) {
+            if (services_.state != nullptr) services_.state->currentLink.Store({link.column, link.row, link.word});
+            TakeRoad(link);
         }
     }
     CentreView();
@@ -380,8 +441,38 @@ int32_t MapScreen::OnPaint(const WndMsg& msg) {
     return 0;
 }
 
+void MapScreen::DrawInfoBar() {
+    const GpsFix& f = matched.fix;
+    const int32_t battery = services_.state != nullptr ? services_.state->batteryPercent.load() : 0;
+    int32_t distance = nextStopDistance;
+    uint32_t time = static_cast<uint32_t>(std::max(nextStopTime, 0));
+    // A running plan adds the legs after the current one.
+    const PlanLegs* legs = nullptr;
+    int stops = 0;
+    if (services_.plan != nullptr && services_.plan->entry() != nullptr && services_.plan->entry()->active != 0) {
+        legs = services_.plan;
+        stops = services_.plan->entry()->stopCount;
+    }
+    if (legs != nullptr) {
+        for (int leg = legs->currentLeg() + 1; leg >= 1 && leg < stops && leg < legs->legsPlanned(); ++leg) {
+            distance += static_cast<int32_t>(legs->legDistance(leg));
+            time += legs->legTime(leg);
+        }
+    }
+    DrawInfoFields(f.speedMph, f.year, f.month, f.day, f.hour, f.minute, f.satellitesUsed, battery, vehicleHeading,
+                   distance, time);
+}
+
 void MapScreen::DrawOverMap() {
     const int32_t w = width();
+    // The junction picture covers the map: only the bar and the sign stay.
+    if (options().junctionViews && junctionSign.valid != 0 && junctionState != kJunctionNone &&
+        junctionState != kJunctionDismissed) {
+        DrawInfoBar();
+        DrawSpeedSign();
+        return;
+    }
+    DrawInfoBar();
     if (mapMissing()) {
         // Without display layers there is no map: the items and why.
         SetColour(0xFFFF);
@@ -407,6 +498,7 @@ void MapScreen::DrawOverMap() {
         } else {
             DrawStreetBox(true);
         }
+        DrawLaneBar();
     } else {
         showPanel = 0;
     }
@@ -414,6 +506,7 @@ void MapScreen::DrawOverMap() {
     if (volume_->visible()) volume_->Draw();
     if (zoomOut_->visible()) zoomOut_->Draw();
     if (zoomIn_->visible()) zoomIn_->Draw();
+    DrawSpeedSign();
 }
 
 void MapScreen::DrawStatusIcons(int32_t phoneFrame) {
@@ -535,7 +628,8 @@ bool MapScreen::FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offs
 
 bool MapScreen::FrameDiffers(const RenderedFrame& f) const {
     const int32_t mode = Tilted() ? kViewTilted : kViewFlat;
-    return f.heading != viewHeading || f.transform.viewMode != mode || f.scale != scale;
+    return f.heading != viewHeading || f.transform.viewMode != mode || f.scale != scale ||
+           (routePainter_ && !routePainter_->IsValid());
 }
 
 bool MapScreen::Throttled() const {
@@ -609,6 +703,19 @@ void MapScreen::FollowPosition(bool valid, MapPoint position, uint8_t steadiness
     }
 }
 
+int MapScreen::VehicleClass() const {
+    // Truck and caravan editions look up the limits of the vehicle's
+    // weight class once restriction warnings are on.
+    const bool vehicle = gAppRecord.features.truck != 0 || gAppRecord.features.edition435 != 0;
+    const bool warnings = services_.state != nullptr && services_.state->vehicleProfileSwitch.load() != 0;
+    return vehicle && warnings ? Setting(Settings::kTruckWeightClass) : 0;
+}
+
+void MapScreen::TakeRoad(const LinkRef& link) {
+    if (!readers_) return;
+    FindRoadSpeedLimit(link, VehicleClass());
+}
+
 void MapScreen::OnPositionUpdate() {
     MatchedPosition m;
     int dayNight = 0;
@@ -618,8 +725,11 @@ void MapScreen::OnPositionUpdate() {
     if (e == nullptr || !e->IsGuiding() || routeStatus.routeMatch <= 0) {
         matchedKind = static_cast<uint8_t>(m.matchType);
         matchedLink = m.candidate(0);
-        if ((m.matchType == 1 || m.matchType == 2) && services_.state != nullptr) {
-            services_.state->currentLink.Store({matchedLink.column, matchedLink.row, matchedLink.word});
+        if (m.matchType == 1 || m.matchType == 2) {
+            if (services_.state != nullptr) {
+                services_.state->currentLink.Store({matchedLink.column, matchedLink.row, matchedLink.word});
+            }
+            if (roadLinkValid != 1 || !SameLink(roadLink, matchedLink)) TakeRoad(matchedLink);
             Redraw();
         }
         FollowPosition(m.fix.valid != 0, animEnd, headingSteadiness, endHeading);
@@ -697,9 +807,17 @@ void MapScreen::OnGuidanceUpdate() {
         if (services_.state != nullptr) {
             services_.state->currentLink.Store({matchedLink.column, matchedLink.row, matchedLink.word});
         }
+        if (roadLinkValid != 1 || !SameLink(roadLink, matchedLink)) TakeRoad(matchedLink);
     }
-    // The turn arrow's range on the route line follows the first
-    // manoeuvre here.
+    // The turn arrow on the route line follows the first manoeuvre.
+    if (!PageOpen() && routePainter_) {
+        if (FirstBlockValid(routeStatus)) {
+            const ManoeuvreRecord& m = routeStatus.manoeuvres[0];
+            routePainter_->SetRange(m.linkIndex, std::max<int>(1, m.instruction.aux));
+        } else {
+            routePainter_->ResetRange();
+        }
+    }
     if (located) {
         if (Setting(Settings::kAutoZoom) == 1 || PageOpen() || !FirstBlockValid(routeStatus)) {
             routeZoom = false;

@@ -39,6 +39,7 @@ class MapRenderer;
 class MapScreenStyles;
 class OwnRoute;
 class RoadView;
+class RouteLinePainter;
 class RoutePlan;
 class RouteWorker;
 class Settings;
@@ -50,7 +51,6 @@ struct SharedState;
 extern MapRenderer* pgMapRenderer;
 extern Display* gMapScreenDisplay;
 extern int32_t gTruckMapIconSet;
-extern int32_t gWarnIconSet;
 extern int32_t gMapIconSet;
 extern int32_t gPosMemoIconSet;
 extern int32_t gGuidePostIconSet;
@@ -157,6 +157,7 @@ public:
     MapRenderer* mapRenderer() const { return ownRenderer.get(); }
     MapScreenStyles* mapStyles() const { return ownStyles; }
     RoadView* roadView() const { return ownRoads.get(); }
+    RouteLinePainter* routePainter() const { return routePainter_.get(); }
 
     bool startupMode = true;
     bool pinDone = false;
@@ -215,6 +216,7 @@ private:
     void AdvanceLeg();
     void StartPage();
     void DrawOverMap();
+    void DrawInfoBar();
     ZoomFrame MakeZoomFrame() const;
     static int32_t OnNoticeClosed(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnPinClosedHook(void* user, const WndMsg& msg, intptr_t extra);
@@ -236,6 +238,14 @@ private:
     std::unique_ptr<IconItem> tmc_;
     std::unique_ptr<ClockItem> clock_;
     ImageButton* opener_ = nullptr;  // a child window: the window system deletes it
+    // Read by the render thread: goes after the renderer has.
+    std::unique_ptr<RouteLinePainter> routePainter_;
+    // The map layers the road text and the speed limit read.
+    struct Readers;
+    std::unique_ptr<Readers> readers_;
+    // The road under the vehicle changed: its speed limit and name.
+    void TakeRoad(const LinkRef& link);
+    int VehicleClass() const;
 };
 
 }  // namespace nav
