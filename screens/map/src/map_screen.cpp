@@ -703,6 +703,21 @@ void MapScreen::FollowPosition(bool valid, MapPoint position, uint8_t steadiness
     }
 }
 
+void MapScreen::NextTarget(bool valid, int32_t kind, MapPoint point, int32_t heading, uint8_t steadiness) {
+    // The map first finishes the way to the target it had; a valid fix
+    // then becomes the next target and the animation starts over.
+    FollowPosition(valid, animEnd, headingSteadiness, endHeading);
+    if (!valid) return;
+    previousMatchKind = currentMatchKind;
+    animStart = animEnd;
+    startHeading = endHeading;
+    currentMatchKind = kind;
+    animEnd = point;
+    endHeading = heading;
+    headingSteadiness = steadiness;
+    StartHeadingTurn();
+}
+
 int MapScreen::VehicleClass() const {
     // Truck and caravan editions look up the limits of the vehicle's
     // weight class once restriction warnings are on.
@@ -732,17 +747,7 @@ void MapScreen::OnPositionUpdate() {
             if (roadLinkValid != 1 || !SameLink(roadLink, matchedLink)) TakeRoad(matchedLink);
             Redraw();
         }
-        FollowPosition(m.fix.valid != 0, animEnd, headingSteadiness, endHeading);
-        if (m.fix.valid != 0) {
-            previousMatchKind = currentMatchKind;
-            animStart = animEnd;
-            startHeading = endHeading;
-            currentMatchKind = m.matchType;
-            animEnd = {m.x, m.y};
-            endHeading = m.heading;
-            headingSteadiness = m.headingState;
-            StartHeadingTurn();
-        }
+        NextTarget(m.fix.valid != 0, m.matchType, {m.x, m.y}, m.heading, m.headingState);
     }
 }
 
@@ -828,17 +833,8 @@ void MapScreen::OnGuidanceUpdate() {
                 if (s != 0 && s != scale) targetScale = s;
             }
         }
-        FollowPosition(routeStatus.fix.valid != 0, animEnd, headingSteadiness, endHeading);
-        if (routeStatus.fix.valid != 0) {
-            previousMatchKind = currentMatchKind;
-            animStart = animEnd;
-            startHeading = endHeading;
-            currentMatchKind = routeStatus.routeMatch;
-            animEnd = {routeStatus.x, routeStatus.y};
-            endHeading = routeStatus.heading;
-            headingSteadiness = routeStatus.headingState;
-            StartHeadingTurn();
-        }
+        NextTarget(routeStatus.fix.valid != 0, routeStatus.routeMatch, {routeStatus.x, routeStatus.y},
+                   routeStatus.heading, routeStatus.headingState);
     } else {
         routeZoom = false;
     }

@@ -245,6 +245,7 @@ private:
     std::unique_ptr<Readers> readers_;
     // The road under the vehicle changed: its speed limit and name.
     void TakeRoad(const LinkRef& link);
+    void NextTarget(bool valid, int32_t kind, MapPoint point, int32_t heading, uint8_t steadiness);
     int VehicleClass() const;
 };
 
