@@ -210,8 +210,9 @@ TEST_F(TavrinRun, ATapWritesTheTouchBeepIntoTheRecording) {
     ASSERT_TRUE(nav::cardbuilder::WriteInfFor(arc, {}, &error)) << error;
 
     const auto wav = tmp_.path() / "sound.wav";
+    // The tap closes the start-up notice with its OK button.
     RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--wav", wav.string(), "--script",
-                             WriteScript("2000 tap 120 80\n3000 quit\n")},
+                             WriteScript("2000 tap 680 380\n3000 quit\n")},
                             tmp_);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const auto s = WavSamples(wav);
@@ -457,8 +458,9 @@ TEST_F(TavrinRun, ClientQueuesAnswerAndTakeADestinationUp) {
         log += NmeaSentence(std::string("GPRMC,") + t + ",A,4800.312,N,00759.220,E,0.0,0.0,141226,,,A");
     }
     const std::string logFile = tmp_.WriteFile("drive.nmea", log).string();
+    // The route worker starts once the start-up notice is closed (the tap).
     Process navi({"--root", device_.string(), "--headless", "--client_accept=1", "--gps-log", logFile,
-                  "--gps-rate", "5", "--script", WriteScript("60000 quit\n")},
+                  "--gps-rate", "5", "--script", WriteScript("1000 tap 680 380\n60000 quit\n")},
                  tmp_.path() / "navi.txt");
     ASSERT_TRUE(nav::test::WaitUntil([&] { return navi.Output().find("window manager ready") != std::string::npos; }));
 
