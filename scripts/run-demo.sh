@@ -2,8 +2,9 @@
 # Installs what is needed, builds, builds the demo card from the made-up
 # town in demo/town.osm and starts Tavrin
 # on it: in a window when a display is available, otherwise headless with
-# a short scripted session whose last screen is saved to demo/screen.png
-# (and its sound, the touch beep of the tap, to demo/session.wav).
+# a short scripted session whose last screen, the map screen, is saved to
+# demo/screen.png (and its sound, the touch beeps of the taps, to
+# demo/session.wav).
 # Extra arguments go to tavrin (see: build/demo/apps/tavrin/tavrin --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,9 +49,11 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; the
 fi
 
 cat > demo/headless-session.txt <<'SCRIPT'
-# A short session: a tap on the screen, then the user closes the program.
-500 tap 400 240
-1500 quit
+# A short session: OK on the start-up notice, a tap at the top for the
+# button bar over the map, then the user closes the program.
+800 tap 680 380
+2500 tap 400 30
+3500 quit
 SCRIPT
 exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" --headless \
   --script demo/headless-session.txt --screenshot demo/screen.png --wav demo/session.wav "$@"
