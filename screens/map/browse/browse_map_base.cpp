@@ -3,6 +3,7 @@
 // corner marks and the coordinate box.
 #include <algorithm>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstdio>
 #include <span>
 
@@ -129,6 +130,30 @@ int32_t BrowseMapBase::BoldFont(int32_t size) {
     if (boldFont_ < 0) boldFont_ = GetFont("VERA_SANS_B");
     if (boldFont_ >= 0) SetFontSize(boldFont_, size, size);
     return boldFont_;
+}
+
+int32_t BrowseMapBase::OnPenDown(const WndMsg& msg) {
+    InputFeedback(msg);
+    if (msg.y >= mapHeight()) return 0;
+    penPressed_ = true;
+    penDown_ = lastPen_ = PixelPoint{msg.x, msg.y};
+    dragging_ = false;
+    infoVisible_ = false;
+    return 0;
+}
+
+bool BrowseMapBase::DragStep(const WndMsg& msg, PixelPoint* delta, bool* started) {
+    *started = false;
+    if (!penPressed_) return false;
+    *delta = PixelPoint{lastPen_.x - msg.x, lastPen_.y - msg.y};
+    if (!dragging_ && std::abs(delta->x) < kDragThreshold && std::abs(delta->y) < kDragThreshold) return false;
+    if (!dragging_) {
+        dragging_ = true;
+        *started = true;
+        if (addressLabel_ != nullptr) addressLabel_->SetText("", nullptr);
+    }
+    lastPen_ = PixelPoint{msg.x, msg.y};
+    return true;
 }
 
 int32_t BrowseMapBase::OnCreate(const WndMsg& msg) {

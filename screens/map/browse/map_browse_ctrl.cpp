@@ -246,27 +246,11 @@ int32_t MapBrowseCtrl::OnPaint(const WndMsg& msg) {
     return 0;
 }
 
-int32_t MapBrowseCtrl::OnPenDown(const WndMsg& msg) {
-    InputFeedback(msg);
-    if (msg.y >= mapHeight()) return 0;
-    penPressed_ = true;
-    penDown_ = lastPen_ = PixelPoint{msg.x, msg.y};
-    dragging_ = false;
-    infoVisible_ = false;
-    return 0;
-}
-
 int32_t MapBrowseCtrl::OnPenMove(const WndMsg& msg) {
-    if (!penPressed_) return 0;
-    const PixelPoint delta{lastPen_.x - msg.x, lastPen_.y - msg.y};
-    if (!dragging_ && std::abs(delta.x) < kDragThreshold && std::abs(delta.y) < kDragThreshold)
-        return 0;
-    if (!dragging_) {
-        dragging_ = true;
-        HideHighlight();
-        if (addressLabel_ != nullptr) addressLabel_->SetText("", nullptr);
-    }
-    lastPen_ = PixelPoint{msg.x, msg.y};
+    PixelPoint delta{0, 0};
+    bool started = false;
+    if (!DragStep(msg, &delta, &started)) return 0;
+    if (started) HideHighlight();
     PanBy(delta, true, false);
     return 0;
 }

@@ -144,6 +144,12 @@ public:
 
 protected:
     int32_t OnCreate(const WndMsg& msg) override;
+    // A press on the map starts a tap or a drag.
+    int32_t OnPenDown(const WndMsg& msg) override;
+    // A pen move while pressed: false while it stays within the drag
+    // threshold; otherwise the pan since the last move, with `started` set
+    // when the drag begins with it (the address text is cleared then).
+    bool DragStep(const WndMsg& msg, PixelPoint* delta, bool* started);
 
     // The frame 50 pixels larger than the screen, the window over the
     // control's own rectangle.
@@ -207,7 +213,6 @@ public:
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
-    int32_t OnPenDown(const WndMsg& msg) override;
     int32_t OnPenUp(const WndMsg& msg) override;
     int32_t OnPenMove(const WndMsg& msg) override;
 
@@ -256,7 +261,6 @@ public:
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
-    int32_t OnPenDown(const WndMsg& msg) override;
     int32_t OnPenUp(const WndMsg& msg) override;
     int32_t OnPenMove(const WndMsg& msg) override;
     int32_t OnPenLeave(const WndMsg& msg) override;
