@@ -181,6 +181,7 @@ void MapScreen::InstallInputHooks() {
 void MapScreen::RemoveInputHooks() {
     if (volumeTimer >= 0) KillTimer(volumeTimer);
     volumeTimer = -1;
+    StopCountdownTimer();
     RemoveMessageHook(kVolumeTimerMessage, this, &MapScreen::OnVolumeTimerHook, 0);
     if (keyHook_ && pgWidgetRegistry != nullptr) pgWidgetRegistry->RemoveMsgHook(MSG_KEYDOWN);
     keyHook_ = false;
@@ -295,9 +296,61 @@ bool MapScreen::HandleMusicIcon(bool press, int32_t x, int32_t y) {
     return true;
 }
 
+void MapScreen::StartCountdownTimer() {
+    if (countdownTimer < 0) countdownTimer = SetTimer(kCountdownTimerMessage, kCountdownTickMs);
+}
+
+void MapScreen::StopCountdownTimer() {
+    if (countdownTimer >= 0) KillTimer(countdownTimer);
+    countdownTimer = -1;
+}
+
+bool MapScreen::HandleCountdownItem(bool press, int32_t x, int32_t y) {
+    if (!gAppRecord.features.makerDevice || !clock_ || !clock_->visible()) return false;
+    if (press) {
+        if (clock_->HandlePen(true, x, y) == 0) return false;
+        Redraw();
+        return true;
+    }
+    // The clock flips its own pause on its first button.
+    clock_->HandlePen(false, x, y);
+    switch (clock_->pressedButton()) {
+        case 0:
+            clock_->ToggleExpanded();
+            break;
+        case 1:
+            if (clock_->paused()) {
+                StopCountdownTimer();
+            } else {
+                StartCountdownTimer();
+            }
+            break;
+        case 2:
+            StopCountdownTimer();
+            if (services_.settings != nullptr) services_.settings->SetTimerOn(0);
+            if (clock_->expanded()) clock_->ToggleExpanded();
+            clock_->Hide();
+            alarmShown = false;
+            break;
+        case 3: {
+            const uint16_t minutes = services_.settings != nullptr ? services_.settings->TimerMinutes() : 0;
+            if (services_.state != nullptr) services_.state->countdownMinutes.store(minutes);
+            clock_->SetMinutes(minutes);
+            if (clock_->expanded()) clock_->ToggleExpanded();
+            alarmShown = false;
+            break;
+        }
+        default:
+            return false;
+    }
+    Redraw();
+    return false;
+}
+
 bool MapScreen::HandleItems(bool press, int32_t x, int32_t y) {
     if (HandleTmcIcon(press, x, y)) return true;
     if (HandleMusicIcon(press, x, y)) return true;
+    if (HandleCountdownItem(press, x, y)) return true;
     if (volumeBarShown()) {
         // While it is open the volume bar takes every event, even outside it.
         if (press) {
@@ -576,6 +629,17 @@ void MapScreen::OnPageClosed() {
     }
     ReturnToMap(true);
     CountPage(-1);
+    if (gAppRecord.features.makerDevice && clock_) {
+        if (Setting(Settings::kTimerOn) != 0) {
+            StartCountdownTimer();
+            clock_->SetMinutes(services_.state != nullptr ? services_.state->countdownMinutes.load() : 0);
+            if (!clock_->visible()) clock_->Show();
+        } else {
+            StopCountdownTimer();
+            if (clock_->visible()) clock_->Hide();
+            alarmShown = false;
+        }
+    }
     Show();
     BusyOff();
 }

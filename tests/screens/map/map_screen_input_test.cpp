@@ -55,6 +55,9 @@ std::vector<ArchiveSet> InputSets() {
     sets.push_back(deco);
     sets.push_back(ArchiveSet{"SERVICE", {SolidFrame(1, 1, 0), SolidFrame(16, 16, 0x1111)}});
     sets.push_back(car);
+    ArchiveSet timer{"RTTIMER", {}};
+    for (int f = 0; f <= 6; ++f) timer.frames.push_back(SolidFrame(f == 3 ? 20 : 1, f == 3 ? 15 : 30, FrameColour(f)));
+    sets.push_back(timer);
     return sets;
 }
 
@@ -89,6 +92,7 @@ protected:
         EndScreen();
         gAppRecord.features.tmc = 0;
         gAppRecord.features.musicPlayer = 0;
+        gAppRecord.features.makerDevice = 0;
         MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, nullptr);
     }
     // A fresh window manager, registry and settings for the next screen.
@@ -459,6 +463,51 @@ TEST_F(MapInput, ATrafficListUnderAnotherPageOnlyCounts) {
     Drain();
     EXPECT_EQ(screen_->pagesOpen(), 1);
     EXPECT_EQ(screen_->IsShown(), 0);
+}
+
+// The countdown clock at (420, 0), 60 x 30: the time above, three buttons
+// below when expanded.
+TEST_F(MapInput, TheCountdownClocksButtons) {
+    gAppRecord.features.makerDevice = 1;
+    gAppRecord.features.musicPlayer = 0;
+    settings_.SetTimerOn(1);
+    settings_.SetTimerMinutes(90);
+    Make();
+    ClockItem* clock = screen_->countdownClock();
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(clock->visible());
+    const Pt time{450, 7}, pause{430, 22}, stop{450, 22}, reset{470, 22};
+    TapOn(time);
+    EXPECT_TRUE(clock->expanded());
+    EXPECT_EQ(screen_->pagesOpen(), 0);  // the map under it did not react
+    TapOn(pause);
+    EXPECT_TRUE(clock->paused());
+    EXPECT_LT(screen_->countdownTimer, 0);
+    TapOn(pause);
+    EXPECT_FALSE(clock->paused());
+    EXPECT_GE(screen_->countdownTimer, 0);
+    state_.countdownMinutes.store(10);
+    screen_->alarmShown = true;
+    TapOn(reset);
+    EXPECT_EQ(state_.countdownMinutes.load(), 90);
+    EXPECT_FALSE(clock->expanded());
+    EXPECT_FALSE(screen_->alarmShown);
+    TapOn(time);
+    TapOn(stop);
+    EXPECT_EQ(settings_.Main(Settings::kTimerOn), 0);
+    EXPECT_FALSE(clock->visible());
+    EXPECT_LT(screen_->countdownTimer, 0);
+    // A page's close brings the clock back only while the countdown is on.
+    TapOn(kMapMiddle);
+    CloseWithButton();
+    EXPECT_FALSE(clock->visible());
+    settings_.SetTimerOn(1);
+    TapOn(kMapMiddle);
+    CloseWithButton();
+    ExpectMapBack();
+    EXPECT_TRUE(clock->visible());
+    EXPECT_GE(screen_->countdownTimer, 0);
+    gAppRecord.features.makerDevice = 0;
 }
 
 Page* NoPage(const MapScreen::PageRequest&) { return nullptr; }

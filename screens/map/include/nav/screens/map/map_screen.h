@@ -203,6 +203,12 @@ public:
     std::string topPageClass() const;
     // Day or night was chosen with the bar: the automatic switch stays off.
     bool dayNightByHand = false;
+    // The countdown's minute timer (315) and whether its alarm box has
+    // been shown in this run; the clock's buttons start and stop it.
+    int32_t countdownTimer = -1;
+    bool alarmShown = false;
+    static constexpr uint32_t kCountdownTimerMessage = 315;
+    static constexpr int32_t kCountdownTickMs = 60000;
 
 protected:
     int32_t OnPenDown(const WndMsg& msg) override;
@@ -220,6 +226,9 @@ private:
     bool JunctionShowing() const;
     bool HandleTmcIcon(bool press, int32_t x, int32_t y);
     bool HandleMusicIcon(bool press, int32_t x, int32_t y);
+    bool HandleCountdownItem(bool press, int32_t x, int32_t y);
+    void StartCountdownTimer();
+    void StopCountdownTimer();
     void RestartButtonTimer();
     void CountPage(int delta);
     void BusyOn();
