@@ -129,7 +129,7 @@ protected:
         s.engine = &engine_;
         s.state = &state_;
         s.settings = &settings_;
-        s.clock = [] { return int64_t{1000}; };
+        s.clock = [this] { return now_; };
         NaviScreenOptions o;
         o.viewMode = layout;
         screen_ = new MapScreen(nullptr, 480, 272, RoadCardFixture::At(300, 200), std::move(s), o);
@@ -210,6 +210,7 @@ protected:
     SharedState state_;
     Settings settings_{nullptr, 88, 98, 6, 5241, 0, 1, 10, 0};
     MapScreen* screen_ = nullptr;
+    int64_t now_ = 1000;
 };
 
 // ---- The pen -----------------------------------------------------------------
@@ -313,6 +314,25 @@ TEST_F(MapInput, ZoomStopsAtItsLimits) {
         EXPECT_TRUE(screen_->manualZoom);
         EXPECT_FALSE(screen_->routeZoom);
     }
+}
+
+TEST_F(MapInput, AManualZoomHoldsTheSpeedZoomForSixtySeconds) {
+    Make();
+    screen_->scale = screen_->targetScale = screen_->speedZoomScale = 10000;
+    OpenBar();
+    TapOn(kZoomIn);
+    ASSERT_EQ(screen_->scale, 7500u);
+    EXPECT_EQ(screen_->manualZoomTime, 1000);
+    const MapPoint here = RoadCardFixture::At(300, 200);
+    now_ = 1060;
+    screen_->FollowPosition(true, here, 2, 0);
+    EXPECT_TRUE(screen_->manualZoom);
+    EXPECT_EQ(screen_->speedZoomScale, 7500u);
+    now_ = 1061;
+    screen_->FollowPosition(true, here, 2, 0);
+    EXPECT_FALSE(screen_->manualZoom);
+    EXPECT_NE(screen_->speedZoomScale, 7500u);
+    EXPECT_EQ(screen_->targetScale, screen_->speedZoomScale);
 }
 
 // ---- The timers in real time ---------------------------------------------------
