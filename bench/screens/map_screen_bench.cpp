@@ -31,6 +31,7 @@
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
+#include "nav/userdata/settings.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ struct Bench {
     std::unique_ptr<nav::WidgetRegistry> registry;
     nav::SharedState state;
     GuidingEngine engine;
+    // The program's defaults (start scale level 8), kept in memory only.
+    nav::Settings settings{nullptr, 88, 98, 6, 5241, 0, 1, 10, 10};
     nav::MapPoint start{};
     std::string error;
 
@@ -107,6 +110,7 @@ struct Bench {
         nav::gScreenHeight = kH;
         nav::gMenuImageSet = nav::OpenImageSet("MENU");
         nav::gCommonImageSet = nav::OpenImageSet("COMMON");
+        settings.SetDefaults();
     }
 
     ~Bench() {
@@ -137,6 +141,7 @@ struct Bench {
         s.engine = &engine;
         s.container = &file;
         s.state = &state;
+        s.settings = &settings;
         nav::NaviScreenOptions o;
         o.viewMode = viewMode;
         auto* map = new nav::MapScreen(nullptr, kW, kH, start, std::move(s), o);
