@@ -28,6 +28,7 @@
 #include "nav/search/code_page.h"
 #include "nav/test/temp_dir.h"
 #include "card_map.h"
+#include "label_sink.h"
 #include "test_styles.h"
 
 namespace nav {
@@ -86,21 +87,8 @@ public:
     std::vector<Drawn> drawn;
 };
 
-struct Item {
-    PlacedLabelKind kind;
-    int32_t labelClass;
-    LabelRect rect;
-    std::string text;
-};
-
-class Sink final : public PlacedLabelSink {
-public:
-    void OnPlaced(PlacedLabelKind kind, int32_t c, const LabelRect& r, int32_t, const char16_t* t,
-                  int32_t n) override {
-        items.push_back({kind, c, r, Narrow(t, n)});
-    }
-    std::vector<Item> items;
-};
+using Item = test::PlacedItem;
+using Sink = test::RecordingLabelSink;
 
 // Sets the exclusion rectangle in pass 1, as the turn arrow does.
 class Excluder final : public MapOverlayPainter {

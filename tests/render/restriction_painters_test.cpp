@@ -28,6 +28,7 @@
 #include "nav/text/units.h"
 #include "nav/ui/font_mgr.h"
 #include "card_map.h"
+#include "label_sink.h"
 
 namespace nav {
 namespace {
@@ -123,21 +124,8 @@ private:
     Surface surface_;
 };
 
-struct Item {
-    PlacedLabelKind kind;
-    int32_t labelClass;
-    LabelRect rect;
-    std::string text;
-};
-
-class Sink final : public PlacedLabelSink {
-public:
-    void OnPlaced(PlacedLabelKind kind, int32_t c, const LabelRect& r, int32_t, const char16_t* t,
-                  int32_t n) override {
-        items.push_back({kind, c, r, std::string(t, t + n)});
-    }
-    std::vector<Item> items;
-};
+using Item = test::PlacedItem;
+using Sink = test::RecordingLabelSink;
 
 TEST(RestrictionSignChoice, IconValueAndBoxByKindSubKindValueAndQualifier) {
     struct Case {
