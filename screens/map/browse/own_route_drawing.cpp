@@ -8,7 +8,7 @@
 // taken off again (the driver is told), so the next leg never starts from
 // a point without a leg. While a leg is with the worker the route buttons
 // wait for it. A control that goes while a leg computes cancels it, and the
-// answer that still arrives for its window is freed.
+// answer that still arrives is freed.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -42,8 +42,6 @@ constexpr int32_t kRouteButtonFaces[kRouteButtonCount] = {268, 273, 270, -1};
 constexpr int32_t kLegKind = 1;
 constexpr int32_t kSearchFormMode = 7;
 constexpr int32_t kPinKeypadMode = 3;
-// The option byte of the vehicle-profile PIN lock.
-constexpr size_t kVehiclePinLockByte = 48;
 
 void ShowBusy(bool on) {
     if (on) Widget::SetBusyImage(gCommonImageSet, 0);
@@ -74,38 +72,55 @@ private:
     int32_t face_;
 };
 
-// Answers (210) that arrive for a control which went while its leg was
-// computed: nobody takes them, so they are freed here. Window ids are not
-// issued again while the counter has not wrapped, so no later widget can
-// be meant.
-struct OrphanLegs {
-    WidgetRegistry* hookedIn = nullptr;
-    std::vector<uint16_t> windows;
+// Where the route worker answers a leg (210): a hidden widget of its own,
+// not the control, so that an answer for a control that went while its leg
+// was computed still finds a window, and is freed instead of lost. The
+// control waiting is handed only the answer to the request it sent (the
+// request travels back inside the route). The registry deletes the desk
+// with the other widgets.
+class LegDesk final : public Widget {
+public:
+    LegDesk() : Widget(nullptr, 0, 0, 1, 1, false) {
+        AddMessageHook(kMsgRouteCalculated, this, &LegDesk::OnAnswer, 0);
+    }
+    ~LegDesk() override;
+
+    static LegDesk* Get();
+    void Wait(MapBrowseCtrl* control, const RouteRequest* request) {
+        waiting_ = control;
+        request_ = request;
+    }
+    void Forget(const MapBrowseCtrl* control) {
+        if (waiting_ == control) waiting_ = nullptr;
+    }
+
+private:
+    static int32_t OnAnswer(void* self, const WndMsg& msg, intptr_t) {
+        auto* desk = static_cast<LegDesk*>(self);
+        Route* route = msg.PayloadAs<Route>();
+        MapBrowseCtrl* control = desk->waiting_;
+        if (control == nullptr || route == nullptr || route->request.get() != desk->request_) {
+            FreeRoute(route);
+            return 0;
+        }
+        desk->waiting_ = nullptr;
+        control->OnLegRouted(route);
+        return 0;
+    }
+
+    MapBrowseCtrl* waiting_ = nullptr;
+    const RouteRequest* request_ = nullptr;
 };
 
-OrphanLegs& Orphans() {
-    static OrphanLegs o;
-    return o;
+LegDesk* gLegDesk = nullptr;
+
+LegDesk::~LegDesk() {
+    if (gLegDesk == this) gLegDesk = nullptr;
 }
 
-int32_t CollectOrphanLeg(void*, const WndMsg& msg, intptr_t) {
-    OrphanLegs& o = Orphans();
-    auto it = std::find(o.windows.begin(), o.windows.end(), msg.windowId);
-    if (it == o.windows.end()) return 0;
-    o.windows.erase(it);
-    FreeRoute(msg.PayloadAs<Route>());
-    return 0;
-}
-
-void AdoptOrphanLeg(uint16_t window) {
-    OrphanLegs& o = Orphans();
-    if (pgWidgetRegistry == nullptr) return;
-    if (o.hookedIn != pgWidgetRegistry) {
-        o.windows.clear();
-        pgWidgetRegistry->AddMsgHook(kMsgRouteCalculated, nullptr, &CollectOrphanLeg, 0);
-        o.hookedIn = pgWidgetRegistry;
-    }
-    o.windows.push_back(window);
+LegDesk* LegDesk::Get() {
+    if (gLegDesk == nullptr) gLegDesk = new LegDesk();
+    return gLegDesk;
 }
 
 std::string LegLine(const OwnRoute& own, int leg, int32_t status) {
@@ -226,10 +241,9 @@ void MapBrowseCtrl::CloseOwnRoute() {
 void MapBrowseCtrl::ForgetPendingLeg() {
     if (!legPending_) return;
     legPending_ = false;
-    RemoveMessageHook(kMsgRouteCalculated, this, &MapBrowseCtrl::OnLegMessage, 0);
+    if (gLegDesk != nullptr) gLegDesk->Forget(this);
     ShowBusy(false);
     if (context_.own.worker != nullptr) context_.own.worker->Cancel();
-    AdoptOrphanLeg(windowId());
     // The point waits for a leg that will not come.
     if (context_.own.route != nullptr && context_.own.route->entry() != nullptr)
         context_.own.route->RemoveLastPoint();
@@ -376,7 +390,7 @@ void MapBrowseCtrl::ConfirmVehicle() {
         OpenVehiclePage(BrowsePageKind::kVehicleSummary, &MapBrowseCtrl::OnVehicleSummaryClosed);
         return;
     }
-    const bool pinLocked = settings != nullptr && settings->Main(kVehiclePinLockByte) != 0;
+    const bool pinLocked = settings != nullptr && settings->Main(Settings::kProfileLock) != 0;
     const bool pinEntered = context_.own.pinEntered != nullptr && *context_.own.pinEntered;
     if (pinLocked && !pinEntered) {
         OpenVehiclePage(BrowsePageKind::kPinKeypad, &MapBrowseCtrl::OnPinClosed);
@@ -435,16 +449,16 @@ bool MapBrowseCtrl::AddRoutePoint() {
         FailLeg(nullptr);
         return false;
     }
-    AddMessageHook(kMsgRouteCalculated, this, &MapBrowseCtrl::OnLegMessage, 0);
-    legPending_ = true;
-    context_.own.worker->Request(kLegKind, rq, windowId(), kMsgRouteCalculated, 0);
+    SendLeg(rq);
     Show();
     return true;
 }
 
-int32_t MapBrowseCtrl::OnLegMessage(void* self, const WndMsg& msg, intptr_t) {
-    static_cast<MapBrowseCtrl*>(self)->OnLegRouted(msg.PayloadAs<Route>());
-    return 0;
+void MapBrowseCtrl::SendLeg(RouteRequest* request) {
+    LegDesk* desk = LegDesk::Get();
+    desk->Wait(this, request);
+    legPending_ = true;
+    context_.own.worker->Request(kLegKind, request, desk->windowId(), kMsgRouteCalculated, 0);
 }
 
 void MapBrowseCtrl::OnLegRouted(Route* route) {
@@ -454,7 +468,6 @@ void MapBrowseCtrl::OnLegRouted(Route* route) {
         return;
     }
     legPending_ = false;
-    RemoveMessageHook(kMsgRouteCalculated, this, &MapBrowseCtrl::OnLegMessage, 0);
     const int leg = own->entry()->pointCount - 1;
     const int32_t status = route != nullptr ? route->status : kRouteNoMemory;
     if (status != 0) {
@@ -463,9 +476,7 @@ void MapBrowseCtrl::OnLegRouted(Route* route) {
         if (status != kRouteCancelled && own->RetryLegWide(leg)) {
             if (RouteRequest* rq = own->ReleaseLegRequest(leg)) {
                 FreeRoute(route);
-                AddMessageHook(kMsgRouteCalculated, this, &MapBrowseCtrl::OnLegMessage, 0);
-                legPending_ = true;
-                context_.own.worker->Request(kLegKind, rq, windowId(), kMsgRouteCalculated, 0);
+                SendLeg(rq);
                 return;
             }
         }

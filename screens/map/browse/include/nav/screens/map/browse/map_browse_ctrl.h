@@ -46,6 +46,7 @@ class TextButton;
 class TextLabel;
 struct RenderedFrame;
 struct Route;
+struct RouteRequest;
 
 inline constexpr int32_t kBrowseModeMapScreen = 0;
 inline constexpr int32_t kBrowseModePick = 1;
@@ -277,7 +278,8 @@ public:
     void ActivateOwnRoute();
     void UndoRoutePoint();
     void OnPositionFound(MapPoint point);
-    // Message 210 while a leg is computed.
+    // The answer (210) to the leg this control asked for; the control
+    // takes the route.
     void OnLegRouted(Route* route);
     TextButton* routeButton(int index) const { return routeButtons_[static_cast<size_t>(index)]; }
     bool legPending() const { return legPending_; }
@@ -338,7 +340,7 @@ private:
     void SyncOwnRouteList(uint8_t active);
     void EnableRouteButton(int index, bool on);
     bool OwnRouteReady() const;
-    static int32_t OnLegMessage(void* self, const WndMsg& msg, intptr_t extra);
+    void SendLeg(RouteRequest* request);
     static int32_t OnLegBoxClosed(void* self, const WndMsg& msg, intptr_t extra);
     static void OnRouteClicked(void* self, const char* name, void* payload, intptr_t which);
     static void OnSearchPosition(void* self, const char* name, void* payload, intptr_t extra);
@@ -373,7 +375,7 @@ private:
     bool firstPointMarked_ = false;
     MapPoint firstPoint_;
     bool vehicleConfirmed_ = false;
-    // A leg is with the route worker; its answer (210) is hooked.
+    // A leg is with the route worker.
     bool legPending_ = false;
     // The entry was put in the stored list by this control.
     bool addedToList_ = false;
