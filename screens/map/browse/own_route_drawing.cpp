@@ -123,12 +123,18 @@ LegDesk* LegDesk::Get() {
     return gLegDesk;
 }
 
-std::string LegLine(const OwnRoute& own, int leg, int32_t status) {
+// "ownroute leg n=<legs> status=<code> length_m=<m> time_s=<s> links=<n>"
+// of the route that came back (none on failure).
+std::string LegLine(int legs, int32_t status, const Route* route) {
+    uint32_t length = 0, seconds = 0, links = 0;
+    if (status == 0 && route != nullptr) {
+        for (const RouteInstruction& in : route->instructions) length += in.length;
+        seconds = route->travelTime;
+        links = static_cast<uint32_t>(route->links.size());
+    }
     char s[160];
-    const bool held = status == 0 && leg >= 0;
-    std::snprintf(s, sizeof s, "ownroute leg n=%d status=%d length_m=%u time_s=%u links=%u",
-                  std::max(own.legsPlanned(), 0), status, held ? own.legDistance(leg) : 0u,
-                  held ? own.legTime(leg) : 0u, held ? own.legLinks(leg) : 0u);
+    std::snprintf(s, sizeof s, "ownroute leg n=%d status=%d length_m=%u time_s=%u links=%u", std::max(legs, 0),
+                  status, length, seconds, links);
     return s;
 }
 
@@ -480,7 +486,7 @@ void MapBrowseCtrl::OnLegRouted(Route* route) {
                 return;
             }
         }
-        BrowseLine(LegLine(*own, -1, status));
+        BrowseLine(LegLine(own->legsPlanned(), status, nullptr));
         FreeRoute(route);
         own->RemoveLastPoint();
         FailLeg(nullptr);
@@ -488,8 +494,9 @@ void MapBrowseCtrl::OnLegRouted(Route* route) {
     }
     ShowBusy(false);
     const bool profileActive = context_.own.state != nullptr && context_.own.state->vehicleProfileSwitch.load() != 0;
+    const std::string line = LegLine(own->legsPlanned() + 1, 0, route);
     own->AppendLegRoute(route, profileActive ? 1 : 0);
-    BrowseLine(LegLine(*own, leg, 0));
+    BrowseLine(line);
     ActivateOwnRoute();
 }
 
