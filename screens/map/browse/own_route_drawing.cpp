@@ -11,6 +11,7 @@
 // answer that still arrives is freed.
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "nav/core/shared_state.h"
@@ -212,6 +213,14 @@ void MapBrowseCtrl::RemoveTrafficMarkers() {
     traffic_.reset();
 }
 
+void MapBrowseCtrl::HoldRenderer() {
+    // The render thread draws the own route's legs from the route itself;
+    // frames are asked for only from this thread, so once the renderer is
+    // idle it stays so while the route changes.
+    if (MapRenderer* r = renderer())
+        while (r->IsBusy()) std::this_thread::yield();
+}
+
 bool MapBrowseCtrl::OwnRouteReady() const {
     const OwnRouteServices& s = context_.own;
     return s.route != nullptr && s.worker != nullptr && s.engine != nullptr;
@@ -220,6 +229,7 @@ bool MapBrowseCtrl::OwnRouteReady() const {
 void MapBrowseCtrl::StoreActiveOwnRouteAway() {
     OwnRoute* own = context_.own.route;
     if (own == nullptr || own->entry() == nullptr || own->entry()->active == 0) return;
+    HoldRenderer();
     // The drawing starts from an empty own route.
     if (context_.own.engine != nullptr) context_.own.engine->ClearRoute();
     own->SaveToList();
@@ -230,6 +240,7 @@ void MapBrowseCtrl::CloseOwnRoute() {
     if (context_.own.engine != nullptr) context_.own.engine->ClearRoute();
     OwnRoute* own = context_.own.route;
     if (own == nullptr) return;
+    HoldRenderer();
     // A route this control put in the list and undid to nothing leaves no
     // empty entry behind.
     OwnRouteList* list = own->list();
@@ -251,8 +262,10 @@ void MapBrowseCtrl::ForgetPendingLeg() {
     ShowBusy(false);
     if (context_.own.worker != nullptr) context_.own.worker->Cancel();
     // The point waits for a leg that will not come.
-    if (context_.own.route != nullptr && context_.own.route->entry() != nullptr)
+    if (context_.own.route != nullptr && context_.own.route->entry() != nullptr) {
+        HoldRenderer();
         context_.own.route->RemoveLastPoint();
+    }
 }
 
 // ---- Painting -----------------------------------------------------------------
@@ -347,6 +360,7 @@ void MapBrowseCtrl::OnRouteButton(int index) {
     if (own->entry() == nullptr) {
         // The first point: no route yet.
         const OwnRoutePoint p = MakeOwnRoutePoint(pickedPoint_, pickedNameId_, roadName_);
+        HoldRenderer();
         own->BeginNew(p.point, p.value, p.name, p.text.View());
         firstPoint_ = pickedPoint_;
         firstPointMarked_ = true;
@@ -444,6 +458,7 @@ bool MapBrowseCtrl::AddRoutePoint() {
         return false;
     }
     ShowBusy(true);
+    HoldRenderer();
     const int before = own->entry()->pointCount;
     RouteRequest* rq = nullptr;
     // A full route refuses the point before it touches the arrays.
@@ -474,6 +489,7 @@ void MapBrowseCtrl::OnLegRouted(Route* route) {
         return;
     }
     legPending_ = false;
+    HoldRenderer();
     const int leg = own->entry()->pointCount - 1;
     const int32_t status = route != nullptr ? route->status : kRouteNoMemory;
     if (status != 0) {
@@ -570,6 +586,7 @@ void MapBrowseCtrl::UndoRoutePoint() {
     OwnRoute* own = context_.own.route;
     NaviEngine* engine = context_.own.engine;
     ShowBusy(true);
+    HoldRenderer();
     if (own == nullptr || own->entry() == nullptr || own->legsPlanned() <= 0) {
         EnableRouteButton(kRouteButtonUndo, false);
         firstPointMarked_ = false;

@@ -340,6 +340,7 @@ private:
     void SyncOwnRouteList(uint8_t active);
     void EnableRouteButton(int index, bool on);
     bool OwnRouteReady() const;
+    void HoldRenderer();
     void SendLeg(RouteRequest* request);
     static int32_t OnLegBoxClosed(void* self, const WndMsg& msg, intptr_t extra);
     static void OnRouteClicked(void* self, const char* name, void* payload, intptr_t which);
