@@ -267,6 +267,7 @@ NaviScreenOptions MapScreenOptionsFromSettings(const Settings& s) {
     o.viewMode = gStartViewMode >= 0 ? static_cast<uint8_t>(gStartViewMode) : layout <= 2 ? layout : 0;
     o.vehicleIcon = s.Main(Settings::kVehicleIcon);
     o.junctionViews = gAppRecord.features.junctionViews != 0;
+    o.junctionFolder = gAppRecord.paths.junctionFolder;
     o.distanceUnit = s.Main(Settings::kDistanceUnit);
     o.twelveHour = s.Main(Settings::kClock12h) != 0;
     o.noAmPm = s.Main(Settings::kHideAmPm) != 0;
