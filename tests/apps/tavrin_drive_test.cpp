@@ -283,7 +283,7 @@ TEST_F(TavrinDrive, DemoTownDriveShowsNoticeRouteFollowingAndPanelTheSameEachRun
     const auto fixes = LogFixes(tmp_.path() / "a" / "drive.nmea");
     ASSERT_EQ(fixes.size(), static_cast<size_t>(spec.fixes));
     int routed = 0;
-    int previousRemaining = 1 << 30;
+    int previousRemaining = 1 << 30, previousSeconds = 1 << 30;
     for (size_t i = 0; i < a.shots.size(); ++i) {
         const Fields& s = a.shots[i];
         EXPECT_EQ(s.at("shown"), "1") << a.shotLines[i];
@@ -296,6 +296,9 @@ TEST_F(TavrinDrive, DemoTownDriveShowsNoticeRouteFollowingAndPanelTheSameEachRun
         EXPECT_EQ(s.at("texts"), "B 31|B 294 N");
         EXPECT_LE(Int(s, "remaining_m"), previousRemaining);
         previousRemaining = Int(s, "remaining_m");
+        EXPECT_GT(Int(s, "remaining_s"), 0) << a.shotLines[i];
+        EXPECT_LE(Int(s, "remaining_s"), previousSeconds);
+        previousSeconds = Int(s, "remaining_s");
         EXPECT_EQ(s.at("road"), "Suedring");
     }
     EXPECT_GE(routed, spec.fixes - 2);

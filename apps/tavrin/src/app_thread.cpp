@@ -480,7 +480,9 @@ bool OpenMapFile(Display& display, AppObjects& o) {
     gMapDefaultX = DefaultPositionAxis(h.startLon * 1e-5, gMapMinX, gMapMaxX);
     gMapDefaultY = DefaultPositionAxis(h.startLat * 1e-5, gMapMinY, gMapMaxY);
     gMapAreaCode = h.defaultPlace;
-    o.costTables = BuildRouteCostTables(nullptr);
+    // The time multiplier too: without it every remaining and leg time the
+    // engine and the plans work out is 0.
+    o.costTables = BuildRouteCostTables(&gRouteTimeScale);
     pgRouteCostTables = o.costTables.get();
     // The point-of-interest set lists (feature bytes 440 and 439) come
     // with the destination screens.

@@ -121,9 +121,10 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     const bool bar = s->buttonBarItem() != nullptr && s->buttonBarItem()->visible();
     const bool volume = s->volumeBarItem() != nullptr && s->volumeBarItem()->visible();
     const bool route = src.engine != nullptr && src.engine->HasRoute();
-    // Where the map is drawn now (the shared position trails it by a fix).
+    // Where the map goes with the last fix (the shared position trails it
+    // by a fix, and the drawn one waits for the render thread).
     double lat = 0, lon = 0;
-    MapToDegrees(s->lastDrawn, &lon, &lat);
+    MapToDegrees(s->animEnd, &lon, &lat);
     const MapPoint here{src.state != nullptr ? src.state->mapEast.load() : 0,
                         src.state != nullptr ? src.state->mapNorth.load() : 0};
     const int day = 0;  // the screen keeps no day/night state of its own yet
