@@ -343,11 +343,13 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
     AddMessageHook(kMsgFrameRendered, this, &MapScreen::OnFrameHook, 0);
     AddMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
     animationTimer = SetTimer(kAnimationTimerMessage, kAnimationStepMs);
+    InstallInputHooks();
     return 0;
 }
 
 int32_t MapScreen::OnDestroy(const WndMsg& msg) {
     NaviScreen::OnDestroy(msg);
+    RemoveInputHooks();
     if (animationTimer >= 0) KillTimer(animationTimer);
     animationTimer = -1;
     RemoveMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
@@ -496,6 +498,7 @@ void MapScreen::DrawOverMap() {
     DrawStatusIcons(-1);
     if (tmc_ && tmc_->visible() && warningShown == 0) tmc_->Draw();
     if (clock_ && clock_->visible()) clock_->Draw();
+    DrawInputItems();
     if (lowBatteryCount > kLowBatteryUpdates) DrawLowBatteryBanner(GetTextC(kLowBatteryText));
     if (engine() != nullptr && engine()->HasRoute()) {
         if (showPanel != 0) {
