@@ -2,9 +2,10 @@
 # Installs what is needed, builds, builds the demo card from the made-up
 # town in demo/town.osm and starts Tavrin
 # on it: in a window when a display is available, otherwise headless with
-# a short scripted session whose last screen, the map screen, is saved to
-# demo/screen.png (and its sound, the touch beeps of the taps, to
-# demo/session.wav).
+# a short scripted drive through the town's motorway exit (--destination,
+# a receiver log from the route tool) that writes each shown fix to
+# demo/shots/ (NNNN.png and the state lines in shots.txt); its last screen
+# is saved to demo/screen.png (and its sound to demo/session.wav).
 # Extra arguments go to tavrin (see: build/demo/apps/tavrin/tavrin --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/demo}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim route
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
@@ -48,12 +49,22 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; the
   exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"
 fi
 
+# The drive: the route tool's 1 Hz receiver log along the route from the
+# motorway through exit 12 into the town, its first 20 fixes.
+"$BUILD_DIR"/tools/route/route "$DEVICE/Storage Card" 48.0300,7.9820 48.0250,7.9937 \
+  --nmea demo/drive-full.nmea --kmh 80 >/dev/null
+awk '/RMC/ { n++ } { print } n == 20 { exit }' demo/drive-full.nmea > demo/drive.nmea
+rm -f demo/drive-full.nmea
+rm -rf demo/shots
+
 cat > demo/headless-session.txt <<'SCRIPT'
-# A short session: OK on the start-up notice, a tap at the top for the
-# button bar over the map, then the user closes the program.
+# OK on the start-up notice, the state line once the map shows; the
+# program ends by itself after the drive's last fix is shown.
 800 tap 680 380
-2500 tap 400 30
-3500 quit
+1500 state
+300000 quit
 SCRIPT
-exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" --headless \
-  --script demo/headless-session.txt --screenshot demo/screen.png --wav demo/session.wav "$@"
+"$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" --headless \
+  --script demo/headless-session.txt --screenshot demo/screen.png --wav demo/session.wav \
+  --gps-log demo/drive.nmea --destination 48.0250,7.9937 --shots demo/shots "$@"
+echo "drive shown in demo/shots/ ($(ls demo/shots | grep -c png) pictures, state lines in demo/shots/shots.txt)"

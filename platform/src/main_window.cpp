@@ -161,6 +161,10 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             m.x = words[2] == "ac" ? 1 : 0;
             m.y = percent;
             msgs.push_back(m);
+        } else if (action == "state" && args == 0) {
+            WindowMessage m = Msg(WindowMessageKind::kState);
+            m.x = static_cast<int32_t>(atMs);
+            msgs.push_back(m);
         } else if (action == "quit" && args == 0) {
             msgs.push_back(Msg(WindowMessageKind::kClose));
         } else if (action == "msg") {

@@ -238,9 +238,20 @@ TEST_F(TavrinRun, ATapWritesTheTouchBeepIntoTheRecording) {
 TEST_F(TavrinRun, BadArgumentsAreRefused) {
     RunResult r = RunTavrin({"--no-such-option"}, tmp_);
     EXPECT_EQ(r.exitCode, 2);
+    const std::vector<std::vector<std::string>> bad = {
+        {"--destination", "48.0"},        {"--destination", "91,8"},       {"--destination", "48,8x"},
+        {"--via", "48,8"},                {"--destination", "48,8", "--destination", "48,9"},
+        {"--shots", "dir"},
+    };
+    for (const auto& args : bad) {
+        RunResult refused = RunTavrin(args, tmp_, "bad.txt");
+        EXPECT_EQ(refused.exitCode, 2) << args[0] << " " << args[1];
+    }
     RunResult help = RunTavrin({"--help"}, tmp_, "help.txt");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--screenshot"), std::string::npos);
+    EXPECT_NE(help.output.find("'<ms> state'"), std::string::npos);
+    EXPECT_NE(help.output.find("--destination"), std::string::npos);
 }
 
 // Positions of the lines in the output, in the order given; -1 for a line

@@ -257,12 +257,30 @@ TEST(MainWindowTest, PowerStepsSetTheSimulatedSourceAtTheirTime) {
     EXPECT_EQ(seen[1].batteryPercent, 100);
 }
 
+TEST(MainWindowTest, StateStepsReachTheProgramWithTheirScriptTime) {
+    MainWindowOptions o;
+    o.headless = true;
+    std::string error;
+    ASSERT_TRUE(EventScript::Parse("5 state\n30 state\n40 quit\n", o.script, &error)) << error;
+    std::vector<int32_t> times;
+    auto w = MainWindow::Create(o, [&](MainWindow& win, const WindowMessage& m) -> intptr_t {
+        if (m.kind == K::kState) times.push_back(m.x);
+        if (m.kind == K::kClose) win.Destroy();
+        if (m.kind == K::kDestroy) win.PostQuitMessage(0);
+        return 0;
+    });
+    ASSERT_NE(w, nullptr);
+    w->RunMessageLoop();
+    EXPECT_EQ(times, (std::vector<int32_t>{5, 30}));
+}
+
 TEST(EventScriptTest, RejectsBadLines) {
     const char* bad[] = {
         "tap 1 2\n",          "10 tap 1\n",       "10 tap 1 2 3\n", "10 key x\n",
         "10 jump\n",          "10 activate 2\n",  "10 msg 5 1\n",   "20 paint\n10 paint\n",
         "10 quit now\n",     "10 shot\n",       "10 shot a b\n",
         "10 power ac\n",      "10 power mains 5\n", "10 power ac 101\n", "10 power battery -1\n",
+        "10 state now\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

@@ -17,6 +17,8 @@
 #include "client_take_up.h"
 #include "engine_client.h"
 #include "display_resources.h"
+#include "drive_session.h"
+#include "gps_log_replay.h"
 #include "nav/app/library_config.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -89,6 +91,10 @@ MapScreenPages DefaultMapScreenPages() {
 MapScreenPages gMapScreenPages = DefaultMapScreenPages();  // set before the thread starts
 int gStartViewMode = -1;          // set before the thread starts
 
+DriveRequest gDriveRequest;       // set before the thread starts
+// The window that answers the script's state step; 0 while there is none.
+std::atomic<uint16_t> gStateWindow{0};
+
 // A destination the client queue kept, for the user-interface thread.
 constexpr uint32_t kMsgClientDestination = 241;
 // The window that takes the client's destinations up; 0 until it exists.
@@ -127,6 +133,20 @@ void SetSoundOptions(const SoundOptions& options) { gSoundOptions = options; }
 void SetMapScreenPages(const MapScreenPages& pages) { gMapScreenPages = pages; }
 
 void SetStartViewMode(int mode) { gStartViewMode = mode; }
+
+void SetDriveRequest(const DriveRequest& request) { gDriveRequest = request; }
+
+bool PostStateRequest(int64_t timeMs) {
+    std::lock_guard lk(UiObjectsMutex());
+    const uint16_t window = gStateWindow.load();
+    if (pgWndMgr == nullptr || window == 0) return false;
+    WndMsg msg;
+    msg.type = kMsgStateStep;
+    msg.windowId = window;
+    msg.param1 = static_cast<decltype(msg.param1)>(timeMs);
+    WmPostMessage(&msg);
+    return true;
+}
 
 std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
     return {
@@ -247,6 +267,7 @@ NaviScreenOptions MapScreenOptionsFromSettings(const Settings& s) {
     o.viewMode = gStartViewMode >= 0 ? static_cast<uint8_t>(gStartViewMode) : layout <= 2 ? layout : 0;
     o.vehicleIcon = s.Main(Settings::kVehicleIcon);
     o.junctionViews = gAppRecord.features.junctionViews != 0;
+    o.junctionFolder = gAppRecord.paths.junctionFolder;
     o.distanceUnit = s.Main(Settings::kDistanceUnit);
     o.twelveHour = s.Main(Settings::kClock12h) != 0;
     o.noAmPm = s.Main(Settings::kHideAmPm) != 0;
@@ -459,7 +480,9 @@ bool OpenMapFile(Display& display, AppObjects& o) {
     gMapDefaultX = DefaultPositionAxis(h.startLon * 1e-5, gMapMinX, gMapMaxX);
     gMapDefaultY = DefaultPositionAxis(h.startLat * 1e-5, gMapMinY, gMapMaxY);
     gMapAreaCode = h.defaultPlace;
-    o.costTables = BuildRouteCostTables(nullptr);
+    // The time multiplier too: without it every remaining and leg time the
+    // engine and the plans work out is 0.
+    o.costTables = BuildRouteCostTables(&gRouteTimeScale);
     pgRouteCostTables = o.costTables.get();
     // The point-of-interest set lists (feature bytes 440 and 439) come
     // with the destination screens.
@@ -831,6 +854,34 @@ void RunApplication(Display& display) {
                 // A destination that came before the hooks.
                 if (o.clientQueue->pending()) OnClientDestination(o.takeUp.get(), WndMsg{}, 0);
             }
+            std::unique_ptr<DriveSession> drive;
+            if (auto* mapScreen = dynamic_cast<MapScreen*>(screenWidget)) {
+                DriveSession::Wiring w;
+                w.screen = mapScreen;
+                w.display = &display;
+                w.db = o.mapDb.get();
+                w.worker = o.routeWorker.get();
+                w.installer = o.engineClient.get();
+                w.engine = o.engine.get();
+                w.tracker = o.tracker.get();
+                w.gps = o.gps.get();
+                w.state = o.sharedState.get();
+                if (!o.settings->GetCurrentProfileMetric(&w.vehicle)) w.vehicle.classCode = kNoVehicleClass;
+                if (const MapHeader* header = GetMapHeader(o.mapDb.get())) {
+                    w.vehicle.format = static_cast<uint8_t>(header->mapType());
+                }
+                w.replay = static_cast<GpsLogReplay*>(gDriveRequest.replay);
+                DriveOptions d;
+                for (const auto& [lat, lon] : gDriveRequest.stops) {
+                    MapPoint p;
+                    DegreesToMap(lon, lat, &p);
+                    d.stops.push_back(p);
+                }
+                d.shotsDir = gDriveRequest.shotsDir;
+                drive = std::make_unique<DriveSession>(w, std::move(d));
+                drive->Attach();
+                gStateWindow.store(mapScreen->windowId());
+            }
             if (gPlatformCode == -5) NotifyNaviStatus(1);
             OpenShowcase();
             DebugPrintf("application thread: window manager ready (%dx%d)", display.Width(),
@@ -842,6 +893,8 @@ void RunApplication(Display& display) {
             }
 
             RunMessageLoop(o.registry.get());
+            gStateWindow.store(0);
+            drive.reset();
             gShuttingDown.store(1);
             DebugPrintf("application thread: message loop ended");
         }

@@ -87,13 +87,28 @@ bool GpsLogReplay::Start(const std::string& hostPath, int fixesPerSecond, const 
     intervalMs_ = fixesPerSecond > 0 ? static_cast<uint32_t>(1000 / fixesPerSecond) : 1000;
     portName_ = portName;
     platform::SetSerialPortMapping(portName_, pty_->terminalPath());
-    DebugPrintf("GPS log %s: %zu fixes into %s at %d a second", hostPath.c_str(), chunks_.size(),
-                portName_.c_str(), fixesPerSecond);
+    if (paced_) {
+        DebugPrintf("GPS log %s: %zu fixes into %s, each when the screen has shown the last", hostPath.c_str(),
+                    chunks_.size(), portName_.c_str());
+    } else {
+        DebugPrintf("GPS log %s: %zu fixes into %s at %d a second", hostPath.c_str(), chunks_.size(),
+                    portName_.c_str(), fixesPerSecond);
+    }
+    {
+        std::lock_guard lk(mutex_);
+        stop_ = false;
+        asked_.clear();
+    }
     thread_ = std::thread([this] { Run(); });
     return true;
 }
 
 void GpsLogReplay::Stop() {
+    {
+        std::lock_guard lk(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
     if (pty_) pty_->Interrupt();
     if (thread_.joinable()) thread_.join();
     if (!portName_.empty()) platform::SetSerialPortMapping(portName_, "");
@@ -101,7 +116,26 @@ void GpsLogReplay::Stop() {
     pty_.reset();
 }
 
+void GpsLogReplay::Send(size_t index) {
+    {
+        std::lock_guard lk(mutex_);
+        asked_.push_back(index);
+    }
+    changed_.notify_all();
+}
+
 void GpsLogReplay::Run() {
+    while (paced_) {
+        size_t index = 0;
+        {
+            std::unique_lock lk(mutex_);
+            changed_.wait(lk, [this] { return stop_ || !asked_.empty(); });
+            if (stop_) return;
+            index = asked_.front();
+            asked_.pop_front();
+        }
+        if (index < chunks_.size()) pty_->Write(chunks_[index].data(), chunks_[index].size(), 2000);
+    }
     for (const auto& chunk : chunks_) {
         if (pty_->Write(chunk.data(), chunk.size(), intervalMs_ * 4 + 1000) < chunk.size()) {
             // Nobody reads, or a stop: the rest would only pile up.

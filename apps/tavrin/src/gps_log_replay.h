@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +39,13 @@ public:
                std::string* error);
     void Stop();
 
+    // Paced (before Start): nothing is written until Send asks for a fix,
+    // so a program that shows each fix gets every one.
+    void SetPaced(bool paced) { paced_ = paced; }
+    // Writes fix `index` (the log's chunk) once more or for the first time.
+    void Send(size_t index);
+    size_t fixCount() const { return chunks_.size(); }
+
 private:
     void Run();
 
@@ -44,6 +54,11 @@ private:
     uint32_t intervalMs_ = 1000;
     std::string portName_;
     std::thread thread_;
+    bool paced_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<size_t> asked_;  // guarded by mutex_
+    bool stop_ = false;         // guarded by mutex_
 };
 
 }  // namespace nav::app

@@ -1,6 +1,7 @@
 // tavrin [--root DIR] [--headless] [--screenshot FILE] [--script FILE] [--wav FILE]
 //        [--platform_type=..] [--oem_info=..] [--screen=WxH] [--host_messages=..]
 //        [--showcase NAME] [--gps-log FILE [--gps-rate N]] [--view 2d|3d|north]
+//        [--destination LAT,LON [--via LAT,LON]...] [--shots DIR]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "drive_session.h"
 #include "nav/app/win_main.h"
 #include "showcase.h"
 
@@ -22,7 +24,8 @@ void PrintHelp() {
         "  --screenshot FILE  save the screen as PNG when the program ends\n"
         "  --script FILE      input for a headless run: lines '<ms> tap X Y', '<ms> key CODE',\n"
         "                     '<ms> shot FILE' (the screen as PNG), '<ms> power ac|battery\n"
-        "                     PERCENT' (the simulated power source), '<ms> quit' and so on\n"
+        "                     PERCENT' (the simulated power source), '<ms> state' (prints\n"
+        "                     the map screen's state line), '<ms> quit' and so on\n"
         "  --wav FILE         record the program's sound into FILE (16-bit PCM stereo,\n"
         "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
@@ -32,6 +35,14 @@ void PrintHelp() {
         "  --gps-log FILE     replays a receiver log (NMEA, SiRF or UBX) on the GPS port\n"
         "                     through a pseudo-terminal\n"
         "  --gps-rate N       fixes a second of --gps-log (default 1)\n"
+        "  --destination LAT,LON  once the start-up notice is closed, routes from the\n"
+        "                     first matched position (through any --via points, in\n"
+        "                     order) and prints 'route status=.. length_m=.. time_s=..\n"
+        "                     links=.. from=LAT,LON to=LAT,LON'\n"
+        "  --via LAT,LON      a point the route passes, before the destination\n"
+        "  --shots DIR        with --gps-log: each fix waits until the screen has shown\n"
+        "                     the last; then DIR/NNNN.png and its state line in\n"
+        "                     DIR/shots.txt; the program ends after the last fix\n"
         "  --view 2d|3d|north the map view the map screen starts in (default: the\n"
         "                     settings')\n"
         "  --showcase NAME    opens a demonstration page over the program's screen; the\n"
@@ -55,6 +66,9 @@ bool ReadText(const std::string& path, std::string& out) {
 int main(int argc, char** argv) {
     nav::app::LaunchOptions options;
     options.deviceRoot = NAV_DEFAULT_DEVICE_ROOT;
+    std::vector<std::pair<double, double>> vias;
+    std::pair<double, double> destination;
+    bool haveDestination = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -116,6 +130,27 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tavrin: --view needs 2d, 3d or north\n");
                 return 2;
             }
+        } else if (arg == "--destination" || arg == "--via") {
+            const char* v = value(arg.c_str());
+            if (!v) return 2;
+            double lat = 0, lon = 0;
+            if (!nav::app::ParseLatLon(v, &lat, &lon)) {
+                std::fprintf(stderr, "tavrin: %s needs LAT,LON in degrees\n", arg.c_str());
+                return 2;
+            }
+            if (arg == "--via") {
+                vias.emplace_back(lat, lon);
+            } else if (haveDestination) {
+                std::fprintf(stderr, "tavrin: one --destination only\n");
+                return 2;
+            } else {
+                destination = {lat, lon};
+                haveDestination = true;
+            }
+        } else if (arg == "--shots") {
+            const char* v = value("--shots");
+            if (!v) return 2;
+            options.shotsDir = v;
         } else if (arg == "--showcase") {
             const char* v = value("--showcase");
             if (!v) return 2;
@@ -131,6 +166,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavrin: unknown argument %s (see --help)\n", arg.c_str());
             return 2;
         }
+    }
+    if (!vias.empty() && !haveDestination) {
+        std::fprintf(stderr, "tavrin: --via needs a --destination\n");
+        return 2;
+    }
+    if (!options.shotsDir.empty() && options.gpsLog.empty()) {
+        std::fprintf(stderr, "tavrin: --shots needs --gps-log\n");
+        return 2;
+    }
+    if (haveDestination) {
+        options.stops = vias;
+        options.stops.push_back(destination);
     }
     return nav::app::WinMain(options);
 }

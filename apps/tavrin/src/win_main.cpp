@@ -1,5 +1,6 @@
 #include "nav/app/win_main.h"
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -143,6 +144,7 @@ int WinMain(const LaunchOptions& options) {
     // The receiver behind the profile's GPS port: a log replayed through a
     // pseudo-terminal, or the terminal the host configuration names.
     GpsLogReplay replay;
+    replay.SetPaced(!options.shotsDir.empty());
     if (!options.gpsLog.empty()) {
         if (!replay.Start(options.gpsLog, options.gpsRate, gGpsPortName, &error)) {
             DebugPrintf("GPS log: %s", error.c_str());
@@ -170,8 +172,16 @@ int WinMain(const LaunchOptions& options) {
     // The script's times count from the moment the program takes input
     // (or shows its fatal screen), however long the start takes.
     windowOptions.scriptWaitsForStart = true;
-    std::unique_ptr<platform::MainWindow> window =
-        platform::MainWindow::Create(windowOptions, NaviWndProc);
+    // The script's state step is the program's: the map screen answers it.
+    auto proc = [](platform::MainWindow& w, const platform::WindowMessage& m) -> intptr_t {
+        if (m.kind == platform::WindowMessageKind::kState) {
+            if (!PostStateRequest(m.x)) std::printf("state t=%d shown=0 pages=0 top=-\n", m.x);
+            std::fflush(stdout);
+            return 0;
+        }
+        return NaviWndProc(w, m);
+    };
+    std::unique_ptr<platform::MainWindow> window = platform::MainWindow::Create(windowOptions, proc);
     if (!window) {
         return 16;
     }
@@ -192,6 +202,11 @@ int WinMain(const LaunchOptions& options) {
 
     SetSoundOptions({options.headless, options.wavPath});
     SetStartViewMode(options.viewMode);
+    DriveRequest drive;
+    drive.stops = options.stops;
+    drive.shotsDir = options.shotsDir;
+    drive.replay = options.gpsLog.empty() ? nullptr : &replay;
+    SetDriveRequest(drive);
     SetShowcase(options.showcase);
     {
         std::lock_guard lk(gSignalMutex);

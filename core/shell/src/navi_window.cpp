@@ -164,6 +164,8 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
     case Kind::kScreenshot:
     case Kind::kPowerSource:
         return 0;  // the window handles it
+    case Kind::kState:
+        return 0;  // the program's own procedure answers it before this one
     }
     return 0;
 }

@@ -24,6 +24,7 @@
 #include "nav/screens/map/auto_zoom.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/panel_rules.h"
+#include "nav/shell/app_globals.h"
 #include "nav/shell/host_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
@@ -124,7 +125,11 @@ MapScreenMachinery::MapScreenMachinery(Display* display, int32_t width, int32_t 
     if (s.settings != nullptr) {
         const bool day = s.state == nullptr || s.state->dayFlag.load() != 0;
         st->SetColourScheme(day ? s.settings->Main(Settings::kColourScheme) : -1);
+        // Byte 82 is the map's text size (0 normal, 1 small, 2 large).
+        st->SetTextSize(s.settings->Main(Settings::kMapViewMode));
+        st->SetMapLayerOption(s.settings->Main(Settings::kMapLayerOption));
     }
+    st->SetMapRegion(MapRegion());
     ownStyles = st.get();
     const MapScreenLayout l = MapScreenLayoutFor(width);
     MapRenderer::Options o;

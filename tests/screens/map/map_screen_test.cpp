@@ -16,6 +16,8 @@
 #include "nav/core/shared_state.h"
 #include "nav/render/map_renderer.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/screens/map/map_screen_styles.h"
+#include "nav/userdata/settings.h"
 #include "nav/routing/route.h"
 #include "nav/test/road_sketch.h"
 #include "nav/test/route_card.h"
@@ -83,6 +85,7 @@ protected:
         s.db = &card_.db();
         s.engine = &engine_;
         s.state = &state_;
+        s.settings = settings_;
         s.clock = [this] { return now_; };
         if (recordingDrawer) s.drawer = std::make_unique<RecordingDrawer>(&log_);
         NaviScreenOptions o;
@@ -125,6 +128,7 @@ protected:
     int64_t now_ = 1000;
     const MapPoint start_{1000, 1000};
     MapScreen* screen_ = nullptr;
+    Settings* settings_ = nullptr;
 };
 
 struct LayoutCase {
@@ -184,6 +188,21 @@ TEST_F(MapScreenTest, ItemsAndFocusOnEveryScreen) {
         EXPECT_EQ(gServiceIconSet, -1);
         screen_ = nullptr;
     }
+}
+
+// The styles take the settings' text size and map-layer option.
+TEST_F(MapScreenTest, StylesFollowTheSettingsTextSizeAndLayerOption) {
+    Settings settings(nullptr, 88, 98, 6, 5241, 0, 1, 10, 0);
+    settings.SetDefaults();
+    settings.SetMapViewMode(2);  // byte 82: the large text size
+    settings.SetMapLayerOption(0);  // the layer group off (byte 76 stored inverted)
+    settings_ = &settings;
+    Make(800, 480);
+    ASSERT_NE(screen_->mapStyles(), nullptr);
+    EXPECT_EQ(screen_->mapStyles()->textSize(), 2);
+    EXPECT_FALSE(screen_->mapStyles()->ShowsKind2Features());
+    ToolkitFixture::TearDown();
+    screen_ = nullptr;
 }
 
 TEST_F(MapScreenTest, NorthUpPutsTheVehicleInTheMiddle) {

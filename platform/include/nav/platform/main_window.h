@@ -38,6 +38,7 @@ enum class WindowMessageKind {
     kScreenshot,     // path: a script's request; the window saves the screen itself
     kPowerSource,    // x: 1 on mains, 0 on battery; y: charge percent (a script's
                      // request; the window sets the simulated power source itself)
+    kState,          // x: the script step's time in ms; the program prints its state line
 };
 
 struct WindowMessage {
@@ -93,6 +94,7 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //   <ms> msg NAME|NUMBER WPARAM LPARAM
 //   <ms> paint
 //   <ms> shot FILE        the screen as PNG at that moment (after a paint)
+//   <ms> state            the program prints its state line (kState)
 //   <ms> quit             the user closes the window
 // Times must not decrease.
 struct ScriptStep {

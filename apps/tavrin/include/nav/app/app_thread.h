@@ -30,6 +30,19 @@ void SetMapScreenPages(const MapScreenPages& pages);
 // the settings' own; before the application thread starts.
 void SetStartViewMode(int mode);
 
+// The drive of the command line: the route's stops in degrees (via points,
+// destination last), the shots folder and the paced log replay (null for
+// none); before the application thread starts.
+struct DriveRequest {
+    std::vector<std::pair<double, double>> stops;
+    std::string shotsDir;
+    void* replay = nullptr;  // the GpsLogReplay of --gps-log
+};
+void SetDriveRequest(const DriveRequest& request);
+// Asks the map screen for its state line (any thread); false when there
+// is no screen to ask.
+bool PostStateRequest(int64_t timeMs);
+
 // Thread routine; arg is the Display. Destroys the main window when it
 // ends, which ends the window thread's loop.
 uint32_t AppThreadProc(void* display);

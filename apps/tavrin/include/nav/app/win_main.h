@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nav::app {
@@ -19,6 +20,10 @@ struct LaunchOptions {
     std::string gpsLog;            // receiver log replayed on the GPS port, empty for none
     int gpsRate = 1;               // its fixes a second
     int viewMode = -1;             // map view: 0 flat, 1 tilted, 2 north up; -1 the settings'
+    // --via points then the --destination, each latitude and longitude in
+    // degrees; empty for none.
+    std::vector<std::pair<double, double>> stops;
+    std::string shotsDir;          // --shots: a PNG and a state line after each fix
 };
 
 // Answers the process exit code: 0 after a normal run, a second start, an

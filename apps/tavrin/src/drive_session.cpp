@@ -1,0 +1,358 @@
+#include "drive_session.h"
+
+#include <cxxabi.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <typeinfo>
+
+#include "client_take_up.h"
+#include "gps_log_replay.h"
+#include "nav/app/app_thread.h"
+#include "nav/core/app_messages.h"
+#include "nav/core/shared_state.h"
+#include "nav/core/sys_helpers.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/platform/screen.h"
+#include "nav/positioning/gps_receiver.h"
+#include "nav/positioning/position_tracker.h"
+#include "nav/render/map_renderer.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/routing/route_worker.h"
+#include "nav/routing/routing_errors.h"
+#include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/panel_rules.h"
+#include "nav/screens/map/widget_state.h"
+#include "nav/shell/display.h"
+#include "nav/text/text.h"
+#include "nav/ui/bitmap_archive.h"
+#include "nav/ui/page.h"
+#include "nav/ui/toolkit.h"
+#include "nav/ui/wnd_mgr.h"
+
+namespace nav::app {
+
+namespace {
+
+// The worker's answer to the destination's route.
+constexpr uint32_t kMsgDestinationRoute = 242;
+// A fix the receiver never got (the port opened after it went) goes again.
+constexpr int64_t kResendMs = 3000;
+// A route just installed is followed from the next tracking pass; one
+// that never comes does not hold the drive for longer than this.
+constexpr int64_t kFirstPassMs = 3000;
+
+// Each point as the middle of its map unit, so that the printed degrees
+// lead back to the same point whichever way they are rounded.
+void Middle(MapPoint p, double* lat, double* lon) {
+    MapToDegrees(p, lon, lat);
+    *lon += p.x >= 0 ? 0.5e-5 : -0.5e-5;
+    *lat += p.y >= 0 ? 0.5e-5 : -0.5e-5;
+}
+
+std::string Escaped(std::u16string_view text) {
+    std::vector<char> utf8(text.size() * 3 + 1);
+    const size_t n = Utf16ToUtf8(text, utf8);
+    std::string out;
+    for (size_t i = 0; i < n && utf8[i] != 0; ++i) {
+        if (utf8[i] == '"' || utf8[i] == '\\' || utf8[i] == '|') out += '\\';
+        out += utf8[i];
+    }
+    return out;
+}
+
+std::string PageClass(const Page* page) {
+    if (page == nullptr) return "-";
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*page).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : typeid(*page).name();
+    std::free(name);
+    const size_t colon = out.rfind("::");
+    return colon == std::string::npos ? out : out.substr(colon + 2);
+}
+
+// The vehicle icon's centre as the screen draws it.
+PixelPoint VehicleCentre(const MapScreen& s, NaviEngine* engine, MapPoint vehicle) {
+    const MapRenderer* r = s.mapRenderer();
+    const RenderedFrame* f = r != nullptr ? const_cast<MapRenderer*>(r)->GetFrontFrame() : nullptr;
+    if (f == nullptr) return {0, 0};
+    const bool tilted = s.projection() == kViewModePerspective;
+    if (s.followVehicle) {
+        const int32_t frameWidth = tilted ? s.width() : gScreenWidth + 50;
+        const bool shifted = engine != nullptr && engine->HasRoute() && f->transform.screenRef.x != frameWidth / 2;
+        const int32_t x = shifted ? (s.width() - s.focusPanelWidth()) / 2 : s.width() / 2;
+        return {x, s.options().viewMode == 2 ? s.height() / 2 : 2 * s.height() / 3};
+    }
+    PixelPoint p;
+    f->transform.MapToScreen(vehicle, p);
+    return s.FrameToScreen(p);
+}
+
+}  // namespace
+
+bool ParseLatLon(const std::string& text, double* lat, double* lon) {
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    const std::string a = text.substr(0, comma), b = text.substr(comma + 1);
+    char* end = nullptr;
+    *lat = std::strtod(a.c_str(), &end);
+    if (a.empty() || end == a.c_str() || *end != '\0') return false;
+    *lon = std::strtod(b.c_str(), &end);
+    if (b.empty() || end == b.c_str() || *end != '\0') return false;
+    return std::isfinite(*lat) && std::isfinite(*lon) && std::fabs(*lat) <= 90 && std::fabs(*lon) <= 180;
+}
+
+// The one place the state line is put together: fields of behaviour the
+// screen does not have yet print 0.
+std::string StateLine(int64_t timeMs, const StateSources& src) {
+    char buf[512];
+    std::string line = "state t=" + std::to_string(timeMs);
+    const MapScreen* s = src.screen;
+    const int pages = GetPageCount();
+    const bool shown = s != nullptr && s->IsShown() && !s->startupMode &&
+                       (src.state == nullptr || src.state->pagesOverMap.load() == 0);
+    line += " shown=" + std::to_string(shown ? 1 : 0);
+    line += " pages=" + std::to_string(pages) + " top=" + PageClass(GetTopPage());
+    if (s == nullptr) return line;
+    const bool bar = s->buttonBarItem() != nullptr && s->buttonBarItem()->visible();
+    const bool volume = s->volumeBarItem() != nullptr && s->volumeBarItem()->visible();
+    const bool route = src.engine != nullptr && src.engine->HasRoute();
+    // Where the map goes with the last fix (the shared position trails it
+    // by a fix, and the drawn one waits for the render thread).
+    double lat = 0, lon = 0;
+    MapToDegrees(s->animEnd, &lon, &lat);
+    const MapPoint here{src.state != nullptr ? src.state->mapEast.load() : 0,
+                        src.state != nullptr ? src.state->mapNorth.load() : 0};
+    const int day = 0;  // the screen keeps no day/night state of its own yet
+    std::snprintf(buf, sizeof buf,
+                  " bar=%d volume=%d scale=%u target=%u heading=%d vheading=%d view=%d follow=%d lat=%.6f "
+                  "lon=%.6f route=%d recalc=%d day=%d warning=%d",
+                  bar ? 1 : 0, volume ? 1 : 0, s->scale, s->targetScale, s->viewHeading, s->vehicleHeading,
+                  s->options().viewMode, s->followVehicle != 0 ? 1 : 0, lat, lon, route ? 1 : 0,
+                  s->recalculating || s->restrictionRecalculating ? 1 : 0, day, s->warningShown != 0 ? 1 : 0);
+    line += buf;
+    const PixelPoint v = VehicleCentre(*s, src.engine, here);
+    line += " vehicle=" + std::to_string(v.x) + "," + std::to_string(v.y);
+    const ManeuverView& m = s->maneuvers[0];
+    const int32_t d = PanelDistance(m.distance, s->options().distanceUnit);
+    const char* panel = "none";
+    if (route) panel = s->showPanel == 0 ? "street" : NearForm(d) ? "near" : "normal";
+    const bool arrow = route && s->showPanel != 0;
+    line += std::string(" panel=") + panel;
+    line += " icon=" + std::to_string(arrow ? m.icon : -1);
+    line += " dist_m=" + std::to_string(route ? m.distance : 0);
+    line += " segments=" + std::to_string(arrow ? LitSegments(d) : 0);
+    auto text = [&m](int i) {
+        const size_t n = std::min<size_t>(m.lengths[static_cast<size_t>(i)], kManeuverTextChars);
+        return Escaped(std::u16string_view(m.texts[static_cast<size_t>(i)].data(), n));
+    };
+    line += " texts=\"" + (route ? text(0) + "|" + text(1) : std::string("|")) + "\"";
+    line += " remaining_m=" + std::to_string(route ? s->routeStatus.remainingDistance : 0);
+    line += " remaining_s=" + std::to_string(route ? s->routeStatus.remainingTime : 0);
+    AppendWidgetStateFields(*s, line);
+    return line;
+}
+
+DriveSession::DriveSession(const Wiring& wiring, DriveOptions options) : w_(wiring), o_(std::move(options)) {
+    if (w_.db != nullptr) viewOpen_ = view_.Open(w_.db) == 0;
+    paced_ = !o_.shotsDir.empty() && w_.replay != nullptr;
+    startMs_ = NowMs();
+}
+
+DriveSession::~DriveSession() {
+    if (viewOpen_) view_.Close();
+}
+
+int64_t DriveSession::NowMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void DriveSession::Attach() {
+    if (w_.screen == nullptr) return;
+    w_.screen->AddMessageHook(kMsgPositionUpdate, this, &DriveSession::OnPosition, 0);
+    w_.screen->AddMessageHook(kAnimationTimerMessage, this, &DriveSession::OnTick, 0);
+    w_.screen->AddMessageHook(kMsgDestinationRoute, this, &DriveSession::OnRoute, 0);
+    w_.screen->AddMessageHook(kMsgStateStep, this, &DriveSession::OnStateStep, 0);
+    if (!o_.shotsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o_.shotsDir, ec);
+        std::ofstream(std::filesystem::path(o_.shotsDir) / "shots.txt", std::ios::trunc);
+    }
+}
+
+void DriveSession::PrintState(int64_t timeMs) const {
+    const std::string line = StateLine(timeMs, {w_.screen, w_.engine, w_.state});
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int32_t DriveSession::OnPosition(void* user, const WndMsg&, intptr_t) {
+    auto* self = static_cast<DriveSession*>(user);
+    ++self->positions_;
+    self->MaybeRequestRoute();
+    return 1;
+}
+
+int32_t DriveSession::OnTick(void* user, const WndMsg&, intptr_t) {
+    static_cast<DriveSession*>(user)->Tick();
+    return 1;
+}
+
+int32_t DriveSession::OnRoute(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<DriveSession*>(user)->TakeRoute(msg.PayloadAs<Route>());
+    return 1;
+}
+
+int32_t DriveSession::OnStateStep(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<DriveSession*>(user)->PrintState(static_cast<int64_t>(msg.param1));
+    return 1;
+}
+
+// From the first matched position, once.
+void DriveSession::MaybeRequestRoute() {
+    if (o_.stops.empty() || routeAsked_ || w_.tracker == nullptr || !viewOpen_ || w_.worker == nullptr) return;
+    MatchedPosition m;
+    if (w_.tracker->GetMatchedPosition(&m) == 0 || m.matchType <= 0) return;
+    routeAsked_ = true;
+    from_ = {m.x, m.y};
+    candidates_.clear();
+    candidates_.push_back(FindWaypointCandidates(view_, from_));
+    for (const MapPoint& p : o_.stops) candidates_.push_back(FindWaypointCandidates(view_, p));
+    wideDiffers_ = false;
+    for (const auto& c : candidates_) {
+        if (c.empty()) {
+            std::printf("route status=%d no road near a point\n", kRouteNoRoute);
+            std::fflush(stdout);
+            return;
+        }
+        wideDiffers_ = wideDiffers_ || CloseCandidates(c).size() < c.size();
+    }
+    triedWide_ = false;
+    RequestRoute(false);
+}
+
+// First between the links close to each point; only when that gives no
+// route, between every candidate within reach (as the route tool does).
+bool DriveSession::RequestRoute(bool wide) {
+    RouteRequest* rq = RouteRequest::Create();
+    if (rq == nullptr) return false;
+    rq->SetOptions(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    rq->vehicleProfile = w_.vehicle;
+    rq->costMode = GetVehicleCostMode(w_.vehicle.format, rq->vehicleProfile);
+    for (const auto& c : candidates_) rq->waypoints.push_back(WaypointOf(wide ? c : CloseCandidates(c)));
+    w_.worker->Request(1, rq, w_.screen->windowId(), kMsgDestinationRoute, 0);
+    routeBusy_ = true;
+    return true;
+}
+
+void DriveSession::TakeRoute(Route* route) {
+    if (!routeBusy_) {
+        FreeRoute(route);
+        return;
+    }
+    routeBusy_ = false;
+    const int32_t status = route ? route->status : kRouteNoMemory;
+    if (status != 0 && status != kRouteNoMemory && wideDiffers_ && !triedWide_) {
+        triedWide_ = true;
+        FreeRoute(route);
+        RequestRoute(true);
+        return;
+    }
+    uint32_t length = 0, time = 0;
+    int32_t links = 0;
+    if (route != nullptr && status == 0) {
+        for (const RouteInstruction& in : route->instructions) length += in.length;
+        links = route->linkCount();
+        time = route->travelTime;
+    }
+    double fromLat, fromLon, toLat, toLon;
+    Middle(from_, &fromLat, &fromLon);
+    Middle(o_.stops.back(), &toLat, &toLon);
+    std::printf("route status=%d length_m=%u time_s=%u links=%d from=%.6f,%.6f to=%.6f,%.6f\n", status, length,
+                time, links, fromLat, fromLon, toLat, toLon);
+    std::fflush(stdout);
+    if (status != 0 || w_.installer == nullptr) {
+        FreeRoute(route);
+        return;
+    }
+    if (w_.engine != nullptr) passesAtInstall_ = w_.engine->passCount();
+    if (w_.installer->InstallRoute(route)) installedAt_ = NowMs();
+}
+
+void DriveSession::SendFix(size_t index) {
+    positionsAtSend_ = positions_;
+    fixesAtSend_ = w_.gps != nullptr ? w_.gps->GetFixCount() : 0;
+    guidingAtSend_ = w_.engine != nullptr && w_.engine->HasRoute();
+    passesAtSend_ = w_.engine != nullptr ? w_.engine->passCount() : 0;
+    sentAt_ = NowMs();
+    w_.replay->Send(index);
+}
+
+// The last fix went through positioning (and guidance, with a route), its
+// animation ended and its frame is shown.
+bool DriveSession::Settled() {
+    if (positions_ <= positionsAtSend_ || routeBusy_) return false;
+    if (w_.engine != nullptr) {
+        const uint32_t passes = w_.engine->passCount();
+        if (guidingAtSend_ && passes <= passesAtSend_) return false;
+        if (installedAt_ >= 0) {
+            if (passes <= passesAtInstall_ && NowMs() - installedAt_ < kFirstPassMs) return false;
+            installedAt_ = -1;
+        }
+    }
+    const MapScreen& s = *w_.screen;
+    if (s.followVehicle != 0 && s.animStep <= s.animSteps) return false;
+    MapRenderer* r = s.mapRenderer();
+    return r == nullptr || !r->ready() || (!r->IsBusy() && !r->HasFrameNotice());
+}
+
+void DriveSession::Tick() {
+    if (!paced_ || done_) return;
+    if (!started_) {
+        if (w_.screen->startupMode || w_.gps == nullptr || !w_.gps->IsReaderRunning()) return;
+        started_ = true;
+        if (w_.replay->fixCount() == 0) {
+            done_ = true;
+            return;
+        }
+        SendFix(next_);
+        return;
+    }
+    if (w_.gps != nullptr && w_.gps->GetFixCount() == fixesAtSend_ && NowMs() - sentAt_ > kResendMs) {
+        SendFix(next_);
+        return;
+    }
+    if (!Settled()) return;
+    Shoot();
+    if (++next_ < w_.replay->fixCount()) {
+        SendFix(next_);
+        return;
+    }
+    done_ = true;
+    std::printf("shots done n=%d\n", shots_);
+    std::fflush(stdout);
+    // The drive is over: the program ends as a user's close would end it.
+    RequestAppStop();
+}
+
+void DriveSession::Shoot() {
+    w_.screen->PaintViewNow();
+    char name[32];
+    std::snprintf(name, sizeof name, "%04d.png", shots_ + 1);
+    const std::filesystem::path dir(o_.shotsDir);
+    if (w_.display != nullptr && w_.display->Pixels() != nullptr) {
+        auto png = platform::CreateHeadlessScreen(w_.display->Width(), w_.display->Height());
+        png->Present(w_.display->Pixels(), w_.display->Width(), w_.display->Height(), w_.display->Width());
+        if (!png->SavePng((dir / name).string())) DebugPrintf("cannot write %s", (dir / name).c_str());
+    }
+    std::ofstream out(dir / "shots.txt", std::ios::app);
+    out << StateLine(NowMs() - startMs_, {w_.screen, w_.engine, w_.state}) << "\n";
+    ++shots_;
+}
+
+}  // namespace nav::app
