@@ -524,6 +524,19 @@ bool OwnRoute::HasNextLeg() const { return entry_ && currentLeg() + 1 < entry_->
 
 bool OwnRoute::HasUnplannedLeg() const { return entry_ && legsPlanned() < entry_->pointCount; }
 
+int OwnRoute::AdvanceToNextPoint(Route** nextRoute) {
+    *nextRoute = nullptr;
+    const int g = currentLeg();
+    if (!entry_ || g < 0 || g + 1 >= entry_->pointCount) return -1;
+    entry_->points[static_cast<size_t>(g)].state = kStopReached;
+    if (list_ && loadedIndex_ >= 0) list_->SetPointState(loadedIndex_, g, kStopReached, 1);
+    // Leg g is installed in the engine, which owns it now.
+    (void)TakeLegRoute(g);
+    *nextRoute = TakeLegRoute(g + 1);
+    SetLegsPlanned(std::max(legsPlanned(), g + 1), g + 1);
+    return 1;
+}
+
 void OwnRoute::SetStartName(const char16_t* units, size_t count) {
     if (!entry_) return;
     SetShortName(&entry_->startName, units, static_cast<uint32_t>(count), 0);
