@@ -13,6 +13,7 @@
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/guidance/guide_state.h"
+#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/navi_engine.h"
@@ -132,6 +133,16 @@ std::u16string ReadName(ByteReader& r) {
     return s;
 }
 
+// A one-way link in its direction, any other both ways (start to end
+// first).
+std::vector<LinkRef> DirectedLinks(RoadView& view, LinkRef link) {
+    const uint16_t index = link.index();
+    const uint16_t ways = view.LoadTileForLink(link) == 0 ? view.GetLinkOneWay(index) : 0;
+    if (ways == kDirStartToEnd || ways == kDirEndToStart) return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | ways)}};
+    return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirStartToEnd)},
+            LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirEndToStart)}};
+}
+
 bool ReadLinks(ByteReader& r, size_t count, size_t slots, std::vector<LinkRef>* out) {
     if (count > slots) return false;
     ByteReader area = r.takeReader(slots * 6);
@@ -214,6 +225,10 @@ void MapScreen::RemoveRouteHooks() {
         RemoveMessageHook(routePageResult_, this, routePageHook_, 0);
         routePageHook_ = nullptr;
     }
+    // A page still open outlives the screen: it must not call back.
+    if (routePage_ != nullptr && routePageDestroy_ != nullptr)
+        routePage_->RemoveMessageHook(MSG_DESTROY, this, routePageDestroy_, reinterpret_cast<intptr_t>(routePage_));
+    routePage_ = nullptr;
     routeHooks_ = false;
 }
 
@@ -316,8 +331,7 @@ void MapScreen::OnRestrictionCheckTimer() {
     Hide();
     auto* box = MessageBoxPage::ById(kRestrictionQuestionText, 2, 0, gMessageBoxWidth);
     box->Show();
-    box->AddMessageHook(MSG_DESTROY, this, &MapScreen::OnRestrictionBoxHook, reinterpret_cast<intptr_t>(box));
-    routePage_ = box;
+    WatchRoutePage(box, &MapScreen::OnRestrictionBoxHook);
 }
 
 RouteRequest* MapScreen::RestrictionRequest() {
@@ -385,13 +399,17 @@ void MapScreen::OnRestrictionRouteResult(Route* route) {
 
 // ---- Resuming at start-up ----
 
-void MapScreen::ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult) {
+void MapScreen::WatchRoutePage(Page* page, MessageHookFn onDestroy) {
     routePage_ = page;
-    if (onResult != nullptr) {
-        routePageResult_ = resultType;
-        routePageHook_ = onResult;
-        AddMessageHook(resultType, this, onResult, 0);
-    }
+    routePageDestroy_ = onDestroy;
+    page->AddMessageHook(MSG_DESTROY, this, onDestroy, reinterpret_cast<intptr_t>(page));
+}
+
+void MapScreen::ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult) {
+    WatchRoutePage(page, &MapScreen::OnProgressPageHook);
+    routePageResult_ = resultType;
+    routePageHook_ = onResult;
+    AddMessageHook(resultType, this, onResult, 0);
 }
 
 void MapScreen::CloseRoutePage() {
@@ -399,11 +417,7 @@ void MapScreen::CloseRoutePage() {
     routePageHook_ = nullptr;
     if (routePage_ != nullptr) routePage_->Destroy();
     routePage_ = nullptr;
-    if (!PageOpen() || services_.state == nullptr) {
-        Show();
-        return;
-    }
-    services_.state->pagesOverMap.fetch_sub(1);
+    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Show();
     Refresh();
 }
@@ -415,8 +429,7 @@ void MapScreen::OfferRouteResume() {
         Hide();
         auto* ctrl = new NextStopCtrl(plan->entry()->stopCount, FirstOpenViaPoint(plan));
         ctrl->Show();
-        ctrl->AddMessageHook(MSG_DESTROY, this, &MapScreen::OnResumePlanHook, reinterpret_cast<intptr_t>(ctrl));
-        routePage_ = ctrl;
+        WatchRoutePage(ctrl, &MapScreen::OnResumePlanHook);
         return;
     }
     const LastRouteRecord* last = routeServices_.lastRoute;
@@ -426,8 +439,7 @@ void MapScreen::OfferRouteResume() {
     Hide();
     auto* box = MessageBoxPage::ById(kResumeLastRouteText, 2, 0, 212);
     box->Show();
-    box->AddMessageHook(MSG_DESTROY, this, &MapScreen::OnResumeLastRouteHook, reinterpret_cast<intptr_t>(box));
-    routePage_ = box;
+    WatchRoutePage(box, &MapScreen::OnResumeLastRouteHook);
 }
 
 void MapScreen::OnResumePlanAnswer(int32_t answer) {
@@ -482,17 +494,29 @@ void MapScreen::OnResumeLastRouteAnswer(int32_t result) {
     LinkRef origin;
     if (rq != nullptr && SnapToRoad(*ownRoads, here, &origin) == 0) {
         const int32_t percent = LinkPercentOfPoint(*ownRoads, origin, here);
-        rq->SetOrigin(origin, percent);
-        rq->SetDestination(last->destLink, last->destCode);
+        for (const LinkRef& l : DirectedLinks(*ownRoads, origin)) rq->SetOrigin(l, percent);
+        for (const LinkRef& l : DirectedLinks(*ownRoads, last->destLink)) rq->SetDestination(l, last->destCode);
+        // Every via link is a candidate of the one via point.
         for (const LinkRef& v : last->viaLinks) rq->InsertVia(v, 100, 0);
         for (const LinkRef& x : last->excludedLinks) rq->AddExcludedLink(x);
         if (!last->detourLinks.empty())
             rq->AddDetourLinks(static_cast<int>(last->detourLinks.size()), last->detourLinks.data());
+        MetricVehicleProfile form;
+        form.classCode = kNoVehicleClass;
+        if (services_.state != nullptr && services_.settings != nullptr &&
+            services_.state->vehicleProfileSwitch.load() != 0) {
+            MetricVehicleProfile current;
+            if (services_.settings->GetCurrentProfileMetric(&current)) form = current;
+        }
+        const MapHeader* header = services_.db != nullptr ? GetMapHeader(services_.db) : nullptr;
+        form.format = header != nullptr ? static_cast<uint8_t>(header->mapType()) : 0;
+        rq->SetVehicleProfile(form);
         const uint32_t now = services_.state != nullptr && services_.state->clockSetFromGps.load() != 0
                                  ? GetUnixTime(nullptr)
                                  : 0;
-        rq->SetOptions(last->routeOptions[0], last->routeOptions[1], last->routeOptions[2], 0, 1,
-                       now == kUnixTimeFailed ? 0 : now, last->avoidMask, 0, 0, last->avoidFlag, last->timeRestricted);
+        rq->SetOptions(last->routeOptions[0], last->routeOptions[1], last->routeOptions[2],
+                       GetVehicleCostMode(form.format, form), 1, now == kUnixTimeFailed ? 0 : now, last->avoidMask, 0,
+                       0, last->avoidFlag, last->timeRestricted);
     } else {
         RouteRequest::Free(rq);
         rq = nullptr;
@@ -525,10 +549,12 @@ void MapScreen::OnResumeRouteResult(Route* route) {
             const int next = plan->legsPlanned();
             if (next < plan->entry()->stopCount) {
                 // The plan goes on with its next leg on the same page.
-                plan->SetLegDepartureTime(next);
                 auto* page = static_cast<RouteProgressPage*>(routePage_);
-                page->SetStopText(plan->stopName(next));
-                if (page->Start(services_.worker, plan->ReleaseLegRequest(next), windowId())) return;
+                if (page != nullptr) {
+                    plan->SetLegDepartureTime(next);
+                    page->SetStopText(plan->stopName(next));
+                    if (page->Start(services_.worker, plan->ReleaseLegRequest(next), windowId())) return;
+                }
             }
             InstallPlanLeg();
         }
@@ -550,8 +576,8 @@ void MapScreen::OnNextStopAnswer(int32_t result) {
         if (PlanActive(plan) && plan->currentLeg() + 1 < plan->entry()->stopCount) {
             const int next = plan->currentLeg() + 1;
             if (plan->ReplanFromNextStop(plan->entry()->stops[static_cast<size_t>(next)].options) == 1) {
+                // The question's page count stays for the calculation page.
                 planStartStop_ = plan->currentLeg();
-                if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
                 Hide();
                 auto* page = new RouteProgressPage(plan->stopName(planStartStop_));
                 page->Show();
@@ -563,6 +589,7 @@ void MapScreen::OnNextStopAnswer(int32_t result) {
         }
         if (PlanActive(plan)) plan->Finish();
     }
+    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Show();
     if (!PageOpen()) Refresh();
 }
@@ -579,6 +606,12 @@ void MapScreen::OnNextLegResult(Route* route) {
 }
 
 // ---- Hooks ----
+
+int32_t MapScreen::OnProgressPageHook(void* user, const WndMsg&, intptr_t extra) {
+    auto* self = static_cast<MapScreen*>(user);
+    if (self->routePage_ == reinterpret_cast<Page*>(extra)) self->routePage_ = nullptr;
+    return 0;
+}
 
 int32_t MapScreen::OnRerouteHook(void* user, const WndMsg& msg, intptr_t) {
     static_cast<MapScreen*>(user)->OnRerouteResult(msg.PayloadAs<Route>());

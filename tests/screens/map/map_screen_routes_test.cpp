@@ -249,16 +249,15 @@ TEST_F(MapScreenRoutes, AnOffRouteFixAsksOnceAndTheNewRouteIsInstalled) {
 
 TEST_F(MapScreenRoutes, ACancelledSearchIsFreedAndTheOldRouteStays) {
     Make();
-    const MatchedPosition off = LeaveTheRoute();
+    (void)LeaveTheRoute();
     const LinkRef before = FirstRouteLink();
-    ASSERT_TRUE(screen_->CheckOffRoute(off));
-    // The worker's answer arrives as a cancelled search: a newer request
-    // replaced the running one before it finished.
-    ASSERT_TRUE(PumpUntil([&] { return rerouteResults_.load() == 1; }));
-    Route* cancelled = CreateRoute(nullptr);
-    cancelled->status = -203;
+    // A recalculation runs; its answer is a search cancelled by a newer
+    // request. (Under the sanitizer a route not freed fails the run.)
     screen_->recalculating = true;
     screen_->UpdateFollowFlag();
+    ASSERT_EQ(screen_->followVehicle, 0);
+    Route* cancelled = CreateRoute(RouteRequest::Create());
+    cancelled->status = -203;
     WndMsg msg;
     msg.type = kMsgOffRouteCalculated;
     msg.windowId = screen_->windowId();
@@ -267,18 +266,8 @@ TEST_F(MapScreenRoutes, ACancelledSearchIsFreedAndTheOldRouteStays) {
     Pump();
     EXPECT_FALSE(screen_->Recalculating());
     EXPECT_EQ(screen_->followVehicle, 1);
-    EXPECT_TRUE(engine_.HasRoute());
-    // (The worker's own answer may have replaced the first route; the
-    // cancelled one changes nothing after it.)
-    const LinkRef now = FirstRouteLink();
-    screen_->recalculating = true;
-    Route* again = CreateRoute(nullptr);
-    again->status = -203;
-    msg.SetPayload(again);
-    WmPostMessage(&msg);
-    Pump();
-    EXPECT_TRUE(LinkRefEqual(now, FirstRouteLink()));
-    (void)before;
+    ASSERT_TRUE(engine_.HasRoute());
+    EXPECT_TRUE(LinkRefEqual(before, FirstRouteLink()));
 }
 
 TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
@@ -367,6 +356,53 @@ TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
     EXPECT_TRUE(screen_->IsShown());
 }
 
+TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
+    SaveFiles files;
+    UserDataStore data;
+    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
+    RoadView view;
+    ASSERT_EQ(0, view.Open(session_->db()));
+    PlanEnvironment env;
+    env.store = &data;
+    env.view = &view;
+    RoutePlan plan(tables_.get(), kRouteTimeScale);
+    plan.Init(env);
+    PlanEntry e;
+    e.start = Map({0, 20});
+    for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
+    // Stored as not active, so start-up offers nothing; driven now.
+    plan.list()->Add(e, false);
+    e.active = 1;
+    ASSERT_EQ(plan.LoadAndPlan(0, e), 1);
+    Make(&plan);
+    ASSERT_EQ(screen_->routePage(), nullptr);
+    ASSERT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {0, 700}}), true, 0, kSideUnknown, 0, true, true));
+
+    // The driver answers the next-stop question with no: the map returns.
+    state_.pagesOverMap = 1;
+    screen_->Hide();
+    screen_->OnNextStopAnswer(0);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_EQ(plan.currentLeg(), 0);
+
+    // Yes: the leg from the next stop is calculated and guided.
+    state_.pagesOverMap = 1;
+    screen_->Hide();
+    screen_->OnNextStopAnswer(1);
+    EXPECT_EQ(screen_->planStartStop(), 1);
+    EXPECT_NE(screen_->routePage(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    ASSERT_TRUE(engine_.HasRoute());
+    route::SnappedPoint to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    const std::vector<LinkRef> ends = engine_.GetDestinationLinks();
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().index(), to.link.index());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+}
+
 TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
     LastRouteRecord last;
     last.kind = 1;
@@ -387,6 +423,70 @@ TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
     EXPECT_EQ(last.routeActive, 0);
     EXPECT_EQ(savedActive_, std::vector<uint8_t>{0});
     EXPECT_EQ(state_.pagesOverMap.load(), 0);
+}
+
+TEST_F(MapScreenRoutes, AnAcceptedLastRouteIsCalculatedAndGuided) {
+    route::SnappedPoint to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    LastRouteRecord last;
+    last.kind = 1;
+    last.routeActive = 1;
+    last.destLink = to.link;
+    last.destCode = 50;
+    gAppRecord.features.mapScreen400 = 1;
+    Make(nullptr, &last);
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+    box->Close(0);
+    Pump();
+    // The calculation page shows until the route arrives; then guidance
+    // runs to the remembered destination and the map is back.
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    ASSERT_TRUE(engine_.HasRoute());
+    const std::vector<LinkRef> ends = engine_.GetDestinationLinks();
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().index(), to.link.index());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_TRUE(savedActive_.empty());
+}
+
+TEST_F(MapScreenRoutes, NoHookOutlivesTheScreen) {
+    Make();
+    Route* r = TheTown().Calc({{0, 20}, {1400, 2200}});
+    ASSERT_NE(r, nullptr);
+    r->request->useTimeRestrictions = 1;
+    ASSERT_EQ(1, engine_.SetRoute(r, true, 0, kSideUnknown, 0, true, true));
+    source_.Push({0, 1400}, 0);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
+    screen_->ArmRestrictionCheck();
+    ASSERT_TRUE(screen_->restrictionTimerRunning());
+    LastRouteRecord last;
+    last.kind = 1;
+    last.routeActive = 1;
+    MapScreen::RouteHandlerServices services;
+    services.lastRoute = &last;
+    screen_->SetRouteHandlerServices(services);
+    gAppRecord.features.mapScreen400 = 1;
+    screen_->OfferRouteResume();
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+
+    // The screen goes first; the question and the worker's answers find
+    // nothing of it (the sanitizer fails a call into the freed screen).
+    const uint16_t window = screen_->windowId();
+    screen_->Destroy();
+    Pump();
+    box->Close(0);
+    Pump();
+    for (uint32_t type : {kMsgOffRouteCalculated, kMsgRestrictionRerouteCalculated, uint32_t{316}}) {
+        WndMsg msg;
+        msg.type = type;
+        msg.windowId = window;
+        WmPostMessage(&msg);
+    }
+    Pump();
+    EXPECT_EQ(last.routeActive, 1);
 }
 
 // ---- The stored record ----

@@ -246,6 +246,9 @@ private:
     bool ReroutePrerequisites() const;
     void StopRestrictionTimer();
     RouteRequest* RestrictionRequest();
+    // The page is watched until its window goes (the hook's extra value is
+    // the page).
+    void WatchRoutePage(Page* page, MessageHookFn onDestroy);
     void ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult);
     void CloseRoutePage();
     void InstallPlanLeg();
@@ -257,6 +260,7 @@ private:
     static int32_t OnResumeLastRouteHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnResumeRouteHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnNextLegHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnProgressPageHook(void* user, const WndMsg& msg, intptr_t extra);
     RouteHandlerServices routeServices_;
     std::unique_ptr<OffRouteRecalc> reroute_;
     bool routeHooks_ = false;
@@ -264,6 +268,7 @@ private:
     int32_t restrictionTimer_ = -1;
     int planStartStop_ = 0;
     Page* routePage_ = nullptr;
+    MessageHookFn routePageDestroy_ = nullptr;
     uint32_t routePageResult_ = 0;
     MessageHookFn routePageHook_ = nullptr;
 
