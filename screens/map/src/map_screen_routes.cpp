@@ -15,6 +15,7 @@
 #include "nav/guidance/guide_state.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/route_plan.h"
@@ -302,6 +303,7 @@ void MapScreen::OnRestrictionCheckTimer() {
     engine()->GetRouteStatus(&s);
     if (s.routeMatch == -1 || !ownRoads) return;
     int index = -1;
+    std::string detail;
     {
         RouteHold hold(*engine());
         const Route* r = hold.route();
@@ -319,6 +321,18 @@ void MapScreen::OnRestrictionCheckTimer() {
                                       &value, services_.costTables) != 1) {
             return;
         }
+        // The restriction in words: its zone is the link's value, its
+        // expression the code found.
+        const LinkRef& hit = r->links[static_cast<size_t>(from + index)];
+        int32_t tile = -1;
+        if (net.LoadTile(hit.column, hit.row, 4, &tile) == 0) {
+            if (const RoadNetLevel* level = net.LevelReader(hit.index())) {
+                char text[129] = {};
+                if (level->FormatTimeRestrictionEx(value, code, now == kUnixTimeFailed ? 0 : now,
+                                                   kRestrictionTimeWindow, text, 128) > 0)
+                    detail = text;
+            }
+        }
     }
     // One question per restricted road: no further checks until answered.
     recalculationAllowed_ = false;
@@ -329,7 +343,9 @@ void MapScreen::OnRestrictionCheckTimer() {
     }
     if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
     Hide();
-    auto* box = MessageBoxPage::ById(kRestrictionQuestionText, 2, 0, gMessageBoxWidth);
+    std::string message = GetTextC(kRestrictionQuestionText);
+    if (!detail.empty()) message += "\n- " + detail;
+    auto* box = new MessageBoxPage(message.c_str(), 2, 0, gMessageBoxWidth);
     box->Show();
     WatchRoutePage(box, &MapScreen::OnRestrictionBoxHook);
 }

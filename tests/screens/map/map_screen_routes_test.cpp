@@ -26,6 +26,7 @@
 #include "nav/screens/map/map_screen.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/ui/message_box.h"
+#include "nav/ui/text_label.h"
 #include "nav/userdata/user_data_store.h"
 #include "toolkit_fixture.h"
 
@@ -293,6 +294,11 @@ TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(screenVoice_.lists, std::vector<std::string>{"tmc_alert"});
+    ASSERT_NE(box->textLabel, nullptr);
+    std::string shown;
+    for (char16_t c : box->textLabel->text()) shown += static_cast<char>(c);
+    // The question names the closing hours under the message text.
+    EXPECT_NE(shown.find("\n- 00:00~23:59"), std::string::npos) << shown;
     EXPECT_EQ(state_.pagesOverMap.load(), 1);
     EXPECT_FALSE(screen_->IsShown());
     EXPECT_FALSE(screen_->restrictionTimerRunning());
