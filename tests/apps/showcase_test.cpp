@@ -531,7 +531,7 @@ TEST_F(ShowcaseRun, BrowseMapDragPickPreviewAndReturn) {
                      {"chains=1"}});
     cases.push_back({"pointview:48.0092,8.0050:5000", "480x272", "3000 tap 240 136\n3300 SHOT pointview_480\n3600 quit\n",
                      {}, {}});
-    for (const char* bad : {"browse", "browse:4", "browse:0:91,8", "pointview", "linkset:48,8"})
+    for (const char* bad : {"browse", "browse:5", "browse:0:91,8", "pointview", "linkset:48,8"})
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     RunAll(cases);
 
@@ -552,4 +552,24 @@ TEST_F(ShowcaseRun, BrowseMapDragPickPreviewAndReturn) {
     ASSERT_GE(views, 2);
     const double metres = (lastLon - firstLon) * 111320.0 * std::cos(lat * M_PI / 180);
     EXPECT_NEAR(metres, 200 * 5000 / 2952.7559, 3.0);
+}
+
+// Drawing an own route on the demo town's card: a point on Kirchgasse
+// west of the start picked and added (the first point, its marker), a
+// point on Tannenweg added (a leg), the shot, then undo. The screenshots are CI artefacts.
+TEST_F(ShowcaseRun, BrowseMapDrawsAnOwnRoute) {
+    std::vector<Case> cases;
+    cases.push_back({"browse:4:48.0092,8.0050:5000", "800x480",
+                     "3000 tap 300 240\n3400 tap 458 445\n3800 tap 453 180\n4200 tap 458 445\n"
+                     "6500 SHOT ownroute_800\n6800 tap 275 445\n7300 quit\n",
+                     {},
+                     {"showcase ownroute first lat=48.009", "showcase ownroute leg n=1 status=0 ",
+                      "showcase ownroute undo points=1 legs=0", "showcase browse closed cancelled=0"}});
+    cases.push_back({"browse:4:48.0092,8.0050:5000", "480x272",
+                     "3000 tap 180 136\n3400 tap 275 252\n3800 tap 293 76\n4200 tap 275 252\n"
+                     "6500 SHOT ownroute_480\n6800 tap 165 252\n7300 quit\n",
+                     {},
+                     {"showcase ownroute first lat=48.009", "showcase ownroute leg n=1 status=0 ",
+                      "showcase ownroute undo points=1 legs=0"}});
+    RunAll(cases);
 }

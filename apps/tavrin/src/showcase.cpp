@@ -14,6 +14,7 @@
 #include "nav/mapdb/level_tile_view.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/route_line_painter.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
@@ -1034,7 +1035,9 @@ public:
     ~BrowseShowcase() override {
         SetMapControlFactory(nullptr);
         factory_.reset();
+        if (routeLine_) renderer_->RemovePainter(routeLine_.get(), 1);
         renderer_.reset();
+        routeLine_.reset();
         geometry_.Close();
         readers_.Close();
     }
@@ -1052,6 +1055,13 @@ public:
         if (renderer_->Init(o, std::make_unique<MapScreenStyles>(nullptr, gScreenWidth, gScreenHeight), pgMapDb,
                             std::make_unique<DisplayLayerDrawer>()) != 0)
             return false;
+        // The engine's route (an own route drawn in mode 4), as the map
+        // screen draws it.
+        routeLine_ = std::make_unique<RouteLinePainter>();
+        routeLine_->SetEngine(pgNaviEngine);
+        routeLine_->SetPlans(pgRoutePlan, pgOwnRoute);
+        routeLine_->SetPlanDriven(true);
+        renderer_->AddPainter(routeLine_.get(), 1);
         context_.renderer = renderer_.get();
         context_.levels = renderer_->styles();
         context_.roads = &readers_.roads;
@@ -1062,6 +1072,15 @@ public:
         context_.placeTable = &readers_.placeTable;
         context_.linkCapacity = GetMaxLevelSize(geometry_);
         context_.opener = this;
+        // Own routes (mode 4) on the program's own route, worker and engine.
+        context_.own.route = pgOwnRoute;
+        context_.own.plan = pgRoutePlan;
+        context_.own.engine = pgNaviEngine;
+        context_.own.worker = pgRouteWorker;
+        context_.own.truckFeature = gAppRecord.features.truck != 0;
+        context_.own.state = pgSharedState;
+        context_.own.settings = pgSettings;
+        context_.own.pinEntered = &pinEntered_;
         factory_ = std::make_unique<BrowseControlFactory>(context_);
         SetMapControlFactory(factory_.get());
         SetBrowseLineSink(&Line);
@@ -1096,8 +1115,10 @@ private:
     search::MapReaders readers_;
     RoadGeometry geometry_;
     std::unique_ptr<MapRenderer> renderer_;
+    std::unique_ptr<RouteLinePainter> routeLine_;
     BrowseContext context_;
     std::unique_ptr<BrowseControlFactory> factory_;
+    bool pinEntered_ = false;
 };
 
 BrowseShowcase* gBrowse = nullptr;
@@ -1120,9 +1141,9 @@ bool CheckBrowse(const std::vector<std::string>& p, std::string* error) {
     const std::string& name = p[0];
     bool ok = false;
     if (name == "browse") {
-        ok = p.size() >= 2 && p.size() <= 4 && ParseInt(p[1], &n) && n >= 0 && n <= 3 &&
+        ok = p.size() >= 2 && p.size() <= 4 && ParseInt(p[1], &n) && n >= 0 && n <= 4 &&
              (p.size() < 3 || ParseLatLon(p[2], nullptr)) && (p.size() < 4 || (ParseInt(p[3], &n) && n > 0));
-        if (!ok) *error = "browse:MODE[:LAT,LON[:SCALE]] with MODE 0 to 3";
+        if (!ok) *error = "browse:MODE[:LAT,LON[:SCALE]] with MODE 0 to 4";
     } else if (name == "pointview") {
         ok = (p.size() == 2 || p.size() == 3) && ParseLatLon(p[1], nullptr) &&
              (p.size() < 3 || (ParseInt(p[2], &n) && n > 0));
@@ -1274,7 +1295,8 @@ const char* ShowcaseHelp() {
            "  keypad, options:N, checkpage, titled  the list-page builders\n"
            "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n"
            "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n"
-           "  browse:MODE[:LAT,LON[:SCALE]]  the browse map in mode 0 to 3 (default the\n"
+           "  browse:MODE[:LAT,LON[:SCALE]]  the browse map in mode 0 to 4, 4 drawing an\n"
+           "                     own route (default the\n"
            "                     map's default position at 1:10000)\n"
            "  pointview:LAT,LON[:SCALE]  the map point view\n"
            "  linkset:LAT,LON:LAT,LON    the car route between the points as a preview\n";

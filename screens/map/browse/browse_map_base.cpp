@@ -40,6 +40,11 @@ const char* BrowsePageName(BrowsePageKind kind) {
         case BrowsePageKind::kHomeOffice: return "home_office";
         case BrowsePageKind::kPosition: return "position";
         case BrowsePageKind::kPositionDetail: return "position_detail";
+        case BrowsePageKind::kSearchForm: return "search_form";
+        case BrowsePageKind::kRouteSummary: return "route_summary";
+        case BrowsePageKind::kVehicleSummary: return "vehicle_summary";
+        case BrowsePageKind::kVehicleDims: return "vehicle_dims";
+        case BrowsePageKind::kPinKeypad: return "pin_keypad";
     }
     return "?";
 }

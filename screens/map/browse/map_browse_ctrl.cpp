@@ -9,6 +9,7 @@
 #include "nav/mapdb/road_texts.h"
 #include "nav/render/draw_styles.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/marker_painter.h"
 #include "nav/screens/map/browse/overlay_painters.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
@@ -88,9 +89,29 @@ MapBrowseCtrl::MapBrowseCtrl(Widget* parent, int32_t x, int32_t y, int32_t width
       nearby_(args.searchEnabled ? context.features : nullptr,
               args.searchEnabled ? context.pois : nullptr) {
     if (context_.camera != nullptr) context_.camera->SetBrowsing(1);
-    startMarked_ = mode_ == kBrowseModePick || mode_ == kBrowseModePreview;
+    startMarked_ = mode_ == kBrowseModePick || mode_ == kBrowseModePreview || mode_ == kBrowseModeOwnRoute;
 
     MakeZoomAndClose(this, &MapBrowseCtrl::OnClicked);
+    if (mode_ == kBrowseModeOwnRoute) {
+        MakeRouteButtons();
+    } else {
+        MakeLabelAndAction(width);
+    }
+
+    highlight_ = std::make_unique<PointListPainter>(context_.linkCapacity);
+    if (renderer() != nullptr) renderer()->AddPainter(highlight_.get(), kBrowseOverlayPass);
+    pickedNameId_ = -1;
+    MakeTrafficMarkers();
+
+    if (startMarked_) {
+        pickedPoint_ = startPoint_;
+        SetPickedPoint(mode_ == kBrowseModeOwnRoute);
+    }
+    AddMessageHook(kBrowseFrameMessage, this, &MapBrowseCtrl::OnFrameReady, 0);
+    if (mode_ == kBrowseModeOwnRoute) StoreActiveOwnRouteAway();
+}
+
+void MapBrowseCtrl::MakeLabelAndAction(int32_t width) {
     const bool wide = gScreenWidth == 800;
     const int32_t actionWidth = wide ? 176 : 104;
     MakeAddressLabel(width - actionWidth - closeWidth() - 5);
@@ -106,20 +127,11 @@ MapBrowseCtrl::MapBrowseCtrl(Widget* parent, int32_t x, int32_t y, int32_t width
     actionButton_->SetFont("VERA_SANS_B", wide ? 24 : 14, wide ? 24 : 14);
     actionButton_->AddEventHandler("clicked", this, &MapBrowseCtrl::OnClicked, 3);
     actionButton_->Show();
-
-    highlight_ = std::make_unique<PointListPainter>(context_.linkCapacity);
-    if (renderer() != nullptr) renderer()->AddPainter(highlight_.get(), kBrowseOverlayPass);
-    pickedNameId_ = -1;
-
-    if (startMarked_) {
-        pickedPoint_ = startPoint_;
-        SetPickedPoint(false);
-    }
-    AddMessageHook(kBrowseFrameMessage, this, &MapBrowseCtrl::OnFrameReady, 0);
 }
 
 MapBrowseCtrl::~MapBrowseCtrl() {
     RemoveMessageHook(kBrowseFrameMessage, this, &MapBrowseCtrl::OnFrameReady, 0);
+    ForgetPendingLeg();
     BrowseLine("browse closed cancelled=" + std::to_string(cancelled_ ? 1 : 0) + " " +
                BrowseDegrees(pickedPoint_) + " link=" + PickedLinkText() +
                " name_id=" + std::to_string(pickedNameId_));
@@ -128,6 +140,7 @@ MapBrowseCtrl::~MapBrowseCtrl() {
         if (highlight_) r->RemovePainter(highlight_.get(), kBrowseOverlayPass);
         if (overlay_) r->RemovePainter(overlay_.get(), kBrowseOverlayPass);
     }
+    RemoveTrafficMarkers();
     if (context_.camera != nullptr) context_.camera->SetBrowsing(0);
 }
 
@@ -174,7 +187,10 @@ void MapBrowseCtrl::OnClicked(void* self, const char*, void*, intptr_t which) {
 }
 
 void MapBrowseCtrl::OnViewButton(int which) {
-    if (which == 2) cancelled_ = true;
+    if (which == 2) {
+        cancelled_ = true;
+        if (ownRouteStarted_) CloseOwnRoute();
+    }
     BrowseMapBase::OnViewButton(which);
 }
 
@@ -194,7 +210,7 @@ void MapBrowseCtrl::HideHighlight() {
 
 // ---- Picking ------------------------------------------------------------------
 
-int MapBrowseCtrl::SetPickedPoint(bool) {
+int MapBrowseCtrl::SetPickedPoint(bool initial) {
     int64_t nameId = -1;
     const bool road = DescribePickedPoint(&pickedLink_, &nameId);
     roadPicked_ = road;
@@ -202,6 +218,7 @@ int MapBrowseCtrl::SetPickedPoint(bool) {
     if (addressLabel_ != nullptr)
         addressLabel_->SetTextW(roadName_.data(), static_cast<int32_t>(roadName_.size()), nullptr);
     infoVisible_ = true;
+    if (mode_ == kBrowseModeOwnRoute && !initial) EnableRouteButton(kRouteButtonAdd, true);
     ReportPick();
     if (road && context_.roads != nullptr) {
         highlight_->SetLink(*context_.roads, pickedLink_);
@@ -226,24 +243,27 @@ void MapBrowseCtrl::ReportPick() {
 int32_t MapBrowseCtrl::OnPaint(const WndMsg& msg) {
     MapWidget::OnPaint(msg);
     const int32_t actionWidth = gScreenWidth == 800 ? 176 : 104;
-    DrawBarAndCorners(width() - actionWidth - closeWidth() - 3);
-    if (startMarked_ && renderer() != nullptr) {
-        const RenderedFrame* f = renderer()->GetFrontFrame();
-        int32_t w = 0, h = 0;
-        GetImageSize(decoSet_, kStartPinFrame, &w, &h);
-        PixelPoint at;
-        if (f != nullptr && f->transform.MapToScreen(startPoint_, at) >= 0) {
-            const PixelPoint s = FrameToScreen(at);
-            const int32_t left = s.x - w / 2, top = s.y - h;
-            if (left > 0 && left < width() && top > 0 && s.y < mapHeight())
-                DrawImage(left, top, decoSet_, kStartPinFrame);
-        }
-    }
+    DrawBarAndCorners(mode_ == kBrowseModeOwnRoute ? -1 : width() - actionWidth - closeWidth() - 3);
+    if (startMarked_) DrawMarkerAt(startPoint_, decoSet_, kStartPinFrame);
+    if (mode_ == kBrowseModeOwnRoute) DrawOwnRouteExtras();
     if (infoVisible_) {
         const bool wide = gScreenWidth == 800;
         DrawCoordinateBox(width() - (wide ? 220 : 130), wide ? 215 : 125, 70);
+        if (mode_ == kBrowseModeOwnRoute) DrawRoadNameBox();
     }
     return 0;
+}
+
+void MapBrowseCtrl::DrawMarkerAt(MapPoint point, int32_t set, int32_t frame) {
+    const RenderedFrame* f = renderer() != nullptr ? renderer()->GetFrontFrame() : nullptr;
+    int32_t w = 0, h = 0;
+    GetImageSize(set, frame, &w, &h);
+    PixelPoint at;
+    if (f == nullptr || f->transform.MapToScreen(point, at) < 0) return;
+    // Bottom centre on the point, only when wholly inside the map area.
+    const PixelPoint s = FrameToScreen(at);
+    const int32_t left = s.x - w / 2, top = s.y - h;
+    if (left > 0 && left < width() && top > 0 && s.y < mapHeight()) DrawImage(left, top, set, frame);
 }
 
 int32_t MapBrowseCtrl::OnPenMove(const WndMsg& msg) {
@@ -533,7 +553,7 @@ void MapBrowseCtrl::OnNearbyMenuSelected(int32_t index) {
 HostedMapBrowse* BrowseControlFactory::CreateMapBrowse(Widget* parent, int32_t x, int32_t y,
                                                        int32_t width, int32_t height,
                                                        const MapBrowseArgs& args) {
-    if (args.mode < kBrowseModeMapScreen || args.mode > kBrowseModePreview) return nullptr;
+    if (args.mode < kBrowseModeMapScreen || args.mode > kBrowseModeOwnRoute) return nullptr;
     return new MapBrowseCtrl(parent, x, y, width, height, args, context_);
 }
 

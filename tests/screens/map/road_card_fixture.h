@@ -69,6 +69,11 @@ public:
         osm += wayXml + "</osm>\n";
         const auto file = dir_.path() / "f.osm";
         std::ofstream(file) << osm;
+        return BuildFile(file, country);
+    }
+
+    // Builds and opens the card of an .osm file.
+    bool BuildFile(const std::filesystem::path& file, const std::string& country) {
         std::string error;
         cardbuilder::OsmBuildStats stats;
         cardbuilder::OsmCardOptions options;
@@ -107,6 +112,7 @@ public:
 
     search::MapReaders& readers() { return readers_; }
     MapDb& db() { return db_; }
+    ContainerFile& file() { return f_; }
     const MapHeader* header() const { return header_; }
     const std::filesystem::path& dir() const { return dir_.path(); }
 

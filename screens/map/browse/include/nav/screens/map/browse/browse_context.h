@@ -22,6 +22,12 @@ class LinkNameLayer;
 class LinkPlaceLayer;
 class MapHeader;
 class MapRenderer;
+class NaviEngine;
+class OwnRoute;
+class RoutePlan;
+class RouteWorker;
+class Settings;
+struct SharedState;
 class NearbyFeatureReader;
 class NearbyPoiReader;
 class PlaceTable;
@@ -34,10 +40,21 @@ enum class BrowsePageKind {
     kHomeOffice,      // home (flag set) or office
     kPosition,        // the position page with the point's address
     kPositionDetail,  // a position chosen for a form (flag: selection kind 1)
+    // Own-route drawing: the search form (its mode in pageMode) whose
+    // "pos_selected" payload is an i32 map x and y; the route summary; the
+    // vehicle profile summary; the vehicle dimensions (profile index in
+    // pageMode, -1 a new one); the PIN keypad (its mode in pageMode, not
+    // cancelled when the PIN was right).
+    kSearchForm,
+    kRouteSummary,
+    kVehicleSummary,
+    kVehicleDims,
+    kPinKeypad,
 };
 
 // The page's name in report lines: poi_position, home_office, position,
-// position_detail.
+// position_detail, search_form, route_summary, vehicle_summary,
+// vehicle_dims, pin_keypad.
 const char* BrowsePageName(BrowsePageKind kind);
 
 struct BrowsePageRequest {
@@ -56,6 +73,8 @@ struct BrowsePageRequest {
     std::string note;
     std::string code;
     uint8_t side = 0;
+    // The page's own mode or index where it has one (see the kinds).
+    int32_t pageMode = 0;
     // The opener's handler, bound to the page's result event.
     void* resultUser = nullptr;
     EventHandlerFn resultCallback = nullptr;
@@ -79,6 +98,34 @@ public:
     virtual void SetBrowsing(int on) = 0;
 };
 
+// The current traffic messages, for markers on the browse map.
+struct TrafficMessageItem {
+    MapPoint point;
+    int32_t kind = 0;
+};
+class TrafficMessageSource {
+public:
+    virtual ~TrafficMessageSource() = default;
+    virtual std::vector<TrafficMessageItem> GetActiveMessages() = 0;
+};
+
+// What drawing an own route (mode 4) works on; all owned by the program.
+// Without the own route, the worker or the engine no point is added.
+struct OwnRouteServices {
+    OwnRoute* route = nullptr;
+    RoutePlan* plan = nullptr;
+    NaviEngine* engine = nullptr;
+    RouteWorker* worker = nullptr;
+    // The device's truck feature; the vehicle-profile-active byte lives in
+    // the shared state, the profile count and the PIN lock in the settings.
+    bool truckFeature = false;
+    const SharedState* state = nullptr;
+    const Settings* settings = nullptr;
+    // Set once the PIN was entered in this run; cleared when a vehicle
+    // page opened behind the PIN.
+    bool* pinEntered = nullptr;
+};
+
 struct BrowseContext {
     MapRenderer* renderer = nullptr;
     // Scale levels of the renderer's styles (zoom steps, fitting scale).
@@ -97,6 +144,9 @@ struct BrowseContext {
     NearbyPoiReader* pois = nullptr;
     BrowseOpener* opener = nullptr;
     BrowseFlagTarget* camera = nullptr;
+    // Traffic markers: none without a source.
+    TrafficMessageSource* traffic = nullptr;
+    OwnRouteServices own;
     // Pixels per metre of the display (fitting a link set on the screen).
     double pixelsPerMetre = 2952.7559;
 };

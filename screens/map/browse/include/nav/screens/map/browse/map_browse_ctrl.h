@@ -5,7 +5,8 @@
 // objects near it, and an action menu that hands the point on. By mode:
 // 0 browsing from the map screen, 1 picking a point for a destination
 // page, 2 picking a point handed back with "pos_selected", 3 a read-only
-// link set (route preview). Drawing an own route is not part of it.
+// link set (route preview), 4 drawing an own route point by point, each
+// leg computed by the route worker and handed to the navigation engine.
 //
 // MapPointView: the same map with coordinates and road name of a tapped
 // point and a close button, nothing else.
@@ -23,9 +24,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "nav/core/bit_set.h"
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
+#include "nav/routing/plan/plan_lists.h"
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/nearby_objects.h"
@@ -35,16 +39,20 @@ namespace nav {
 
 class ImageButton;
 class LinkSetPainter;
+class MarkerPainter;
 class PointListPainter;
 class PopupMenu;
 class TextButton;
 class TextLabel;
 struct RenderedFrame;
+struct Route;
+struct RouteRequest;
 
 inline constexpr int32_t kBrowseModeMapScreen = 0;
 inline constexpr int32_t kBrowseModePick = 1;
 inline constexpr int32_t kBrowseModeReturn = 2;
 inline constexpr int32_t kBrowseModePreview = 3;
+inline constexpr int32_t kBrowseModeOwnRoute = 4;
 
 // Beyond this scale a tap picks nothing.
 inline constexpr uint32_t kMaxPickScale = 50000;
@@ -62,6 +70,24 @@ struct BrowsePosSelected {
     int32_t y = 0;
     LinkRef link;
 };
+
+// ---- Own routes and traffic markers ----------------------------------------
+
+// The bottom bar's buttons in mode 4.
+inline constexpr int kRouteButtonSearch = 0;
+inline constexpr int kRouteButtonUndo = 1;
+inline constexpr int kRouteButtonAdd = 2;
+inline constexpr int kRouteButtonSummary = 3;
+inline constexpr int kRouteButtonCount = 4;
+// The renderer's layer of the traffic markers.
+inline constexpr int kTrafficMarkerPass = 2;
+
+// The skin frame of a traffic message's marker by its kind.
+int32_t TrafficMarkerFrame(int32_t kind);
+// The own-route point of a picked point: its position, the road's name id
+// and the name as a short name (at most 30 units, never half a character).
+OwnRoutePoint MakeOwnRoutePoint(MapPoint point, int32_t nameId, std::u16string_view name);
+ShortName OwnRoutePointName(std::u16string_view name);
 
 // ---- The rules of frames, apart from the renderer (tested by tables) ------
 
@@ -244,6 +270,25 @@ public:
     void ShowNearbyMenu();
     void OnNearbyMenuSelected(int32_t index);
 
+    // ---- Own-route drawing (mode 4) ----
+    void OnRouteButton(int index);
+    // Appends the picked point and asks for its leg; false when the point
+    // was refused (the route is full, or it has no road).
+    bool AddRoutePoint();
+    void ActivateOwnRoute();
+    void UndoRoutePoint();
+    void OnPositionFound(MapPoint point);
+    // The answer (210) to the leg this control asked for; the control
+    // takes the route.
+    void OnLegRouted(Route* route);
+    TextButton* routeButton(int index) const { return routeButtons_[static_cast<size_t>(index)]; }
+    bool legPending() const { return legPending_; }
+    bool ownRouteStarted() const { return ownRouteStarted_; }
+    bool firstPointMarked() const { return firstPointMarked_; }
+    MapPoint firstPoint() const { return firstPoint_; }
+    bool vehicleConfirmed() const { return vehicleConfirmed_; }
+    MarkerPainter* trafficMarkers() const { return traffic_.get(); }
+
     int32_t mode() const { return mode_; }
     bool cancelled() const { return cancelled_; }
     const LinkRef& pickedLink() const { return pickedLink_; }
@@ -278,6 +323,32 @@ private:
     std::string CandidateName(const NearbyCandidate& c);
     void ReportPick();
     std::string PickedLinkText() const;
+    void MakeLabelAndAction(int32_t width);
+    void DrawMarkerAt(MapPoint point, int32_t set, int32_t frame);
+    // Own routes and traffic markers (own_route_drawing.cpp).
+    void MakeRouteButtons();
+    void MakeTrafficMarkers();
+    void RemoveTrafficMarkers();
+    void StoreActiveOwnRouteAway();
+    void CloseOwnRoute();
+    void ForgetPendingLeg();
+    void DrawOwnRouteExtras();
+    void DrawRoadNameBox();
+    void ConfirmVehicle();
+    void OpenVehiclePage(BrowsePageKind kind, BrowsePageClosedFn closed);
+    void FailLeg(Route* route);
+    void SyncOwnRouteList(uint8_t active);
+    void EnableRouteButton(int index, bool on);
+    bool OwnRouteReady() const;
+    void HoldRenderer();
+    void SendLeg(RouteRequest* request);
+    static int32_t OnLegBoxClosed(void* self, const WndMsg& msg, intptr_t extra);
+    static void OnRouteClicked(void* self, const char* name, void* payload, intptr_t which);
+    static void OnSearchPosition(void* self, const char* name, void* payload, intptr_t extra);
+    static void OnShowAgain(void* self, bool cancelled);
+    static void OnVehicleSummaryClosed(void* self, bool cancelled);
+    static void OnVehicleDimsClosed(void* self, bool cancelled);
+    static void OnPinClosed(void* self, bool cancelled);
 
     int32_t mode_;
     int32_t pickKind_;
@@ -299,6 +370,17 @@ private:
     std::unique_ptr<PointListPainter> highlight_;
     std::unique_ptr<LinkSetPainter> overlay_;
     NearbySearch nearby_;
+    // Mode 4.
+    std::array<TextButton*, kRouteButtonCount> routeButtons_{};
+    bool ownRouteStarted_ = false;
+    bool firstPointMarked_ = false;
+    MapPoint firstPoint_;
+    bool vehicleConfirmed_ = false;
+    // A leg is with the route worker.
+    bool legPending_ = false;
+    // The entry was put in the stored list by this control.
+    bool addedToList_ = false;
+    std::unique_ptr<MarkerPainter> traffic_;
 };
 
 // Makes the browse controls for the host page with one context.
