@@ -416,9 +416,10 @@ int RoutePlan::ReplanFromNextStop(const std::array<uint8_t, 3>& legOptions) {
     if (!entry_ || g < 0 || g + 1 >= entry_->stopCount) return -1;
     entry_->stops[static_cast<size_t>(g)].state = kStopReached;
     if (list_ && loadedIndex_ >= 0) list_->SetStopState(loadedIndex_, g, kStopReached, 1);
-    // Leg g is installed in the engine, which owns it now.
+    // Leg g is installed in the engine, which owns it now; a request the
+    // plan still holds for it was never sent and goes here.
     (void)TakeLegRoute(g);
-    (void)ReleaseLegRequest(g);
+    RouteRequest::Free(ReleaseLegRequest(g));
     RemoveLegFromTotals(g + 1);
     FreeLeg(g + 1);
     LegOptions options = OptionsOf(g + 1);
@@ -523,6 +524,19 @@ const LinkRef* OwnRoute::GetFinalLink() const {
 bool OwnRoute::HasNextLeg() const { return entry_ && currentLeg() + 1 < entry_->pointCount; }
 
 bool OwnRoute::HasUnplannedLeg() const { return entry_ && legsPlanned() < entry_->pointCount; }
+
+int OwnRoute::AdvanceToNextPoint(Route** nextRoute) {
+    *nextRoute = nullptr;
+    const int g = currentLeg();
+    if (!entry_ || g < 0 || g + 1 >= entry_->pointCount) return -1;
+    entry_->points[static_cast<size_t>(g)].state = kStopReached;
+    if (list_ && loadedIndex_ >= 0) list_->SetPointState(loadedIndex_, g, kStopReached, 1);
+    // Leg g is installed in the engine, which owns it now.
+    (void)TakeLegRoute(g);
+    *nextRoute = TakeLegRoute(g + 1);
+    SetLegsPlanned(std::max(legsPlanned(), g + 1), g + 1);
+    return 1;
+}
 
 void OwnRoute::SetStartName(const char16_t* units, size_t count) {
     if (!entry_) return;

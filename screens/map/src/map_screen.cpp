@@ -20,6 +20,7 @@
 #include "nav/render/route_line_painter.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/route_plan.h"
+#include "nav/routing/reroute.h"
 #include "nav/routing/route_worker.h"
 #include "nav/screens/map/auto_zoom.h"
 #include "nav/screens/map/map_screen_styles.h"
@@ -343,12 +344,14 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
     AddMessageHook(kMsgFrameRendered, this, &MapScreen::OnFrameHook, 0);
     AddMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
     animationTimer = SetTimer(kAnimationTimerMessage, kAnimationStepMs);
+    InstallRouteHooks();
     InstallInputHooks();
     return 0;
 }
 
 int32_t MapScreen::OnDestroy(const WndMsg& msg) {
     NaviScreen::OnDestroy(msg);
+    RemoveRouteHooks();
     RemoveInputHooks();
     if (animationTimer >= 0) KillTimer(animationTimer);
     animationTimer = -1;
@@ -419,6 +422,7 @@ void MapScreen::ContinueStartUp() {
     serviceHooks_ = true;
     if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Redraw();
+    OfferRouteResume();
 }
 
 int32_t MapScreen::OnNoticeClosed(void* user, const WndMsg&, intptr_t) {
@@ -757,6 +761,10 @@ void MapScreen::OnPositionUpdate() {
         }
         NextTarget(m.fix.valid != 0, m.matchType, {m.x, m.y}, m.heading, m.headingState);
     }
+    if (m.matchType == 1 || m.matchType == 2) {
+        CheckOffRoute(m);
+        ArmRestrictionCheck();
+    }
 }
 
 void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
@@ -774,16 +782,28 @@ void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
             const uint8_t option = stop.extra;
             const std::array<uint8_t, 3> legOptions = stop.options;
             plan->ReplanFromNextStop(legOptions);
-            if (next != nullptr) engine.SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), true, true);
+            // The engine takes the route only when it answers 1.
+            if (next != nullptr && engine.SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), true, true) != 1)
+                FreeRoute(next);
         } else {
             plan->Finish();
         }
         return;
     }
-    if (own != nullptr && own->entry() != nullptr && own->entry()->active != 0 && !own->HasNextLeg()) {
+    if (own == nullptr || own->entry() == nullptr || own->entry()->active == 0) return;
+    if (!own->HasNextLeg()) {
         if (own->list() != nullptr) own->list()->ClearActive(1);
         own->Reset();
+        return;
     }
+    // An own route steps to its next point as a plan does; the leg's route
+    // comes from the route worker when the own route holds none yet.
+    const int g = own->currentLeg();
+    const uint8_t option = own->entry()->points[static_cast<size_t>(g + 1)].extra;
+    Route* next = nullptr;
+    if (own->AdvanceToNextPoint(&next) != 1 || next == nullptr) return;
+    if (engine.SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), !own->HasNextLeg(), false) != 1)
+        FreeRoute(next);
 }
 
 void MapScreen::AdvanceLeg() {

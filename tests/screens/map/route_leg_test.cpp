@@ -19,13 +19,15 @@ namespace {
 
 class InstallingEngine final : public NaviEngine {
 public:
-    int SetRoute(Route* route, bool, int, uint8_t, uint8_t further, bool, bool) override {
+    int SetRoute(Route* route, bool, int, uint8_t, uint8_t further, bool arrival, bool) override {
         installed.emplace_back(route);
         furthers.push_back(further);
-        return 0;
+        arrivals.push_back(arrival);
+        return 1;
     }
     std::vector<RoutePtr> installed;
     std::vector<uint8_t> furthers;
+    std::vector<bool> arrivals;
 };
 
 Route* MadeRoute() {
@@ -78,6 +80,57 @@ TEST_F(RouteLeg, APlanMovesOnAtEachStopAndEndsAtItsLast) {
     EXPECT_EQ(plan.list()->GetPlan(0)->active, 0);
     // Nothing active any more: another arrival changes nothing.
     AdvanceRouteLeg(&plan, nullptr, engine);
+    EXPECT_EQ(engine.installed.size(), 2u);
+}
+
+TEST_F(RouteLeg, AnOwnRouteStepsToEachNextPointAndEndsAtItsLast) {
+    RoadCardFixture card;
+    ASSERT_TRUE(card.Build({{0, 400, {{"highway", "residential"}}}, {200, 400, {{"highway", "residential"}}}},
+                           "de"));
+    UserDataStore store;
+    ASSERT_TRUE(store.Open(kExtPath, kBextPath));
+    RouteCostTables tables;
+    for (uint32_t& w : tables.words) w = 128;
+    PlanEnvironment env;
+    env.store = &store;
+    env.view = &card.readers().roads;
+    OwnRoute own(&tables, kRouteTimeScale);
+    own.Init(env);
+    OwnRouteEntry e;
+    e.active = 1;
+    e.start = RoadCardFixture::At(50, 0);
+    for (const MapPoint p : {RoadCardFixture::At(300, 0), RoadCardFixture::At(300, 200), RoadCardFixture::At(100, 200)})
+        e.points[e.pointCount++].point = p;
+    ASSERT_EQ(own.list()->Add(e, false), 0);
+    ASSERT_EQ(own.LoadAndPlan(0, e), 1);
+    // Two legs calculated; the third one's route is still on its way.
+    own.AppendLegRoute(MadeRoute(), 0);
+    own.AppendLegRoute(MadeRoute(), 0);
+    InstallingEngine engine;
+    engine.installed.emplace_back(own.TakeLegRoute(0));
+
+    // The first point: the second leg drives now, a leg still follows.
+    AdvanceRouteLeg(nullptr, &own, engine);
+    ASSERT_EQ(engine.installed.size(), 2u);
+    EXPECT_NE(engine.installed[1], nullptr);
+    EXPECT_EQ(engine.furthers[0], 2);
+    EXPECT_FALSE(engine.arrivals[0]);
+    EXPECT_EQ(own.currentLeg(), 1);
+    EXPECT_EQ(own.list()->GetRoute(0)->points[0].state, kStopReached);
+    EXPECT_EQ(own.list()->GetRoute(0)->active, 1);
+
+    // The second point: no route for the last leg yet; the own route still
+    // moves on (the worker's route comes later).
+    AdvanceRouteLeg(nullptr, &own, engine);
+    EXPECT_EQ(engine.installed.size(), 2u);
+    EXPECT_EQ(own.currentLeg(), 2);
+    EXPECT_EQ(own.list()->GetRoute(0)->points[1].state, kStopReached);
+
+    // The last point: the own route ends, inactive in the stored list.
+    AdvanceRouteLeg(nullptr, &own, engine);
+    EXPECT_EQ(own.entry(), nullptr);
+    EXPECT_EQ(own.list()->GetRoute(0)->active, 0);
+    AdvanceRouteLeg(nullptr, &own, engine);
     EXPECT_EQ(engine.installed.size(), 2u);
 }
 

@@ -252,6 +252,10 @@ public:
     const LinkRef* GetFinalLink() const;
     bool HasNextLeg() const;
     bool HasUnplannedLeg() const;
+    // The current point is reached: marks it (saved) and moves on to the
+    // next leg. 1 with that leg's route when the plan held one (the caller
+    // installs it), -1 when there is no next leg.
+    int AdvanceToNextPoint(Route** nextRoute);
 
     void SetStartName(const char16_t* units, size_t count);
     void SetName(const char16_t* units, size_t count) { SetStartName(units, count); }

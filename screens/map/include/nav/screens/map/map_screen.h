@@ -34,6 +34,12 @@ namespace nav {
 
 class ContainerFile;
 class Display;
+class OffRouteRecalc;
+class Page;
+class PromptSink;
+class RouteRequest;
+struct LastRouteRecord;
+struct Route;
 class ImageButton;
 class MapDb;
 class MapRenderer;
@@ -287,6 +293,83 @@ public:
     IconItem* tmcIndicator() const { return tmc_.get(); }
     ClockItem* countdownClock() const { return clock_.get(); }
     ImageButton* opener() const { return opener_; }
+
+    // ---- Route handlers: rerouting, restriction watch, resuming, next stop ----
+    // Off the route a new route is asked for (212) and installed; while
+    // time restrictions apply the route ahead is checked every 30 s (316)
+    // and the driver may avoid a restricted road (215); at start-up a plan
+    // or the interrupted last route is offered (213); the next-stop
+    // question re-plans from the next stop (213).
+    // What the handlers use besides the services; any may be null.
+    struct RouteHandlerServices {
+        PromptSink* voice = nullptr;
+        // The last route as read from the save file (see
+        // ReadLastRouteRecord); its guiding byte changes here.
+        LastRouteRecord* lastRoute = nullptr;
+        // Stores the last route after a change; null: not stored.
+        std::function<void(const LastRouteRecord&)> saveLastRoute;
+    };
+    void SetRouteHandlerServices(RouteHandlerServices s);
+    // recalc= of the state line: either recalculation runs.
+    bool Recalculating() const { return recalculating || restrictionRecalculating; }
+    bool recalculationAllowed() const { return recalculationAllowed_; }
+    bool restrictionTimerRunning() const { return restrictionTimer_ >= 0; }
+    int planStartStop() const { return planStartStop_; }
+    // The page over the map while a route handler waits for an answer or
+    // a result; null when none.
+    Page* routePage() const { return routePage_; }
+
+    bool CheckOffRoute(const MatchedPosition& position);
+    void OnRerouteResult(Route* route);
+    void ArmRestrictionCheck();
+    void OnRestrictionCheckTimer();
+    void OnRestrictionAnswer(int32_t result);
+    void OnRestrictionRouteResult(Route* route);
+    void OfferRouteResume();
+    void OnResumePlanAnswer(int32_t answer);
+    void OnResumeLastRouteAnswer(int32_t result);
+    void OnResumeRouteResult(Route* route);
+    void OnNextStopAnswer(int32_t result);
+    void OnNextLegResult(Route* route);
+    // The first stop of the loaded plan not yet reached; 0 when every stop
+    // was or no plan is loaded.
+    static int FirstOpenViaPoint(const RoutePlan* plan);
+
+private:
+    void MakeReroute();
+    void InstallRouteHooks();
+    void RemoveRouteHooks();
+    bool ReroutePrerequisites() const;
+    void StopRestrictionTimer();
+    RouteRequest* RestrictionRequest();
+    // The page is watched until its window goes (the hook's extra value is
+    // the page).
+    void WatchRoutePage(Page* page, MessageHookFn onDestroy);
+    void ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult);
+    void CloseRoutePage();
+    void InstallPlanLeg();
+    static int32_t OnRerouteHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnRestrictionTimerHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnRestrictionBoxHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnRestrictionRouteHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnResumePlanHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnResumeLastRouteHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnResumeRouteHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnNextLegHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnProgressPageHook(void* user, const WndMsg& msg, intptr_t extra);
+    RouteHandlerServices routeServices_;
+    std::unique_ptr<OffRouteRecalc> reroute_;
+    bool routeHooks_ = false;
+    bool recalculationAllowed_ = true;
+    int32_t restrictionTimer_ = -1;
+    int planStartStop_ = 0;
+    Page* routePage_ = nullptr;
+    MessageHookFn routePageDestroy_ = nullptr;
+    uint32_t routePageResult_ = 0;
+    MessageHookFn routePageHook_ = nullptr;
+
+public:
+    // ---- end of the route handlers ----
 
 protected:
     int32_t OnCreate(const WndMsg& msg) override;

@@ -1,0 +1,672 @@
+// The map screen's route handlers: a new route when the vehicle leaves the
+// guided one, the watch for time-restricted roads ahead, resuming a route
+// plan or the interrupted last route at start-up, and the next stop of a
+// plan. They run on the user-interface thread as hooks and timers of the
+// screen; the route worker answers with messages carrying the Route, which
+// a handler either installs in the engine or frees.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "nav/core/app_messages.h"
+#include "nav/core/byte_reader.h"
+#include "nav/core/shared_state.h"
+#include "nav/core/sys_helpers.h"
+#include "nav/guidance/guide_state.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/road_net_level.h"
+#include "nav/mapdb/road_view.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/route_plan.h"
+#include "nav/routing/reroute.h"
+#include "nav/routing/road_network_access.h"
+#include "nav/routing/route.h"
+#include "nav/routing/route_request.h"
+#include "nav/routing/route_worker.h"
+#include "nav/screens/map/last_route_record.h"
+#include "nav/screens/map/map_screen.h"
+#include "nav/shell/platform_profile.h"
+#include "nav/text/text_table.h"
+#include "nav/ui/message_box.h"
+#include "nav/ui/page.h"
+#include "nav/ui/text_controls.h"
+#include "nav/ui/text_label.h"
+#include "nav/userdata/settings.h"
+#include "nav/userdata/user_data_store.h"
+
+namespace nav {
+
+namespace {
+
+constexpr uint32_t kRestrictionTimerMessage = 316;
+constexpr int32_t kRestrictionCheckMs = 30000;
+constexpr uint32_t kRestrictionLookAheadM = 3000;
+constexpr int kRestrictionTimeWindow = 420;
+constexpr int kRestrictionQuestionText = 59;
+constexpr int kResumeLastRouteText = 48;
+constexpr int kResumePlanPromptText = 35;
+constexpr int kPlanStopButtonText = 195;
+constexpr int kCancelText = 61;
+constexpr int32_t kResultNoResume = 2;
+
+bool PlanActive(const RoutePlan* plan) { return plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0; }
+bool OwnRouteActive(const OwnRoute* own) { return own != nullptr && own->entry() != nullptr && own->entry()->active != 0; }
+
+// The choice over the map when a plan was being driven at the last start:
+// on to the first open stop (0), to the one after (1), or no resumption (2).
+class NextStopCtrl final : public Page {
+public:
+    NextStopCtrl(int stops, int firstOpen) : Page(nullptr, false, true) {
+        const int32_t W = width();
+        const bool wide = W == 800;
+        const int32_t bw = wide ? 272 : 160, bh = wide ? 51 : 30;
+        const int32_t x = wide ? 262 : (W - bw) / 2;
+        int32_t y = wide ? 220 : 110;
+        new TextLabel(this, x, y - (wide ? 70 : 40), bw, wide ? 60 : 36, GetTextB(kResumePlanPromptText));
+        auto add = [&](const std::string& text, int32_t result) {
+            auto* b = new PushButton(this, x, y, bw, bh, text.c_str(), true);
+            b->AddEventHandler("clicked", this, &NextStopCtrl::OnClicked, result);
+            b->Show();
+            buttons.push_back(b);
+            y += bh + 2;
+        };
+        if (stops > 0) {
+            const std::string label = GetText(kPlanStopButtonText);
+            add(label + " " + std::to_string(firstOpen + 1) + "/" + std::to_string(stops), 0);
+            if (firstOpen + 2 <= stops) add(label + " " + std::to_string(firstOpen + 2) + "/" + std::to_string(stops), 1);
+        }
+        add(GetText(kCancelText), kResultNoResume);
+    }
+    int32_t result = kResultNoResume;
+    std::vector<PushButton*> buttons;
+
+private:
+    static void OnClicked(void* self, const char*, void*, intptr_t result) {
+        auto* c = static_cast<NextStopCtrl*>(self);
+        c->result = static_cast<int32_t>(result);
+        c->Destroy();
+    }
+};
+
+// A route calculation in progress: the page hands its request to the
+// route worker, whose result (213) goes to the map screen's window.
+class RouteProgressPage final : public Page {
+public:
+    explicit RouteProgressPage(const std::u16string& text) : Page(nullptr, false, true) {
+        const int32_t W = width();
+        const int32_t th = W == 800 ? 50 : 33;
+        new TextLabel(this, 6, 6, W - 12, th, GetTextB(2));
+        detail_ = new TextLabel(this, 20, th + 17, W - 40, W == 800 ? 200 : 100, text.c_str(),
+                                static_cast<int32_t>(text.size()));
+    }
+    void SetStopText(const std::u16string& text) {
+        detail_->SetTextW(text.c_str(), static_cast<int32_t>(text.size()), nullptr);
+    }
+    // False when the worker takes no requests (the request is freed).
+    bool Start(RouteWorker* worker, RouteRequest* rq, uint16_t screenWindow) {
+        if (worker == nullptr || rq == nullptr) {
+            RouteRequest::Free(rq);
+            return false;
+        }
+        return worker->Request(1, rq, screenWindow, kMsgNextLegCalculated, windowId()) == 1;
+    }
+
+private:
+    TextLabel* detail_ = nullptr;
+};
+
+LinkRef ReadLink(ByteReader& r) {
+    LinkRef l;
+    l.word = r.u16le();
+    l.column = r.i16le();
+    l.row = r.i16le();
+    return l;
+}
+
+std::u16string ReadName(ByteReader& r) {
+    const uint8_t n = r.u8() & 0x7F;
+    std::u16string s;
+    for (int k = 0; k < 30; ++k) {
+        const char16_t c = r.u16le();
+        if (k < std::min<int>(n, 30)) s.push_back(c);
+    }
+    return s;
+}
+
+// A one-way link in its direction, any other both ways (start to end
+// first).
+std::vector<LinkRef> DirectedLinks(RoadView& view, LinkRef link) {
+    const uint16_t index = link.index();
+    const uint16_t ways = view.LoadTileForLink(link) == 0 ? view.GetLinkOneWay(index) : 0;
+    if (ways == kDirStartToEnd || ways == kDirEndToStart) return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | ways)}};
+    return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirStartToEnd)},
+            LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirEndToStart)}};
+}
+
+bool ReadLinks(ByteReader& r, size_t count, size_t slots, std::vector<LinkRef>* out) {
+    if (count > slots) return false;
+    ByteReader area = r.takeReader(slots * 6);
+    for (size_t k = 0; k < count; ++k) out->push_back(ReadLink(area));
+    return r.ok() && area.ok();
+}
+
+}  // namespace
+
+bool ReadLastRouteRecord(const uint8_t* block, size_t size, LastRouteRecord* out) {
+    *out = LastRouteRecord{};
+    if (block == nullptr || size != kLastRouteBlockSize) return false;
+    if (CheckBlockFrame({block, size}, kLastRouteBlock.tag, BlockVersions{}) < 0) return false;
+    LastRouteRecord rec;
+    ByteReader r(block, size);
+    r.seek(30);
+    rec.kind = r.u8();
+    r.skip(42);  // the map's region and product, checked by the store
+    rec.destName = ReadName(r);
+    rec.startName = ReadName(r);
+    rec.destLink = ReadLink(r);
+    rec.startLink = ReadLink(r);
+    for (uint8_t& o : rec.routeOptions) o = r.u8();
+    const uint8_t packed = r.u8();
+    rec.avoidMask = static_cast<uint16_t>((packed & 0x0C) << 12);
+    rec.avoidFlag = (packed >> 4) & 1;
+    rec.timeRestricted = (packed >> 5) & 1;
+    const uint8_t excluded = r.u8();
+    bool good = ReadLinks(r, excluded, kLastRouteExcludedSlots, &rec.excludedLinks);
+    const uint16_t vias = r.u16le();
+    good = good && ReadLinks(r, vias, kLastRouteViaSlots, &rec.viaLinks);
+    const uint16_t detours = r.u16le();
+    good = good && ReadLinks(r, detours, kLastRouteViaSlots, &rec.detourLinks);
+    r.skip(21);  // house number
+    rec.destCode = r.u8();
+    rec.routeActive = r.u8();
+    rec.roadNameId = r.i32le();
+    rec.roadSide = r.u8();
+    rec.optionE = r.u8();
+    if (!good || !r.ok()) return false;
+    *out = std::move(rec);
+    return true;
+}
+
+int MapScreen::FirstOpenViaPoint(const RoutePlan* plan) {
+    if (plan == nullptr || plan->entry() == nullptr) return 0;
+    const PlanEntry& e = *plan->entry();
+    const int n = std::min<int>(e.stopCount, kPlanStopSlots);
+    for (int k = 0; k < n; ++k)
+        if (e.stops[static_cast<size_t>(k)].state == kStopOpen) return k;
+    return 0;
+}
+
+void MapScreen::SetRouteHandlerServices(RouteHandlerServices s) {
+    routeServices_ = std::move(s);
+    MakeReroute();
+}
+
+void MapScreen::MakeReroute() {
+    reroute_.reset();
+    if (services_.engine != nullptr && services_.worker != nullptr && ownRoads) {
+        reroute_ = std::make_unique<OffRouteRecalc>(*services_.engine, *services_.worker, *ownRoads,
+                                                    routeServices_.voice, windowId());
+    }
+}
+
+void MapScreen::InstallRouteHooks() {
+    MakeReroute();
+    AddMessageHook(kMsgOffRouteCalculated, this, &MapScreen::OnRerouteHook, 0);
+    AddMessageHook(kMsgRestrictionRerouteCalculated, this, &MapScreen::OnRestrictionRouteHook, 0);
+    routeHooks_ = true;
+}
+
+void MapScreen::RemoveRouteHooks() {
+    if (!routeHooks_) return;
+    StopRestrictionTimer();
+    RemoveMessageHook(kMsgOffRouteCalculated, this, &MapScreen::OnRerouteHook, 0);
+    RemoveMessageHook(kMsgRestrictionRerouteCalculated, this, &MapScreen::OnRestrictionRouteHook, 0);
+    if (routePageHook_ != nullptr) {
+        RemoveMessageHook(routePageResult_, this, routePageHook_, 0);
+        routePageHook_ = nullptr;
+    }
+    // A page still open outlives the screen: it must not call back.
+    if (routePage_ != nullptr && routePageDestroy_ != nullptr)
+        routePage_->RemoveMessageHook(MSG_DESTROY, this, routePageDestroy_, reinterpret_cast<intptr_t>(routePage_));
+    routePage_ = nullptr;
+    routeHooks_ = false;
+}
+
+// ---- Off the route ----
+
+bool MapScreen::ReroutePrerequisites() const {
+    NaviEngine* e = engine();
+    return !Recalculating() && e != nullptr && e->IsGuiding() && routeStatus.phase != 2;
+}
+
+bool MapScreen::CheckOffRoute(const MatchedPosition& position) {
+    if (!reroute_ || !ReroutePrerequisites() || routeStatus.routeMatch != 0) return false;
+    reroute_->SetSilent(Setting(Settings::kGuidePrompts) == 1);
+    // The reroute object marks a recalculation only once the worker took
+    // the request; a refused one leaves every flag as it was.
+    if (!reroute_->CheckOffRoute(position)) return false;
+    recalculating = true;
+    UpdateFollowFlag();
+    return true;
+}
+
+void MapScreen::OnRerouteResult(Route* route) {
+    recalculating = false;
+    UpdateFollowFlag();
+    if (!reroute_) {
+        FreeRoute(route);
+        return;
+    }
+    const bool ownLegAhead = OwnRouteActive(services_.ownRoute) && services_.ownRoute->HasNextLeg();
+    const uint8_t side = routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown;
+    if (reroute_->OnRerouteResult(route, 0, side, !ownLegAhead) != 1) return;
+    if (PlanActive(services_.plan)) {
+        services_.plan->SetLegRoute(services_.plan->currentLeg(), route, 0);
+    } else if (OwnRouteActive(services_.ownRoute)) {
+        services_.ownRoute->SetLegRoute(services_.ownRoute->currentLeg(), route, 0);
+    }
+    if (!PageOpen()) Refresh();
+}
+
+// ---- Time-restricted roads ahead ----
+
+void MapScreen::StopRestrictionTimer() {
+    if (restrictionTimer_ < 0) return;
+    KillTimer(restrictionTimer_);
+    restrictionTimer_ = -1;
+    RemoveMessageHook(kRestrictionTimerMessage, this, &MapScreen::OnRestrictionTimerHook, 0);
+}
+
+void MapScreen::ArmRestrictionCheck() {
+    if (!ReroutePrerequisites() || routeStatus.routeMatch == 0 || !recalculationAllowed_) return;
+    if (services_.worker != nullptr) {
+        const int32_t pending = services_.worker->GetPendingKind();
+        if (pending == 1 || pending == 2) return;
+    }
+    RouteHold hold(*engine());
+    const Route* r = hold.route();
+    if (r == nullptr || !r->request || r->request->useTimeRestrictions == 0 || restrictionTimer_ >= 0) return;
+    AddMessageHook(kRestrictionTimerMessage, this, &MapScreen::OnRestrictionTimerHook, 0);
+    restrictionTimer_ = SetTimer(kRestrictionTimerMessage, kRestrictionCheckMs);
+}
+
+void MapScreen::OnRestrictionCheckTimer() {
+    const bool timeDependent = services_.state != nullptr && services_.state->clockSetFromGps.load() != 0;
+    const int32_t pending = services_.worker != nullptr ? services_.worker->GetPendingKind() : 0;
+    if (!ReroutePrerequisites() || routeStatus.routeMatch == 0 || !timeDependent || !recalculationAllowed_ ||
+        pending == 1 || pending == 2) {
+        StopRestrictionTimer();
+        return;
+    }
+    RouteStatus s;
+    engine()->GetRouteStatus(&s);
+    if (s.routeMatch == -1 || !ownRoads) return;
+    int index = -1;
+    std::string detail;
+    {
+        RouteHold hold(*engine());
+        const Route* r = hold.route();
+        if (r == nullptr || !r->request || r->request->useTimeRestrictions == 0) return;
+        const int32_t from = std::max<int32_t>(0, s.currentLinkIndex);
+        if (static_cast<size_t>(from) >= r->links.size()) return;
+        RoadNetworkAccess net(ownRoads.get());
+        uint16_t code = 0;
+        uint8_t value = 0;
+        const uint32_t now = GetUnixTime(nullptr);
+        if (FindRestrictedLinkOnRoute(net, r->request->vehicleProfile, r->request->costMode,
+                                      static_cast<int>(r->links.size() - static_cast<size_t>(from)),
+                                      r->links.data() + from, kRestrictionLookAheadM,
+                                      now == kUnixTimeFailed ? 0 : now, kRestrictionTimeWindow, &index, &code,
+                                      &value, services_.costTables) != 1) {
+            return;
+        }
+        // The restriction in words: its zone is the link's value, its
+        // expression the code found.
+        const LinkRef& hit = r->links[static_cast<size_t>(from + index)];
+        int32_t tile = -1;
+        if (net.LoadTile(hit.column, hit.row, 4, &tile) == 0) {
+            if (const RoadNetLevel* level = net.LevelReader(hit.index())) {
+                char text[129] = {};
+                if (level->FormatTimeRestrictionEx(value, code, now == kUnixTimeFailed ? 0 : now,
+                                                   kRestrictionTimeWindow, text, 128) > 0)
+                    detail = text;
+            }
+        }
+    }
+    // One question per restricted road: no further checks until answered.
+    recalculationAllowed_ = false;
+    StopRestrictionTimer();
+    if (routeServices_.voice != nullptr) {
+        static const char* const kAlert[] = {"tmc_alert"};
+        routeServices_.voice->PlayPrompts(3, 1, kAlert);
+    }
+    if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
+    Hide();
+    std::string message = GetTextC(kRestrictionQuestionText);
+    if (!detail.empty()) message += "\n- " + detail;
+    auto* box = new MessageBoxPage(message.c_str(), 2, 0, gMessageBoxWidth);
+    box->Show();
+    WatchRoutePage(box, &MapScreen::OnRestrictionBoxHook);
+}
+
+RouteRequest* MapScreen::RestrictionRequest() {
+    RouteStatus s;
+    engine()->GetRouteStatus(&s);
+    RouteHold hold(*engine());
+    const Route* r = hold.route();
+    if (r == nullptr || !r->request || r->links.empty() || r->request->waypoints.empty()) return nullptr;
+    const bool located = s.routeMatch != -1 && s.currentLinkIndex >= 0 &&
+                         static_cast<size_t>(s.currentLinkIndex) < r->links.size();
+    MatchedPosition from;
+    const LinkRef o = located ? r->links[static_cast<size_t>(s.currentLinkIndex)] : r->links.front();
+    from.candidateCount = 1;
+    from.candidateWords[0] = o.word;
+    from.candidateColumns[0] = o.column;
+    from.candidateRows[0] = o.row;
+    from.x = s.x;
+    from.y = s.y;
+    hold.Release();
+    RouteRequest* rq = reroute_ ? reroute_->BuildRequest(from) : nullptr;
+    // The new route avoids the restricted road: time restrictions apply.
+    if (rq != nullptr) rq->useTimeRestrictions = 1;
+    return rq;
+}
+
+void MapScreen::OnRestrictionAnswer(int32_t result) {
+    routePage_ = nullptr;
+    Show();
+    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
+    // No: this route asks no more.
+    if (result != 1) return;
+    RouteRequest* rq = engine() != nullptr ? RestrictionRequest() : nullptr;
+    if (rq == nullptr || services_.worker == nullptr) {
+        RouteRequest::Free(rq);
+        recalculationAllowed_ = true;
+        return;
+    }
+    if (services_.worker->Request(1, rq, windowId(), kMsgRestrictionRerouteCalculated, 0) == 1) {
+        restrictionRecalculating = true;
+        UpdateFollowFlag();
+    } else {
+        recalculationAllowed_ = true;
+    }
+}
+
+void MapScreen::OnRestrictionRouteResult(Route* route) {
+    restrictionRecalculating = false;
+    UpdateFollowFlag();
+    NaviEngine* e = engine();
+    const bool ownLegAhead = OwnRouteActive(services_.ownRoute) && services_.ownRoute->HasNextLeg();
+    const uint8_t side = routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown;
+    if (route == nullptr || route->status != 0 || e == nullptr || !e->IsGuiding() ||
+        e->ReplaceRoute(route, 0, side, !ownLegAhead) != 1) {
+        FreeRoute(route);
+        return;
+    }
+    if (PlanActive(services_.plan)) {
+        services_.plan->SetLegRoute(services_.plan->currentLeg(), route, 0);
+    } else if (OwnRouteActive(services_.ownRoute)) {
+        services_.ownRoute->SetLegRoute(services_.ownRoute->currentLeg(), route, 0);
+    }
+    if (!PageOpen()) Refresh();
+    recalculationAllowed_ = true;
+}
+
+// ---- Resuming at start-up ----
+
+void MapScreen::WatchRoutePage(Page* page, MessageHookFn onDestroy) {
+    routePage_ = page;
+    routePageDestroy_ = onDestroy;
+    page->AddMessageHook(MSG_DESTROY, this, onDestroy, reinterpret_cast<intptr_t>(page));
+}
+
+void MapScreen::ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult) {
+    WatchRoutePage(page, &MapScreen::OnProgressPageHook);
+    routePageResult_ = resultType;
+    routePageHook_ = onResult;
+    AddMessageHook(resultType, this, onResult, 0);
+}
+
+void MapScreen::CloseRoutePage() {
+    if (routePageHook_ != nullptr) RemoveMessageHook(routePageResult_, this, routePageHook_, 0);
+    routePageHook_ = nullptr;
+    if (routePage_ != nullptr) routePage_->Destroy();
+    routePage_ = nullptr;
+    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
+    Show();
+    Refresh();
+}
+
+void MapScreen::OfferRouteResume() {
+    RoutePlan* plan = services_.plan;
+    if (plan != nullptr && plan->LoadFirstActive()) {
+        if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
+        Hide();
+        auto* ctrl = new NextStopCtrl(plan->entry()->stopCount, FirstOpenViaPoint(plan));
+        ctrl->Show();
+        WatchRoutePage(ctrl, &MapScreen::OnResumePlanHook);
+        return;
+    }
+    const LastRouteRecord* last = routeServices_.lastRoute;
+    if (gAppRecord.features.mapScreen400 == 0 || last == nullptr || last->kind != 1 || last->routeActive != 1)
+        return;
+    if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
+    Hide();
+    auto* box = MessageBoxPage::ById(kResumeLastRouteText, 2, 0, 212);
+    box->Show();
+    WatchRoutePage(box, &MapScreen::OnResumeLastRouteHook);
+}
+
+void MapScreen::OnResumePlanAnswer(int32_t answer) {
+    routePage_ = nullptr;
+    planStartStop_ = 0;
+    RoutePlan* plan = services_.plan;
+    auto back = [this] {
+        Show();
+        if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0)
+            services_.state->pagesOverMap.fetch_sub(1);
+    };
+    if (plan == nullptr || plan->entry() == nullptr) {
+        back();
+        return;
+    }
+    const int n = plan->entry()->stopCount;
+    const int start = answer == kResultNoResume ? -1 : FirstOpenViaPoint(plan) + answer;
+    if (start < 0 || start >= n || plan->PlanLegsFrom(start) != 1) {
+        if (engine() != nullptr) engine()->ClearRoute();
+        plan->SaveToRecent();
+        back();
+        return;
+    }
+    planStartStop_ = start;
+    auto* page = new RouteProgressPage(plan->stopName(start));
+    page->Show();
+    ShowRoutePage(page, kMsgNextLegCalculated, &MapScreen::OnResumeRouteHook);
+    plan->SetLegDepartureTime(start);
+    if (!page->Start(services_.worker, plan->ReleaseLegRequest(start), windowId())) {
+        plan->SaveToRecent();
+        CloseRoutePage();
+    }
+}
+
+void MapScreen::OnResumeLastRouteAnswer(int32_t result) {
+    routePage_ = nullptr;
+    LastRouteRecord* last = routeServices_.lastRoute;
+    if (result != 1 || last == nullptr || !ownRoads) {
+        if (engine() != nullptr) engine()->ClearRoute();
+        if (last != nullptr) {
+            last->routeActive = 0;
+            if (routeServices_.saveLastRoute) routeServices_.saveLastRoute(*last);
+        }
+        Show();
+        if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0)
+            services_.state->pagesOverMap.fetch_sub(1);
+        return;
+    }
+    // From the vehicle to the remembered destination, over its via links.
+    RouteRequest* rq = RouteRequest::Create();
+    const MapPoint here = SharedPosition();
+    LinkRef origin;
+    if (rq != nullptr && SnapToRoad(*ownRoads, here, &origin) == 0) {
+        const int32_t percent = LinkPercentOfPoint(*ownRoads, origin, here);
+        for (const LinkRef& l : DirectedLinks(*ownRoads, origin)) rq->SetOrigin(l, percent);
+        for (const LinkRef& l : DirectedLinks(*ownRoads, last->destLink)) rq->SetDestination(l, last->destCode);
+        // Every via link is a candidate of the one via point.
+        for (const LinkRef& v : last->viaLinks) rq->InsertVia(v, 100, 0);
+        for (const LinkRef& x : last->excludedLinks) rq->AddExcludedLink(x);
+        if (!last->detourLinks.empty())
+            rq->AddDetourLinks(static_cast<int>(last->detourLinks.size()), last->detourLinks.data());
+        MetricVehicleProfile form;
+        form.classCode = kNoVehicleClass;
+        if (services_.state != nullptr && services_.settings != nullptr &&
+            services_.state->vehicleProfileSwitch.load() != 0) {
+            MetricVehicleProfile current;
+            if (services_.settings->GetCurrentProfileMetric(&current)) form = current;
+        }
+        const MapHeader* header = services_.db != nullptr ? GetMapHeader(services_.db) : nullptr;
+        form.format = header != nullptr ? static_cast<uint8_t>(header->mapType()) : 0;
+        rq->SetVehicleProfile(form);
+        const uint32_t now = services_.state != nullptr && services_.state->clockSetFromGps.load() != 0
+                                 ? GetUnixTime(nullptr)
+                                 : 0;
+        rq->SetOptions(last->routeOptions[0], last->routeOptions[1], last->routeOptions[2],
+                       GetVehicleCostMode(form.format, form), 1, now == kUnixTimeFailed ? 0 : now, last->avoidMask, 0,
+                       0, last->avoidFlag, last->timeRestricted);
+    } else {
+        RouteRequest::Free(rq);
+        rq = nullptr;
+    }
+    auto* page = new RouteProgressPage(last->destName);
+    page->Show();
+    ShowRoutePage(page, kMsgNextLegCalculated, &MapScreen::OnResumeRouteHook);
+    if (!page->Start(services_.worker, rq, windowId())) CloseRoutePage();
+}
+
+void MapScreen::InstallPlanLeg() {
+    RoutePlan* plan = services_.plan;
+    const int start = planStartStop_;
+    Route* leg = plan->TakeLegRoute(start);
+    if (leg == nullptr || engine() == nullptr) {
+        FreeRoute(leg);
+        return;
+    }
+    const uint8_t option = plan->entry()->stops[static_cast<size_t>(start)].extra;
+    if (engine()->SetRoute(leg, true, 0, option, static_cast<uint8_t>(start + 1), true, true) != 1) FreeRoute(leg);
+}
+
+void MapScreen::OnResumeRouteResult(Route* route) {
+    RoutePlan* plan = services_.plan;
+    if (PlanActive(plan)) {
+        if (route == nullptr || route->status != 0) {
+            FreeRoute(route);
+        } else {
+            plan->AppendLegRoute(route, 0);
+            const int next = plan->legsPlanned();
+            if (next < plan->entry()->stopCount) {
+                // The plan goes on with its next leg on the same page.
+                auto* page = static_cast<RouteProgressPage*>(routePage_);
+                if (page != nullptr) {
+                    plan->SetLegDepartureTime(next);
+                    page->SetStopText(plan->stopName(next));
+                    if (page->Start(services_.worker, plan->ReleaseLegRequest(next), windowId())) return;
+                }
+            }
+            InstallPlanLeg();
+        }
+    } else if (route == nullptr || route->status != 0 || engine() == nullptr ||
+               engine()->SetRoute(route, true, 0,
+                                  routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown,
+                                  0, true, true) != 1) {
+        FreeRoute(route);
+    }
+    CloseRoutePage();
+}
+
+// ---- The next stop ----
+
+void MapScreen::OnNextStopAnswer(int32_t result) {
+    RoutePlan* plan = services_.plan;
+    if (result == 1 && engine() != nullptr) {
+        engine()->ClearRoute();
+        if (PlanActive(plan) && plan->currentLeg() + 1 < plan->entry()->stopCount) {
+            const int next = plan->currentLeg() + 1;
+            if (plan->ReplanFromNextStop(plan->entry()->stops[static_cast<size_t>(next)].options) == 1) {
+                // The question's page count stays for the calculation page.
+                planStartStop_ = plan->currentLeg();
+                Hide();
+                auto* page = new RouteProgressPage(plan->stopName(planStartStop_));
+                page->Show();
+                ShowRoutePage(page, kMsgNextLegCalculated, &MapScreen::OnNextLegHook);
+                if (page->Start(services_.worker, plan->ReleaseLegRequest(planStartStop_), windowId())) return;
+                CloseRoutePage();
+                return;
+            }
+        }
+        if (PlanActive(plan)) plan->Finish();
+    }
+    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
+    Show();
+    if (!PageOpen()) Refresh();
+}
+
+void MapScreen::OnNextLegResult(Route* route) {
+    RoutePlan* plan = services_.plan;
+    if (route == nullptr || route->status != 0 || !PlanActive(plan)) {
+        FreeRoute(route);
+    } else {
+        plan->AppendLegRoute(route, 0);
+        InstallPlanLeg();
+    }
+    CloseRoutePage();
+}
+
+// ---- Hooks ----
+
+int32_t MapScreen::OnProgressPageHook(void* user, const WndMsg&, intptr_t extra) {
+    auto* self = static_cast<MapScreen*>(user);
+    if (self->routePage_ == reinterpret_cast<Page*>(extra)) self->routePage_ = nullptr;
+    return 0;
+}
+
+int32_t MapScreen::OnRerouteHook(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<MapScreen*>(user)->OnRerouteResult(msg.PayloadAs<Route>());
+    return 1;
+}
+
+int32_t MapScreen::OnRestrictionTimerHook(void* user, const WndMsg&, intptr_t) {
+    static_cast<MapScreen*>(user)->OnRestrictionCheckTimer();
+    return 1;
+}
+
+int32_t MapScreen::OnRestrictionBoxHook(void* user, const WndMsg&, intptr_t extra) {
+    static_cast<MapScreen*>(user)->OnRestrictionAnswer(reinterpret_cast<MessageBoxPage*>(extra)->result);
+    return 0;
+}
+
+int32_t MapScreen::OnRestrictionRouteHook(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<MapScreen*>(user)->OnRestrictionRouteResult(msg.PayloadAs<Route>());
+    return 1;
+}
+
+int32_t MapScreen::OnResumePlanHook(void* user, const WndMsg&, intptr_t extra) {
+    static_cast<MapScreen*>(user)->OnResumePlanAnswer(reinterpret_cast<NextStopCtrl*>(extra)->result);
+    return 0;
+}
+
+int32_t MapScreen::OnResumeLastRouteHook(void* user, const WndMsg&, intptr_t extra) {
+    static_cast<MapScreen*>(user)->OnResumeLastRouteAnswer(reinterpret_cast<MessageBoxPage*>(extra)->result);
+    return 0;
+}
+
+int32_t MapScreen::OnResumeRouteHook(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<MapScreen*>(user)->OnResumeRouteResult(msg.PayloadAs<Route>());
+    return 1;
+}
+
+int32_t MapScreen::OnNextLegHook(void* user, const WndMsg& msg, intptr_t) {
+    static_cast<MapScreen*>(user)->OnNextLegResult(msg.PayloadAs<Route>());
+    return 1;
+}
+
+}  // namespace nav

@@ -1,0 +1,554 @@
+// The map screen's route handlers on the real loop, with the real route
+// worker and navigation engine on a card built from tests/data/osm/
+// reroute.osm: an off-route fix asks once for a new route and installs
+// it, a cancelled answer keeps the old route, the restriction question's
+// "no" ends the watch, a plan resumes at its first open stop plus the
+// answer, the last route is offered only with its feature byte, and the
+// stored last-route record is read only when whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "../../core/userdata/store_fixture.h"
+#include "guidance_fixture.h"
+#include "nav/core/app_messages.h"
+#include "nav/core/shared_state.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/route_plan.h"
+#include "nav/routing/route_cost_tables.h"
+#include "nav/routing/route_worker.h"
+#include "nav/screens/map/last_route_record.h"
+#include "nav/screens/map/map_screen.h"
+#include "nav/shell/platform_profile.h"
+#include "nav/ui/message_box.h"
+#include "nav/ui/text_label.h"
+#include "nav/userdata/user_data_store.h"
+#include "toolkit_fixture.h"
+
+namespace nav::test {
+namespace {
+
+using guidetest::Geo;
+using guidetest::Map;
+using guidetest::P;
+
+std::string DataPath(const std::string& file) {
+    const char* root = std::getenv("NAV_TEST_DATA");
+    return std::string(root ? root : "tests/data") + "/" + file;
+}
+
+// Fixes handed to the engine one at a time.
+class QueueSource : public FixSource {
+public:
+    int NextFix(GpsFix* fix, int* sunChanged, uint32_t timeoutMs) override {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !q_.empty(); })) return 0;
+        *fix = q_.front();
+        q_.pop_front();
+        *sunChanged = 0;
+        return 1;
+    }
+    void Push(P p, int course) {
+        GpsFix f;
+        f.valid = 1;
+        const route::GeoPoint g = Geo(p);
+        f.latitude = g.lat;
+        f.longitude = g.lon;
+        f.course = course;
+        f.speedMph = 30000;
+        std::lock_guard<std::mutex> lock(m_);
+        q_.push_back(f);
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<GpsFix> q_;
+};
+
+std::vector<ArchiveSet> ScreenSets() {
+    std::vector<ArchiveSet> sets = FixtureSets();
+    ArchiveSet deco{"MAPDECO", {}};
+    for (int f = 0; f <= 37; ++f) deco.frames.push_back(SolidFrame(12, 12, FrameColour(f + 300)));
+    ArchiveSet service{"SERVICE", {SolidFrame(1, 1, 0), SolidFrame(16, 16, 0x1111)}};
+    ArchiveSet car{"CAR_GREEN", {}};
+    for (int f = 0; f < 59; ++f) car.frames.push_back(SolidFrame(20, 20, 0xF800));
+    sets.push_back(deco);
+    sets.push_back(service);
+    sets.push_back(car);
+    return sets;
+}
+
+// The card, its map session and the route command, built once.
+struct Town {
+    Town() {
+        cardbuilder::OsmCardOptions options;
+        cardbuilder::OsmBuildStats stats;
+        std::string error;
+        ok = cardbuilder::BuildCardFromOsm(DataPath("osm/reroute.osm"), dir.path() / "card", options, &stats, &error);
+        EXPECT_TRUE(ok) << error;
+        if (!ok) return;
+        error = cmd.Open((dir.path() / "card").string());
+        ok = error.empty();
+        EXPECT_TRUE(ok) << error;
+    }
+    Route* Calc(const std::vector<P>& points) {
+        std::vector<route::SnappedPoint> snapped;
+        for (const P& p : points) {
+            route::SnappedPoint s;
+            if (!cmd.Snap(Geo(p), &s)) return nullptr;
+            snapped.push_back(s);
+        }
+        if (cmd.Run(snapped, route::Vehicle{}).status != 0 || !cmd.route()) return nullptr;
+        return guidetest::Card::Clone(*cmd.route()).release();
+    }
+    TempDir dir;
+    route::RouteCommand cmd;
+    bool ok = false;
+};
+
+Town& TheTown() {
+    static Town* t = new Town;
+    return *t;
+}
+
+class MapScreenRoutes : public ToolkitFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(TheTown().ok);
+        SetUpScreen(480, 272);
+        archive_.reset();
+        archive_ = std::make_unique<ScopedArchive>(ScreenSets());
+        gMenuImageSet = OpenImageSet("MENU");
+        gCommonImageSet = OpenImageSet("COMMON");
+        session_ = std::make_unique<guidetest::Session>(TheTown().dir.path().string() + "/card");
+        ASSERT_TRUE(session_->ok());
+        tables_ = BuildRouteCostTables(&scale_);
+        engine_.SetVoicePlayer(&engineVoice_);
+        engine_.SetFixSource(&source_);
+        ASSERT_EQ(0, engine_.Open(false, session_->db(), tables_.get(), 26.0));
+        worker_ = std::make_unique<RouteWorker>([this](const RouteWorkerMessage& m) {
+            if (m.type == kMsgOffRouteCalculated) ++rerouteResults_;
+            WndMsg msg;
+            msg.type = m.type;
+            msg.windowId = m.windowId;
+            if (m.route != nullptr) {
+                msg.SetPayload(m.route);
+            } else {
+                msg.payload = m.progress;
+            }
+            if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
+        });
+    }
+    void TearDown() override {
+        if (screen_ != nullptr) ToolkitFixture::TearDown();
+        worker_.reset();
+        engine_.StopGuidance();
+        gAppRecord.features.mapScreen400 = 0;
+    }
+
+    // The screen over the card, started up (the worker starts with it).
+    void Make(RoutePlan* plan = nullptr, LastRouteRecord* last = nullptr) {
+        MapScreenServices s;
+        s.db = session_->db();
+        s.engine = &engine_;
+        s.worker = worker_.get();
+        s.container = session_->file();
+        s.costTables = tables_.get();
+        s.state = &state_;
+        s.plan = plan;
+        s.clock = [this] { return now_; };
+        screen_ = new MapScreen(nullptr, 480, 272, Map({0, 20}), std::move(s), NaviScreenOptions{});
+        MapScreen::RouteHandlerServices r;
+        r.voice = &screenVoice_;
+        r.lastRoute = last;
+        r.saveLastRoute = [this](const LastRouteRecord& rec) { savedActive_.push_back(rec.routeActive); };
+        screen_->SetRouteHandlerServices(std::move(r));
+        screen_->Show();
+        Pump();
+    }
+    // Pumps the loop until the condition holds (the worker and the engine
+    // post from their threads).
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 4000; ++i) {
+            Pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    LinkRef FirstRouteLink() {
+        LinkRef l;
+        EXPECT_TRUE(engine_.GetRouteLink(&l, 0));
+        return l;
+    }
+    // Guided north from the start towards the right turn; the vehicle has
+    // turned left into Westweg.
+    MatchedPosition LeaveTheRoute() {
+        EXPECT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {500, 1500}}), true, 0, kSideUnknown, 0, true, true));
+        source_.Push({0, 1400}, 0);
+        EXPECT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
+        source_.Push({-150, 1500}, 270);
+        EXPECT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 0; }));
+        MatchedPosition off;
+        route::SnappedPoint snapped;
+        EXPECT_TRUE(TheTown().cmd.Snap(Geo({-150, 1500}), &snapped));
+        off.matchType = 1;
+        off.candidateCount = 1;
+        off.candidateWords[0] = static_cast<uint16_t>(snapped.link.index() | kDirEndToStart);
+        off.candidateColumns[0] = snapped.link.column;
+        off.candidateRows[0] = snapped.link.row;
+        const MapPoint p = Map({-150, 1500});
+        off.x = p.x;
+        off.y = p.y;
+        return off;
+    }
+
+    std::unique_ptr<guidetest::Session> session_;
+    uint32_t scale_ = 0;
+    std::unique_ptr<RouteCostTables> tables_;
+    guidetest::Recorder engineVoice_;
+    guidetest::Recorder screenVoice_;
+    QueueSource source_;
+    NaviEngine engine_;
+    std::unique_ptr<RouteWorker> worker_;
+    std::atomic<int> rerouteResults_{0};
+    SharedState state_;
+    int64_t now_ = 1000;
+    std::vector<uint8_t> savedActive_;
+    MapScreen* screen_ = nullptr;
+};
+
+TEST_F(MapScreenRoutes, AnOffRouteFixAsksOnceAndTheNewRouteIsInstalled) {
+    Make();
+    const MatchedPosition off = LeaveTheRoute();
+    const LinkRef before = FirstRouteLink();
+
+    ASSERT_TRUE(screen_->CheckOffRoute(off));
+    EXPECT_TRUE(screen_->Recalculating());
+    EXPECT_EQ(screen_->followVehicle, 0);
+    EXPECT_EQ(screenVoice_.lists, std::vector<std::string>{"path_out"});
+    // A second report while it runs does nothing.
+    EXPECT_FALSE(screen_->CheckOffRoute(off));
+    EXPECT_EQ(screenVoice_.lists.size(), 1u);
+
+    ASSERT_TRUE(PumpUntil([&] { return !screen_->Recalculating(); }));
+    EXPECT_EQ(rerouteResults_.load(), 1);
+    EXPECT_EQ(screen_->followVehicle, 1);
+    // The new route starts on the vehicle's link in Westweg.
+    const LinkRef after = FirstRouteLink();
+    EXPECT_FALSE(LinkRefEqual(before, after));
+    EXPECT_EQ(after.column, off.candidateColumns[0]);
+    EXPECT_EQ(after.index(), off.candidateWords[0] & kLinkIndexMask);
+}
+
+TEST_F(MapScreenRoutes, ACancelledSearchIsFreedAndTheOldRouteStays) {
+    Make();
+    (void)LeaveTheRoute();
+    const LinkRef before = FirstRouteLink();
+    // A recalculation runs; its answer is a search cancelled by a newer
+    // request. (Under the sanitizer a route not freed fails the run.)
+    screen_->recalculating = true;
+    screen_->UpdateFollowFlag();
+    ASSERT_EQ(screen_->followVehicle, 0);
+    Route* cancelled = CreateRoute(RouteRequest::Create());
+    cancelled->status = -203;
+    WndMsg msg;
+    msg.type = kMsgOffRouteCalculated;
+    msg.windowId = screen_->windowId();
+    msg.SetPayload(cancelled);
+    WmPostMessage(&msg);
+    Pump();
+    EXPECT_FALSE(screen_->Recalculating());
+    EXPECT_EQ(screen_->followVehicle, 1);
+    ASSERT_TRUE(engine_.HasRoute());
+    EXPECT_TRUE(LinkRefEqual(before, FirstRouteLink()));
+}
+
+TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
+    Make();
+    // Over Hangweg, closed at every hour, to Talweg; the route keeps to
+    // time restrictions and the clock is set.
+    Route* r = TheTown().Calc({{0, 20}, {1400, 2200}});
+    ASSERT_NE(r, nullptr);
+    r->request->useTimeRestrictions = 1;
+    ASSERT_EQ(1, engine_.SetRoute(r, true, 0, kSideUnknown, 0, true, true));
+    state_.clockSetFromGps = 1;
+    source_.Push({0, 1400}, 0);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
+    screen_->ArmRestrictionCheck();
+    ASSERT_TRUE(screen_->restrictionTimerRunning());
+
+    // The timer's message: the closed road ahead is found and asked about.
+    WndMsg tick;
+    tick.type = 316;
+    tick.windowId = screen_->windowId();
+    WmPostMessage(&tick);
+    Pump();
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(screenVoice_.lists, std::vector<std::string>{"tmc_alert"});
+    ASSERT_NE(box->textLabel, nullptr);
+    std::string shown;
+    for (char16_t c : box->textLabel->text()) shown += static_cast<char>(c);
+    // The question names the closing hours under the message text.
+    EXPECT_NE(shown.find("\n- 00:00~23:59"), std::string::npos) << shown;
+    EXPECT_EQ(state_.pagesOverMap.load(), 1);
+    EXPECT_FALSE(screen_->IsShown());
+    EXPECT_FALSE(screen_->restrictionTimerRunning());
+
+    // No (the second button): the map is back, and this route asks no more.
+    box->Close(1);
+    Pump();
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_FALSE(screen_->Recalculating());
+    screen_->ArmRestrictionCheck();
+    EXPECT_FALSE(screen_->restrictionTimerRunning());
+    WmPostMessage(&tick);
+    Pump();
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(screenVoice_.lists.size(), 1u);
+}
+
+// Fresh save files for the plan store.
+struct SaveFiles {
+    SaveFiles() {
+        EXPECT_TRUE(platform::DeviceFs::SetRoot(root.path()));
+        std::filesystem::create_directories(root.path() / "save");
+        for (const char* f : {"ext", "bext"})
+            std::ofstream(root.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
+    }
+    ~SaveFiles() { platform::DeviceFs::ClearRoot(); }
+    TempDir root;
+};
+
+TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
+    SaveFiles files;
+    UserDataStore data;
+    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
+    RoadView view;
+    ASSERT_EQ(0, view.Open(session_->db()));
+    PlanEnvironment env;
+    env.store = &data;
+    env.view = &view;
+    RoutePlan plan(tables_.get(), kRouteTimeScale);
+    plan.Init(env);
+    PlanEntry e;
+    e.active = 1;
+    e.start = Map({0, 20});
+    for (const P p : {P{0, 700}, P{0, 1400}, P{500, 1500}}) e.stops[e.stopCount++].point = Map(p);
+    e.stops[0].state = kStopReached;
+    plan.list()->Add(e, false);
+
+    Make(&plan);
+    // The choice shows over the hidden map: stop 2/3, stop 3/3, cancel.
+    ASSERT_NE(screen_->routePage(), nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 1);
+    EXPECT_EQ(MapScreen::FirstOpenViaPoint(&plan), 1);
+    // The second button: one open stop skipped.
+    Tap(240, 110 + 30 + 2 + 15);
+    EXPECT_EQ(screen_->planStartStop(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    EXPECT_TRUE(engine_.HasRoute());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+}
+
+TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
+    SaveFiles files;
+    UserDataStore data;
+    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
+    RoadView view;
+    ASSERT_EQ(0, view.Open(session_->db()));
+    PlanEnvironment env;
+    env.store = &data;
+    env.view = &view;
+    RoutePlan plan(tables_.get(), kRouteTimeScale);
+    plan.Init(env);
+    PlanEntry e;
+    e.start = Map({0, 20});
+    for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
+    // Stored as not active, so start-up offers nothing; driven now.
+    plan.list()->Add(e, false);
+    e.active = 1;
+    ASSERT_EQ(plan.LoadAndPlan(0, e), 1);
+    Make(&plan);
+    ASSERT_EQ(screen_->routePage(), nullptr);
+    ASSERT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {0, 700}}), true, 0, kSideUnknown, 0, true, true));
+
+    // The driver answers the next-stop question with no: the map returns.
+    state_.pagesOverMap = 1;
+    screen_->Hide();
+    screen_->OnNextStopAnswer(0);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_EQ(plan.currentLeg(), 0);
+
+    // Yes: the leg from the next stop is calculated and guided.
+    state_.pagesOverMap = 1;
+    screen_->Hide();
+    screen_->OnNextStopAnswer(1);
+    EXPECT_EQ(screen_->planStartStop(), 1);
+    EXPECT_NE(screen_->routePage(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    ASSERT_TRUE(engine_.HasRoute());
+    route::SnappedPoint to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    const std::vector<LinkRef> ends = engine_.GetDestinationLinks();
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().index(), to.link.index());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+}
+
+TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
+    LastRouteRecord last;
+    last.kind = 1;
+    last.routeActive = 1;
+    gAppRecord.features.mapScreen400 = 0;
+    Make(nullptr, &last);
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+
+    gAppRecord.features.mapScreen400 = 1;
+    screen_->OfferRouteResume();
+    ASSERT_NE(screen_->routePage(), nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 1);
+    // "No": the route is no longer resumed and that is stored.
+    static_cast<MessageBoxPage*>(screen_->routePage())->Close(1);
+    Pump();
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(last.routeActive, 0);
+    EXPECT_EQ(savedActive_, std::vector<uint8_t>{0});
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+}
+
+TEST_F(MapScreenRoutes, AnAcceptedLastRouteIsCalculatedAndGuided) {
+    route::SnappedPoint to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    LastRouteRecord last;
+    last.kind = 1;
+    last.routeActive = 1;
+    last.destLink = to.link;
+    last.destCode = 50;
+    gAppRecord.features.mapScreen400 = 1;
+    Make(nullptr, &last);
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+    box->Close(0);
+    Pump();
+    // The calculation page shows until the route arrives; then guidance
+    // runs to the remembered destination and the map is back.
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    ASSERT_TRUE(engine_.HasRoute());
+    const std::vector<LinkRef> ends = engine_.GetDestinationLinks();
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().index(), to.link.index());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_TRUE(savedActive_.empty());
+}
+
+TEST_F(MapScreenRoutes, NoHookOutlivesTheScreen) {
+    Make();
+    Route* r = TheTown().Calc({{0, 20}, {1400, 2200}});
+    ASSERT_NE(r, nullptr);
+    r->request->useTimeRestrictions = 1;
+    ASSERT_EQ(1, engine_.SetRoute(r, true, 0, kSideUnknown, 0, true, true));
+    source_.Push({0, 1400}, 0);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
+    screen_->ArmRestrictionCheck();
+    ASSERT_TRUE(screen_->restrictionTimerRunning());
+    LastRouteRecord last;
+    last.kind = 1;
+    last.routeActive = 1;
+    MapScreen::RouteHandlerServices services;
+    services.lastRoute = &last;
+    screen_->SetRouteHandlerServices(services);
+    gAppRecord.features.mapScreen400 = 1;
+    screen_->OfferRouteResume();
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+
+    // The screen goes first; the question and the worker's answers find
+    // nothing of it (the sanitizer fails a call into the freed screen).
+    const uint16_t window = screen_->windowId();
+    screen_->Destroy();
+    Pump();
+    box->Close(0);
+    Pump();
+    for (uint32_t type : {kMsgOffRouteCalculated, kMsgRestrictionRerouteCalculated, uint32_t{316}}) {
+        WndMsg msg;
+        msg.type = type;
+        msg.windowId = window;
+        WmPostMessage(&msg);
+    }
+    Pump();
+    EXPECT_EQ(last.routeActive, 1);
+}
+
+// ---- The stored record ----
+
+std::vector<uint8_t> LastRouteBlock(uint16_t vias, uint8_t excluded, uint16_t detours) {
+    std::vector<uint8_t> b(kLastRouteBlockSize, 0);
+    b[30] = 1;
+    b[73] = 3;
+    b[74] = 'A';
+    b[76] = 'b';
+    b[78] = 'c';
+    b[195] = 7;  // destination link word
+    b[197] = 2;  // column
+    b[211] = excluded;
+    b[224] = static_cast<uint8_t>(vias);
+    b[225] = static_cast<uint8_t>(vias >> 8);
+    b[226] = 9;  // first via link word
+    b[3226] = static_cast<uint8_t>(detours);
+    b[3227] = static_cast<uint8_t>(detours >> 8);
+    b[6250] = 1;
+    FrameBlock(b, kLastRouteBlock.tag);
+    return b;
+}
+
+TEST(LastRouteRecordTest, ReadsAWholeRecordAndRefusesADamagedOne) {
+    LastRouteRecord r;
+    std::vector<uint8_t> b = LastRouteBlock(2, 1, 0);
+    ASSERT_TRUE(ReadLastRouteRecord(b.data(), b.size(), &r));
+    EXPECT_EQ(r.kind, 1);
+    EXPECT_EQ(r.routeActive, 1);
+    EXPECT_EQ(r.destName, u"Abc");
+    EXPECT_EQ(r.destLink.word, 7);
+    EXPECT_EQ(r.destLink.column, 2);
+    ASSERT_EQ(r.viaLinks.size(), 2u);
+    EXPECT_EQ(r.viaLinks[0].word, 9);
+    EXPECT_EQ(r.excludedLinks.size(), 1u);
+
+    struct Case {
+        const char* what;
+        uint16_t vias;
+        uint8_t excluded;
+        uint16_t detours;
+    };
+    for (const Case& c : {Case{"vias past their 500 slots", 501, 0, 0}, Case{"excluded past 2", 0, 3, 0},
+                          Case{"detours past 500", 0, 0, 0xFFFF}}) {
+        SCOPED_TRACE(c.what);
+        b = LastRouteBlock(c.vias, c.excluded, c.detours);
+        EXPECT_FALSE(ReadLastRouteRecord(b.data(), b.size(), &r));
+        EXPECT_EQ(r.kind, 0);
+        EXPECT_EQ(r.routeActive, 0);
+    }
+    b = LastRouteBlock(1, 0, 0);
+    b[6250] ^= 0x40;  // the checksum no longer holds
+    EXPECT_FALSE(ReadLastRouteRecord(b.data(), b.size(), &r));
+    EXPECT_EQ(r.kind, 0);
+}
+
+}  // namespace
+}  // namespace nav::test
