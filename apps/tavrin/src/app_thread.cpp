@@ -643,6 +643,11 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     services.pages.startBlocked = OnStartBlocked;
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
+    // The reroute and restriction prompts in the card's voice. The last
+    // route comes with the destination screens' stores.
+    MapScreen::RouteHandlerServices handlers;
+    handlers.voice = o.prompts.get();
+    screen->SetRouteHandlerServices(std::move(handlers));
     screen->Show();
     return screen;
 }
