@@ -338,11 +338,13 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
     AddMessageHook(kMsgFrameRendered, this, &MapScreen::OnFrameHook, 0);
     AddMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
     animationTimer = SetTimer(kAnimationTimerMessage, kAnimationStepMs);
+    InstallTimerHooks();
     return 0;
 }
 
 int32_t MapScreen::OnDestroy(const WndMsg& msg) {
     NaviScreen::OnDestroy(msg);
+    RemoveTimerHooks();
     if (animationTimer >= 0) KillTimer(animationTimer);
     animationTimer = -1;
     RemoveMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
@@ -410,6 +412,7 @@ void MapScreen::ContinueStartUp() {
     }
     AddMessageHook(kMsgRoutePositionUpdate, this, &MapScreen::OnGuidanceHook, 0);
     serviceHooks_ = true;
+    StartWarningHooks();
     if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Redraw();
 }
@@ -502,6 +505,7 @@ void MapScreen::DrawOverMap() {
     } else {
         showPanel = 0;
     }
+    DrawWarningOverlay();
     if (bar_->visible()) bar_->Draw();
     if (volume_->visible()) volume_->Draw();
     if (zoomOut_->visible()) zoomOut_->Draw();
@@ -736,6 +740,7 @@ void MapScreen::OnPositionUpdate() {
     int dayNight = 0;
     if (services_.tracker == nullptr || services_.tracker->GetMatchedPosition(&m, &dayNight) == 0) return;
     matched.Assign(m);
+    OnPositionTimers(dayNight != 0);
     NaviEngine* e = engine();
     if (e == nullptr || !e->IsGuiding() || routeStatus.routeMatch <= 0) {
         matchedKind = static_cast<uint8_t>(m.matchType);
