@@ -131,16 +131,17 @@ void MapScreen::StopTimer(int32_t* slot, uint32_t) {
 // ---- Window life ----
 
 void MapScreen::InstallTimerHooks() {
+    if (CamBeeper* b = Beeper()) b->SelectSound(Setting(Settings::kCameraSound) != 0 ? 1 : 0);
     for (uint32_t type : {kDayNightTimer, kWarningBlinkTimer, kBeepTimer, kRestrictionTimer, kRearmTimer,
                           kOverspeedTimer}) {
         AddMessageHook(type, this, &MapScreen::OnTimerHook, 0);
     }
     if (gAppRecord.features.tmc) {
         AddMessageHook(kTmcTimer, this, &MapScreen::OnTimerHook, 0);
-        if (!tmcMarkers_ && ownRenderer->ready()) {
+        if (!tmcMarkers_) {
             tmcMarkers_ = std::make_unique<MarkerPainter>();
             tmcMarkers_->SetImageSet(gMenuImageSet);
-            ownRenderer->AddPainter(tmcMarkers_.get(), 2);
+            if (ownRenderer->ready()) ownRenderer->AddPainter(tmcMarkers_.get(), 2);
         }
         StartTimer(&tmcTimer, kTmcTimer, kTmcMs);
     }
@@ -534,6 +535,7 @@ void MapScreen::OnTmcTimer() {
         take(shown);
     }
     if (tmcMarkers_) tmcMarkers_->SetMarkers(static_cast<int32_t>(markers.size()), markers.data());
+    tmcMarkerList = std::move(markers);
     if (onRoute) {
         if (!tmcOnRoute) {
             tmcOnRoute = true;

@@ -315,6 +315,7 @@ public:
     int32_t tmcMessageCount = 0;
     bool tmcOnRoute = false;
     int32_t tmcFrame = 32;  // the indicator's first frame
+    std::vector<MapMarker> tmcMarkerList;  // the markers last handed to the painter
     MessageBoxPage* powerBox = nullptr;
     int32_t powerTimer = -1;  // 312
     bool powerBoxShown = true;
