@@ -30,6 +30,7 @@
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/toolkit.h"
+#include "nav/ui/ui_clock.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/userdata/settings.h"
 
@@ -289,7 +290,7 @@ uint8_t MapScreen::Setting(size_t byte) const {
 }
 
 int64_t MapScreen::Now() const {
-    return services_.clock ? services_.clock() : static_cast<int64_t>(std::time(nullptr));
+    return services_.clock ? services_.clock() : GetUiClock().UnixSeconds();
 }
 
 bool MapScreen::PageOpen() const {

@@ -151,6 +151,8 @@ void MapScreen::InstallTimerHooks() {
         if (Setting(Settings::kTimerOn) != 0) StartTimer(&countdownTimer, kCountdownTimer, kCountdownMs);
     }
     StartTimer(&dayNightTimer, kDayNightTimer, kDayNightMs);
+    // Day or night from the start, before the first timer.
+    CheckDayNight();
 }
 
 void MapScreen::StartWarningHooks() {
