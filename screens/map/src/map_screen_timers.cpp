@@ -295,7 +295,7 @@ void MapScreen::OnCameraAlert(uint8_t overspeed) {
 }
 
 void MapScreen::UpdateAlertBeep() {
-    if (!cameraAlertActive || silenced != 0 || restrictionBeepRunning) return;
+    if (!cameraAlertActive || warningMuted != 0 || restrictionBeepRunning) return;
     const int playing = PlayingSequence();
     if (playing == 1 || alertTone == 255) return;
     if (playing == 0) return;
@@ -307,7 +307,6 @@ void MapScreen::UpdateAlertBeep() {
 
 void MapScreen::OnCameraAlertInfo(uint8_t speeding) {
     speedingAtCamera = speeding;
-    silenced = 0;
     warningMuted = 0;
     StopTimer(&rearmTimer, kRearmTimer);
     CamBeeper* b = Beeper();
@@ -336,10 +335,7 @@ void MapScreen::OnCameraAlertEnd(uint8_t overspeed) {
     cameraAlertActive = false;
     alertSource = 0;
     KillBeepTimer();
-    if (silenced != 0 && speedingAtCamera == 0) {
-        silenced = 0;
-        warningMuted = 0;
-    }
+    if (warningMuted != 0 && speedingAtCamera == 0) warningMuted = 0;
     UpdateViewCentre(false);
     if (warnings_.cameras != nullptr) warnings_.cameras->Resume(0, 0);
     if (speedingAtCamera != 0) StartTimer(&rearmTimer, kRearmTimer, kRearmMs);
@@ -368,7 +364,7 @@ void MapScreen::OnWarningBlink() {
 // ---- Restriction warnings ----
 
 void MapScreen::RestartOverspeedBeep() {
-    if (speedingAtCamera == 0 || silenced != 0) return;
+    if (speedingAtCamera == 0 || warningMuted != 0) return;
     if (CamBeeper* b = Beeper()) {
         b->SetVolume(100);
         b->PlayRepeated(kOverspeedBeepPeriodMs);
@@ -418,7 +414,7 @@ void MapScreen::UpdateRestrictionBeep() {
     const bool routed = engine() != nullptr && engine()->HasRoute();
     const bool beepType = restrictionType == 3 || (restrictionType == 4 && !routed);
     const int playing = PlayingSequence();
-    const bool allowed = beepType && restrictionWarningShown != 0 && silenced == 0 && restrictionBeepDone == 0 &&
+    const bool allowed = beepType && restrictionWarningShown != 0 && warningMuted == 0 && restrictionBeepDone == 0 &&
                          playing != 1 && playing != 0 && matched.fix.speedMph >= kRestrictionBeepSpeed;
     if (!allowed) {
         StopRestrictionBeep();
@@ -454,7 +450,6 @@ void MapScreen::OnRestrictionEnd() {
     KillBeepTimer();
     UpdateViewCentre(false);
     restrictionWarningShown = 0;
-    silenced = 0;
     warningMuted = 0;
     restrictionBeepDone = 0;
     if (warnings_.restrictionPainter != nullptr) warnings_.restrictionPainter->SetSelection(0, LinkRef{}, 0, 0);

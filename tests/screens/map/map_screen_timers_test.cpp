@@ -298,18 +298,21 @@ TEST_F(MapTimersTest, CameraChimeRules) {
     const struct {
         uint8_t tone, quiet;
         int playing;
+        uint8_t muted;
         size_t beeps;
     } cases[] = {
-        {0, 0, -1, 3}, {255, 0, -1, 0}, {0, 1, -1, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 2, 3},
+        {0, 0, -1, 0, 3}, {255, 0, -1, 0, 0}, {0, 1, -1, 0, 0}, {0, 0, 0, 0, 0},
+        {0, 0, 1, 0, 0},  {0, 0, 2, 0, 3},    {0, 0, -1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "tone " << int{c.tone} << " quiet " << int{c.quiet} << " playing "
-                                        << c.playing);
+                                        << c.playing << " muted " << int{c.muted});
         const size_t before = output_.Count();
         cameras_.alert.tone = c.tone;
         cameras_.alert.quiet = c.quiet;
         cameras_.alert.kind = 1;
         playing_ = c.playing;
+        screen_->warningMuted = c.muted;
         Post(kMsgCameraAlert);
         EXPECT_TRUE(screen_->cameraAlertActive);
         EXPECT_EQ(screen_->warningState(), 1);

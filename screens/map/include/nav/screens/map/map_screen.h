@@ -291,6 +291,8 @@ public:
     int dayState() const;
     int warningState() const { return warningShown != 0 || restrictionWarningShown != 0 ? 1 : 0; }
 
+    // A tap on the warning panel silences an alert: NaviScreen's
+    // warningMuted.
     int32_t blinkPhaseTimer = -1;  // 254
     int32_t warningBlinkPhase = 0;
     uint8_t alertKind = 0;
@@ -305,7 +307,6 @@ public:
     int32_t beepTimer = -1;  // 255
     int32_t alertSource = 0;
     int32_t rearmTimer = -1;  // 314
-    uint8_t silenced = 0;
     uint32_t restrictionCode = 0;
     uint8_t restrictionType = 0;
     uint8_t restrictionBeepDone = 0;
