@@ -27,6 +27,8 @@
 #include "nav/render/map_frame.h"
 #include "nav/search/code_page.h"
 #include "nav/test/temp_dir.h"
+#include "card_map.h"
+#include "label_sink.h"
 #include "test_styles.h"
 
 namespace nav {
@@ -85,21 +87,8 @@ public:
     std::vector<Drawn> drawn;
 };
 
-struct Item {
-    PlacedLabelKind kind;
-    int32_t labelClass;
-    LabelRect rect;
-    std::string text;
-};
-
-class Sink final : public PlacedLabelSink {
-public:
-    void OnPlaced(PlacedLabelKind kind, int32_t c, const LabelRect& r, int32_t, const char16_t* t,
-                  int32_t n) override {
-        items.push_back({kind, c, r, Narrow(t, n)});
-    }
-    std::vector<Item> items;
-};
+using Item = test::PlacedItem;
+using Sink = test::RecordingLabelSink;
 
 // Sets the exclusion rectangle in pass 1, as the turn arrow does.
 class Excluder final : public MapOverlayPainter {
@@ -305,16 +294,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(built_);
-        RegisterMapHeaderPart();
-        search::RegisterCodePagePart();
-        NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
-        ASSERT_EQ(file_.OpenHostFile(dir_->path() / "card" / "tavrin" / "db" / "navimap.zfs"), 0);
-        ASSERT_EQ(db_.Open(&file_, 4 << 20), 0);
-        SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
-        const MapHeader* header = GetMapHeader(&db_);
-        ASSERT_NE(header, nullptr);
-        NumberMapLayersFor(db_.layers(), *header, false);
-        SetMapOrigin(file_.header().originLon * 1e-5, file_.header().originLat * 1e-5);
+        ASSERT_TRUE(test::OpenCardMap(dir_->path() / "card", file_, db_));
         ASSERT_EQ(index_.Open(&db_), 0);
         ASSERT_EQ(net_.Open(&db_, &index_), 0);
         ASSERT_EQ(geo_.Open(&db_, &index_), 0);

@@ -19,26 +19,14 @@
 #include "nav/shell/display.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
+#include "mapshot_run.h"
 
 namespace nav {
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    std::string out;
-};
-
-ToolRun Mapshot(const std::string& args) {
-    ToolRun r;
-    const std::string command = std::string(NAV_MAPSHOT_EXE) + " " + args + " 2>/dev/null";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), buf.size(), p)) r.out += buf.data();
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using test::Mapshot;
+using test::ReadRgb;
+using test::ToolRun;
 
 class MapshotTest : public ::testing::Test {
 protected:
@@ -279,16 +267,6 @@ TEST_F(MapshotTest, TextSizeSetsTheLabelFonts) {
     EXPECT_GE(compared, 1);
 }
 
-// The pixels of a PNG as packed RGB, empty when it cannot be read.
-std::vector<uint8_t> ReadRgb(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
-}
 
 // The MD5 of a PNG's RGB pixels, empty when it cannot be read.
 std::string PixelDigest(const std::string& path) {

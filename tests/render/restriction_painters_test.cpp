@@ -27,6 +27,8 @@
 #include "nav/test/temp_dir.h"
 #include "nav/text/units.h"
 #include "nav/ui/font_mgr.h"
+#include "card_map.h"
+#include "label_sink.h"
 
 namespace nav {
 namespace {
@@ -122,21 +124,8 @@ private:
     Surface surface_;
 };
 
-struct Item {
-    PlacedLabelKind kind;
-    int32_t labelClass;
-    LabelRect rect;
-    std::string text;
-};
-
-class Sink final : public PlacedLabelSink {
-public:
-    void OnPlaced(PlacedLabelKind kind, int32_t c, const LabelRect& r, int32_t, const char16_t* t,
-                  int32_t n) override {
-        items.push_back({kind, c, r, std::string(t, t + n)});
-    }
-    std::vector<Item> items;
-};
+using Item = test::PlacedItem;
+using Sink = test::RecordingLabelSink;
 
 TEST(RestrictionSignChoice, IconValueAndBoxByKindSubKindValueAndQualifier) {
     struct Case {
@@ -445,16 +434,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(built_);
-        RegisterMapHeaderPart();
-        search::RegisterCodePagePart();
-        NumberMapLayers(db_.layers(), 4, false, false, false, false, false, false);
-        ASSERT_EQ(file_.OpenHostFile(dir_->path() / "card" / "tavrin" / "db" / "navimap.zfs"), 0);
-        ASSERT_EQ(db_.Open(&file_, 4 << 20), 0);
-        SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
-        const MapHeader* header = GetMapHeader(&db_);
-        ASSERT_NE(header, nullptr);
-        NumberMapLayersFor(db_.layers(), *header, false);
-        SetMapOrigin(file_.header().originLon * 1e-5, file_.header().originLat * 1e-5);
+        ASSERT_TRUE(test::OpenCardMap(dir_->path() / "card", file_, db_));
         ASSERT_EQ(index_.Open(&db_), 0);
         ASSERT_EQ(net_.Open(&db_, &index_), 0);
         ASSERT_EQ(geo_.Open(&db_, &index_), 0);

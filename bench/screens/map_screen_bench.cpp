@@ -1,0 +1,331 @@
+// The map screen on a real card (the one named by NAV_BENCH_CARD, else the
+// demo town's, built with its images on the first run) at 800 x 480:
+// construction to its first frame (aim under 500 ms), one paint with the
+// guidance panel, the plain copy of the frame, one animation step flat and
+// tilted, and how many frames a drive asks the renderer for per fix.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nav/core/shared_state.h"
+#include "nav/mapdb/container_file.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/render/map_renderer.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/screens/map/map_screen.h"
+#include "nav/search/code_page.h"
+#include "nav/ui/bitmap_archive.h"
+#include "nav/ui/font_mgr.h"
+#include "nav/ui/surface.h"
+#include "nav/ui/toolkit.h"
+#include "nav/ui/widget_registry.h"
+#include "nav/ui/wnd_mgr.h"
+#include "nav/userdata/settings.h"
+
+namespace {
+
+constexpr int32_t kW = 800;
+constexpr int32_t kH = 480;
+
+// An engine that says it guides, so the panel and the street box draw.
+class GuidingEngine final : public nav::NaviEngine {
+public:
+    bool HasRoute() override { return guiding; }
+    bool IsGuiding() override { return guiding; }
+    bool guiding = false;
+};
+
+class CountingObserver final : public nav::RenderObserver {
+public:
+    void BeforeDraw(const nav::RenderRequest&) override { ++draws; }
+    std::atomic<int> draws{0};
+};
+
+// The card, the fonts, the image archive and a window manager over an
+// 800 x 480 surface: what the program has before it makes the map screen.
+struct Bench {
+    nav::ContainerFile file{1};
+    nav::MapDb db;
+    nav::BitmapArchive archive;
+    std::unique_ptr<nav::FontMgr> fonts;
+    std::vector<uint16_t> pixels;
+    nav::TextContext context;
+    nav::Surface screen;
+    std::unique_ptr<nav::WndMgr> mgr;
+    std::unique_ptr<nav::WidgetRegistry> registry;
+    nav::SharedState state;
+    GuidingEngine engine;
+    // The program's defaults (start scale level 8), kept in memory only.
+    nav::Settings settings{nullptr, 88, 98, 6, 5241, 0, 1, 10, 10};
+    nav::MapPoint start{};
+    std::string error;
+
+    explicit Bench(const std::filesystem::path& dir) {
+        if (file.OpenHostFile(dir / "tavrin" / "db" / "navimap.zfs") != 0) {
+            error = "cannot open " + dir.string();
+            return;
+        }
+        nav::RegisterMapHeaderPart();
+        nav::search::RegisterCodePagePart();
+        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
+        const nav::MapHeader* header = db.Open(&file, 8 << 20) == 0 ? nav::GetMapHeader(&db) : nullptr;
+        if (!header) {
+            error = "not a road map";
+            return;
+        }
+        nav::NumberMapLayersFor(db.layers(), *header, false);
+        nav::SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
+        nav::DegreesToMap(file.header().startLon * 1e-5, file.header().startLat * 1e-5, &start);
+        if (!archive.OpenHostFile(dir / "tavrin" / "app" / "bitmap.800.arc")) {
+            error = "the card has no 800 x 480 image archive";
+            return;
+        }
+        nav::pgBitmapArchive = &archive;
+        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
+        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
+        fonts = std::make_unique<nav::FontMgr>(config);
+        if (!fonts->HasFaces()) {
+            error = "no DejaVu fonts installed";
+            return;
+        }
+        nav::pgFontMgr = fonts.get();
+        pixels.assign(static_cast<size_t>(kW) * kH, 0);
+        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
+        mgr = std::make_unique<nav::WndMgr>();
+        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
+        nav::WmAttach(mgr.get());
+        registry = std::make_unique<nav::WidgetRegistry>();
+        nav::gScreenWidth = kW;
+        nav::gScreenHeight = kH;
+        nav::gMenuImageSet = nav::OpenImageSet("MENU");
+        nav::gCommonImageSet = nav::OpenImageSet("COMMON");
+        settings.SetDefaults();
+    }
+
+    ~Bench() {
+        if (registry) {
+            Pump();
+            registry->DestroyAll();
+            registry.reset();
+            nav::WmDetach();
+        }
+        nav::pgFontMgr = nullptr;
+        nav::pgBitmapArchive = nullptr;
+        db.Close();
+        file.Close();
+    }
+
+    void Pump() {
+        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
+            nav::WndMsg m;
+            const int r = mgr->GetMessage(&m);
+            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
+            registry->Dispatch(m);
+        }
+    }
+
+    nav::MapScreen* Make(uint8_t viewMode) {
+        nav::MapScreenServices s;
+        s.db = &db;
+        s.engine = &engine;
+        s.container = &file;
+        s.state = &state;
+        s.settings = &settings;
+        nav::NaviScreenOptions o;
+        o.viewMode = viewMode;
+        auto* map = new nav::MapScreen(nullptr, kW, kH, start, std::move(s), o);
+        map->Show();
+        Pump();
+        return map;
+    }
+
+    // Until the render thread has drawn and the screen has taken its frame.
+    void Settle(nav::MapScreen* map) {
+        nav::MapRenderer* r = map->mapRenderer();
+        while (r->IsBusy() || r->HasFrameNotice() || mgr->Queue().HasMessages()) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    // Following at a town scale that stays put (no speed zoom), with the
+    // frame drawn there.
+    void Follow(nav::MapScreen* map, uint32_t atScale) {
+        Settle(map);
+        map->startupMode = false;
+        map->manualZoom = true;
+        map->manualZoomTime = INT64_MAX / 2;
+        map->scale = map->targetScale = map->speedZoomScale = atScale;
+        map->UpdateFollowFlag();
+        map->MoveToPosition();
+        Settle(map);
+    }
+
+    void Destroy(nav::MapScreen* map) {
+        map->Destroy();
+        Pump();
+    }
+};
+
+Bench* TheBench() {
+    static std::unique_ptr<Bench> bench = [] {
+        std::filesystem::path dir;
+        if (const char* named = std::getenv("NAV_BENCH_CARD")) {
+            dir = named;
+        } else {
+            dir = std::filesystem::temp_directory_path() / "nav-map-screen-bench" / "card";
+            if (!std::filesystem::exists(dir / "tavrin" / "app" / "bitmap.800.arc")) {
+                const std::string command = std::string("\"") + NAV_MKCARD_EXE + "\" --quiet --region=de \"" +
+                                            NAV_DEMO_OSM + "\" \"" + dir.string() + "\" >/dev/null";
+                if (std::system(command.c_str()) != 0) {
+                    auto failed = std::make_unique<Bench>(dir);
+                    failed->error = "the demo card cannot be built";
+                    return failed;
+                }
+            }
+        }
+        return std::make_unique<Bench>(dir);
+    }();
+    return bench.get();
+}
+
+#define NAV_BENCH_OR_SKIP(b)                      \
+    Bench* b = TheBench();                        \
+    if (!b->error.empty()) {                      \
+        state.SkipWithError(b->error.c_str());    \
+        return;                                   \
+    }
+
+// From the constructor to the first frame on the screen.
+void BM_MapScreenFirstFrame(benchmark::State& state) {
+    NAV_BENCH_OR_SKIP(b);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        nav::MapScreen* map = b->Make(0);
+        while (map->mapRenderer()->GetFrontFrame() == nullptr) {
+            b->Settle(map);
+            if (!map->mapRenderer()->ready()) break;
+        }
+        b->Settle(map);
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (map->mapRenderer()->GetFrontFrame() == nullptr) {
+            state.SkipWithError("no frame");
+            b->Destroy(map);
+            return;
+        }
+        b->Destroy(map);
+    }
+}
+BENCHMARK(BM_MapScreenFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One whole paint: the frame's copy, the information bar, the vehicle and,
+// on a route, the guidance panel with its arrow, distance and texts.
+void BM_MapScreenPaint(benchmark::State& state) {
+    NAV_BENCH_OR_SKIP(b);
+    const bool panel = state.range(0) != 0;
+    nav::MapScreen* map = b->Make(0);
+    b->Follow(map, 5000);
+    b->engine.guiding = panel;
+    if (panel) {
+        map->showPanel = 1;
+        nav::ManeuverView& m = map->maneuvers[0];
+        m.icon = 3;
+        m.distance = 350;
+        const std::u16string road = u"Hauptstraße";
+        for (size_t i = 0; i < road.size(); ++i) m.texts[0][i] = road[i];
+        m.lengths[0] = static_cast<uint8_t>(road.size());
+    }
+    for (auto _ : state) map->PaintViewNow();
+    state.counters["paints"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(panel ? "with panel" : "map only");
+    b->engine.guiding = false;
+    b->Destroy(map);
+}
+BENCHMARK(BM_MapScreenPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One animation step between two fixes 40 units apart: the flat view moves
+// its copy window, the tilted view waits for a new frame of its own.
+void BM_AnimationStep(benchmark::State& state) {
+    NAV_BENCH_OR_SKIP(b);
+    const uint8_t viewMode = static_cast<uint8_t>(state.range(0));
+    nav::MapScreen* map = b->Make(viewMode);
+    b->Follow(map, 5000);
+    nav::MapPoint at = b->start;
+    map->animEnd = at;
+    for (auto _ : state) {
+        if (map->animStep > map->animSteps || map->animSteps == 0) {
+            state.PauseTiming();
+            map->animStart = map->animEnd;
+            map->startHeading = map->endHeading;
+            at.x += 40;
+            map->animEnd = at;
+            map->animStep = 1;
+            map->animSteps = nav::kAnimationSteps;
+            state.ResumeTiming();
+        }
+        map->OnAnimationTimer();
+        b->Settle(map);
+    }
+    state.counters["steps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(viewMode == 1 ? "tilted" : "flat");
+    b->Destroy(map);
+}
+BENCHMARK(BM_AnimationStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A drive east along the map in fixes 40 units apart with the four steps
+// between them: frames asked of the renderer per fix, flat and tilted.
+void BM_RequestsPerFix(benchmark::State& state) {
+    NAV_BENCH_OR_SKIP(b);
+    const uint8_t viewMode = static_cast<uint8_t>(state.range(0));
+    nav::MapScreen* map = b->Make(viewMode);
+    b->Follow(map, 5000);
+    CountingObserver observer;
+    map->mapRenderer()->SetObserver(&observer);
+    constexpr int kFixes = 50;
+    int64_t fixes = 0;
+    for (auto _ : state) {
+        observer.draws = 0;
+        nav::MapPoint at = b->start;
+        map->animEnd = at;
+        for (int k = 0; k < kFixes; ++k) {
+            at.x += 40;
+            map->animStart = map->animEnd;
+            map->startHeading = map->endHeading;
+            map->animEnd = at;
+            map->endHeading = 90;
+            map->headingSteadiness = 2;
+            map->animSteps = nav::kAnimationSteps;
+            map->FollowPosition(true, at, 2, 90);
+            b->Settle(map);
+            for (map->animStep = 1; map->animStep <= map->animSteps;) {
+                const int before = map->animStep;
+                map->OnAnimationTimer();
+                b->Settle(map);
+                if (map->animStep == before) ++map->animStep;
+            }
+        }
+        fixes += kFixes;
+        state.counters["requests_per_fix"] = static_cast<double>(observer.draws.load()) / kFixes;
+    }
+    map->mapRenderer()->SetObserver(nullptr);
+    state.counters["fixes"] = static_cast<double>(fixes);
+    state.SetLabel(viewMode == 1 ? "tilted" : "flat");
+    b->Destroy(map);
+}
+BENCHMARK(BM_RequestsPerFix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
