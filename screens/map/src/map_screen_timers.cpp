@@ -187,8 +187,14 @@ void MapScreen::RemoveTimerHooks() {
     warningHooks_ = false;
     // The boxes outlive the screen's window only for their own destroy: they
     // must not call back into a screen that is going.
-    if (powerBox != nullptr) powerBox->RemoveMessageHook(MSG_DESTROY, this, &MapScreen::OnPowerBoxHook, 0);
+    if (powerBox != nullptr) {
+        powerBox->RemoveMessageHook(MSG_DESTROY, this, &MapScreen::OnPowerBoxHook, reinterpret_cast<intptr_t>(powerBox));
+    }
     powerBox = nullptr;
+    for (MessageBoxPage* box : countdownBoxes_) {
+        box->RemoveMessageHook(MSG_DESTROY, this, &MapScreen::OnCountdownBoxHook, reinterpret_cast<intptr_t>(box));
+    }
+    countdownBoxes_.clear();
     CamBeeper* b = Beeper();
     if (b != nullptr && (overspeedBeepRunning || restrictionBeepRunning)) b->Stop();
     overspeedBeepRunning = false;
@@ -574,11 +580,13 @@ void MapScreen::OpenCountdownBox(bool timeUp) {
     if (Page* top = GetTopPage()) top->Hide();
     MessageBoxPage* box = MessageBoxPage::ById(timeUp ? kCountdownUpText : kCountdownNearText, 1, 0, 0);
     box->Show();
-    box->AddMessageHook(MSG_DESTROY, this, &MapScreen::OnCountdownBoxHook, 0);
+    countdownBoxes_.push_back(box);
+    box->AddMessageHook(MSG_DESTROY, this, &MapScreen::OnCountdownBoxHook, reinterpret_cast<intptr_t>(box));
 }
 
-int32_t MapScreen::OnCountdownBoxHook(void* user, const WndMsg&, intptr_t) {
+int32_t MapScreen::OnCountdownBoxHook(void* user, const WndMsg&, intptr_t extra) {
     auto* s = static_cast<MapScreen*>(user);
+    std::erase(s->countdownBoxes_, reinterpret_cast<MessageBoxPage*>(extra));
     SharedState* st = s->services_.state;
     if (st == nullptr) return 1;
     if (st->pagesOverMap.load() < 2) {

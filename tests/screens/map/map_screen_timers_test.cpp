@@ -676,5 +676,29 @@ TEST_F(MapTimersTest, EveryTimerGoesWithTheWindow) {
     EXPECT_FALSE(beeper_.IsPlaying());
 }
 
+TEST_F(MapTimersTest, BoxesClosedAfterTheScreenWentCallNothingBack) {
+    gAppRecord.features.makerDevice = 1;
+    gAppRecord.features.mapScreen399 = 1;
+    settings_.SetTimerOn(1);
+    settings_.SetTimerMinutes(11);  // 10 minutes ahead
+    Make();
+    Advance(60'000, 1000);
+    ASSERT_EQ(GetPageCount(), 1);  // the countdown box
+    Position(0);
+    platform::SetSimulatedPowerStatus({0, 80});
+    Position(0);
+    Advance(250);
+    ASSERT_EQ(GetPageCount(), 2);  // and the power box over it
+    EXPECT_EQ(Pages(), 2);
+    screen_->Destroy();
+    Pump();
+    screen_ = nullptr;
+    while (GetPageCount() > 0) {
+        dynamic_cast<MessageBoxPage*>(GetTopPage())->Close(1);
+        Pump();
+    }
+    EXPECT_EQ(Pages(), 2);  // nobody left to count them down
+}
+
 }  // namespace
 }  // namespace nav::test

@@ -346,6 +346,7 @@ private:
     static int32_t OnPowerBoxHook(void* user, const WndMsg& msg, intptr_t extra);
     WarningServices warnings_;
     std::unique_ptr<MarkerPainter> tmcMarkers_;
+    std::vector<MessageBoxPage*> countdownBoxes_;  // open, hooked
     bool warningHooks_ = false;
 
 public:
