@@ -415,9 +415,13 @@ TEST_F(MapTimersTest, OverspeedAlarmBeepsAtTwoHundredAndSixHundredMilliseconds) 
     Advance(2000);
     EXPECT_EQ(output_.CountAfter(30ms), 2u);
     // Below the tolerance and back: two beeps again.
+    // (Each beep is waited for: the beeper takes one counted beep at a
+    // time, and virtual time would bring them faster than it plays.)
     Position(52);
     Position(60);
-    Advance(600);
+    Advance(200);
+    ASSERT_TRUE(output_.WaitFor(3));
+    Advance(400);
     EXPECT_TRUE(output_.WaitFor(4));
 }
 
