@@ -340,12 +340,14 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
     AddMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
     animationTimer = SetTimer(kAnimationTimerMessage, kAnimationStepMs);
     InstallTimerHooks();
+    InstallInputHooks();
     return 0;
 }
 
 int32_t MapScreen::OnDestroy(const WndMsg& msg) {
     NaviScreen::OnDestroy(msg);
     RemoveTimerHooks();
+    RemoveInputHooks();
     if (animationTimer >= 0) KillTimer(animationTimer);
     animationTimer = -1;
     RemoveMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
@@ -495,6 +497,7 @@ void MapScreen::DrawOverMap() {
     DrawStatusIcons(-1);
     if (tmc_ && tmc_->visible() && warningShown == 0) tmc_->Draw();
     if (clock_ && clock_->visible()) clock_->Draw();
+    DrawInputItems();
     if (lowBatteryCount > kLowBatteryUpdates) DrawLowBatteryBanner(GetTextC(kLowBatteryText));
     if (engine() != nullptr && engine()->HasRoute()) {
         if (showPanel != 0) {

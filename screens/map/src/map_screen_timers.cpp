@@ -253,7 +253,7 @@ void MapScreen::CheckDayNight() {
     if (services_.settings == nullptr || services_.state == nullptr) return;
     if ((Setting(Settings::kDisplayMode) & 0x7F) != 2) return;
     // Chosen by hand on the bar: the sun no longer decides.
-    if (services_.state->secondDisplayByte.load() != 0) return;
+    if (dayNightByHand) return;
     const uint8_t sun = gSunState.load() != 0 ? 1 : 0;
     if (services_.state->dayFlag.load() == sun) return;
     Busy(true);
@@ -563,7 +563,7 @@ void MapScreen::OnCountdownTick() {
     services_.state->countdownMinutes.store(left);
     if (clock_) clock_->SetMinutes(left);
     const int32_t lead = CountdownLeadMinutes(Setting(Settings::kTimerChoice));
-    if (left <= lead && (alarmShown == 0 || m == 1)) OpenCountdownBox(m < 2);
+    if (left <= lead && (!alarmShown || m == 1)) OpenCountdownBox(m < 2);
     Redraw();
 }
 
@@ -573,7 +573,7 @@ void MapScreen::OpenCountdownBox(bool timeUp) {
     note.windowId = 1;
     note.extra = 1;
     WmPostMessage(&note);
-    alarmShown = 1;
+    alarmShown = true;
     services_.state->pagesOverMap.fetch_add(1);
     if (routePainter_) routePainter_->ResetRange();
     Hide();
@@ -590,7 +590,7 @@ int32_t MapScreen::OnCountdownBoxHook(void* user, const WndMsg&, intptr_t extra)
     SharedState* st = s->services_.state;
     if (st == nullptr) return 1;
     if (st->pagesOverMap.load() < 2) {
-        s->ReturnFromBox();
+        s->OnPageClosed();
         return 1;
     }
     WndMsg note;
@@ -601,20 +601,6 @@ int32_t MapScreen::OnCountdownBoxHook(void* user, const WndMsg&, intptr_t extra)
     st->pagesOverMap.fetch_sub(1);
     if (Page* below = GetPageBelowTop()) below->Show();
     return 1;
-}
-
-// The map comes back from a box over it, as after a page.
-void MapScreen::ReturnFromBox() {
-    Busy(true);
-    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) {
-        services_.state->pagesOverMap.fetch_sub(1);
-    }
-    if (routePainter_) routePainter_->ResetRange();
-    scale = targetScale = speedZoomScale;
-    UpdateFollowFlag();
-    MoveToPosition();
-    Show();
-    Busy(false);
 }
 
 // ---- External power and battery ----
@@ -690,7 +676,7 @@ void MapScreen::OnPowerBoxClosed(MessageBoxPage* box) {
     }
     BroadcastAcMessageBox(0, 0);
     if (services_.state != nullptr && services_.state->pagesOverMap.load() < 2) {
-        ReturnFromBox();
+        OnPageClosed();
     } else if (services_.state != nullptr) {
         services_.state->pagesOverMap.fetch_sub(1);
     }
@@ -700,7 +686,7 @@ void MapScreen::ReleaseKeptPowerBox() {
     if (!powerBoxKept) return;
     powerBoxKept = false;
     if (services_.state != nullptr && services_.state->pagesOverMap.load() < 2) {
-        ReturnFromBox();
+        OnPageClosed();
     } else if (services_.state != nullptr) {
         services_.state->pagesOverMap.fetch_sub(1);
     }

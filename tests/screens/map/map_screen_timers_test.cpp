@@ -284,10 +284,10 @@ TEST_F(MapTimersTest, DayAndNightFollowTheSunOncePerChange) {
     EXPECT_EQ(busyPresents_, busy + 2);
     // Chosen by hand, or a fixed mode: the sun does not decide.
     gSunState.store(0);
-    state_.secondDisplayByte.store(1);
+    screen_->dayNightByHand = true;
     screen_->OnPositionTimers(true);
     EXPECT_EQ(state_.dayFlag.load(), 1);
-    state_.secondDisplayByte.store(0);
+    screen_->dayNightByHand = false;
     settings_.SetDisplayMode(3, true);
     screen_->OnPositionTimers(true);
     EXPECT_EQ(state_.dayFlag.load(), 1);

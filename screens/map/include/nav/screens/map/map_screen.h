@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "nav/guidance/guide_types.h"
@@ -42,6 +43,7 @@ class MapRenderer;
 class MapScreenStyles;
 class MessageBoxPage;
 class OwnRoute;
+class Page;
 class RestrictionSignPainter;
 class RoadView;
 class RouteLinePainter;
@@ -156,6 +158,100 @@ public:
     void DrawLowBatteryBanner(const char* text);
     // The sound-off and warnings-off marks.
     void DrawStatusIcons(int32_t phoneFrame);
+
+    // ---- Pen, keys and pages ----
+    // The pen reaches the items over the map and the map's touch zones; the
+    // device's hardware key opens the notice page. Every page opened from
+    // here hides the screen, counts itself in the shared state's page
+    // counter and gives the map back when it closes.
+    //
+    // The pages come from one replaceable table: until their screens
+    // exist, each is a titled page with a close button; map browsing opens
+    // the browse control in its host page.
+    enum class PageKind { kMainMenu, kMusicPlayer, kTrafficList, kPosition, kMapBrowse };
+    static constexpr int kPageKinds = 5;
+    struct PageRequest {
+        PageKind kind = PageKind::kMainMenu;
+        MapPoint point;        // the vehicle, or the client's point
+        uint32_t scale = 0;
+        int32_t heading = 0;
+    };
+    // Null when the page cannot be made (the map comes back at once).
+    using PageMaker = Page* (*)(const PageRequest& request);
+    // Installs a maker (null: the built-in one); answers the previous.
+    static PageMaker SetPageMaker(PageKind kind, PageMaker maker);
+    // The key that opens the notice page: the key the window posts for the
+    // device's hardware key.
+    static constexpr uint32_t kNoticeKey = kKeyHardware;
+    static constexpr uint32_t kVolumeBarMs = 2000;
+
+    // press: a pen down or move; otherwise a pen up. True when an item took
+    // the event.
+    bool HandleItems(bool press, int32_t x, int32_t y);
+    void HandlePen(bool press, int32_t x, int32_t y);
+    void OnButtonBar(int32_t zone);
+    // -1 out, +1 in.
+    void Zoom(int direction);
+    void OnVolumeBarTimer();
+    void OnKey(const WndMsg& msg);
+    // Opens a page of the table over the map with its close callback.
+    void OpenMapPage(PageKind kind, MapPoint point);
+    void OnPageClosed();
+    void OnMapBrowseClosed();
+    void OnTmcPageClosed();
+    void OnNoticePageClosed();
+    IconItem* musicIndicator() const { return music_.get(); }
+    // For the state line.
+    bool barShown() const;
+    bool volumeBarShown() const;
+    int32_t pagesOpen() const;
+    // The class of the top page of the page stack; empty without one.
+    std::string topPageClass() const;
+    // Day or night was chosen with the bar: the automatic switch stays off.
+    bool dayNightByHand = false;
+    // The countdown's minute timer (315) and whether its alarm box has
+    // been shown in this run; the clock's buttons start and stop it.
+    int32_t countdownTimer = -1;
+    bool alarmShown = false;
+    static constexpr uint32_t kCountdownTimerMessage = 315;
+    static constexpr int32_t kCountdownTickMs = 60000;
+
+protected:
+    int32_t OnPenDown(const WndMsg& msg) override;
+    int32_t OnPenUp(const WndMsg& msg) override;
+    int32_t OnPenMove(const WndMsg& msg) override;
+
+private:
+    struct BrowseSupport;
+    struct BrowseSupportDeleter {
+        void operator()(BrowseSupport* b) const;
+    };
+    void InstallInputHooks();
+    void RemoveInputHooks();
+    void DrawInputItems();
+    bool JunctionShowing() const;
+    bool HandleTmcIcon(bool press, int32_t x, int32_t y);
+    bool HandleMusicIcon(bool press, int32_t x, int32_t y);
+    bool HandleCountdownItem(bool press, int32_t x, int32_t y);
+    void StartCountdownTimer();
+    void StopCountdownTimer();
+    void RestartButtonTimer();
+    void CountPage(int delta);
+    void BusyOn();
+    void BusyOff();
+    void ReturnToMap(bool takeViewModeFromSettings);
+    static int32_t OnKeyHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnVolumeTimerHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnPageClosedHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnMapBrowseClosedHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnTmcPageClosedHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnNoticePageClosedHook(void* user, const WndMsg& msg, intptr_t extra);
+    std::unique_ptr<IconItem> music_;
+    std::unique_ptr<BrowseSupport, BrowseSupportDeleter> browse_;
+    bool keyHook_ = false;
+
+public:
+    // ---- End of pen, keys and pages ----
 
     // The renderer's set-up failed: the items show with a message.
     bool mapMissing() const { return rendererErr != 0; }
@@ -323,8 +419,6 @@ public:
     // A power box answered with its first button keeps the map hidden and
     // counted until power or the device comes back.
     bool powerBoxKept = false;
-    int32_t countdownTimer = -1;  // 315
-    uint8_t alarmShown = 0;
     int32_t dayNightTimer = -1;  // 251
     MarkerPainter* tmcMarkers() const { return tmcMarkers_.get(); }
 
@@ -338,7 +432,6 @@ private:
     void RestartOverspeedBeep();
     void StopRestrictionBeep();
     void OpenCountdownBox(bool timeUp);
-    void ReturnFromBox();
     void OnPowerBoxClosed(MessageBoxPage* box);
     void ReleaseKeptPowerBox();
     static int32_t OnTimerHook(void* user, const WndMsg& msg, intptr_t extra);

@@ -131,6 +131,8 @@ public:
 
     const NaviScreenOptions& options() const { return options_; }
     void set_view_mode(uint8_t mode) { options_.viewMode = mode; }
+    void set_clock_box(bool on) { options_.clockBox = on; }
+    void set_remaining_time(bool on) { options_.remainingTime = on; }
     int32_t focusPanelWidth() const { return focusPanelWidth_; }
 
     // Guidance state.
