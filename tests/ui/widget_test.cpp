@@ -5,6 +5,7 @@
 
 #include "nav/ui/widget.h"
 #include "nav/test/wait.h"
+#include "nav/ui/ui_clock.h"
 #include "nav/ui/widget_registry.h"
 #include "wm_fixture.h"
 
@@ -294,6 +295,56 @@ TEST_F(WidgetTest, NegativeIntervalNeverFiresAndDeletionStopsTimers) {
     platform::SleepMs(30);
     for (const WndMsg& q : Queued()) EXPECT_NE(q.type, 262u);
     for (const WndMsg& q : Queued()) EXPECT_NE(q.type, 261u);
+}
+
+// On a virtual clock the widget's timers post only when the time is moved
+// on, in the order their times come.
+TEST_F(WidgetTest, VirtualClockPostsDueTicksInTimeOrder) {
+    VirtualUiClock clock;
+    ScopedUiClock use(&clock);
+    auto* w = new Probe(nullptr, 0, 0, 100, 100);
+    Drain();
+    const int slow = w->SetTimer(300, 300);
+    const int fast = w->SetTimer(200, 200);
+    w->SetTimer(299, -1);
+    ASSERT_GE(slow, 0);
+    ASSERT_GE(fast, 0);
+    EXPECT_EQ(clock.TimerCount(), 3);
+    clock.Advance(199);
+    EXPECT_TRUE(Queued().empty());
+    clock.Advance(401);
+    // At 600 both are due: the older timer first.
+    EXPECT_EQ(Types(Drain()), (std::vector<uint32_t>{200, 300, 200, 300, 200}));
+    EXPECT_EQ(clock.NowMs(), 600);
+    w->KillTimer(fast);
+    EXPECT_EQ(clock.TimerCount(), 2);
+    clock.Advance(600);
+    EXPECT_EQ(Types(Drain()), (std::vector<uint32_t>{300, 300}));
+    // A timer set now counts from now.
+    w->SetTimer(201, 50);
+    clock.Advance(49);
+    EXPECT_TRUE(Queued().empty());
+    clock.Advance(1);
+    EXPECT_EQ(Types(Drain()), (std::vector<uint32_t>{201}));
+    // The widget's end removes every timer it still had.
+    w->Destroy();
+    WndMsg m;
+    while (mgr_.GetMessage(&m) != MSG_DESTROY) {
+    }
+    registry_.Dispatch(m);
+    EXPECT_EQ(clock.TimerCount(), 0);
+}
+
+TEST_F(WidgetTest, UnixSecondsFollowTheVirtualTime) {
+    VirtualUiClock clock(1'000'000);
+    EXPECT_EQ(clock.UnixSeconds(), 1'000'000);
+    clock.Advance(90'999);
+    EXPECT_EQ(clock.UnixSeconds(), 1'000'090);
+    {
+        ScopedUiClock use(&clock);
+        EXPECT_EQ(&GetUiClock(), &clock);
+    }
+    EXPECT_NE(&GetUiClock(), &clock);
 }
 
 }  // namespace

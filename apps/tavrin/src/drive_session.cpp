@@ -106,8 +106,7 @@ bool ParseLatLon(const std::string& text, double* lat, double* lon) {
     return std::isfinite(*lat) && std::isfinite(*lon) && std::fabs(*lat) <= 90 && std::fabs(*lon) <= 180;
 }
 
-// The one place the state line is put together: fields of behaviour the
-// screen does not have yet print 0.
+// The one place the state line is put together.
 std::string StateLine(int64_t timeMs, const StateSources& src) {
     char buf[512];
     std::string line = "state t=" + std::to_string(timeMs);
@@ -118,8 +117,8 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     line += " shown=" + std::to_string(shown ? 1 : 0);
     line += " pages=" + std::to_string(pages) + " top=" + PageClass(GetTopPage());
     if (s == nullptr) return line;
-    const bool bar = s->buttonBarItem() != nullptr && s->buttonBarItem()->visible();
-    const bool volume = s->volumeBarItem() != nullptr && s->volumeBarItem()->visible();
+    const bool bar = s->barShown();
+    const bool volume = s->volumeBarShown();
     const bool route = src.engine != nullptr && src.engine->HasRoute();
     // Where the map goes with the last fix (the shared position trails it
     // by a fix, and the drawn one waits for the render thread).
@@ -127,13 +126,12 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     MapToDegrees(s->animEnd, &lon, &lat);
     const MapPoint here{src.state != nullptr ? src.state->mapEast.load() : 0,
                         src.state != nullptr ? src.state->mapNorth.load() : 0};
-    const int day = 0;  // the screen keeps no day/night state of its own yet
     std::snprintf(buf, sizeof buf,
                   " bar=%d volume=%d scale=%u target=%u heading=%d vheading=%d view=%d follow=%d lat=%.6f "
                   "lon=%.6f route=%d recalc=%d day=%d warning=%d",
                   bar ? 1 : 0, volume ? 1 : 0, s->scale, s->targetScale, s->viewHeading, s->vehicleHeading,
                   s->options().viewMode, s->followVehicle != 0 ? 1 : 0, lat, lon, route ? 1 : 0,
-                  s->recalculating || s->restrictionRecalculating ? 1 : 0, day, s->warningShown != 0 ? 1 : 0);
+                  s->Recalculating() ? 1 : 0, s->dayState(), s->warningState());
     line += buf;
     const PixelPoint v = VehicleCentre(*s, src.engine, here);
     line += " vehicle=" + std::to_string(v.x) + "," + std::to_string(v.y);

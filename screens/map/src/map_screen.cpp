@@ -32,6 +32,7 @@
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/toolkit.h"
+#include "nav/ui/ui_clock.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/userdata/settings.h"
 
@@ -295,7 +296,7 @@ uint8_t MapScreen::Setting(size_t byte) const {
 }
 
 int64_t MapScreen::Now() const {
-    return services_.clock ? services_.clock() : static_cast<int64_t>(std::time(nullptr));
+    return services_.clock ? services_.clock() : GetUiClock().UnixSeconds();
 }
 
 bool MapScreen::PageOpen() const {
@@ -345,6 +346,7 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
     AddMessageHook(kAnimationTimerMessage, this, &MapScreen::OnAnimationHook, 0);
     animationTimer = SetTimer(kAnimationTimerMessage, kAnimationStepMs);
     InstallRouteHooks();
+    InstallTimerHooks();
     InstallInputHooks();
     return 0;
 }
@@ -352,6 +354,7 @@ int32_t MapScreen::OnCreate(const WndMsg& msg) {
 int32_t MapScreen::OnDestroy(const WndMsg& msg) {
     NaviScreen::OnDestroy(msg);
     RemoveRouteHooks();
+    RemoveTimerHooks();
     RemoveInputHooks();
     if (animationTimer >= 0) KillTimer(animationTimer);
     animationTimer = -1;
@@ -420,6 +423,7 @@ void MapScreen::ContinueStartUp() {
     }
     AddMessageHook(kMsgRoutePositionUpdate, this, &MapScreen::OnGuidanceHook, 0);
     serviceHooks_ = true;
+    StartWarningHooks();
     if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Redraw();
     OfferRouteResume();
@@ -514,6 +518,7 @@ void MapScreen::DrawOverMap() {
     } else {
         showPanel = 0;
     }
+    DrawWarningOverlay();
     if (bar_->visible()) bar_->Draw();
     if (volume_->visible()) volume_->Draw();
     if (zoomOut_->visible()) zoomOut_->Draw();
@@ -748,6 +753,7 @@ void MapScreen::OnPositionUpdate() {
     int dayNight = 0;
     if (services_.tracker == nullptr || services_.tracker->GetMatchedPosition(&m, &dayNight) == 0) return;
     matched.Assign(m);
+    OnPositionTimers(dayNight != 0);
     NaviEngine* e = engine();
     if (e == nullptr || !e->IsGuiding() || routeStatus.routeMatch <= 0) {
         matchedKind = static_cast<uint8_t>(m.matchType);

@@ -22,16 +22,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nav/guidance/guide_types.h"
 #include "nav/positioning/position_tracker.h"
 #include "nav/render/map_frame.h"
+#include "nav/render/marker_painter.h"
 #include "nav/screens/map/auto_zoom.h"
 #include "nav/screens/map/map_items.h"
 #include "nav/screens/map/navi_screen.h"
 
 namespace nav {
 
+class CamBeeper;
 class ContainerFile;
 class Display;
 class OffRouteRecalc;
@@ -44,14 +47,17 @@ class ImageButton;
 class MapDb;
 class MapRenderer;
 class MapScreenStyles;
+class MessageBoxPage;
 class OwnRoute;
 class Page;
+class RestrictionSignPainter;
 class RoadView;
 class RouteLinePainter;
 class RoutePlan;
 class RouteWorker;
 class Settings;
 struct RenderedFrame;
+struct Route;
 struct RouteCostTables;
 struct SharedState;
 
@@ -370,6 +376,155 @@ private:
 
 public:
     // ---- end of the route handlers ----
+    // ---- Hooks and timers: day and night, warnings, traffic, countdown, power ----
+    // The warners and the traffic manager as the screen sees them; null
+    // (none yet) answers nothing and takes nothing.
+    struct CameraAlert {
+        uint8_t kind = 0;
+        float value = 0;
+        uint8_t unit = 1;
+        int16_t distance = 0;
+        uint8_t tone = 255;  // 255: no chime
+        uint8_t quiet = 0;
+    };
+    class CameraWarnerLink {
+    public:
+        virtual ~CameraWarnerLink() = default;
+        virtual bool GetAlert(CameraAlert* out) = 0;
+        virtual void Resume(int a, int b) = 0;
+        virtual void ResetRepeats() = 0;
+    };
+    struct RestrictionAlert {
+        uint32_t code = 0;
+        int32_t distance = 0;  // metres
+        LinkRef link{};
+        uint8_t type = 0;  // 3 and 4 beep
+    };
+    class RestrictionWarnerLink {
+    public:
+        virtual ~RestrictionWarnerLink() = default;
+        virtual bool GetWarning(RestrictionAlert* out) = 0;
+        virtual void Suppress(int on) = 0;
+        virtual void Resume(int on) = 0;
+    };
+    struct TmcEvent {
+        MapPoint point{};
+        int32_t eventClass = 0;
+    };
+    class TmcLink {
+    public:
+        virtual ~TmcLink() = default;
+        // The number of active messages; `shown` gets those the display
+        // filter accepts.
+        virtual int32_t ActiveMessages(std::vector<TmcEvent>* shown) = 0;
+        // Each shown event located on the route's links from `fromLink` on,
+        // once (the manager locks its database for the walk).
+        virtual void EventsOnRoute(const Route& route, int32_t fromLink, std::vector<TmcEvent>* out) = 0;
+        // Wakes the manager's alert thread.
+        virtual void Wake() = 0;
+    };
+    struct WarningServices {
+        CamBeeper* beeper = nullptr;  // null: the program's beeper
+        CameraWarnerLink* cameras = nullptr;
+        RestrictionWarnerLink* restrictions = nullptr;
+        TmcLink* tmc = nullptr;
+        RestrictionSignPainter* restrictionPainter = nullptr;
+        // The kind of voice sequence playing (0 guidance, 1 camera), -1
+        // none; null: the program's voice player.
+        std::function<int()> playingSequence;
+    };
+    void SetWarningServices(WarningServices services);
+
+    // Called from the window's life, start-up, each position and painting.
+    void InstallTimerHooks();
+    void RemoveTimerHooks();
+    void StartWarningHooks();
+    void OnPositionTimers(bool dayNightChanged);
+    void DrawWarningOverlay();
+    // The device woke: a power box answered with its first button gives the
+    // map back.
+    void OnDeviceResumed();
+
+    void CheckDayNight();
+    void OnCameraAlert(uint8_t overspeed);
+    void OnCameraAlertEnd(uint8_t overspeed);
+    void OnCameraAlertInfo(uint8_t speeding);
+    void UpdateAlertBeep();
+    void UpdateOverspeedBeep();
+    void OnCameraRearmTimer();
+    void OnWarningBlink();
+    void OnRestrictionAlert();
+    void OnRestrictionTimer();
+    void UpdateRestrictionBeep();
+    void OnBeepTimer();
+    void OnRestrictionEnd();
+    void CheckOverspeed();
+    void OnOverspeedBlink();
+    void OnTmcTimer();
+    void OnCountdownTick();
+    void OnExternalPowerTimer();
+    void WatchPower();
+
+    // For the state line.
+    int dayState() const;
+    int warningState() const { return warningShown != 0 || restrictionWarningShown != 0 ? 1 : 0; }
+
+    // A tap on the warning panel silences an alert: NaviScreen's
+    // warningMuted.
+    int32_t blinkPhaseTimer = -1;  // 254
+    int32_t warningBlinkPhase = 0;
+    uint8_t alertKind = 0;
+    uint8_t alertTone = 255;
+    uint8_t alertQuiet = 0;
+    bool cameraAlertActive = false;
+    uint8_t speedingAtCamera = 0;
+    bool overspeedBeepRunning = false;
+    uint8_t chimeDone = 255;
+    uint8_t overspeedState = 0;
+    uint8_t lastOverspeedState = 0;
+    int32_t beepTimer = -1;  // 255
+    int32_t alertSource = 0;
+    int32_t rearmTimer = -1;  // 314
+    uint32_t restrictionCode = 0;
+    uint8_t restrictionType = 0;
+    uint8_t restrictionBeepDone = 0;
+    bool restrictionBeepRunning = false;
+    int32_t restrictionTimer = -1;  // 298
+    int32_t tmcTimer = -1;          // 294
+    int32_t tmcMessageCount = 0;
+    bool tmcOnRoute = false;
+    int32_t tmcFrame = 32;  // the indicator's first frame
+    std::vector<MapMarker> tmcMarkerList;  // the markers last handed to the painter
+    MessageBoxPage* powerBox = nullptr;
+    int32_t powerTimer = -1;  // 312
+    bool powerBoxShown = true;
+    // A power box answered with its first button keeps the map hidden and
+    // counted until power or the device comes back.
+    bool powerBoxKept = false;
+    int32_t dayNightTimer = -1;  // 251
+    MarkerPainter* tmcMarkers() const { return tmcMarkers_.get(); }
+
+private:
+    CamBeeper* Beeper() const;
+    int PlayingSequence() const;
+    bool RestrictionWarnings() const;
+    void KillBeepTimer();
+    void StartTimer(int32_t* slot, uint32_t type, int32_t intervalMs);
+    void StopTimer(int32_t* slot, uint32_t type);
+    void RestartOverspeedBeep();
+    void StopRestrictionBeep();
+    void OpenCountdownBox(bool timeUp);
+    void OnPowerBoxClosed(MessageBoxPage* box);
+    void ReleaseKeptPowerBox();
+    static int32_t OnTimerHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnCountdownBoxHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnPowerBoxHook(void* user, const WndMsg& msg, intptr_t extra);
+    WarningServices warnings_;
+    std::unique_ptr<MarkerPainter> tmcMarkers_;
+    std::vector<MessageBoxPage*> countdownBoxes_;  // open, hooked
+    bool warningHooks_ = false;
+
+public:
 
 protected:
     int32_t OnCreate(const WndMsg& msg) override;
