@@ -67,10 +67,14 @@ void LogDataPaths() {
 
 NaviWindowHooks MakeHooks() {
     NaviWindowHooks hooks;
+    // Once the window manager runs, its thread draws into the back buffer
+    // at any time: the window shows the last frame it finished.
     hooks.presentWindowManager = [] {
-        std::lock_guard lk(UiObjectsMutex());
-        if (pgWndMgr == nullptr) return false;
-        pgWndMgr->Present();
+        {
+            std::lock_guard lk(UiObjectsMutex());
+            if (pgWndMgr == nullptr) return false;
+        }
+        ShowFrontFrame();
         return true;
     };
     hooks.flushDisplay = [] {
