@@ -557,11 +557,10 @@ void MapScreen::OnButtonBar(int32_t zone) {
             break;
         }
         case 4:
-            // The camera and restriction warners follow the flag once they
-            // exist; until then it only switches the mark.
             RestartButtonTimer();
             warningsOn = warningsOn != 0 ? 0 : 1;
             bar_->SetState(4, warningsOn);
+            FollowWarningsSwitch();
             Redraw();
             break;
         default:

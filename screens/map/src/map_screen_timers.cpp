@@ -370,6 +370,17 @@ void MapScreen::OnCameraRearmTimer() {
     if (warnings_.cameras != nullptr) warnings_.cameras->ResetRepeats();
 }
 
+void MapScreen::FollowWarningsSwitch() {
+    const bool restrictions = RestrictionWarnings() && warnings_.restrictions != nullptr;
+    if (warningsOn != 0) {
+        if (warnings_.cameras != nullptr) warnings_.cameras->Resume(1, 0);
+        if (restrictions) warnings_.restrictions->Resume(0);
+    } else {
+        if (warnings_.cameras != nullptr) warnings_.cameras->Suppress(1);
+        if (restrictions) warnings_.restrictions->Suppress(1);
+    }
+}
+
 void MapScreen::OnWarningPanelTapped() {
     if (warningMuted != 0) {
         if (warnings_.cameras != nullptr) warnings_.cameras->Suppress(0);

@@ -106,10 +106,14 @@ public:
         *out = warning;
         return true;
     }
-    void Suppress(int) override { ++suppressed; }
+    void Suppress(int value) override {
+        ++suppressed;
+        suppressedWith.push_back(value);
+    }
     void Resume(int on) override {
         if (on == 0) ++resumedAfterTimer;
     }
+    std::vector<int> suppressedWith;
     MapScreen::RestrictionAlert warning;
     int suppressed = 0;
     int resumedAfterTimer = 0;
@@ -538,6 +542,29 @@ TEST_F(RestrictionTest, ATapOnTheCameraPanelStopsTheRestrictionBeepsTimer) {
     Position(50);
     EXPECT_FALSE(screen_->restrictionBeepRunning);
     EXPECT_FALSE(beeper_.IsPlaying());
+}
+
+TEST_F(RestrictionTest, TheBarsWarningsSwitchRestsAndResumesTheWarners) {
+    MakeTruck();
+    // With restriction warnings on, and then off in the shared state.
+    for (const bool restrictions : {true, false}) {
+        SCOPED_TRACE(restrictions);
+        state_.vehicleProfileSwitch.store(restrictions ? 1 : 0);
+        const int cameraResumes = cameras_.resumes;
+        const int restrictionResumes = restrictions_.resumedAfterTimer;
+        cameras_.suppressed.clear();
+        restrictions_.suppressedWith.clear();
+        screen_->OnButtonBar(4);
+        EXPECT_EQ(screen_->warningsOn, 0);
+        EXPECT_EQ(cameras_.suppressed, std::vector<int>{1});
+        EXPECT_EQ(restrictions_.suppressedWith, restrictions ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(cameras_.resumes, cameraResumes);
+        screen_->OnButtonBar(4);
+        EXPECT_EQ(screen_->warningsOn, 1);
+        EXPECT_EQ(cameras_.resumes, cameraResumes + 1);
+        EXPECT_EQ(restrictions_.resumedAfterTimer, restrictionResumes + (restrictions ? 1 : 0));
+        EXPECT_EQ(cameras_.suppressed, std::vector<int>{1});
+    }
 }
 
 TEST_F(RestrictionTest, TypeFourWithoutARouteBeepsEveryFourHundredMilliseconds) {

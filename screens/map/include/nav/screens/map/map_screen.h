@@ -455,6 +455,8 @@ public:
     // A tap on the warning panel: the first silences the alert's beeps,
     // the next one puts the camera warner to rest until it is resumed.
     void OnWarningPanelTapped();
+    // The warners follow the bar's warnings switch.
+    void FollowWarningsSwitch();
 
     void CheckDayNight();
     void OnCameraAlert(uint8_t overspeed);
