@@ -16,6 +16,7 @@
 #include "nav/shell/navi_window.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/shell/startup.h"
+#include "nav/core/app_messages.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
 #include "nav/platform/close_signals.h"
@@ -99,6 +100,15 @@ NaviWindowHooks MakeHooks() {
         if (pgWndMgr == nullptr) return false;
         pgWndMgr->PostKey(down ? 1 : 0, 0, key);
         return true;
+    };
+    // To the root window: the map screen hooks it whichever page is on top.
+    hooks.deviceResumed = [] {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return;
+        WndMsg msg;
+        msg.type = kMsgDeviceResumed;
+        msg.windowId = kRootWindowId;
+        pgWndMgr->PostMessage(msg);
     };
     return hooks;
 }
