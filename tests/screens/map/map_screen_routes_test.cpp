@@ -118,6 +118,34 @@ Town& TheTown() {
     return *t;
 }
 
+// Fresh save files for the plan store.
+struct SaveFiles {
+    SaveFiles() {
+        EXPECT_TRUE(platform::DeviceFs::SetRoot(root.path()));
+        std::filesystem::create_directories(root.path() / "save");
+        for (const char* f : {"ext", "bext"})
+            std::ofstream(root.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
+    }
+    ~SaveFiles() { platform::DeviceFs::ClearRoot(); }
+    TempDir root;
+};
+
+// A route plan over the card with its save files and stored list.
+struct PlanRig {
+    PlanRig(MapDb* db, const RouteCostTables* tables) : plan(tables, kRouteTimeScale) {
+        ok = data.Open(kExtPath, kBextPath) && view.Open(db) == 0;
+        PlanEnvironment env;
+        env.store = &data;
+        env.view = &view;
+        plan.Init(env);
+    }
+    SaveFiles files;
+    UserDataStore data;
+    RoadView view;
+    RoutePlan plan;
+    bool ok = false;
+};
+
 class MapScreenRoutes : public ToolkitFixture {
 protected:
     void SetUp() override {
@@ -318,29 +346,10 @@ TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
     EXPECT_EQ(screenVoice_.lists.size(), 1u);
 }
 
-// Fresh save files for the plan store.
-struct SaveFiles {
-    SaveFiles() {
-        EXPECT_TRUE(platform::DeviceFs::SetRoot(root.path()));
-        std::filesystem::create_directories(root.path() / "save");
-        for (const char* f : {"ext", "bext"})
-            std::ofstream(root.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-    }
-    ~SaveFiles() { platform::DeviceFs::ClearRoot(); }
-    TempDir root;
-};
-
 TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
-    SaveFiles files;
-    UserDataStore data;
-    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
-    RoadView view;
-    ASSERT_EQ(0, view.Open(session_->db()));
-    PlanEnvironment env;
-    env.store = &data;
-    env.view = &view;
-    RoutePlan plan(tables_.get(), kRouteTimeScale);
-    plan.Init(env);
+    PlanRig rig(session_->db(), tables_.get());
+    ASSERT_TRUE(rig.ok);
+    RoutePlan& plan = rig.plan;
     PlanEntry e;
     e.active = 1;
     e.start = Map({0, 20});
@@ -363,16 +372,9 @@ TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
 }
 
 TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
-    SaveFiles files;
-    UserDataStore data;
-    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
-    RoadView view;
-    ASSERT_EQ(0, view.Open(session_->db()));
-    PlanEnvironment env;
-    env.store = &data;
-    env.view = &view;
-    RoutePlan plan(tables_.get(), kRouteTimeScale);
-    plan.Init(env);
+    PlanRig rig(session_->db(), tables_.get());
+    ASSERT_TRUE(rig.ok);
+    RoutePlan& plan = rig.plan;
     PlanEntry e;
     e.start = Map({0, 20});
     for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
@@ -410,16 +412,9 @@ TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
 }
 
 TEST_F(MapScreenRoutes, ATapOnTheNextStopBoxAsksAndYesReplansFromTheStopAfter) {
-    SaveFiles files;
-    UserDataStore data;
-    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
-    RoadView view;
-    ASSERT_EQ(0, view.Open(session_->db()));
-    PlanEnvironment env;
-    env.store = &data;
-    env.view = &view;
-    RoutePlan plan(tables_.get(), kRouteTimeScale);
-    plan.Init(env);
+    PlanRig rig(session_->db(), tables_.get());
+    ASSERT_TRUE(rig.ok);
+    RoutePlan& plan = rig.plan;
     PlanEntry e;
     e.start = Map({0, 20});
     for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
