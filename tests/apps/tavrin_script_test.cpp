@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,17 +193,27 @@ TEST(TavrinScript, ControlsOfTheMapScreenOnARealExtract) {
 
 // A drive along the route to one point while the destination is another:
 // where the two part, the car leaves its route and the screen reroutes.
-TEST(TavrinScript, AWrongTurnReroutesToTheDestination) {
+struct WrongTurn {
+    const char* name;
+    std::string source, region;
+    std::string from, driven, destination;
+};
+
+void PrintTo(const WrongTurn& c, std::ostream* os) { *os << c.name; }
+
+class TavrinWrongTurn : public ::testing::TestWithParam<WrongTurn> {};
+
+TEST_P(TavrinWrongTurn, RecalculatesAndFollowsTheNewRoute) {
+    const WrongTurn& c = GetParam();
     nav::test::TempDir tmp;
-    const fs::path device = Device(tmp.path(), NAV_DEMO_OSM, "de");
-    const std::string from = "48.0052,7.9925", driven = "48.0080,7.9930", destination = "48.0030,7.9950";
+    const fs::path device = Device(tmp.path(), c.source, c.region);
     const fs::path log = tmp.path() / "drive.nmea";
     const nav::test::ProgramRun tool =
-        nav::test::RunProgram({NAV_ROUTE_EXE, (device / "Storage Card").string(), from, driven, "--nmea",
+        nav::test::RunProgram({NAV_ROUTE_EXE, (device / "Storage Card").string(), c.from, c.driven, "--nmea",
                                log.string(), "--kmh", "40"},
                               tmp.path() / "route.txt", nav::test::ErrorOutput::kApart);
     ASSERT_EQ(tool.exitCode, 0) << tool.out;
-    // Through the junction and 11 fixes on into the wrong street.
+    // A few fixes to the junction, then on into the wrong street.
     const int fixes = 20;
     std::string cut;
     int rmc = 0;
@@ -216,7 +227,7 @@ TEST(TavrinScript, AWrongTurnReroutesToTheDestination) {
     const fs::path shots = tmp.path() / "shots";
     const nav::test::ProgramRun run = nav::test::RunProgram(
         {NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script", (tmp.path() / "script.txt").string(),
-         "--screen=800x480", "--gps-log", log.string(), "--destination", destination, "--shots", shots.string()},
+         "--screen=800x480", "--gps-log", log.string(), "--destination", c.destination, "--shots", shots.string()},
         tmp.path() / "out.txt", nav::test::ErrorOutput::kApart);
     ASSERT_EQ(run.exitCode, 0) << run.out;
 
@@ -239,9 +250,6 @@ TEST(TavrinScript, AWrongTurnReroutesToTheDestination) {
     EXPECT_EQ(again.at("status"), "0") << run.out;
     EXPECT_NE(again.at("length_m"), first.at("length_m"));
     EXPECT_EQ(again.at("to"), first.at("to"));
-    // The driven street goes north from where the routes part: the car is
-    // on it when the screen reroutes.
-    EXPECT_GT(Num(left, "lat"), 48.0053) << Lines(run.out, "state ")[0];
 
     // The shots: none mid-way through the reroute; the distance left falls
     // on the first route, then the new one is longer and falls again.
@@ -273,8 +281,20 @@ TEST(TavrinScript, AWrongTurnReroutesToTheDestination) {
     const int32_t vx = std::atoi(last.at("vehicle").c_str());
     const int32_t vy = std::atoi(last.at("vehicle").substr(last.at("vehicle").find(',') + 1).c_str());
     int red = 0;
-    for (int32_t y = vy - 120; y < vy - 30; ++y) red += png.Red(vx, y) ? 1 : 0;
-    EXPECT_GT(red, 40) << "vehicle at " << vx << "," << vy;
+    for (int32_t y = vy - 120; y < vy - 30; ++y) {
+        bool any = false;
+        for (int32_t x = vx - 8; x <= vx + 8; ++x) any = any || png.Red(x, y);
+        red += any ? 1 : 0;
+    }
+    EXPECT_GT(red, 60) << "vehicle at " << vx << "," << vy;
 }
+
+// Each leaves the route some 50 to 100 m after its start.
+INSTANTIATE_TEST_SUITE_P(
+    Cards, TavrinWrongTurn,
+    ::testing::Values(WrongTurn{"demo", NAV_DEMO_OSM, "de", "48.0052,7.9925", "48.0080,7.9930", "48.0030,7.9950"},
+                      WrongTurn{"andorra", nav::test::RealExtractPath("andorra.osm.pbf"), "eu", "42.5075,1.5220",
+                                "42.5100,1.5290", "42.5120,1.5200"}),
+    [](const ::testing::TestParamInfo<WrongTurn>& info) { return std::string(info.param.name); });
 
 }  // namespace
