@@ -97,9 +97,13 @@ void WndMgr::PostPen(int penDown, int isMove, uint32_t value, int32_t x, int32_t
 }
 
 int WndMgr::GetMessage(WndMsg* out) {
-    if (paintRun_ && !queue_.HasMessages()) {
+    // Whatever the handled messages drew is shown once the queue runs dry:
+    // the window only ever shows presented frames, never the buffer while
+    // it is being drawn into.
+    if ((paintRun_ || drawnSinceFlush_) && !queue_.HasMessages()) {
         Flush();
         paintRun_ = false;
+        drawnSinceFlush_ = false;
     }
     queue_.Take(out);
     if (out->type == MSG_DESTROY) return MSG_DESTROY;  // its node is already gone
@@ -116,6 +120,7 @@ int WndMgr::GetMessage(WndMsg* out) {
         Flush();
         paintRun_ = false;
     }
+    drawnSinceFlush_ = true;
     return static_cast<int>(out->type);
 }
 

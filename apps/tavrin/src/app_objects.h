@@ -19,4 +19,9 @@ bool IsWindowThread();
 // manager takes the buffer over (logo, start-up and fatal screens).
 std::mutex& DisplayDrawMutex();
 
+// The window thread shows the last frame the window manager finished (a
+// copy the user-interface thread takes when it presents), never the back
+// buffer it may be drawing into. False before the first frame.
+bool ShowFrontFrame();
+
 }  // namespace nav::app

@@ -282,6 +282,50 @@ void OnStartBlocked(const char* reason) {
     RequestAppStop();
 }
 
+// The last frame the user-interface thread finished, with the busy icon
+// over it; the window thread shows it.
+struct FrontFrame {
+    std::mutex m;
+    std::vector<uint16_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    platform::ScreenBackend* screen = nullptr;
+};
+FrontFrame gFrontFrame;
+
+// Called where the window manager presents on the user-interface thread,
+// between its messages: the back buffer holds a whole frame then.
+void TakeFrontFrame(Display& display, const BusyIndicator& busy, bool on, int32_t x, int32_t y) {
+    const int32_t w = display.Width(), h = display.Height();
+    std::lock_guard lk(gFrontFrame.m);
+    gFrontFrame.pixels.assign(display.Pixels(), display.Pixels() + static_cast<size_t>(w) * h);
+    gFrontFrame.width = w;
+    gFrontFrame.height = h;
+    gFrontFrame.screen = display.Screen();
+    if (on && !(x == -1 && y == -1) && busy.imageSet >= 0) {
+        Surface over;
+        over.Attach(nullptr, gFrontFrame.pixels.data(), w, h, w * 2, 0, 0);
+        over.DrawImage(x, y, busy.imageSet, busy.frame);
+    }
+}
+
+void ForgetFrontFrame() {
+    std::lock_guard lk(gFrontFrame.m);
+    gFrontFrame.pixels.clear();
+    gFrontFrame.screen = nullptr;
+}
+
+}  // namespace
+
+bool ShowFrontFrame() {
+    std::lock_guard lk(gFrontFrame.m);
+    if (gFrontFrame.pixels.empty() || gFrontFrame.screen == nullptr) return false;
+    return gFrontFrame.screen->Present(gFrontFrame.pixels.data(), gFrontFrame.width, gFrontFrame.height,
+                                       gFrontFrame.width);
+}
+
+namespace {
+
 // Shows the display's frame with the busy icon over a copy of it, so the
 // icon never lands in the back buffer the screens draw into.
 void PresentDisplay(Display& display, const BusyIndicator& busy, bool on, int32_t x, int32_t y) {
@@ -726,6 +770,7 @@ void DeleteAll(AppObjects& o) {
         WmDetach();
         pgWndMgr = nullptr;
     }
+    ForgetFrontFrame();
     if (o.wndMgr) DebugPrintf("Before delete pgWndMgr");
     o.wndMgr.reset();
     const RouteCostTables* tables = pgRouteCostTables;
@@ -815,8 +860,9 @@ void RunApplication(Display& display) {
                 [&display, window, mgr](bool busyOn, int32_t busyX, int32_t busyY) {
                     if (IsWindowThread()) {
                         PresentDisplay(display, mgr->Busy(), busyOn, busyX, busyY);
-                    } else if (window != nullptr) {
-                        window->Invalidate();
+                    } else {
+                        TakeFrontFrame(display, mgr->Busy(), busyOn, busyX, busyY);
+                        if (window != nullptr) window->Invalidate();
                     }
                 },
                 &screen);

@@ -16,6 +16,7 @@
 #include "nav/shell/navi_window.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/shell/startup.h"
+#include "nav/core/app_messages.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
 #include "nav/platform/close_signals.h"
@@ -67,10 +68,14 @@ void LogDataPaths() {
 
 NaviWindowHooks MakeHooks() {
     NaviWindowHooks hooks;
+    // Once the window manager runs, its thread draws into the back buffer
+    // at any time: the window shows the last frame it finished.
     hooks.presentWindowManager = [] {
-        std::lock_guard lk(UiObjectsMutex());
-        if (pgWndMgr == nullptr) return false;
-        pgWndMgr->Present();
+        {
+            std::lock_guard lk(UiObjectsMutex());
+            if (pgWndMgr == nullptr) return false;
+        }
+        ShowFrontFrame();
         return true;
     };
     hooks.flushDisplay = [] {
@@ -95,6 +100,15 @@ NaviWindowHooks MakeHooks() {
         if (pgWndMgr == nullptr) return false;
         pgWndMgr->PostKey(down ? 1 : 0, 0, key);
         return true;
+    };
+    // To the root window: the map screen hooks it whichever page is on top.
+    hooks.deviceResumed = [] {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return;
+        WndMsg msg;
+        msg.type = kMsgDeviceResumed;
+        msg.windowId = kRootWindowId;
+        pgWndMgr->PostMessage(msg);
     };
     return hooks;
 }

@@ -76,9 +76,11 @@ void OnPowerBroadcast(uint64_t wParam, int64_t lParam) {
     }
 }
 
-// Resume notification for the tuner, on devices that report power state.
+// Resume notification for the tuner, on devices that report power state;
+// the screens hear of every wake.
 void OnResume() {
     if (!gAppRecord.features.noPowerStatus && gHooks.resumeTuner) gHooks.resumeTuner();
+    if (gHooks.deviceResumed) gHooks.deviceResumed();
 }
 
 intptr_t OnHostMessage(platform::MainWindow& window, const WindowMessage& m) {

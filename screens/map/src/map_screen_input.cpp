@@ -19,6 +19,7 @@
 #include "nav/render/map_renderer.h"
 #include "nav/render/route_line_painter.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/route_plan.h"
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
@@ -31,6 +32,7 @@
 #include "nav/shell/platform_profile.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/image_button.h"
+#include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
@@ -47,6 +49,8 @@ constexpr int kViewModeMinLevel = 7;
 constexpr uint32_t kFinestScale = 2500;
 constexpr uint32_t kTiltedCoarsestScale = 100000;
 constexpr uint32_t kFlatCoarsestScale = 10000000;
+// Asks whether to go on to the plan's next stop.
+constexpr int32_t kNextStopQuestionText = 36;
 
 // ---- The page table ----
 
@@ -441,7 +445,36 @@ void MapScreen::HandlePen(bool press, int32_t x, int32_t y) {
         return;
     }
 
+    if (HitTestWarningPanel(x, y, cameraAlertActive, speedingAtCamera != 0)) {
+        OnWarningPanelTapped();
+        return;
+    }
+
+    if (InNextStopBox(x, y)) {
+        OpenNextStopQuestion();
+        return;
+    }
+
     OpenMapPage(PageKind::kMainMenu, SharedPosition());
+}
+
+bool MapScreen::InNextStopBox(int32_t x, int32_t y) const {
+    const RoutePlan* plan = services_.plan;
+    // The guidance panel covers the box while it shows.
+    if (plan == nullptr || plan->entry() == nullptr || plan->entry()->active == 0 || showPanel != 0) return false;
+    const int32_t w = options().distanceUnit == 0 ? nextStopWidthMetric : nextStopWidthImperial;
+    const int32_t W = width();
+    return x >= W - w - 1 && x <= W - 1 && y >= nextStopY && y <= nextStopY + nextStopHeight;
+}
+
+void MapScreen::OpenNextStopQuestion() {
+    CountPage(+1);
+    if (routePainter_) routePainter_->ResetRange();
+    Hide();
+    MessageBoxPage* box = MessageBoxPage::ById(kNextStopQuestionText, 2, 0, gMessageBoxWidth);
+    box->Show();
+    // Watched as a route page, so a screen that goes first is not called.
+    WatchRoutePage(box, &MapScreen::OnNextStopBoxHook);
 }
 
 // ---- The button bar and the zoom ----
@@ -524,11 +557,10 @@ void MapScreen::OnButtonBar(int32_t zone) {
             break;
         }
         case 4:
-            // The camera and restriction warners follow the flag once they
-            // exist; until then it only switches the mark.
             RestartButtonTimer();
             warningsOn = warningsOn != 0 ? 0 : 1;
             bar_->SetState(4, warningsOn);
+            FollowWarningsSwitch();
             Redraw();
             break;
         default:
@@ -629,6 +661,7 @@ void MapScreen::OnPageClosed() {
     }
     ReturnToMap(true);
     CountPage(-1);
+    if (tmc_ && tmcMessageCount > 0) tmc_->Show();
     if (gAppRecord.features.makerDevice && clock_) {
         if (Setting(Settings::kTimerOn) != 0) {
             StartCountdownTimer();
@@ -688,6 +721,14 @@ int32_t MapScreen::OnMapBrowseClosedHook(void* user, const WndMsg&, intptr_t) {
 
 int32_t MapScreen::OnTmcPageClosedHook(void* user, const WndMsg&, intptr_t) {
     static_cast<MapScreen*>(user)->OnTmcPageClosed();
+    return 0;
+}
+
+int32_t MapScreen::OnNextStopBoxHook(void* user, const WndMsg&, intptr_t extra) {
+    auto* self = static_cast<MapScreen*>(user);
+    auto* box = reinterpret_cast<MessageBoxPage*>(extra);
+    if (self->routePage_ == box) self->routePage_ = nullptr;
+    self->OnNextStopAnswer(box->result);
     return 0;
 }
 

@@ -605,9 +605,7 @@ void MapScreen::OnNextStopAnswer(int32_t result) {
         }
         if (PlanActive(plan)) plan->Finish();
     }
-    if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
-    Show();
-    if (!PageOpen()) Refresh();
+    OnPageClosed();
 }
 
 void MapScreen::OnNextLegResult(Route* route) {

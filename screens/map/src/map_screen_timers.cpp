@@ -32,6 +32,7 @@
 #include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
 #include "nav/ui/toolkit.h"
+#include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/userdata/settings.h"
 
@@ -150,6 +151,11 @@ void MapScreen::InstallTimerHooks() {
         AddMessageHook(kCountdownTimer, this, &MapScreen::OnTimerHook, 0);
         if (Setting(Settings::kTimerOn) != 0) StartTimer(&countdownTimer, kCountdownTimer, kCountdownMs);
     }
+    // The program posts the device's waking to the root window.
+    if (pgWidgetRegistry != nullptr && !resumeHook_) {
+        pgWidgetRegistry->AddMsgHook(kMsgDeviceResumed, this, &MapScreen::OnDeviceResumedHook, 0);
+        resumeHook_ = true;
+    }
     StartTimer(&dayNightTimer, kDayNightTimer, kDayNightMs);
     // Day or night from the start, before the first timer.
     CheckDayNight();
@@ -185,6 +191,8 @@ void MapScreen::RemoveTimerHooks() {
         RemoveMessageHook(type, this, &MapScreen::OnTimerHook, 0);
     }
     warningHooks_ = false;
+    if (resumeHook_ && pgWidgetRegistry != nullptr) pgWidgetRegistry->RemoveMsgHook(kMsgDeviceResumed);
+    resumeHook_ = false;
     // The boxes outlive the screen's window only for their own destroy: they
     // must not call back into a screen that is going.
     if (powerBox != nullptr) {
@@ -360,6 +368,32 @@ void MapScreen::UpdateOverspeedBeep() {
 void MapScreen::OnCameraRearmTimer() {
     StopTimer(&rearmTimer, kRearmTimer);
     if (warnings_.cameras != nullptr) warnings_.cameras->ResetRepeats();
+}
+
+void MapScreen::FollowWarningsSwitch() {
+    const bool restrictions = RestrictionWarnings() && warnings_.restrictions != nullptr;
+    if (warningsOn != 0) {
+        if (warnings_.cameras != nullptr) warnings_.cameras->Resume(1, 0);
+        if (restrictions) warnings_.restrictions->Resume(0);
+    } else {
+        if (warnings_.cameras != nullptr) warnings_.cameras->Suppress(1);
+        if (restrictions) warnings_.restrictions->Suppress(1);
+    }
+}
+
+void MapScreen::OnWarningPanelTapped() {
+    if (warningMuted != 0) {
+        if (warnings_.cameras != nullptr) warnings_.cameras->Suppress(0);
+        return;
+    }
+    warningMuted = 1;
+    KillBeepTimer();
+    if (warnings_.cameras != nullptr) warnings_.cameras->Acknowledge();
+    if (speedingAtCamera != 0) {
+        if (CamBeeper* b = Beeper()) b->Stop();
+        overspeedBeepRunning = false;
+    }
+    Redraw();
 }
 
 void MapScreen::OnWarningBlink() {
@@ -693,6 +727,11 @@ void MapScreen::ReleaseKeptPowerBox() {
 }
 
 void MapScreen::OnDeviceResumed() { ReleaseKeptPowerBox(); }
+
+int32_t MapScreen::OnDeviceResumedHook(void* user, const WndMsg&, intptr_t) {
+    static_cast<MapScreen*>(user)->OnDeviceResumed();
+    return 0;
+}
 
 // ---- Painting ----
 

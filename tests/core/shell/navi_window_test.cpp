@@ -40,6 +40,7 @@ struct Calls {
         };
         h.saveLastPosition = [this] { log.push_back("savepos"); };
         h.resumeTuner = [this] { log.push_back("tuner resume"); };
+        h.deviceResumed = [this] { log.push_back("resumed"); };
         h.attachVolume = [this] { log.push_back("volume"); };
         h.receiverModule = [this](uint32_t msg, uint64_t, int64_t) {
             log.push_back("receiver " + std::to_string(msg));
@@ -132,9 +133,11 @@ TEST(NaviWindowTest, PowerAndHostMessages) {
         {-5, "0 suspend", {"present", "savepos"}},
         {3, "0 msg 536 4 0\n1 msg 536 4 1", {"present", "savepos"}},
         {1, "0 suspend", {"present"}},
-        // Resume reaches the tuner unless the device has no power status.
-        {1, "0 resume", {"present", "tuner resume"}},
-        {3, "0 resume", {"present"}},
+        // Resume reaches the tuner unless the device has no power status;
+        // the screens hear of it once per wake, by window or by broadcast.
+        {1, "0 resume", {"present", "tuner resume", "resumed"}},
+        {3, "0 resume", {"present", "resumed"}},
+        {3, "0 msg 536 7 0", {"present", "resumed"}},
         {-5, "0 msg 1074 0 0\n1 msg 1074 1 0", {"present", "volume"}},
         // (platform 11 unloads its receiver module when the window goes)
         {11, "0 msg 4242 1 2", {"present", "receiver 4242", "receiver close"}},

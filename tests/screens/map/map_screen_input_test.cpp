@@ -485,6 +485,20 @@ TEST_F(MapInput, ATrafficListUnderAnotherPageOnlyCounts) {
     EXPECT_EQ(screen_->IsShown(), 0);
 }
 
+TEST_F(MapInput, AClosingPageShowsTheTrafficIndicatorWhileMessagesAreActive) {
+    Make();
+    for (const int32_t count : {2, 0}) {
+        SCOPED_TRACE(count);
+        screen_->tmcMessageCount = count;
+        screen_->tmcIndicator()->Hide();
+        TapOn(kMapMiddle);
+        ExpectPageOver("MainMenuPage");
+        CloseWithButton();
+        ExpectMapBack();
+        EXPECT_EQ(screen_->tmcIndicator()->visible(), count > 0);
+    }
+}
+
 // The countdown clock at (420, 0), 60 x 30: the time above, three buttons
 // below when expanded.
 TEST_F(MapInput, TheCountdownClocksButtons) {

@@ -409,6 +409,69 @@ TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
     EXPECT_TRUE(screen_->IsShown());
 }
 
+TEST_F(MapScreenRoutes, ATapOnTheNextStopBoxAsksAndYesReplansFromTheStopAfter) {
+    SaveFiles files;
+    UserDataStore data;
+    ASSERT_TRUE(data.Open(kExtPath, kBextPath));
+    RoadView view;
+    ASSERT_EQ(0, view.Open(session_->db()));
+    PlanEnvironment env;
+    env.store = &data;
+    env.view = &view;
+    RoutePlan plan(tables_.get(), kRouteTimeScale);
+    plan.Init(env);
+    PlanEntry e;
+    e.start = Map({0, 20});
+    for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
+    plan.list()->Add(e, false);
+    e.active = 1;
+    ASSERT_EQ(plan.LoadAndPlan(0, e), 1);
+    Make(&plan);
+    ASSERT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {0, 700}}), true, 0, kSideUnknown, 0, true, true));
+    // The metric box in the lower right corner, above the information bar.
+    const int32_t boxX = 480 - screen_->nextStopWidthMetric / 2;
+    const int32_t boxY = screen_->nextStopY + screen_->nextStopHeight / 2;
+
+    // While the guidance panel shows it covers the box: the main menu.
+    screen_->showPanel = 1;
+    Tap(boxX, boxY);
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(screen_->topPageClass(), "MainMenuPage");
+    GetTopPage()->Destroy();
+    Pump();
+    ASSERT_EQ(state_.pagesOverMap.load(), 0);
+    screen_->showPanel = 0;
+
+    // The question; its second button keeps the leg.
+    Tap(boxX, boxY);
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 1);
+    EXPECT_FALSE(screen_->IsShown());
+    box->Close(1);
+    Pump();
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    EXPECT_EQ(plan.currentLeg(), 0);
+
+    // The first button: the leg from the next stop is calculated and guided.
+    Tap(boxX, boxY);
+    box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+    box->Close(0);
+    Pump();
+    EXPECT_EQ(screen_->planStartStop(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    route::SnappedPoint to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    const std::vector<LinkRef> ends = engine_.GetDestinationLinks();
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.back().index(), to.link.index());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+}
+
 TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
     LastRouteRecord last;
     last.kind = 1;

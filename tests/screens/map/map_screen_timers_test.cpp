@@ -22,6 +22,7 @@
 #include "nav/render/map_renderer.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route.h"
+#include "nav/screens/map/widgets/warning_panel.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/test/road_sketch.h"
 #include "nav/test/route_card.h"
@@ -90,9 +91,13 @@ public:
     }
     void Resume(int, int) override { ++resumes; }
     void ResetRepeats() override { ++resets; }
+    void Suppress(int value) override { suppressed.push_back(value); }
+    void Acknowledge() override { ++acknowledged; }
     MapScreen::CameraAlert alert;
     int resumes = 0;
     int resets = 0;
+    std::vector<int> suppressed;
+    int acknowledged = 0;
 };
 
 class FakeRestrictions final : public MapScreen::RestrictionWarnerLink {
@@ -101,10 +106,14 @@ public:
         *out = warning;
         return true;
     }
-    void Suppress(int) override { ++suppressed; }
+    void Suppress(int value) override {
+        ++suppressed;
+        suppressedWith.push_back(value);
+    }
     void Resume(int on) override {
         if (on == 0) ++resumedAfterTimer;
     }
+    std::vector<int> suppressedWith;
     MapScreen::RestrictionAlert warning;
     int suppressed = 0;
     int resumedAfterTimer = 0;
@@ -240,6 +249,11 @@ protected:
         return box != nullptr && box->textLabel != nullptr ? box->textLabel->text() : u"";
     }
     int32_t Pages() const { return state_.pagesOverMap.load(); }
+    // The middle of the single warning panel in the lower left corner.
+    void TapWarningPanel() {
+        const WarningPanelGeometry g = MakeWarningPanelGeometry(800, 480);
+        Tap(1 + g.singleW / 2, 480 - screen_->panelBottomMargin - g.singleH / 2);
+    }
 
     VirtualUiClock clock_;
     ScopedUiClock useClock_{&clock_};
@@ -372,6 +386,58 @@ TEST_F(MapTimersTest, SpeedingAtACameraReArmsAfterNinetySeconds) {
     EXPECT_EQ(screen_->warningShown, 0);
 }
 
+TEST_F(MapTimersTest, ATapOnTheWarningPanelSilencesTheAlertAndTheNextRestsTheWarner) {
+    Make();
+    cameras_.alert.kind = 1;
+    cameras_.alert.distance = 300;
+    cameras_.alert.tone = 0;
+    Post(kMsgCameraAlert);
+    ASSERT_TRUE(output_.WaitFor(3));
+    Post(kMsgCameraSpeeding, 1);
+    ASSERT_TRUE(beeper_.IsPlaying());
+
+    TapWarningPanel();
+    EXPECT_EQ(screen_->warningMuted, 1);
+    EXPECT_EQ(cameras_.acknowledged, 1);
+    EXPECT_TRUE(cameras_.suppressed.empty());
+    EXPECT_FALSE(screen_->overspeedBeepRunning);
+    EXPECT_FALSE(beeper_.IsPlaying());
+    // The panel took the tap: no page over the map.
+    EXPECT_EQ(screen_->topPageClass(), "");
+    EXPECT_EQ(Pages(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    // Later positions of the alert stay quiet.
+    const size_t beeps = output_.Count();
+    Position(50);
+    EXPECT_EQ(output_.CountAfter(30ms), beeps);
+
+    TapWarningPanel();
+    EXPECT_EQ(cameras_.suppressed, std::vector<int>{0});
+    EXPECT_EQ(cameras_.acknowledged, 1);
+    EXPECT_EQ(Pages(), 0);
+
+    // The alert over and speeding ended: the next alert is heard again.
+    Post(kMsgCameraSpeeding, 0);
+    Post(kMsgCameraAlertOver);
+    EXPECT_EQ(screen_->warningMuted, 0);
+    Post(kMsgCameraAlert);
+    EXPECT_TRUE(output_.WaitFor(beeps + 3));
+}
+
+TEST_F(MapTimersTest, ATapBesideThePanelOpensTheMenuAndSilencesNothing) {
+    Make();
+    cameras_.alert.distance = 300;
+    Post(kMsgCameraAlert);
+    Post(kMsgCameraSpeeding, 1);
+    const WarningPanelGeometry g = MakeWarningPanelGeometry(800, 480);
+    Tap(1 + g.singleW + 40, 480 - screen_->panelBottomMargin - g.singleH / 2);
+    EXPECT_EQ(screen_->warningMuted, 0);
+    EXPECT_EQ(cameras_.acknowledged, 0);
+    EXPECT_TRUE(beeper_.IsPlaying());
+    EXPECT_EQ(screen_->topPageClass(), "MainMenuPage");
+    EXPECT_EQ(Pages(), 1);
+}
+
 TEST_F(MapTimersTest, OverspeedStatesByLimitAndTolerance) {
     Make();
     const struct {
@@ -456,6 +522,49 @@ TEST_F(RestrictionTest, BeepIntervalFollowsTheDistanceAndStopsWithItsTimer) {
     Post(kMsgRestrictionEnded);
     EXPECT_EQ(screen_->restrictionWarningShown, 0);
     EXPECT_EQ(screen_->beepTimer, -1);
+}
+
+TEST_F(RestrictionTest, ATapOnTheCameraPanelStopsTheRestrictionBeepsTimer) {
+    MakeTruck();
+    cameras_.alert.distance = 300;
+    cameras_.alert.quiet = 1;
+    Post(kMsgCameraAlert);
+    restrictions_.warning = {7, 450, LinkRef{}, 3};
+    Post(kMsgRestrictionAhead);
+    Position(50);
+    ASSERT_TRUE(screen_->restrictionBeepRunning);
+    ASSERT_GE(screen_->beepTimer, 0);
+    TapWarningPanel();
+    EXPECT_EQ(screen_->warningMuted, 1);
+    EXPECT_EQ(screen_->beepTimer, -1);
+    EXPECT_EQ(Pages(), 0);
+    // The next position finds the warning silenced.
+    Position(50);
+    EXPECT_FALSE(screen_->restrictionBeepRunning);
+    EXPECT_FALSE(beeper_.IsPlaying());
+}
+
+TEST_F(RestrictionTest, TheBarsWarningsSwitchRestsAndResumesTheWarners) {
+    MakeTruck();
+    // With restriction warnings on, and then off in the shared state.
+    for (const bool restrictions : {true, false}) {
+        SCOPED_TRACE(restrictions);
+        state_.vehicleProfileSwitch.store(restrictions ? 1 : 0);
+        const int cameraResumes = cameras_.resumes;
+        const int restrictionResumes = restrictions_.resumedAfterTimer;
+        cameras_.suppressed.clear();
+        restrictions_.suppressedWith.clear();
+        screen_->OnButtonBar(4);
+        EXPECT_EQ(screen_->warningsOn, 0);
+        EXPECT_EQ(cameras_.suppressed, std::vector<int>{1});
+        EXPECT_EQ(restrictions_.suppressedWith, restrictions ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(cameras_.resumes, cameraResumes);
+        screen_->OnButtonBar(4);
+        EXPECT_EQ(screen_->warningsOn, 1);
+        EXPECT_EQ(cameras_.resumes, cameraResumes + 1);
+        EXPECT_EQ(restrictions_.resumedAfterTimer, restrictionResumes + (restrictions ? 1 : 0));
+        EXPECT_EQ(cameras_.suppressed, std::vector<int>{1});
+    }
 }
 
 TEST_F(RestrictionTest, TypeFourWithoutARouteBeepsEveryFourHundredMilliseconds) {
@@ -628,7 +737,12 @@ TEST_F(MapTimersTest, APowerBoxAnsweredYesGivesTheMapBackWhenPowerOrTheDeviceRet
         EXPECT_EQ(Pages(), 1);
         EXPECT_FALSE(screen_->IsShown());
         if (resume) {
-            screen_->OnDeviceResumed();
+            // As the program's window posts the device's waking.
+            WndMsg woke;
+            woke.type = kMsgDeviceResumed;
+            woke.windowId = kRootWindowId;
+            WmPostMessage(&woke);
+            Pump();
         } else {
             platform::SetSimulatedPowerStatus({1, 80});
             Position(0);
@@ -677,6 +791,12 @@ TEST_F(MapTimersTest, EveryTimerGoesWithTheWindow) {
     Pump();
     screen_ = nullptr;
     EXPECT_EQ(clock_.TimerCount(), 0);
+    // The device's waking finds no screen to call (the sanitizer would).
+    WndMsg woke;
+    woke.type = kMsgDeviceResumed;
+    woke.windowId = kRootWindowId;
+    WmPostMessage(&woke);
+    Pump();
     EXPECT_FALSE(beeper_.IsPlaying());
 }
 

@@ -29,6 +29,9 @@ inline constexpr uint32_t kMsgCameraSpeeding = 232;
 // The restriction warner: a restriction ahead, and its end.
 inline constexpr uint32_t kMsgRestrictionAhead = 234;
 inline constexpr uint32_t kMsgRestrictionEnded = 235;
+// The device woke from suspend (to the root window; screens hook it
+// globally).
+inline constexpr uint32_t kMsgDeviceResumed = 236;
 // The GPS status page's worker; the data-file check's progress.
 inline constexpr uint32_t kMsgGpsStatus = 260;
 inline constexpr uint32_t kMsgDataCheckProgress = 261;
@@ -54,6 +57,7 @@ constexpr const char* AppMessageName(uint32_t type) {
     case kMsgCameraSpeeding: return "kMsgCameraSpeeding";
     case kMsgRestrictionAhead: return "kMsgRestrictionAhead";
     case kMsgRestrictionEnded: return "kMsgRestrictionEnded";
+    case kMsgDeviceResumed: return "kMsgDeviceResumed";
     case kMsgGpsStatus: return "kMsgGpsStatus";
     case kMsgDataCheckProgress: return "kMsgDataCheckProgress";
     case kMsgFrameRendered: return "kMsgFrameRendered";

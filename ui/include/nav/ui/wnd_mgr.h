@@ -190,6 +190,9 @@ private:
     int32_t pressedId_ = -1;
     int32_t penInsideId_ = -1;
     bool paintRun_ = false;
+    // A message was handed out since the last present: its handler may
+    // have drawn outside a paint.
+    bool drawnSinceFlush_ = false;
     mutable platform::CriticalSection lock_;
 };
 

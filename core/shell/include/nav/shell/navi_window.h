@@ -39,6 +39,8 @@ struct NaviWindowHooks {
     std::function<void()> saveLastPosition;
     // The tuner driver's resume operation (if a driver exists).
     std::function<void()> resumeTuner;
+    // The device woke from suspend: tells the screens (once per wake).
+    std::function<void()> deviceResumed;
     // Takes the host's volume as the settings volume and applies it.
     std::function<void()> attachVolume;
     // The receiver module's message handler and its unloading.

@@ -252,6 +252,10 @@ private:
     static int32_t OnMapBrowseClosedHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnTmcPageClosedHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnNoticePageClosedHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnNextStopBoxHook(void* user, const WndMsg& msg, intptr_t extra);
+    // The next-stop question: over a plan's next-stop box.
+    bool InNextStopBox(int32_t x, int32_t y) const;
+    void OpenNextStopQuestion();
     std::unique_ptr<IconItem> music_;
     std::unique_ptr<BrowseSupport, BrowseSupportDeleter> browse_;
     bool keyHook_ = false;
@@ -393,6 +397,10 @@ public:
         virtual bool GetAlert(CameraAlert* out) = 0;
         virtual void Resume(int a, int b) = 0;
         virtual void ResetRepeats() = 0;
+        // Inactive until resumed, keeping `value` as the suppression value.
+        virtual void Suppress(int value) = 0;
+        // The driver has seen the alert: it stops asking for attention.
+        virtual void Acknowledge() = 0;
     };
     struct RestrictionAlert {
         uint32_t code = 0;
@@ -444,6 +452,11 @@ public:
     // The device woke: a power box answered with its first button gives the
     // map back.
     void OnDeviceResumed();
+    // A tap on the warning panel: the first silences the alert's beeps,
+    // the next one puts the camera warner to rest until it is resumed.
+    void OnWarningPanelTapped();
+    // The warners follow the bar's warnings switch.
+    void FollowWarningsSwitch();
 
     void CheckDayNight();
     void OnCameraAlert(uint8_t overspeed);
@@ -519,10 +532,12 @@ private:
     static int32_t OnTimerHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnCountdownBoxHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnPowerBoxHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnDeviceResumedHook(void* user, const WndMsg& msg, intptr_t extra);
     WarningServices warnings_;
     std::unique_ptr<MarkerPainter> tmcMarkers_;
     std::vector<MessageBoxPage*> countdownBoxes_;  // open, hooked
     bool warningHooks_ = false;
+    bool resumeHook_ = false;
 
 public:
 
