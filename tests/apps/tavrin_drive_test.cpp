@@ -21,85 +21,11 @@
 #include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "tavrin_run_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Fields = std::map<std::string, std::string>;
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-// "key=value key="quoted value"" into fields (quotes taken off).
-Fields ParseState(const std::string& line) {
-    Fields f;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        const size_t eq = line.find('=', i);
-        const size_t sp = line.find(' ', i);
-        if (eq == std::string::npos || (sp != std::string::npos && sp < eq)) {
-            i = sp == std::string::npos ? line.size() : sp + 1;
-            continue;
-        }
-        const std::string key = line.substr(i, eq - i);
-        std::string value;
-        size_t j = eq + 1;
-        if (j < line.size() && line[j] == '"') {
-            for (++j; j < line.size() && line[j] != '"'; ++j) {
-                if (line[j] == '\\' && j + 1 < line.size()) ++j;
-                value += line[j];
-            }
-            ++j;
-        } else {
-            while (j < line.size() && line[j] != ' ') value += line[j++];
-        }
-        f[key] = value;
-        i = j;
-    }
-    return f;
-}
-
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix = "") {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    }
-    return out;
-}
-
-int Int(const Fields& f, const std::string& key) {
-    const auto it = f.find(key);
-    EXPECT_NE(it, f.end()) << "no field " << key;
-    return it == f.end() ? 0 : std::atoi(it->second.c_str());
-}
-
-double Num(const Fields& f, const std::string& key) {
-    const auto it = f.find(key);
-    return it == f.end() ? 0 : std::atof(it->second.c_str());
-}
-
-// A card the card builder's program makes once per source for the whole
-// run (with its junction pictures), English texts.
-const fs::path& Card(const std::string& source, const std::string& region) {
-    static std::map<std::string, std::unique_ptr<nav::test::TempDir>> dirs;
-    auto& dir = dirs[source];
-    if (!dir) {
-        dir = std::make_unique<nav::test::TempDir>();
-        const nav::test::ProgramRun made =
-            nav::test::RunProgram({NAV_MKCARD_EXE, "--region=" + region, "--texts=" NAV_CARD_TEXTS_DIR "/en.txt",
-                                   source, (dir->path() / "card").string()},
-                                  dir->path() / "mkcard.txt");
-        EXPECT_EQ(made.exitCode, 0) << made.out;
-    }
-    static std::map<std::string, fs::path> cards;
-    return cards[source] = dir->path() / "card";
-}
+using namespace tavrin_test;
 
 struct DriveSpec {
     std::string source = NAV_DEMO_OSM;
@@ -195,24 +121,6 @@ std::vector<std::string> Untimed(const std::vector<std::string>& lines) {
         out.push_back(line);
     }
     return out;
-}
-
-struct Png {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    bool Red(int32_t x, int32_t y) const { return R(x, y) > 180 && G(x, y) < 80 && B(x, y) < 80; }
-    int R(int32_t x, int32_t y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-    int G(int32_t x, int32_t y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 1]; }
-    int B(int32_t x, int32_t y) const { return rgba[(static_cast<size_t>(y) * width + x) * 4 + 2]; }
-};
-
-Png ReadShot(const fs::path& dir, int n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d.png", n);
-    Png p;
-    std::string error;
-    EXPECT_TRUE(nav::cardbuilder::ReadPngRgba(dir / name, &p.width, &p.height, &p.rgba, &error)) << error;
-    return p;
 }
 
 // Metres between two degree pairs (near enough for a town).

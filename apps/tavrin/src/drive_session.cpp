@@ -115,7 +115,9 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     const bool shown = s != nullptr && s->IsShown() && !s->startupMode &&
                        (src.state == nullptr || src.state->pagesOverMap.load() == 0);
     line += " shown=" + std::to_string(shown ? 1 : 0);
-    line += " pages=" + std::to_string(pages) + " top=" + PageClass(GetTopPage());
+    // The screen names its placeholder pages apart.
+    std::string top = s != nullptr ? s->topPageClass() : PageClass(GetTopPage());
+    line += " pages=" + std::to_string(pages) + " top=" + (top.empty() ? "-" : top);
     if (s == nullptr) return line;
     const bool bar = s->barShown();
     const bool volume = s->volumeBarShown();
@@ -193,7 +195,57 @@ int32_t DriveSession::OnPosition(void* user, const WndMsg&, intptr_t) {
     auto* self = static_cast<DriveSession*>(user);
     ++self->positions_;
     self->MaybeRequestRoute();
+    // The screen hooks positions once its start-up is over, and its route
+    // handlers when it is created: hooks added now come after them (the
+    // position hook still in this pass).
+    if (!self->afterScreenHook_ && !self->w_.screen->startupMode) {
+        self->afterScreenHook_ = true;
+        self->w_.screen->AddMessageHook(kMsgPositionUpdate, self, &DriveSession::OnPositionHandled, 0);
+        self->w_.screen->AddMessageHook(kMsgOffRouteCalculated, self, &DriveSession::OnRerouteHandled, 0);
+    }
     return 1;
+}
+
+// The fix that made the screen leave the route: its state line at once,
+// while the new route is being calculated.
+int32_t DriveSession::OnPositionHandled(void* user, const WndMsg&, intptr_t) {
+    auto* self = static_cast<DriveSession*>(user);
+    const bool recalculating = self->w_.screen->recalculating;
+    if (recalculating && !self->rerouting_) {
+        self->rerouting_ = true;
+        self->routeBeforeReroute_ = nullptr;
+        if (self->w_.engine != nullptr) {
+            RouteHold hold(*self->w_.engine);
+            self->routeBeforeReroute_ = hold.route();
+        }
+        self->PrintState(self->NowMs() - self->startMs_);
+    }
+    return 1;
+}
+
+int32_t DriveSession::OnRerouteHandled(void* user, const WndMsg&, intptr_t) {
+    static_cast<DriveSession*>(user)->PrintReroute();
+    return 1;
+}
+
+// The route the engine guides on after a reroute, or that it kept the old.
+void DriveSession::PrintReroute() {
+    if (!rerouting_) return;
+    rerouting_ = false;
+    if (w_.engine == nullptr) return;
+    RouteHold hold(*w_.engine);
+    const Route* r = hold.route();
+    if (r == nullptr || r == routeBeforeReroute_) {
+        std::printf("reroute kept the route\n");
+    } else {
+        uint32_t length = 0;
+        for (const RouteInstruction& in : r->instructions) length += in.length;
+        double toLat, toLon;
+        Middle(o_.stops.empty() ? MapPoint{} : o_.stops.back(), &toLat, &toLon);
+        std::printf("reroute status=%d length_m=%u time_s=%u links=%d to=%.6f,%.6f\n", r->status, length,
+                    r->travelTime, r->linkCount(), toLat, toLon);
+    }
+    std::fflush(stdout);
 }
 
 int32_t DriveSession::OnTick(void* user, const WndMsg&, intptr_t) {
@@ -294,7 +346,8 @@ void DriveSession::SendFix(size_t index) {
 // The last fix went through positioning (and guidance, with a route), its
 // animation ended and its frame is shown.
 bool DriveSession::Settled() {
-    if (positions_ <= positionsAtSend_ || routeBusy_) return false;
+    // A reroute the fix started ends first, so each shot shows one state.
+    if (positions_ <= positionsAtSend_ || routeBusy_ || w_.screen->recalculating) return false;
     if (w_.engine != nullptr) {
         const uint32_t passes = w_.engine->passCount();
         if (guidingAtSend_ && passes <= passesAtSend_) return false;

@@ -84,6 +84,9 @@ private:
     static int32_t OnTick(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnRoute(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnStateStep(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnPositionHandled(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnRerouteHandled(void* user, const WndMsg& msg, intptr_t extra);
+    void PrintReroute();
     void MaybeRequestRoute();
     bool RequestRoute(bool wide);
     void TakeRoute(Route* route);
@@ -103,6 +106,10 @@ private:
     bool triedWide_ = false;
     bool wideDiffers_ = false;
     MapPoint from_{};
+    // Reroutes: seen after the screen's own handlers of the same messages.
+    bool afterScreenHook_ = false;
+    bool rerouting_ = false;
+    const Route* routeBeforeReroute_ = nullptr;  // compared only, never read
     std::vector<std::vector<WaypointCandidate>> candidates_;
     // Pacing: the fix sent last and what had happened when it went.
     bool paced_ = false;
