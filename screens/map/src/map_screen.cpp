@@ -17,6 +17,7 @@
 #include "nav/mapdb/road_view.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/restriction_sign_painter.h"
 #include "nav/render/route_line_painter.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/route_plan.h"
@@ -277,6 +278,7 @@ MapScreen::~MapScreen() {
     // screens and closes the map last.
     if (pgMapRenderer == ownRenderer.get()) pgMapRenderer = nullptr;
     ownRenderer.reset();
+    if (restrictionSignFont_ >= 0) ReleaseFont(restrictionSignFont_);
     if (ownRoads) ownRoads->Close();
     CloseSet(gTruckMapIconSet);
     CloseSet(gVehicleIconSet);
@@ -407,6 +409,7 @@ void MapScreen::OnPinClosed() {
 void MapScreen::ContinueStartUp() {
     Show();
     startupMode = false;
+    StartRestrictionSigns();
     if (services_.worker != nullptr && services_.container != nullptr && services_.db != nullptr) {
         ContainerFile* files[1] = {services_.container};
         services_.worker->Start(files, 1, services_.db->layers(), services_.costTables);
@@ -427,6 +430,23 @@ void MapScreen::ContinueStartUp() {
     if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Redraw();
     OfferRouteResume();
+}
+
+void MapScreen::StartRestrictionSigns() {
+    if (restrictionSigns_ || gAppRecord.features.truck == 0 || services_.state == nullptr ||
+        services_.state->vehicleProfileSwitch.load() == 0 || !ownRenderer->ready()) {
+        return;
+    }
+    restrictionSigns_ = std::make_unique<RestrictionSignPainter>();
+    restrictionSignFont_ = GetFont("VERA_SANS_N");
+    restrictionSigns_->SetTextFont(restrictionSignFont_, 0);
+    restrictionSigns_->SetMetric(options().distanceUnit == 0);
+    if (!ownRenderer->AddPainter(restrictionSigns_.get(), 1)) {
+        restrictionSigns_.reset();
+        return;
+    }
+    if (warnings_.restrictionPainter == nullptr) warnings_.restrictionPainter = restrictionSigns_.get();
+    Refresh();
 }
 
 int32_t MapScreen::OnNoticeClosed(void* user, const WndMsg&, intptr_t) {

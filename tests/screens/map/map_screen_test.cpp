@@ -15,6 +15,7 @@
 
 #include "nav/core/shared_state.h"
 #include "nav/render/map_renderer.h"
+#include "nav/shell/platform_profile.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/userdata/settings.h"
@@ -203,6 +204,29 @@ TEST_F(MapScreenTest, StylesFollowTheSettingsTextSizeAndLayerOption) {
     EXPECT_FALSE(screen_->mapStyles()->ShowsKind2Features());
     ToolkitFixture::TearDown();
     screen_ = nullptr;
+}
+
+// Trucks with restriction warnings see the roads' limits as signs on the
+// map (and the warned one highlighted); cars and trucks without the
+// warnings do not.
+TEST_F(MapScreenTest, TheRestrictionSignsComeWithTruckRestrictionWarnings) {
+    const FeatureBytes saved = gAppRecord.features;
+    struct Case {
+        uint8_t truck;
+        int profileSwitch;
+        bool signs;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{1, 0, false}, Case{0, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << "truck " << int{c.truck} << " warnings " << c.profileSwitch);
+        gAppRecord.features.truck = c.truck;
+        state_.vehicleProfileSwitch.store(c.profileSwitch);
+        Make(480, 272);
+        EXPECT_EQ(screen_->restrictionSigns() != nullptr, c.signs);
+        ToolkitFixture::TearDown();
+        screen_ = nullptr;
+    }
+    gAppRecord.features = saved;
+    state_.vehicleProfileSwitch.store(0);
 }
 
 TEST_F(MapScreenTest, NorthUpPutsTheVehicleInTheMiddle) {

@@ -270,6 +270,7 @@ public:
     MapScreenStyles* mapStyles() const { return ownStyles; }
     RoadView* roadView() const { return ownRoads.get(); }
     RouteLinePainter* routePainter() const { return routePainter_.get(); }
+    RestrictionSignPainter* restrictionSigns() const { return restrictionSigns_.get(); }
 
     bool startupMode = true;
     bool pinDone = false;
@@ -587,8 +588,13 @@ private:
     std::unique_ptr<IconItem> tmc_;
     std::unique_ptr<ClockItem> clock_;
     ImageButton* opener_ = nullptr;  // a child window: the window system deletes it
-    // Read by the render thread: goes after the renderer has.
+    // Read by the render thread: go after the renderer has.
     std::unique_ptr<RouteLinePainter> routePainter_;
+    // Trucks with restriction warnings: the roads' limits as signs, the
+    // warned one highlighted.
+    std::unique_ptr<RestrictionSignPainter> restrictionSigns_;
+    int32_t restrictionSignFont_ = -1;
+    void StartRestrictionSigns();
     // The map layers the road text and the speed limit read.
     struct Readers;
     std::unique_ptr<Readers> readers_;
