@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_card_map.h"
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
@@ -72,20 +73,8 @@ struct Bench {
     std::string error;
 
     explicit Bench(const std::filesystem::path& dir) {
-        if (file.OpenHostFile(dir / "tavrin" / "db" / "navimap.zfs") != 0) {
-            error = "cannot open " + dir.string();
-            return;
-        }
-        nav::RegisterMapHeaderPart();
-        nav::search::RegisterCodePagePart();
-        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        const nav::MapHeader* header = db.Open(&file, 8 << 20) == 0 ? nav::GetMapHeader(&db) : nullptr;
-        if (!header) {
-            error = "not a road map";
-            return;
-        }
-        nav::NumberMapLayersFor(db.layers(), *header, false);
-        nav::SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
+        error = nav::bench::OpenBenchCardMap(dir, file, db);
+        if (!error.empty()) return;
         nav::DegreesToMap(file.header().startLon * 1e-5, file.header().startLat * 1e-5, &start);
         if (!archive.OpenHostFile(dir / "tavrin" / "app" / "bitmap.800.arc")) {
             error = "the card has no 800 x 480 image archive";

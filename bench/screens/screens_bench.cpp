@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_card_map.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
@@ -32,20 +33,8 @@ struct Card {
     std::string error;
 
     explicit Card(const std::filesystem::path& dir) {
-        if (file.OpenHostFile(dir / "tavrin" / "db" / "navimap.zfs") != 0) {
-            error = "cannot open " + dir.string();
-            return;
-        }
-        nav::RegisterMapHeaderPart();
-        nav::search::RegisterCodePagePart();
-        nav::NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        const nav::MapHeader* header = db.Open(&file, 8 << 20) == 0 ? nav::GetMapHeader(&db) : nullptr;
-        if (!header) {
-            error = "not a road map";
-            return;
-        }
-        nav::NumberMapLayersFor(db.layers(), *header, false);
-        nav::SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
+        error = nav::bench::OpenBenchCardMap(dir, file, db);
+        if (!error.empty()) return;
         readers.Open(&db);
         nav::RoadView& roads = readers.roads;
         for (uint32_t t = 0; t < roads.tileCount(); ++t) {

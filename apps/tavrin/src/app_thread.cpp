@@ -283,7 +283,8 @@ void OnStartBlocked(const char* reason) {
 }
 
 // The last frame the user-interface thread finished, with the busy icon
-// over it; the window thread shows it.
+// over the copy (never in the back buffer the screens draw into); the
+// window thread shows it.
 struct FrontFrame {
     std::mutex m;
     std::vector<uint16_t> pixels;
@@ -325,21 +326,6 @@ bool ShowFrontFrame() {
 }
 
 namespace {
-
-// Shows the display's frame with the busy icon over a copy of it, so the
-// icon never lands in the back buffer the screens draw into.
-void PresentDisplay(Display& display, const BusyIndicator& busy, bool on, int32_t x, int32_t y) {
-    if (!on || (x == -1 && y == -1) || busy.imageSet < 0 || display.Screen() == nullptr) {
-        display.Flush();
-        return;
-    }
-    const int32_t w = display.Width(), h = display.Height();
-    std::vector<uint16_t> frame(display.Pixels(), display.Pixels() + static_cast<size_t>(w) * h);
-    Surface over;
-    over.Attach(nullptr, frame.data(), w, h, w * 2, 0, 0);
-    over.DrawImage(x, y, busy.imageSet, busy.frame);
-    display.Screen()->Present(frame.data(), w, h, w);
-}
 
 // The logo frame of the image archive with the product's marks.
 void ShowLogoImage(Surface& s, Display& display, bool productMark) {
@@ -858,11 +844,11 @@ void RunApplication(Display& display) {
             WndMgr* mgr = o.wndMgr.get();
             o.wndMgr->Init(
                 [&display, window, mgr](bool busyOn, int32_t busyX, int32_t busyY) {
+                    TakeFrontFrame(display, mgr->Busy(), busyOn, busyX, busyY);
                     if (IsWindowThread()) {
-                        PresentDisplay(display, mgr->Busy(), busyOn, busyX, busyY);
-                    } else {
-                        TakeFrontFrame(display, mgr->Busy(), busyOn, busyX, busyY);
-                        if (window != nullptr) window->Invalidate();
+                        ShowFrontFrame();
+                    } else if (window != nullptr) {
+                        window->Invalidate();
                     }
                 },
                 &screen);

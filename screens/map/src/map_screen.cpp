@@ -433,10 +433,7 @@ void MapScreen::ContinueStartUp() {
 }
 
 void MapScreen::StartRestrictionSigns() {
-    if (restrictionSigns_ || gAppRecord.features.truck == 0 || services_.state == nullptr ||
-        services_.state->vehicleProfileSwitch.load() == 0 || !ownRenderer->ready()) {
-        return;
-    }
+    if (restrictionSigns_ || !RestrictionWarnings() || !ownRenderer->ready()) return;
     restrictionSigns_ = std::make_unique<RestrictionSignPainter>();
     restrictionSignFont_ = GetFont("VERA_SANS_N");
     restrictionSigns_->SetTextFont(restrictionSignFont_, 0);

@@ -201,6 +201,19 @@ protected:
         screen_->Show();
         Pump();
     }
+    // A plan of two stops, stored as not active (start-up offers nothing)
+    // and driven now on its first leg, the screen made over it.
+    void DriveTwoStopPlan(RoutePlan& plan) {
+        PlanEntry e;
+        e.start = Map({0, 20});
+        for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
+        plan.list()->Add(e, false);
+        e.active = 1;
+        ASSERT_EQ(plan.LoadAndPlan(0, e), 1);
+        Make(&plan);
+        ASSERT_EQ(screen_->routePage(), nullptr);
+        ASSERT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {0, 700}}), true, 0, kSideUnknown, 0, true, true));
+    }
     // Pumps the loop until the condition holds (the worker and the engine
     // post from their threads).
     bool PumpUntil(const std::function<bool()>& done) {
@@ -375,16 +388,7 @@ TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
     PlanRig rig(session_->db(), tables_.get());
     ASSERT_TRUE(rig.ok);
     RoutePlan& plan = rig.plan;
-    PlanEntry e;
-    e.start = Map({0, 20});
-    for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
-    // Stored as not active, so start-up offers nothing; driven now.
-    plan.list()->Add(e, false);
-    e.active = 1;
-    ASSERT_EQ(plan.LoadAndPlan(0, e), 1);
-    Make(&plan);
-    ASSERT_EQ(screen_->routePage(), nullptr);
-    ASSERT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {0, 700}}), true, 0, kSideUnknown, 0, true, true));
+    ASSERT_NO_FATAL_FAILURE(DriveTwoStopPlan(plan));
 
     // The driver answers the next-stop question with no: the map returns.
     state_.pagesOverMap = 1;
@@ -415,14 +419,7 @@ TEST_F(MapScreenRoutes, ATapOnTheNextStopBoxAsksAndYesReplansFromTheStopAfter) {
     PlanRig rig(session_->db(), tables_.get());
     ASSERT_TRUE(rig.ok);
     RoutePlan& plan = rig.plan;
-    PlanEntry e;
-    e.start = Map({0, 20});
-    for (const P p : {P{0, 700}, P{300, 1500}}) e.stops[e.stopCount++].point = Map(p);
-    plan.list()->Add(e, false);
-    e.active = 1;
-    ASSERT_EQ(plan.LoadAndPlan(0, e), 1);
-    Make(&plan);
-    ASSERT_EQ(1, engine_.SetRoute(TheTown().Calc({{0, 20}, {0, 700}}), true, 0, kSideUnknown, 0, true, true));
+    ASSERT_NO_FATAL_FAILURE(DriveTwoStopPlan(plan));
     // The metric box in the lower right corner, above the information bar.
     const int32_t boxX = 480 - screen_->nextStopWidthMetric / 2;
     const int32_t boxY = screen_->nextStopY + screen_->nextStopHeight / 2;

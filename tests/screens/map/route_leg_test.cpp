@@ -37,21 +37,28 @@ Route* MadeRoute() {
     return r;
 }
 
-class RouteLeg : public StoreFixture {};
+// Two streets on a small card, the save files and flat cost tables: what a
+// plan or an own route is set up on.
+class RouteLeg : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        ASSERT_TRUE(card_.Build({{0, 400, {{"highway", "residential"}}}, {200, 400, {{"highway", "residential"}}}},
+                                "de"));
+        ASSERT_TRUE(store_.Open(kExtPath, kBextPath));
+        for (uint32_t& w : tables_.words) w = 128;
+        env_.store = &store_;
+        env_.view = &card_.readers().roads;
+    }
+    RoadCardFixture card_;
+    UserDataStore store_;
+    RouteCostTables tables_;
+    PlanEnvironment env_;
+};
 
 TEST_F(RouteLeg, APlanMovesOnAtEachStopAndEndsAtItsLast) {
-    RoadCardFixture card;
-    ASSERT_TRUE(card.Build({{0, 400, {{"highway", "residential"}}}, {200, 400, {{"highway", "residential"}}}},
-                           "de"));
-    UserDataStore store;
-    ASSERT_TRUE(store.Open(kExtPath, kBextPath));
-    RouteCostTables tables;
-    for (uint32_t& w : tables.words) w = 128;
-    PlanEnvironment env;
-    env.store = &store;
-    env.view = &card.readers().roads;
-    RoutePlan plan(&tables, kRouteTimeScale);
-    plan.Init(env);
+    RoutePlan plan(&tables_, kRouteTimeScale);
+    plan.Init(env_);
     PlanEntry e;
     e.active = 1;
     e.start = RoadCardFixture::At(50, 0);
@@ -84,18 +91,8 @@ TEST_F(RouteLeg, APlanMovesOnAtEachStopAndEndsAtItsLast) {
 }
 
 TEST_F(RouteLeg, AnOwnRouteStepsToEachNextPointAndEndsAtItsLast) {
-    RoadCardFixture card;
-    ASSERT_TRUE(card.Build({{0, 400, {{"highway", "residential"}}}, {200, 400, {{"highway", "residential"}}}},
-                           "de"));
-    UserDataStore store;
-    ASSERT_TRUE(store.Open(kExtPath, kBextPath));
-    RouteCostTables tables;
-    for (uint32_t& w : tables.words) w = 128;
-    PlanEnvironment env;
-    env.store = &store;
-    env.view = &card.readers().roads;
-    OwnRoute own(&tables, kRouteTimeScale);
-    own.Init(env);
+    OwnRoute own(&tables_, kRouteTimeScale);
+    own.Init(env_);
     OwnRouteEntry e;
     e.active = 1;
     e.start = RoadCardFixture::At(50, 0);
