@@ -69,9 +69,10 @@ function(nav_add_executable name)
 endfunction()
 
 # nav_add_test(<name> SOURCES ... DEPS ... [INTERNALS <module> ...]): one
-# GoogleTest binary, each test registered with CTest. INTERNALS links the
-# named libraries (as given to nav_add_library) and lets the test include
-# their private headers from <dir>/src; only tests may see those.
+# GoogleTest binary, each of its suites registered with CTest as one test
+# (cmake/NavTestSuites.cmake). INTERNALS links the named libraries (as given
+# to nav_add_library) and lets the test include their private headers from
+# <dir>/src; only tests may see those.
 function(nav_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;INTERNALS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -86,8 +87,24 @@ function(nav_add_test name)
     target_include_directories(${name} PRIVATE ${dir}/src)
     target_link_libraries(${name} PRIVATE nav_${tname})
   endforeach()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "NAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+            -D TEST_EXE=$<TARGET_FILE:${name}>
+            -D TEST_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D TEST_ENV=NAV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
+            -D OUT=${suites}
+            -P ${PROJECT_SOURCE_DIR}/cmake/NavTestSuites.cmake
+    BYPRODUCTS ${suites}
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites}]==])\n"
+    "  include([==[${suites}]==])\n"
+    "else()\n"
+    "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # nav_add_bench(<name> SOURCES ... DEPS ...): never run by CTest.

@@ -28,14 +28,25 @@ ROUTE=$B/tools/route/route
 MAPDUMP=$B/tools/mapdump/mapdump
 MATCHLOG=$B/tools/matchlog/matchlog
 GPSDUMP=$B/tools/gpsdump/gpsdump
+T=$B/tools
+TAVRIN=$B/apps/tavrin/tavrin
 
 # run NAME CMD...: stdout, stderr and the exit code of one command.
+# Files a command writes are compared by their digests (files_digest).
 run() {
   local name=$1; shift
   set +e
   "$@" >"$OUT/$name.out" 2>"$OUT/$name.err"
   echo $? >"$OUT/$name.rc"
+  # The scratch folder's name changes from run to run, and so does the
+  # time mapshot took to draw.
+  sed -i -E "s|$WORK|WORK|g; s/ ms=[0-9.]+//" "$OUT/$name.out" "$OUT/$name.err"
   set -e
+}
+
+files_digest() {
+  local name=$1; shift
+  md5sum "$@" | sed "s| $WORK/| |" >"$OUT/$name.md5"
 }
 
 card_digest() {
@@ -112,6 +123,57 @@ for f in tests/data/positioning/*.nmea; do
   n=$(basename "$f" .nmea)
   run matchlog_demo_$n "$MATCHLOG" "$DEMO" "$f"
 done
+
+# The other programs: the demo card as the demo builds it, its pictures,
+# prompts, drives, roads, junction views, plans, conversions and sheets.
+run mkcard_demo_poi "$MKCARD" --region=de --demo-poi-sets \
+  --texts=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/fr.txt,tools/cardbuilder/texts/de.txt \
+  demo/town.osm "$WORK/demopoi"
+card_digest "$WORK/demopoi" card_demo_poi
+run mkstrings "$B/tools/cardbuilder/mkstrings" "$WORK/strings.arc" \
+  tools/cardbuilder/texts/en.txt tools/cardbuilder/texts/de.txt
+files_digest mkstrings_arc "$WORK/strings.arc"
+run mapshot_flat "$T/mapshot/mapshot" "$DEMO" --center 48.008,8.02 --denominator 20000 --size 800x480 \
+  --labels-out "$OUT/mapshot_flat.labels" "$WORK/flat.png"
+run mapshot_tilted "$T/mapshot/mapshot" "$DEMO" --center 48.008,8.02 --denominator 10000 --size 800x480 \
+  --tilt --heading 30 "$WORK/tilted.png"
+run mapshot_and "$T/mapshot/mapshot" "$AND" --center 42.5063,1.5218 --denominator 50000 --size 480x272 \
+  --scheme night --from 42.5063,1.5218 --to 42.5450,1.4870 "$WORK/and.png"
+files_digest mapshot_png "$WORK/flat.png" "$WORK/tilted.png" "$WORK/and.png"
+run sayprompts "$T/sayprompts/sayprompts" "$DEMO" en after_500meter turn_left next_prefix roundabout_2 \
+  --wav "$WORK/prompts.wav"
+run navsim_demo "$T/navsim/navsim" "$DEMO" 48.0052,7.9870 48.0250,8.0200 --kmh 40 --wav "$WORK/drive.wav"
+run navsim_wrong "$T/navsim/navsim" "$DEMO" 48.0052,7.9870 48.0250,8.0200 --kmh 50 --wrong-turn 2
+files_digest sound_wav "$WORK/prompts.wav" "$WORK/drive.wav"
+i=0
+for p in 48.0052,7.9900 48.0150,8.0100 48.0300,7.9820; do
+  run roadinfo_demo$i "$T/roadinfo/roadinfo" "$DEMO" "$p"; i=$((i+1))
+done
+run roadinfo_and "$T/roadinfo/roadinfo" "$AND" 42.5063,1.5218 --profile truck --heading 90
+run jview_list "$T/jview/jview" "$DEMO" --list
+run jview_show "$T/jview/jview" "$DEMO" --show 1 --out "$WORK/jview.png"
+files_digest jview_png "$WORK/jview.png"
+run routeplan_demo "$T/routeplan/routeplan" "$DEMO" 48.0052,7.9900 48.0250,8.0300 48.0150,8.0100 \
+  48.0000,8.0400 --optimise
+run coordconv_osgb "$T/coordconv/coordconv" --from osgb 530000 180000
+run coordconv_local "$T/coordconv/coordconv" --to local:48.0,8.0 48.01 8.02
+run gfxsheet_text "$T/gfxsheet/gfxsheet" text --halo "Tavrin 12 km" "$WORK/text.png"
+files_digest gfxsheet_png "$WORK/text.png"
+
+# The program itself: the demo's headless drive through the motorway exit.
+"$ROUTE" "$DEMO" 48.0300,7.9820 48.0250,7.9937 --nmea "$WORK/full.nmea" --kmh 80 >/dev/null
+awk '/RMC/ { n++ } { print } n == 20 { exit }' "$WORK/full.nmea" >"$WORK/drive.nmea"
+printf '800 tap 680 380\n1500 state\n300000 quit\n' >"$WORK/session.txt"
+mkdir -p "$WORK/device"
+cp -r "$DEMO" "$WORK/device/Storage Card"
+run tavrin_drive "$TAVRIN" --root "$WORK/device" --headless --script "$WORK/session.txt" \
+  --gps-log "$WORK/drive.nmea" --destination 48.0250,7.9937 --shots "$WORK/shots"
+# The time of each line and the map scale, which steps towards its target
+# with the frames the render thread finishes in time, vary from run to run.
+untimed() { sed -E 's/ (t|scale)=[^ ]*//g' "$1" >"$2"; }
+untimed "$OUT/tavrin_drive.out" "$OUT/tavrin_drive.untimed"
+rm "$OUT/tavrin_drive.out"
+untimed "$WORK/shots/shots.txt" "$OUT/tavrin_shots.txt"
 
 if [ -n "$REF" ]; then
   if diff -r "$REF" "$OUT" >"$WORK/diff.txt"; then

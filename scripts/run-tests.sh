@@ -7,7 +7,9 @@
 # --cores N builds and runs pinned to the first N cores (taskset) with N
 # jobs, as on a machine that has only N: run it with 2 before landing a
 # change, since the suite must pass there too. BUILD_DIR and JOBS choose
-# the build folder and the job count otherwise.
+# the build folder and the job count otherwise; CTest runs twice JOBS
+# tests at once (TEST_JOBS), since the tests that run the program spend
+# most of their time waiting on its timers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -h|--help)
-      sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -56,4 +58,5 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DNAV_SANITIZE=ON -DNAV_WERROR=ON -DCMAKE_BU
 "${PIN[@]}" cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-"${PIN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+TEST_JOBS=${TEST_JOBS:-$((JOBS * 2))}
+"${PIN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$TEST_JOBS"

@@ -5,6 +5,7 @@
 
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/container_file.h"
+#include "nav/mapdb/map_text.h"
 #include "nav/mapdb/mapdb_errors.h"
 
 namespace nav {
@@ -22,14 +23,6 @@ namespace {
 
 constexpr uint32_t kNoGroup = 0xFFFFFFFFu;
 constexpr size_t kLayerHeadSize = 28;
-
-// Bytes a section can hold at most: its pages times the page size.
-uint64_t SectionBytes(const MapStream& s) {
-    MapDb* db = s.db();
-    const ContainerFile* file = s.isExtra() ? db->extraFile(0) : db->mainFile();
-    if (!file || s.section() >= file->header().sections.size()) return 0;
-    return uint64_t{file->header().sections[s.section()].pageCount} << file->pageShift();
-}
 
 // A little-endian value of width bytes (1 to 4).
 uint32_t UintLe(ByteReader& r, uint32_t width) {
@@ -153,9 +146,9 @@ int MapLayer::LoadBlock(int32_t tileNo, int16_t column, int16_t row) {
 
     // The block crosses a page edge: copy it. No block may be larger than
     // the layer says, nor than its section.
-    if (length > largestBlock_ || length > SectionBytes(*stream_)) return -1;
+    if (length > largestBlock_ || length > SectionBytesOf(*stream_)) return -1;
     if (!copy_) {
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(largestBlock_, SectionBytes(*stream_)));
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(largestBlock_, SectionBytesOf(*stream_)));
         copy_.reset(new (std::nothrow) uint8_t[size]);
         if (!copy_) return kMapErrNoMemory;
     }

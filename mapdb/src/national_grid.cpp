@@ -7,7 +7,7 @@ namespace nav {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegToRad = kPi / 180.0;
+constexpr double kRadiansPerDegree = kPi / 180.0;
 constexpr double kRadToDeg = 180.0 / kPi;
 constexpr double kArcSecondToRad = 4.84813681109536e-6;
 // Both iterations converge in a handful of steps anywhere on the
@@ -37,8 +37,8 @@ void InverseTransverseMercator(double easting, double northing, double* lonDeg, 
     const double b = ellipsoid.b;
     const double e2 = EccentricitySquared(ellipsoid);
     const double n = (a - b) / (a + b);
-    const double phi0 = originLatDeg * kDegToRad;
-    const double lambda0 = originLonDeg * kDegToRad;
+    const double phi0 = originLatDeg * kRadiansPerDegree;
+    const double lambda0 = originLonDeg * kRadiansPerDegree;
     const double dn = northing - falseNorthing;
 
     double phi = dn / (a * scale) + phi0;
@@ -88,8 +88,8 @@ void InverseTransverseMercator(double easting, double northing, double* lonDeg, 
 
 void HelmertTransform(double lonDeg, double latDeg, double* outLonDeg, double* outLatDeg, const Ellipsoid& source,
                       const HelmertParams& p, const Ellipsoid& target) {
-    const double lat = latDeg * kDegToRad;
-    const double lon = lonDeg * kDegToRad;
+    const double lat = latDeg * kRadiansPerDegree;
+    const double lon = lonDeg * kRadiansPerDegree;
     const double e2 = EccentricitySquared(source);
     const double sinLat = std::sin(lat);
     const double nu = source.a / std::sqrt(1 - e2 * sinLat * sinLat);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "ascii_case.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
@@ -25,16 +26,6 @@ namespace {
 std::mutex gEventMutex;
 std::mutex gChildMutex;
 std::vector<pid_t> gChildren;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
 
 // Device names compare without regard to case, as the host's do.
 bool DriverOpens(std::string_view device) {

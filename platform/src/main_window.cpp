@@ -26,8 +26,6 @@ namespace {
 // channel and the script when nothing is queued.
 constexpr uint32_t kIdleWaitMs = 10;
 
-enum class WindowCommand { kShow, kHide, kRaise };
-
 WindowMessage Msg(WindowMessageKind kind) {
     WindowMessage m;
     m.kind = kind;
@@ -187,6 +185,10 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
 // ---------------------------------------------------------------- window
 
 struct MainWindow::Impl {
+    // A member type, not a file-local one: Impl has external linkage and
+    // holds a queue of them.
+    enum class WindowCommand { kShow, kHide, kRaise };
+
     WindowProc proc;
     MainWindowOptions options;
     std::unique_ptr<ScreenBackend> screen;
@@ -272,7 +274,7 @@ void MainWindow::Invalidate() {
 void MainWindow::Show(bool visible) {
     {
         std::lock_guard lk(impl_->m);
-        impl_->commands.push_back(visible ? WindowCommand::kShow : WindowCommand::kHide);
+        impl_->commands.push_back(visible ? Impl::WindowCommand::kShow : Impl::WindowCommand::kHide);
     }
     impl_->cv.notify_all();
 }
@@ -288,7 +290,7 @@ void MainWindow::StartScript() {
 void MainWindow::BringToFront() {
     {
         std::lock_guard lk(impl_->m);
-        impl_->commands.push_back(WindowCommand::kRaise);
+        impl_->commands.push_back(Impl::WindowCommand::kRaise);
     }
     impl_->cv.notify_all();
 }
@@ -352,6 +354,7 @@ bool TranslateSdlEvent(const SDL_Event& e, uint32_t windowId, bool& penDown, Win
 }  // namespace
 
 int MainWindow::RunMessageLoop() {
+    using WindowCommand = Impl::WindowCommand;
     Impl& w = *impl_;
     const uint64_t loopStartMs = MonotonicMs();
     // When the script's clock has not started, no step is due.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "ascii_case.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 
@@ -30,16 +31,6 @@ struct Key {
     std::string path;  // "HKLM\SOFTWARE\Bluetooth"
     std::vector<Value> values;
 };
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string KeyPath(RegRoot root, std::string_view key) {
     while (!key.empty() && key.front() == '\\') key.remove_prefix(1);

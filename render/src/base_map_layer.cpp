@@ -5,6 +5,7 @@
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/render/draw_layers.h"
+#include "record_bytes.h"
 
 namespace nav {
 
@@ -17,13 +18,11 @@ namespace nav {
 namespace {
 
 constexpr uint32_t kTableAt = 256;
-constexpr uint32_t kMaxPointsAt = 1280;
+constexpr uint32_t kAreaMaxPointsAt = 1280;
 // 255 rings of at most 32767 points: more is no record of this format.
 constexpr uint32_t kMaxRecordPoints = 255u * 32767u;
 
 enum Section { kAreas = 0, kLines = 1, kSymbols = 2, kLabels = 3 };
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -47,7 +46,7 @@ int BaseMapLayer::OpenSection(MapDb* db, uint32_t section) {
     if (err != kMapOk) return err;
     if (version() != kVersion) return kMapErrFormat;
     uint8_t word[4];
-    if (!ReadHeaderBytes(table_.data(), 1024, kTableAt) || !ReadHeaderBytes(word, 4, kMaxPointsAt)) {
+    if (!ReadHeaderBytes(table_.data(), 1024, kTableAt) || !ReadHeaderBytes(word, 4, kAreaMaxPointsAt)) {
         return kMapErrFormat;
     }
     maxPoints_ = ByteReader(word, 4).u32le();

@@ -8,6 +8,7 @@
 #include "nav/render/draw_styles.h"
 #include "nav/render/map_painter.h"
 #include "nav/render/view_transform.h"
+#include "tile_points.h"
 
 namespace nav {
 
@@ -23,17 +24,11 @@ constexpr int32_t kOneWayClass = 5;
 // Highest road group drawn per detail level.
 constexpr int kHighestGroup[5] = {4, 3, 2, 1, 0};
 
-MapPoint ToMap(const TileGrid& g, int32_t x, int32_t y) {
-    return MapPoint{g.originX + g.unit * x, g.originY + g.unit * y};
-}
-
 // The point j fiftieths of the way from a to b, each axis cut to 16 bits.
 TilePoint16 Between(const TilePoint16& a, const TilePoint16& b, int32_t j) {
     return TilePoint16{static_cast<int16_t>(a.x + j * (b.x - a.x) / kRepairSteps),
                        static_cast<int16_t>(a.y + j * (b.y - a.y) / kRepairSteps)};
 }
-
-bool Tilted(const MapFrame& f) { return f.transform().viewMode == kViewTilted; }
 
 // Calls fn(column, row) for the frame's visible tiles, row by row, with the
 // transform's grid pointed at the tile.

@@ -15,6 +15,7 @@
 #include "nav/render/map_frame.h"
 #include "nav/search/name_table.h"
 #include "nav/text/text.h"
+#include "tile_points.h"
 
 namespace nav {
 
@@ -32,12 +33,6 @@ constexpr int kMaxPlaceName = 256;
 constexpr int kPlaceClasses = 7;
 // Languages whose maps carry a street's name in several scripts.
 constexpr uint8_t kLanguagesWithVariants[2] = {6, 16};
-
-MapPoint ToMap(const TileGrid& g, int32_t x, int32_t y) {
-    return MapPoint{g.originX + g.unit * x, g.originY + g.unit * y};
-}
-
-bool Tilted(const MapFrame& f) { return f.transform().viewMode == kViewTilted; }
 
 bool Usable(const LinkName& n) { return n.flag3 != 0 && n.label == 0; }
 bool HasId(const LinkName& n) { return n.id != kNoNameId; }

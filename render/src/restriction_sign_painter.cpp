@@ -28,7 +28,7 @@ bool IsSignEntry(uint32_t code) {
     return (code & 0xF) <= 6 && (code >> 30) != 0;
 }
 
-MapPoint ToMap(const TileGrid& g, const TilePoint& p) {
+MapPoint TilePointToMap(const TileGrid& g, const TilePoint& p) {
     return MapPoint{g.originX + g.unit * p.x, g.originY + g.unit * p.y};
 }
 
@@ -40,7 +40,7 @@ bool StartNodePoint(RoadNetwork& net, RoadGeometry& geo, const TileGrid& grid, u
     if (!level) return false;
     uint16_t start = 0, end = 0;
     if (!GetLinkEndNodes(*level, link, &start, &end)) return false;
-    *out = ToMap(grid, GetNodeTilePos(geo, start));
+    *out = TilePointToMap(grid, GetNodeTilePos(geo, start));
     return true;
 }
 
@@ -213,7 +213,7 @@ void RestrictionSignPainter::Paint(MapFrame& frame, ViewTransform transform, con
                     uint16_t start = 0, end = 0;
                     if (!GetLinkEndNodes(reader, link, &start, &end)) continue;
                     PixelPoint p;
-                    if (!transform.MapToScreen(ToMap(transform.grid, GetNodeTilePos(*geo, start)), p)) continue;
+                    if (!transform.MapToScreen(TilePointToMap(transform.grid, GetNodeTilePos(*geo, start)), p)) continue;
                     const int n = reader.GetLinkRestrictions(static_cast<uint16_t>((link & kLinkIndexMask) | kDirMask),
                                                              kMaxEntries, entries, nullptr);
                     int drawn = 0;

@@ -7,6 +7,7 @@
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/render/draw_layers.h"
+#include "record_bytes.h"
 
 namespace nav {
 
@@ -18,9 +19,7 @@ namespace nav {
 // and every road's point range are checked when a tile is selected.
 namespace {
 
-constexpr uint32_t kMaxPointsAt = 256;
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+constexpr uint32_t kRoadMaxPointsAt = 256;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ int RoadDrawLayer::OpenSection(MapDb* db, uint32_t section) {
     if (err != kMapOk) return err;
     if (version() != kVersion) return kMapErrFormat;
     uint8_t n = 0;
-    if (!ReadHeaderBytes(&n, 1, kMaxPointsAt)) return kMapErrFormat;
+    if (!ReadHeaderBytes(&n, 1, kRoadMaxPointsAt)) return kMapErrFormat;
     maxPoints_ = n;
     points_.reset(new (std::nothrow) TilePoint16[maxPoints_ + 1]);
     if (!points_) return kMapErrNoMemory;

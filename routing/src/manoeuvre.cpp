@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "link_words.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/guidance_info.h"
 #include "nav/mapdb/road_net_level.h"
@@ -14,8 +15,6 @@
 namespace nav {
 
 namespace {
-
-uint16_t Flip(uint16_t word) { return static_cast<uint16_t>(word ^ kDirMask); }
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 

@@ -1,12 +1,11 @@
 #include "nav/routing/restriction_checks.h"
 
 #include "nav/mapdb/map_header.h"
+#include "search_constants.h"
 
 namespace nav {
 
 namespace {
-
-constexpr int kTimeArgument = 600;
 
 bool MaskHas(uint16_t code, int bit) { return bit >= 0 && bit < 8 && ((code >> bit) & 1) != 0; }
 

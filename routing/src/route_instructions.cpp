@@ -7,13 +7,11 @@
 #include "nav/routing/restriction_checks.h"
 #include "nav/routing/road_access.h"
 #include "nav/routing/route.h"
+#include "search_constants.h"
 
 namespace nav {
 
 namespace {
-
-// Minutes of tolerance of the time-window tests, as the route search has.
-constexpr int kTimeArgument = 600;
 
 // Link-code entries of these types say what a vehicle may not do on a link.
 bool IsLimitEntryType(int type) { return type == 0 || type == 1 || type == 4; }

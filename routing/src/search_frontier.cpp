@@ -6,6 +6,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
+#include "search_constants.h"
 
 namespace nav {
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr uint32_t kEstimateFloor = 128000;
 constexpr uint32_t kStartPhaseDistance = 1000;
-// Turn codes seen from the other driving side.
-constexpr uint8_t kMirrorTurn[12] = {0, 7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11};
 
 uint32_t Saturate(uint64_t v) { return v >= kOverflowCost ? kOverflowCost : static_cast<uint32_t>(v); }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "nav/routing/search_frontier.h"
+#include "search_constants.h"
 
 namespace nav {
 
 namespace {
-
-constexpr uint8_t kMirrorTurn[12] = {0, 7, 6, 5, 4, 3, 2, 1, 8, 9, 10, 11};
 
 uint64_t Clamp32(uint64_t v) { return std::min<uint64_t>(v, 0xFFFFFFFFu); }
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 
 #include "nav/routing/search_frontier.h"
+#include "search_constants.h"
 
 namespace nav {
 
 namespace {
 
-constexpr int kTimeArgument = 600;
-
-bool SameLink(const LinkRef& a, const LinkRef& b) { return LinkRefEqual(a, b); }
+// Direction included, unlike SameLink of link_words.h.
+bool SameDirectedLink(const LinkRef& a, const LinkRef& b) { return LinkRefEqual(a, b); }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ int SearchFrontier::CheckArmSequence(const SearchEntry& e, const LinkRef& arm, u
     // with it (backward); their other links, nearest first, must be the
     // popped link and the path recorded behind it.
     while (level->FindLinkEntries(arm.word, !forward_, &steps, refs, size, &v32, &v16, &pos)) {
-        if (steps < 1 || steps > size || !SameLink(refs[0], popped)) continue;
+        if (steps < 1 || steps > size || !SameDirectedLink(refs[0], popped)) continue;
         const int kind = CodeKind(v16);
         if (kind != 0 && kind != 1) continue;
         if (kind == 0 && !SequenceApplies(level, v16, pos, time, valueA)) continue;
@@ -119,7 +119,7 @@ int SearchFrontier::HasSequenceTo(const LinkRef& from, const LinkRef& to) {
     uint32_t v32 = 0;
     uint16_t v16 = 0;
     while (level->FindLinkEntries(from.word, true, &steps, refs, size, &v32, &v16, &pos))
-        if (steps >= 1 && CodeKind(v16) == 1 && SameLink(refs[0], to)) return 1;
+        if (steps >= 1 && CodeKind(v16) == 1 && SameDirectedLink(refs[0], to)) return 1;
     return 0;
 }
 

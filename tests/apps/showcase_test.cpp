@@ -374,8 +374,6 @@ TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
     }
 }
 
-}  // namespace
-
 // Keyboards, entry pages, builders and menus, tapped in the running program.
 TEST_F(ShowcaseRun, KeyboardsPagesAndMenus) {
     std::vector<Case> cases;
@@ -573,3 +571,5 @@ TEST_F(ShowcaseRun, BrowseMapDrawsAnOwnRoute) {
                       "showcase ownroute undo points=1 legs=0"}});
     RunAll(cases);
 }
+
+}  // namespace

@@ -8,12 +8,12 @@
 #include <atomic>
 
 #include "nav/platform/thread.h"
+#include "nav/test/wait.h"
 
 namespace nav {
 namespace {
 
-// Long enough never to pass on a healthy run.
-constexpr uint32_t kLostWakeMs = 5000;
+using test::kLostWakeMs;
 
 // Serves requests (state 1 back to 0) until the stop; counts them.
 struct Server {

@@ -15,10 +15,7 @@ namespace {
 
 using platform::CriticalSection;
 using platform::CsLock;
-
-// Long enough never to pass on a healthy run; a wait that reaches it
-// means a notification was lost.
-constexpr uint32_t kLostWakeMs = 5000;
+using test::kLostWakeMs;
 
 // Waits until the owner-guarded slot mask equals want.
 bool WaitForSlotMask(CriticalSection& cs, CondVar& cv, uint8_t want) {

@@ -17,7 +17,7 @@
 namespace nav {
 namespace {
 
-constexpr uint32_t kPage = 4096;
+constexpr uint32_t kThreadsPage = 4096;
 constexpr int kThreads = 8;
 
 std::filesystem::path BuildPages(const test::TempDir& dir, uint32_t pages, uint8_t shift = 12) {
@@ -74,9 +74,9 @@ TEST(MapDbThreads, ReadersOnASmallCacheAlwaysSeeTheirPage) {
     MapDb db;
     // Fewer blocks than pages and than threads x pages held: pages are
     // recycled while others are being read.
-    ASSERT_EQ(db.Open(&file, 12 * kPage), 0);
+    ASSERT_EQ(db.Open(&file, 12 * kThreadsPage), 0);
     std::vector<std::vector<uint8_t>> want;
-    for (uint32_t p = 0; p < kPages; ++p) want.push_back(test::PatternBytes(p, kPage));
+    for (uint32_t p = 0; p < kPages; ++p) want.push_back(test::PatternBytes(p, kThreadsPage));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -86,7 +86,7 @@ TEST(MapDbThreads, ReadersOnASmallCacheAlwaysSeeTheirPage) {
             std::vector<uint8_t> buf(300);
             for (int i = 0; i < 400; ++i) {
                 x = x * 1664525u + 1013904223u;
-                const uint32_t at = (x >> 8) % (kPages * kPage - 300);
+                const uint32_t at = (x >> 8) % (kPages * kThreadsPage - 300);
                 s->position = at;
                 if (s->Read(buf.data(), buf.size()) != buf.size()) {
                     ++wrong;  // only possible when every block is held
@@ -94,7 +94,7 @@ TEST(MapDbThreads, ReadersOnASmallCacheAlwaysSeeTheirPage) {
                 }
                 for (size_t k = 0; k < buf.size(); ++k) {
                     const uint32_t o = at + static_cast<uint32_t>(k);
-                    if (buf[k] != want[o / kPage][o % kPage]) {
+                    if (buf[k] != want[o / kThreadsPage][o % kThreadsPage]) {
                         ++wrong;
                         break;
                     }

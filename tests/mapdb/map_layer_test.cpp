@@ -23,7 +23,7 @@ using cardbuilder::ContainerWriter;
 using cardbuilder::TileIndexWriter;
 using cardbuilder::TileRecord;
 
-constexpr uint32_t kPage = 1024;
+constexpr uint32_t kLayerPage = 1024;
 
 std::vector<uint8_t> BlockOf(uint32_t tile, size_t size) { return test::PatternBytes(tile + 100, size); }
 
@@ -66,7 +66,7 @@ protected:
         w.AddSection(tiles);
         w.AddSection(layer);
         ASSERT_EQ(file_.OpenHostFile(test::WriteContainer(dir_, "map.zfs", w)), 0);
-        ASSERT_EQ(db_.Open(&file_, 16 * kPage), 0);
+        ASSERT_EQ(db_.Open(&file_, 16 * kLayerPage), 0);
         NumberMapLayers(db_.layers(), 1, false, false, false, false, false, false);
     }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,13 +21,11 @@
 namespace nav {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Metres between two positions given in degrees (local flat measure,
 // right for the centimetres compared here).
 double MetresApart(double lon1, double lat1, double lon2, double lat2) {
     const double north = (lat2 - lat1) * 111320.0;
-    const double east = (lon2 - lon1) * 111320.0 * std::cos(lat1 * kPi / 180);
+    const double east = (lon2 - lon1) * 111320.0 * std::cos(lat1 * std::numbers::pi / 180);
     return std::hypot(north, east);
 }
 
@@ -54,8 +53,8 @@ void CartesianToGeodetic(double x, double y, double z, const Ellipsoid& e, doubl
         const double nu = e.a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
         phi = std::atan2(z + e2 * nu * std::sin(phi), p);
     }
-    *lat = phi * 180 / kPi;
-    *lon = std::atan2(y, x) * 180 / kPi;
+    *lat = phi * 180 / std::numbers::pi;
+    *lon = std::atan2(y, x) * 180 / std::numbers::pi;
 }
 
 TEST(NationalGridTest, HelmertAtZeroZero) {

@@ -11,17 +11,14 @@
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/time_domain.h"
+#include "nav/test/data_path.h"
 #include "nav/test/road_card.h"
 
 namespace nav {
 namespace {
 
-std::string DataPath(const std::string& rel) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + rel;
-}
-
-std::string DemoPath() { return DataPath("../../demo/town.osm"); }
+using test::DataPath;
+using test::DemoPath;
 
 struct OsmMap {
     test::OpenRoadMap map;

@@ -16,16 +16,14 @@
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/time_domain.h"
 #include "nav/search/code_page.h"
+#include "nav/test/data_path.h"
 #include "nav/test/temp_dir.h"
 #include "nav/mapdump/text_dump.h"
 
 namespace nav {
 namespace {
 
-std::string DataPath(const std::string& rel) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + rel;
-}
+using test::DataPath;
 
 // An OSM extract built into a card and opened with the text readers.
 struct OsmTextMap {

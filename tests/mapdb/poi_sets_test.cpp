@@ -33,13 +33,13 @@ uint32_t Colour(int x, int y) {
     return static_cast<uint32_t>((x * 7 & 0xFF) << 16 | (y * 11 & 0xFF) << 8 | ((x + y) * 3 & 0xFF));
 }
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
+void AppendLe16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
+void AppendLe32(std::vector<uint8_t>& b, uint32_t v) {
+    AppendLe16(b, v & 0xFFFF);
+    AppendLe16(b, v >> 16);
 }
 
 // A 24-bit uncompressed BMP of Colour(x, y) (y = 0 the top row), written
@@ -51,20 +51,20 @@ std::vector<uint8_t> Bmp24(int width, int height, bool topDown = false) {
     std::vector<uint8_t> b;
     b.push_back('B');
     b.push_back('M');
-    Put32(b, 54 + rowBytes * static_cast<uint32_t>(height));
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, static_cast<uint32_t>(width));
-    Put32(b, static_cast<uint32_t>(topDown ? -height : height));
-    Put16(b, 1);
-    Put16(b, 24);
-    Put32(b, 0);
-    Put32(b, rowBytes * static_cast<uint32_t>(height));
-    Put32(b, 2835);
-    Put32(b, 2835);
-    Put32(b, 0);
-    Put32(b, 0);
+    AppendLe32(b, 54 + rowBytes * static_cast<uint32_t>(height));
+    AppendLe32(b, 0);
+    AppendLe32(b, 54);
+    AppendLe32(b, 40);
+    AppendLe32(b, static_cast<uint32_t>(width));
+    AppendLe32(b, static_cast<uint32_t>(topDown ? -height : height));
+    AppendLe16(b, 1);
+    AppendLe16(b, 24);
+    AppendLe32(b, 0);
+    AppendLe32(b, rowBytes * static_cast<uint32_t>(height));
+    AppendLe32(b, 2835);
+    AppendLe32(b, 2835);
+    AppendLe32(b, 0);
+    AppendLe32(b, 0);
     for (int k = 0; k < height; ++k) {
         const int y = topDown ? k : height - 1 - k;
         const size_t start = b.size();

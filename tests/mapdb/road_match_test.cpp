@@ -18,16 +18,14 @@
 #include "nav/mapdb/text_fields.h"
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
+#include "nav/test/data_path.h"
 #include "nav/test/graph_card.h"
 #include "nav/test/road_card.h"
 
 namespace nav {
 namespace {
 
-std::string DataPath(const std::string& rel) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + rel;
-}
+using test::DataPath;
 
 class AheadCard : public ::testing::Test {
 protected:

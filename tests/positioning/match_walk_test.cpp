@@ -17,7 +17,7 @@ using cardbuilder::NetNode;
 using cardbuilder::RoadTileBlocks;
 
 constexpr int kTiles = 200;
-constexpr int32_t kRoadY = 2000;
+constexpr int32_t kCrossingRoadY = 2000;
 
 // One link across the tile, west edge to east edge, stored as 1 m long.
 RoadTileBlocks CrossingTile(int column) {
@@ -33,7 +33,7 @@ RoadTileBlocks CrossingTile(int column) {
     n.groups.resize(1);
     n.groups[0].push_back(NetNode{0x4000 | 0, {}, {}});  // west neighbour's link 0
     n.groups[0].push_back(NetNode{0x0000 | 0, {}, {}});  // east neighbour's link 0
-    t.geom[0].nodes = {{0, kRoadY}, {3999, kRoadY}};
+    t.geom[0].nodes = {{0, kCrossingRoadY}, {3999, kCrossingRoadY}};
     t.geom[0].shapes.resize(1);
     return t;
 }
@@ -56,7 +56,7 @@ TEST(RoadWalk, StopsAtItsTileGroupLimit) {
         auto fix = [](int32_t x, int second) {
             MatchFix f;
             double lon = 0, lat = 0;
-            MapToDegrees(MapPoint{x, kRoadY + 3}, &lon, &lat);
+            MapToDegrees(MapPoint{x, kCrossingRoadY + 3}, &lon, &lat);
             f.lonDeg = static_cast<float>(lon);
             f.latDeg = static_cast<float>(lat);
             f.course = 90;

@@ -30,6 +30,7 @@
 #include "card_map.h"
 #include "label_sink.h"
 #include "test_styles.h"
+#include "town_corner.h"
 
 namespace nav {
 namespace {
@@ -234,13 +235,9 @@ struct Way {
     std::map<std::string, std::string> tags;
 };
 
-// Metres east and north of the town's corner.
-struct Node {
-    double east;
-    double north;
-};
-
-constexpr double kLat = 48.0, kLon = 8.0;
+using test::kLat;
+using test::kLon;
+using test::Node;
 
 std::string TownOsm(const std::map<int, Node>& nodes, const std::vector<Way>& ways) {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";

@@ -20,7 +20,7 @@
 #include "nav/render/draw_layers.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
-#include "road_tiler.h"
+#include "model/road_tiler.h"
 
 namespace nav {
 namespace {

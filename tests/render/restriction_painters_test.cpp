@@ -29,6 +29,7 @@
 #include "nav/ui/font_mgr.h"
 #include "card_map.h"
 #include "label_sink.h"
+#include "town_corner.h"
 
 namespace nav {
 namespace {
@@ -371,12 +372,9 @@ TEST(MarkerPainterTest, EmptyNullAndUnallocatableListsLeaveNoMarkers) {
 
 // ---- Signs on a card ------------------------------------------------------
 
-struct Node {
-    double east;
-    double north;
-};
-
-constexpr double kLat = 48.0, kLon = 8.0;
+using test::kLat;
+using test::kLon;
+using test::Node;
 
 MapPoint MapOf(const Node& n) {
     MapPoint p;

@@ -132,7 +132,7 @@ struct Line {
 
 // Draws for real and notes the lines (with the style's colour), fills
 // and icons.
-class NotingPainter final : public MapPainter {
+class RouteNotingPainter final : public MapPainter {
 public:
     void SetLineStyle(const MapLineStyle* s) override {
         colour = s ? s->colour : 0;
@@ -172,7 +172,7 @@ public:
     std::vector<Line> lines, fills, icons;
 };
 
-class Sink final : public PlacedLabelSink {
+class LabelRectSink final : public PlacedLabelSink {
 public:
     void OnPlaced(PlacedLabelKind kind, int32_t, const LabelRect& r, int32_t, const char16_t*, int32_t) override {
         placed.push_back({kind, r});
@@ -237,13 +237,13 @@ protected:
     MapFrameLayers layers;
     std::vector<uint16_t> pixels = std::vector<uint16_t>(kWidth * kHeight, 0);
     Surface surface;
-    NotingPainter painter;
+    RouteNotingPainter painter;
     test::TestStyles styles;
     MapFrame frame;
     RoutePtr forward, backward;
     FakeEngine engine;
     RouteLinePainter routeLine;
-    Sink sink;
+    LabelRectSink sink;
 };
 
 TEST_F(RouteLineTest, RangeChangesClearTheValidFlagUntilThePass1Paint) {

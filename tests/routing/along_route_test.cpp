@@ -8,33 +8,13 @@
 #include "nav/routing/search_frontier.h"
 #include "nav/test/graph_card.h"
 #include "nav/test/search_driver.h"
+#include "side_road.h"
 
 namespace nav {
 namespace {
 
-// Route 0-1-2-3 along nodes 0..4; a side road from node 2: link 4 to node
-// 5, link 5 on to node 6. Places 101..103 lie on link 5.
-test::TestGraph SideRoad() {
-    test::TestGraph g;
-    for (int i = 0; i < 7; ++i) g.AddNode();
-    for (auto [s, e, len] : {std::tuple{0, 1, 100}, {1, 2, 100}, {2, 3, 100}, {3, 4, 100}, {2, 5, 40}, {5, 6, 30}}) {
-        test::GraphLink l;
-        l.index = static_cast<uint16_t>(g.links.size());
-        l.start = s;
-        l.end = e;
-        l.length = static_cast<uint16_t>(len);
-        g.AddLink(l);
-    }
-    return g;
-}
-
-std::vector<uint8_t> PlaceBlock(uint32_t places = 3) {
-    std::vector<uint8_t> b = {0, 0, 0, 0, 100, 0, 0, 0, 2, 0, 4, 0, 2, 0, 0x42, 0, 7, 0, 9, 0,
-                              0x00, 0x21, 0x03, 0x04};
-    b[0] = static_cast<uint8_t>(places);
-    b[1] = static_cast<uint8_t>(places >> 8);
-    return b;
-}
+using test::PlaceBlock;
+using test::SideRoad;
 
 class AlongRouteTest : public ::testing::Test {
 protected:

@@ -30,6 +30,7 @@ struct P {
 };
 
 inline route::GeoPoint Geo(P p) {
+    // Well inside one tile (tiles are 0.04 degree squares from whole degrees).
     constexpr double kLat = 45.015, kLon = 7.012;
     return {kLat + p.north / 111320.0, kLon + p.east / (111320.0 * std::cos(kLat * M_PI / 180))};
 }
@@ -46,10 +47,12 @@ struct Way {
     std::vector<std::pair<std::string, std::string>> tags;
 };
 
+// A way tagged highway=<highway> (no highway tag when it is empty: a
+// ferry or a train) and the further tags.
 inline Way Road(std::vector<int> nodes, const std::string& highway = "residential",
                 std::vector<std::pair<std::string, std::string>> more = {}) {
     Way w{std::move(nodes), {}};
-    w.tags.push_back({"highway", highway});
+    if (!highway.empty()) w.tags.push_back({"highway", highway});
     for (auto& t : more) w.tags.push_back(t);
     return w;
 }

@@ -12,67 +12,27 @@
 #include <tuple>
 #include <vector>
 
+#include "guidance_fixture.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/route/route_command.h"
 #include "nav/routing/manoeuvre.h"
 #include "nav/routing/route.h"
+#include "nav/test/data_path.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
 namespace {
 
+using guidetest::Geo;
+using guidetest::Osm;
+using guidetest::P;
+using guidetest::Road;
+using guidetest::Way;
 using route::GeoPoint;
 using route::RouteCommand;
 using route::SnappedPoint;
-
-// A fixture node in metres east and north of a point in the Alps.
-struct P {
-    double east = 0, north = 0;
-};
-
-GeoPoint Geo(P p) {
-    // Well inside one tile (tiles are 0.04 degree squares from whole degrees).
-    constexpr double kLat = 45.015, kLon = 7.012;
-    return {kLat + p.north / 111320.0, kLon + p.east / (111320.0 * std::cos(kLat * M_PI / 180))};
-}
-
-struct Way {
-    std::vector<int> nodes;
-    std::vector<std::pair<std::string, std::string>> tags;
-};
-
-std::string Osm(const std::map<int, P>& nodes, const std::vector<Way>& ways) {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
-    char line[160];
-    for (const auto& [id, p] : nodes) {
-        const GeoPoint g = Geo(p);
-        std::snprintf(line, sizeof line, "  <node id=\"%d\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id, g.lat,
-                      g.lon);
-        s += line;
-    }
-    int wayId = 100;
-    for (const Way& w : ways) {
-        s += "  <way id=\"" + std::to_string(wayId++) + "\" version=\"1\">\n";
-        for (int n : w.nodes) s += "    <nd ref=\"" + std::to_string(n) + "\"/>\n";
-        for (const auto& [k, v] : w.tags) s += "    <tag k=\"" + k + "\" v=\"" + v + "\"/>\n";
-        s += "  </way>\n";
-    }
-    return s + "</osm>\n";
-}
-
-Way Road(std::vector<int> nodes, const std::string& highway = "residential",
-         std::vector<std::pair<std::string, std::string>> more = {}) {
-    Way w{std::move(nodes), {}};
-    if (!highway.empty()) w.tags.push_back({"highway", highway});
-    for (auto& t : more) w.tags.push_back(t);
-    return w;
-}
-
-std::string DataPath(const std::string& rel) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + rel;
-}
+using test::DataPath;
 
 // The nodes of an .osm file by id.
 std::map<int64_t, GeoPoint> OsmNodes(const std::string& path) {
@@ -91,16 +51,16 @@ std::map<int64_t, GeoPoint> OsmNodes(const std::string& path) {
 }
 
 // A card built from a fixture, with the route command open on it.
-class Card {
+class ManoeuvreCard {
 public:
-    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "") {
+    ManoeuvreCard(const std::map<int, P>& nodes, const std::vector<Way>& ways, const std::string& country = "") {
         for (const auto& [id, p] : nodes) nodes_[id] = Geo(p);
         const std::string osm = (dir_.path() / "map.osm").string();
         std::ofstream(osm) << Osm(nodes, ways);
         Build(osm, country);
     }
     // From an .osm file (its nodes found by their ids).
-    Card(const std::string& osmPath, const std::string& country) : nodes_(OsmNodes(osmPath)) {
+    ManoeuvreCard(const std::string& osmPath, const std::string& country) : nodes_(OsmNodes(osmPath)) {
         Build(osmPath, country);
     }
     bool ok() const { return ok_; }
@@ -188,7 +148,7 @@ std::vector<Manoeuvre> Walk(RoadView& view, const std::vector<LinkRef>& links, s
     return out;
 }
 
-std::vector<Manoeuvre> Classified(Card& card, const std::vector<int64_t>& path) {
+std::vector<Manoeuvre> Classified(ManoeuvreCard& card, const std::vector<int64_t>& path) {
     const std::vector<LinkRef> links = card.Path(path);
     std::vector<RouteInstruction> records = FreshRecords(card.cmd().view(), links);
     std::vector<Manoeuvre> walk = Walk(card.cmd().view(), links, &records);
@@ -213,8 +173,8 @@ constexpr int kDest = kInstrDestination;
 // A T-junction at 2 (1 south, 3 north, 4 east, 5 west of 3), a slight
 // fork at 6 (7 north-north-east, 8 east) and a Y at 9 whose two arms go
 // on nearly straight.
-Card& Junctions() {
-    static Card* card = new Card(
+ManoeuvreCard& Junctions() {
+    static ManoeuvreCard* card = new ManoeuvreCard(
         {{1, {0, 0}},     {2, {0, 100}},    {3, {0, 200}},   {4, {100, 100}},  {5, {-100, 200}},
          {6, {300, 0}},   {7, {380, 100}},  {8, {400, 0}},   {10, {300, -100}}, {9, {600, 0}},
          {11, {590, 100}}, {12, {630, 100}}, {13, {600, -100}}, {20, {900, 0}}, {21, {900, 100}}},
@@ -224,7 +184,7 @@ Card& Junctions() {
 }
 
 TEST(ManoeuvreTest, PlainJunctions) {
-    Card& card = Junctions();
+    ManoeuvreCard& card = Junctions();
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
@@ -244,7 +204,7 @@ TEST(ManoeuvreTest, PlainJunctions) {
 }
 
 TEST(ManoeuvreTest, DeadEndAndShortRoutes) {
-    Card& card = Junctions();
+    ManoeuvreCard& card = Junctions();
     ASSERT_TRUE(card.ok());
     // The only way on from a dead end is back.
     {
@@ -267,8 +227,8 @@ TEST(ManoeuvreTest, DeadEndAndShortRoutes) {
 // A ring 1-2-3-4 driven anticlockwise with an entry from the south at 1
 // and exits at 2 (east), 3 (north) and 4 (west); an entry-only arm joins
 // between 4 and 1 at 9. An open ring 21-22-23 beside it.
-Card& Roundabouts() {
-    static Card* card = new Card(
+ManoeuvreCard& Roundabouts() {
+    static ManoeuvreCard* card = new ManoeuvreCard(
         {{1, {0, -40}},  {2, {40, 0}},    {3, {0, 40}},   {4, {-40, 0}},   {9, {-28, -28}}, {10, {0, -200}},
          {11, {200, 0}}, {12, {0, 200}},  {13, {-200, 0}}, {14, {-150, -150}},
          {21, {600, -40}}, {22, {640, 0}}, {23, {600, 40}}, {30, {600, -200}}, {31, {800, 0}}, {32, {600, 200}}},
@@ -281,7 +241,7 @@ Card& Roundabouts() {
 }
 
 TEST(ManoeuvreTest, Roundabouts) {
-    Card& card = Roundabouts();
+    ManoeuvreCard& card = Roundabouts();
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
@@ -311,8 +271,8 @@ TEST(ManoeuvreTest, Roundabouts) {
 // ---- Ferries ----
 
 TEST(ManoeuvreTest, Ferries) {
-    Card card({{1, {0, 0}}, {2, {0, 100}}, {3, {0, 600}}, {4, {0, 700}}},
-              {Road({1, 2}), Road({2, 3}, "", {{"route", "ferry"}, {"motor_vehicle", "yes"}}), Road({3, 4})});
+    ManoeuvreCard card({{1, {0, 0}}, {2, {0, 100}}, {3, {0, 600}}, {4, {0, 700}}},
+                       {Road({1, 2}), Road({2, 3}, "", {{"route", "ferry"}, {"motor_vehicle", "yes"}}), Road({3, 4})});
     ASSERT_TRUE(card.ok());
     EXPECT_EQ((std::vector<Manoeuvre>{{0, 24, 1}, {1, 26, 1}, {2, kDest, 0}}), Classified(card, {1, 2, 3, 4}));
 }
@@ -320,11 +280,11 @@ TEST(ManoeuvreTest, Ferries) {
 TEST(ManoeuvreTest, RailFerries) {
     // A car train (route=shuttle_train), a railway open to cars, and a boat
     // that meets the car train at 3.
-    Card card({{1, {0, 0}}, {2, {0, 100}}, {3, {0, 600}}, {4, {0, 700}}, {5, {500, 100}}, {6, {500, 600}},
-               {7, {500, 700}}, {8, {-500, 600}}},
-              {Road({1, 2}), Road({2, 3}, "", {{"route", "shuttle_train"}}), Road({3, 4}),
-               Road({2, 5}), Road({5, 6}, "", {{"railway", "rail"}, {"motorcar", "yes"}}), Road({6, 7}),
-               Road({8, 3}, "", {{"route", "ferry"}})});
+    ManoeuvreCard card({{1, {0, 0}}, {2, {0, 100}}, {3, {0, 600}}, {4, {0, 700}}, {5, {500, 100}}, {6, {500, 600}},
+                        {7, {500, 700}}, {8, {-500, 600}}},
+                       {Road({1, 2}), Road({2, 3}, "", {{"route", "shuttle_train"}}), Road({3, 4}),
+                        Road({2, 5}), Road({5, 6}, "", {{"railway", "rail"}, {"motorcar", "yes"}}), Road({6, 7}),
+                        Road({8, 3}, "", {{"route", "ferry"}})});
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
@@ -370,7 +330,7 @@ std::vector<Way> DividedWays() {
 }
 
 TEST(ManoeuvreTest, DividedRoadsExitsAndRamps) {
-    Card card(DividedNodes(), DividedWays());
+    ManoeuvreCard card(DividedNodes(), DividedWays());
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
@@ -401,7 +361,7 @@ TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
         {"gb", {121, 122, 132, 131}, 8},
     };
     for (const Case& c : cases) {
-        Card card(DividedNodes(), DividedWays(), c.country);
+        ManoeuvreCard card(DividedNodes(), DividedWays(), c.country);
         ASSERT_TRUE(card.ok());
         const std::vector<Manoeuvre> walk = Classified(card, c.path);
         ASSERT_FALSE(walk.empty());
@@ -412,7 +372,7 @@ TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
 // ---- Left-hand traffic (a fixture in gb) ----
 
 TEST(ManoeuvreTest, LeftHandFixture) {
-    Card card(DataPath("osm/lefthand_gb.osm"), "gb");
+    ManoeuvreCard card(DataPath("osm/lefthand_gb.osm"), "gb");
     ASSERT_TRUE(card.ok());
     struct Case {
         const char* what;
@@ -441,7 +401,7 @@ TEST(ManoeuvreTest, LeftHandFixture) {
 // (entry 20041 from Parkallee, exits 20042 Ostweg, 20043 Nordweg, 20044
 // Westweg, entry-only arm Heideweg at 20045).
 TEST(ManoeuvreTest, DemoTownDividedRoads) {
-    Card card(DataPath("../../demo/town.osm"), "de");
+    ManoeuvreCard card(DataPath("../../demo/town.osm"), "de");
     ASSERT_TRUE(card.ok());
     RoadView& view = card.cmd().view();
     // The pieces inside the crossing are kind 6, the roads around them not.

@@ -5,10 +5,12 @@
 #include <map>
 #include <tuple>
 
+#include "link_refs.h"
+
 namespace nav {
 namespace {
 
-LinkRef L(uint16_t word, int16_t col = 0) { return LinkRef{col, 0, word}; }
+using test::L;
 
 // Arms by (link word, forward flag, arm index); every link lies in tile 0
 // unless its column says otherwise (tile number = column).

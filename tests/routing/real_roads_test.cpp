@@ -19,6 +19,7 @@
 #include "nav/routing/waypoint_candidates.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/road_view.h"
+#include "nav/test/data_path.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 
@@ -32,14 +33,10 @@ using route::RoadPoint;
 using route::RouteCheck;
 using route::RouteCommand;
 using route::SnappedPoint;
-
-std::string DataPath(const std::string& relative) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + relative;
-}
+using test::DataPath;
 
 // A card built from an extract in a folder of its own.
-struct Card {
+struct ExtractCard {
     test::TempDir dir;
     bool Build(const std::string& input) {
         std::string error;
@@ -84,7 +81,7 @@ TEST(RealRoadsTest, FixturesRouteAsTheRoadsAllow) {
     };
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Card card;
+        ExtractCard card;
         ASSERT_TRUE(card.Build(DataPath(c.file)));
         RouteCommand cmd;
         ASSERT_EQ(cmd.Open(card.path()), "");
@@ -105,7 +102,7 @@ TEST(RealRoadsTest, FixturesRouteAsTheRoadsAllow) {
 }
 
 TEST(RealRoadsTest, DualCarriagewayHalvesShareALevel) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/dual.osm")));
     RouteCommand cmd;
     ASSERT_EQ(cmd.Open(card.path()), "");
@@ -123,7 +120,7 @@ TEST(RealRoadsTest, DualCarriagewayHalvesShareALevel) {
 }
 
 TEST(RealRoadsTest, CheckRefusesAPathAgainstTheCard) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/circular.osm")));
     RouteCommand cmd;
     ASSERT_EQ(cmd.Open(card.path()), "");
@@ -167,7 +164,7 @@ TEST(RealRoadsTest, WaypointsWhoseNearestLinkLeadsNowhere) {
         {"from beside the eastbound half that ends at the edge", {48.0298, 8.0350}, {48.0200, 8.0225}, true},
         {"to beside the eastbound half", {48.0200, 8.0225}, {48.0298, 8.0350}, false},
     };
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
     RouteCommand cmd;
     ASSERT_EQ(cmd.Open(card.path()), "");
@@ -200,7 +197,7 @@ TEST(RealRoadsTest, WaypointsWhoseNearestLinkLeadsNowhere) {
 // at the primary's end (a candidate within the snapping reach) is cheaper.
 // Likewise a start beside a street goes from that street.
 TEST(RealRoadsTest, RouteKeepsToTheRoadNearestThePointWhereItCan) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
     RouteCommand cmd;
     ASSERT_EQ(cmd.Open(card.path()), "");
@@ -230,7 +227,7 @@ TEST(RealRoadsTest, RouteKeepsToTheRoadNearestThePointWhereItCan) {
 // path must cut the link at the same place, not at that share of its
 // length in map units (which count a degree east as a degree north).
 TEST(RealRoadsTest, DrivenPathEndsAtTheWaypointOnABentLink) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/bend.osm")));
     RouteCommand cmd;
     ASSERT_EQ(cmd.Open(card.path()), "");
@@ -251,7 +248,7 @@ TEST(RealRoadsTest, DrivenPathEndsAtTheWaypointOnABentLink) {
 // A point exactly on a node lies on every link that meets there: each is
 // a candidate from the node's end of it, in the directions it allows.
 TEST(RealRoadsTest, PointOnAJunctionNodeOffersEveryLinkThere) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
     RouteCommand cmd;
     ASSERT_EQ(cmd.Open(card.path()), "");
@@ -292,7 +289,7 @@ TEST(RealRoadsTest, PointOnAJunctionNodeOffersEveryLinkThere) {
 // fixture: the nearest link alone leaves pairs without a route that
 // exists; the waypoint's candidates route every one of them.
 TEST(RealRoadsTest, CheckOnAndBesideNodes) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(DataPath("osm/snapping.osm")));
     RouteCheck check;
     ASSERT_EQ(check.Open(card.path()), "");
@@ -320,7 +317,7 @@ TEST(RealRoadsTest, CheckOnAndBesideNodes) {
 class RealExtractCheck : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
-    Card card;
+    ExtractCard card;
     ASSERT_TRUE(card.Build(test::RealExtractPath(GetParam())));
     RouteCheck check;
     ASSERT_EQ(check.Open(card.path()), "");

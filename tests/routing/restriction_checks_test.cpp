@@ -9,7 +9,7 @@ uint32_t Limit(uint32_t kind, uint32_t flags, uint32_t limit, uint32_t group = 0
     return kind | flags | (group << 8) | (high << 12) | (limit << 16);
 }
 
-MetricVehicleProfile Truck(uint8_t classCode) {
+MetricVehicleProfile TruckOfClass(uint8_t classCode) {
     MetricVehicleProfile p;
     p.format = 1;
     p.classCode = classCode;
@@ -42,7 +42,7 @@ TEST(VehicleLimitTest, KindsAgainstProfile) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        MetricVehicleProfile p = Truck(r.classCode);
+        MetricVehicleProfile p = TruckOfClass(r.classCode);
         p.limits[3] = r.height;
         uint8_t state = 0;
         EXPECT_EQ(CheckVehicleLimit({r.word, 0}, p, &state, false, nullptr, 0, 0, 600), r.allowed);
@@ -51,7 +51,7 @@ TEST(VehicleLimitTest, KindsAgainstProfile) {
 
 TEST(VehicleLimitTest, WeightsAndHazards) {
     const uint32_t H = kLimitWarnOnly;
-    MetricVehicleProfile p = Truck(0);
+    MetricVehicleProfile p = TruckOfClass(0);
     uint8_t s = 0;
     p.limits[1] = 1200;  // 12 t in 1/100 t
     EXPECT_EQ(CheckVehicleLimit({Limit(1, H, 750), 0}, p, &s, false, nullptr, 0, 0, 600), 0);
@@ -77,28 +77,28 @@ TEST(VehicleLimitTest, PassOnceAndWaivers) {
     const uint32_t entry = Limit(3, kLimitApplies, 100);  // bit 6, no bit 7
     for (uint8_t code : {2, 3, 16, 17}) {
         uint8_t s = 0;
-        EXPECT_EQ(CheckVehicleLimit({entry, 0}, Truck(code), &s, false, nullptr, 0, 0, 600), 1);
+        EXPECT_EQ(CheckVehicleLimit({entry, 0}, TruckOfClass(code), &s, false, nullptr, 0, 0, 600), 1);
         EXPECT_EQ(s, 0);
     }
     uint8_t s = 0;
-    EXPECT_EQ(CheckVehicleLimit({entry, 0}, Truck(0), &s, false, nullptr, 0, 0, 600), 1);
+    EXPECT_EQ(CheckVehicleLimit({entry, 0}, TruckOfClass(0), &s, false, nullptr, 0, 0, 600), 1);
     EXPECT_EQ(s, kStatePassedOnce);
-    EXPECT_EQ(CheckVehicleLimit({entry, 0}, Truck(0), &s, false, nullptr, 0, 0, 600), 0);
+    EXPECT_EQ(CheckVehicleLimit({entry, 0}, TruckOfClass(0), &s, false, nullptr, 0, 0, 600), 0);
     s |= kStatePassAllowed;
-    EXPECT_EQ(CheckVehicleLimit({entry, 0}, Truck(0), &s, false, nullptr, 0, 0, 600), 1);
+    EXPECT_EQ(CheckVehicleLimit({entry, 0}, TruckOfClass(0), &s, false, nullptr, 0, 0, 600), 1);
 
     // A waivable entry is waived when no time check is asked; with a time
     // check and no evaluable domain it stands.
     const RestrictionEntry waivable{Limit(3, kLimitWarnOnly | kLimitWaivable, 100), 7};
     s = 0;
-    EXPECT_EQ(CheckVehicleLimit(waivable, Truck(0), &s, false, nullptr, 0, 0, 600), 1);
-    EXPECT_EQ(CheckVehicleLimit(waivable, Truck(0), &s, true, nullptr, 0, 1700000000, 600), 0);
+    EXPECT_EQ(CheckVehicleLimit(waivable, TruckOfClass(0), &s, false, nullptr, 0, 0, 600), 1);
+    EXPECT_EQ(CheckVehicleLimit(waivable, TruckOfClass(0), &s, true, nullptr, 0, 1700000000, 600), 0);
 
     // The second direction only counts entries with bit 6 and without bit 7.
     const RestrictionEntry list[2] = {{Limit(3, kLimitWarnOnly, 100), 0}, {Limit(3, 0, 100), 0}};
     s = 0;
-    EXPECT_EQ(CheckVehicleLimits(2, list, Truck(0), &s, true, false, nullptr, 0, 0), 1);
-    EXPECT_EQ(CheckVehicleLimits(2, list, Truck(0), &s, false, false, nullptr, 0, 0), 0);
+    EXPECT_EQ(CheckVehicleLimits(2, list, TruckOfClass(0), &s, true, false, nullptr, 0, 0), 1);
+    EXPECT_EQ(CheckVehicleLimits(2, list, TruckOfClass(0), &s, false, false, nullptr, 0, 0), 0);
 }
 
 MetricVehicleProfile F2Truck() {

@@ -11,6 +11,7 @@
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/route/route_command.h"
+#include "nav/test/data_path.h"
 #include "nav/test/osm_scenario.h"
 #include "nav/test/temp_dir.h"
 
@@ -20,11 +21,7 @@ namespace {
 using route::GeoPoint;
 using route::RouteCommand;
 using route::SnappedPoint;
-
-std::string DemoPath() {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/../../demo/town.osm";
-}
+using test::DemoPath;
 
 using Key = std::tuple<int16_t, int16_t, uint16_t>;
 Key KeyOf(const LinkRef& l) { return {l.column, l.row, l.word}; }

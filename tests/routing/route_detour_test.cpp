@@ -4,6 +4,7 @@
 // request.
 #include <gtest/gtest.h>
 
+#include "link_refs.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_search.h"
@@ -12,14 +13,13 @@
 namespace nav {
 namespace {
 
+using test::B;
+using test::F;
 using test::Grid;
 using test::MakeGrid;
 using test::MakeRequest;
 using test::Point;
 using test::RouteCard;
-
-constexpr uint16_t F = kDirStartToEnd;
-constexpr uint16_t B = kDirEndToStart;
 
 // A 5 x 5 grid of 100 m streets. The driver is on the bottom street
 // heading east and the next block, (1,0)-(2,0), is closed. The old route

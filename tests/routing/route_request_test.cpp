@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "link_refs.h"
 #include "nav/core/shared_state.h"
 #include "nav/test/graph_card.h"
 
 namespace nav {
 namespace {
 
-LinkRef L(uint16_t w) { return LinkRef{0, 0, w}; }
+using test::L;
 
 TEST(RouteRequestTest, InsertViaKeepsDestinationLast) {
     RouteRequest* r = RouteRequest::Create();

@@ -2,6 +2,7 @@
 // forbids the truck and may be waived, within the distance limit.
 #include <gtest/gtest.h>
 
+#include "link_refs.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/restriction_checks.h"
 #include "nav/routing/road_network_access.h"
@@ -12,16 +13,16 @@
 namespace nav {
 namespace {
 
-constexpr uint16_t F = kDirStartToEnd;
+using test::F;
 
-struct Limit {
+struct LinkLimit {
     int link;
     uint32_t word;
 };
 
 void LimitOnLink(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg) {
     if (level != 0) return;
-    const Limit& l = *static_cast<Limit*>(arg);
+    const LinkLimit& l = *static_cast<LinkLimit*>(arg);
     b->bitF.assign(b->lengths.size(), 0);
     b->bitF[static_cast<size_t>(l.link)] = 1;
     cardbuilder::NetDictionary d;
@@ -52,7 +53,7 @@ TEST(RouteRestrictionsTest, FirstWaivableLimitThatForbidsTheVehicle) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         test::Grid grid = test::MakeGrid(4, 1);
-        Limit limit{grid.East(1, 0), r.word};
+        LinkLimit limit{grid.East(1, 0), r.word};
         test::RouteCard card;
         ASSERT_TRUE(card.Open(grid.g, LimitOnLink, &limit));
         RoadView view;
@@ -87,10 +88,10 @@ TEST(RouteRestrictionsTest, FirstWaivableLimitThatForbidsTheVehicle) {
 
 // A timed link sequence of 18 links along a street of 19, in force on
 // weekdays from 07:00 to 19:00 (table D names expression 1 of table K).
-struct LongSequence {
+struct LongTimedStreet {
     test::Grid grid = test::MakeGrid(20, 2);
     static constexpr int kLinks = 18;
-    LongSequence() { grid.g.format = 4; }
+    LongTimedStreet() { grid.g.format = 4; }
     std::vector<LinkRef> Street(int n) const {
         std::vector<LinkRef> links;
         for (int x = 0; x < n; ++x) links.push_back(grid.g.Ref(grid.East(x, 0), F));
@@ -100,11 +101,11 @@ struct LongSequence {
 
 void LongTimedSequence(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg) {
     if (level != 0) return;
-    const LongSequence& m = *static_cast<LongSequence*>(arg);
+    const LongTimedStreet& m = *static_cast<LongTimedStreet*>(arg);
     cardbuilder::NetSequences seq;
     seq.values = {0x80FF};
     seq.firstStep = {0};
-    for (int x = 0; x < LongSequence::kLinks; ++x)
+    for (int x = 0; x < LongTimedStreet::kLinks; ++x)
         seq.steps.push_back({0, 0, static_cast<uint16_t>(F | m.grid.g.links[m.grid.East(x, 0)].index)});
     seq.withTableD = true;
     seq.tableD = {{0, 1}};
@@ -118,7 +119,7 @@ void LongTimedSequence(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* 
 }
 
 TEST(RouteRestrictionsTest, TimedSequenceLongerThanSixteenLinks) {
-    LongSequence m;
+    LongTimedStreet m;
     test::RouteCard card;
     ASSERT_TRUE(card.Open(m.grid.g, LongTimedSequence, &m));
     RoadView view;
@@ -129,8 +130,8 @@ TEST(RouteRestrictionsTest, TimedSequenceLongerThanSixteenLinks) {
     auto tables = BuildRouteCostTables(nullptr);
     const uint32_t wednesdayNoon = 1784109600u;  // 2026-07-15 10:00 UTC
     const uint32_t wednesdayNight = wednesdayNoon + 11 * 3600;
-    std::vector<LinkRef> turnOff = m.Street(LongSequence::kLinks - 1);
-    turnOff.push_back(m.grid.g.Ref(m.grid.North(LongSequence::kLinks - 1, 0), F));
+    std::vector<LinkRef> turnOff = m.Street(LongTimedStreet::kLinks - 1);
+    turnOff.push_back(m.grid.g.Ref(m.grid.North(LongTimedStreet::kLinks - 1, 0), F));
     struct Row {
         const char* what;
         std::vector<LinkRef> links;

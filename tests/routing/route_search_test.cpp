@@ -7,6 +7,7 @@
 #include <queue>
 #include <random>
 
+#include "link_refs.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/routing/restriction_checks.h"
 #include "nav/routing/route.h"
@@ -25,9 +26,8 @@ using test::MakeRequest;
 using test::Point;
 using test::RouteCard;
 using RouteCode = test::NamedCode<RouteErrorName>;
-
-constexpr uint16_t F = kDirStartToEnd;
-constexpr uint16_t B = kDirEndToStart;
+using test::B;
+using test::F;
 
 struct Searcher {
     RouteCard card;

@@ -18,9 +18,9 @@ namespace {
 using test::GraphLink;
 using test::TestGraph;
 
-struct Chain {
+struct ChainOfThree {
     TestGraph g;
-    Chain() {
+    ChainOfThree() {
         int prev = g.AddNode();
         for (int k = 0; k < 3; ++k) {
             const int next = g.AddNode();
@@ -65,7 +65,7 @@ void Hook(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg)
 }
 
 RouteSummaryFlags Summary(const Tables& t, bool heavy, uint8_t headerFlags = 0) {
-    Chain c;
+    ChainOfThree c;
     cardbuilder::MapHeaderFields header;
     header.flags = headerFlags;
     test::GraphCard card;
@@ -197,7 +197,7 @@ TEST(RouteSummaryTest, MarkerFromTimedLimitsAndLinkSequences) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Chain chain;
+        ChainOfThree chain;
         chain.g.format = 4;
         test::GraphCard card;
         ASSERT_TRUE(card.Open(test::GraphToCard(chain.g, MarkerHook, const_cast<MarkerTables*>(&c.tables))));
@@ -234,7 +234,7 @@ TEST(RouteSummaryTest, RoadKindFromTheGroupArrays) {
         {"level flag, bit H set", {.bitH = {0, 1, 0}, .levelFlag = true}, -1},
     };
     for (const Case& c : cases) {
-        Chain chain;
+        ChainOfThree chain;
         test::GraphCard card;
         ASSERT_TRUE(card.Open(test::GraphToCard(chain.g, Hook, const_cast<Tables*>(&c.tables)))) << c.what;
         RoadNetworkAccess access(&card.view());

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "link_refs.h"
 #include "nav/platform/sync.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
@@ -24,8 +25,8 @@ using test::Grid;
 using test::MakeGrid;
 using test::MakeRequest;
 using RouteCode = test::NamedCode<RouteErrorName>;
+using test::F;
 
-constexpr uint16_t F = kDirStartToEnd;
 constexpr uint16_t kResultWindow = 7;
 constexpr uint16_t kProgressWindow = 8;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/test/data_path.h"
 #include "nav/test/osm_scenario.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
@@ -23,6 +24,7 @@
 namespace nav {
 namespace {
 
+using test::DemoPath;
 using test::ProgramRun;
 using test::RunProgram;
 
@@ -40,11 +42,6 @@ long long Field(const std::string& line, const std::string& key) {
     const size_t start = at == std::string::npos ? (line.rfind(key + "=", 0) == 0 ? 0 : std::string::npos) : at + 1;
     if (start == std::string::npos) return -999999;
     return std::atoll(line.c_str() + start + key.size() + 1);
-}
-
-std::string DemoPath() {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/../../demo/town.osm";
 }
 
 class RoutePlanCommand : public ::testing::Test {

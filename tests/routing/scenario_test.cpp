@@ -53,9 +53,9 @@ struct Found {
     int64_t hitDistance = -1;
 };
 
-Found Route(const TestGraph& g, const cardbuilder::RoadMapWriter& card, int table, int startLink,
-            uint16_t startDir, int targetLink, uint16_t targetDir,
-            void (*tweak)(SearchParams*) = nullptr) {
+Found SearchRoute(const TestGraph& g, const cardbuilder::RoadMapWriter& card, int table, int startLink,
+                  uint16_t startDir, int targetLink, uint16_t targetDir,
+                  void (*tweak)(SearchParams*) = nullptr) {
     Found out;
     test::GraphCard open;
     if (!open.Open(card)) return out;
@@ -88,7 +88,7 @@ Found Route(const TestGraph& g, const cardbuilder::RoadMapWriter& card, int tabl
 
 TEST(ScenarioTest, CarTakesTheShortWay) {
     Diamond m;
-    Found f = Route(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
+    Found f = SearchRoute(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
     ASSERT_EQ(f.rc, 0);
     EXPECT_EQ(f.ids, (std::vector<int>{0, 1, 4}));
 }
@@ -96,7 +96,7 @@ TEST(ScenarioTest, CarTakesTheShortWay) {
 TEST(ScenarioTest, OneWayAgainstTravelIsNotEntered) {
     Diamond m;
     m.g.links[1].permissions = 0x4000;  // only B -> A
-    Found f = Route(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
+    Found f = SearchRoute(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
     ASSERT_EQ(f.rc, 0);
     EXPECT_EQ(f.ids, (std::vector<int>{0, 2, 3, 4}));
 }
@@ -104,7 +104,7 @@ TEST(ScenarioTest, OneWayAgainstTravelIsNotEntered) {
 TEST(ScenarioTest, TurnRestrictionForcesTheDetour) {
     Diamond m;
     m.g.SetTurn(m.a, 0, 1, 0);  // no turn from S-A into the bridge
-    Found f = Route(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
+    Found f = SearchRoute(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
     ASSERT_EQ(f.rc, 0);
     EXPECT_EQ(f.ids, (std::vector<int>{0, 2, 3, 4}));
 }
@@ -131,7 +131,7 @@ TEST(ScenarioTest, LinkSequenceProhibitsTheTurn) {
         Diamond m;
         for (int arm = 0; arm < 3; ++arm) m.g.nodes[m.a].sequenceMark[arm] = true;
         uint16_t code = r.code;
-        Found f = Route(m.g, test::GraphToCard(m.g, NoTurnSequence, &code), 0, 0, 0x8000, 4, 0x8000);
+        Found f = SearchRoute(m.g, test::GraphToCard(m.g, NoTurnSequence, &code), 0, 0, 0x8000, 4, 0x8000);
         ASSERT_EQ(f.rc, 0);
         EXPECT_EQ(f.ids, r.bridge ? (std::vector<int>{0, 1, 4}) : (std::vector<int>{0, 2, 3, 4}));
     }
@@ -190,7 +190,7 @@ TEST(ScenarioTest, LinkSequenceLongerThanSixteenLinks) {
     // Both directions meet inside the sequence: the joint refuses the
     // path, and as the meeting links stay closed they meet again on the
     // long way round.
-    Found f = Route(m.g, card, 0, 0, 0x8000, LongChain::kChain - 1, 0x8000);
+    Found f = SearchRoute(m.g, card, 0, 0, 0x8000, LongChain::kChain - 1, 0x8000);
     ASSERT_EQ(f.rc, 0);
     EXPECT_EQ(f.ids, (std::vector<int>{0, m.p0, m.p1, LongChain::kChain - 1}));
 
@@ -225,18 +225,18 @@ TEST(ScenarioTest, UTurnWhereTheNodeAllowsIt) {
     // Start on A-S driving towards S (a dead end beyond S is not there:
     // S has the one link), so the way to T turns at the dead end S.
     Diamond m;
-    Found f = Route(m.g, test::GraphToCard(m.g), 0, 0, 0x4000, 4, 0x8000);
+    Found f = SearchRoute(m.g, test::GraphToCard(m.g), 0, 0, 0x4000, 4, 0x8000);
     ASSERT_EQ(f.rc, 0);
     EXPECT_EQ(f.ids, (std::vector<int>{0, 0, 1, 4}));
 
     // Starting on the bridge towards A: turning back at A costs a U-turn,
     // only where A allows it; otherwise the loop through C.
     Diamond u;
-    Found noU = Route(u.g, test::GraphToCard(u.g), 0, 1, 0x4000, 4, 0x8000);
+    Found noU = SearchRoute(u.g, test::GraphToCard(u.g), 0, 1, 0x4000, 4, 0x8000);
     ASSERT_EQ(noU.rc, 0);
     EXPECT_EQ(noU.ids, (std::vector<int>{1, 2, 3, 4}));
     u.g.SetUTurn(u.a, 1, true);
-    Found withU = Route(u.g, test::GraphToCard(u.g), 1, 1, 0x4000, 4, 0x8000);
+    Found withU = SearchRoute(u.g, test::GraphToCard(u.g), 1, 1, 0x4000, 4, 0x8000);
     ASSERT_EQ(withU.rc, 0);
     EXPECT_EQ(withU.ids, (std::vector<int>{1, 1, 4}));
 }
@@ -253,7 +253,7 @@ void BridgeLimit(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, voi
     b->dictionary = d;
 }
 
-MetricVehicleProfile Truck(uint32_t heightCm, uint32_t weight) {
+MetricVehicleProfile TruckOfSize(uint32_t heightCm, uint32_t weight) {
     MetricVehicleProfile p;
     p.format = 1;
     p.classCode = 0;
@@ -291,9 +291,9 @@ TEST(ScenarioTest, TruckLimitsOnFormatOne) {
         auto card = test::GraphToCard(m.g, BridgeLimit, &word);
         static MetricVehicleProfile profile;
         static int mode;
-        profile = Truck(r.height, r.weight);
+        profile = TruckOfSize(r.height, r.weight);
         mode = r.costMode;
-        Found f = Route(m.g, card, r.costMode >= 3 ? 2 : 0, 0, 0x8000, 4, 0x8000, [](SearchParams* p) {
+        Found f = SearchRoute(m.g, card, r.costMode >= 3 ? 2 : 0, 0, 0x8000, 4, 0x8000, [](SearchParams* p) {
             p->vehicleProfile = profile;
             p->costMode = static_cast<uint8_t>(mode);
         });
@@ -329,14 +329,14 @@ TEST(ScenarioTest, FormatTwoSignBlocksTheHeavyTruckAndIsRecorded) {
         p->costMode = 5;
     };
     weight = 1200;
-    Found heavy = Route(m.g, card, 2, 0, 0x8000, 4, 0x8000, tweak);
+    Found heavy = SearchRoute(m.g, card, 2, 0, 0x8000, 4, 0x8000, tweak);
     ASSERT_EQ(heavy.rc, 0);
     EXPECT_EQ(heavy.ids, (std::vector<int>{0, 2, 3, 4}));
     ASSERT_NE(heavy.hitDistance, -1);
     EXPECT_EQ(heavy.hit.entryWordA, 1u | (3u << 12) | (750u << 16));
     EXPECT_EQ(heavy.hit.hitLink.index(), 1);
     weight = 700;
-    Found light = Route(m.g, card, 2, 0, 0x8000, 4, 0x8000, tweak);
+    Found light = SearchRoute(m.g, card, 2, 0, 0x8000, 4, 0x8000, tweak);
     ASSERT_EQ(light.rc, 0);
     EXPECT_EQ(light.ids, (std::vector<int>{0, 1, 4}));
 }
@@ -350,7 +350,7 @@ TEST(ScenarioTest, AccessZoneIsLeftOnceAndNotCrossedAgain) {
     m.g.links[0].attrByte &= static_cast<uint8_t>(~0x08);
     m.g.links[1].attrByte &= static_cast<uint8_t>(~0x08);
     m.g.links[1].length = 10;
-    Found f = Route(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
+    Found f = SearchRoute(m.g, test::GraphToCard(m.g), 0, 0, 0x8000, 4, 0x8000);
     ASSERT_EQ(f.rc, 0);
     EXPECT_EQ(f.ids, (std::vector<int>{0, 1, 4}));
 
@@ -359,7 +359,7 @@ TEST(ScenarioTest, AccessZoneIsLeftOnceAndNotCrossedAgain) {
     Diamond z;
     z.g.links[1].attrByte &= static_cast<uint8_t>(~0x08);
     z.g.links[1].length = 10;
-    Found g2 = Route(z.g, test::GraphToCard(z.g), 0, 0, 0x8000, 4, 0x8000);
+    Found g2 = SearchRoute(z.g, test::GraphToCard(z.g), 0, 0, 0x8000, 4, 0x8000);
     ASSERT_EQ(g2.rc, 0);
     EXPECT_EQ(g2.ids, (std::vector<int>{0, 2, 3, 4}));
 }
@@ -400,8 +400,8 @@ TEST(ScenarioTest, DividedRoadTurnBackCostsOneUTurn) {
         g.SetTurn(1, k, n0, static_cast<uint8_t>(marked ? 0x8 : 0));
         g.SetTurn(1, n0, n1, 4);
         g.SetTurn(4, k, s0, 2);
-        Found f = Route(g, test::GraphToCard(g), 0, n0, 0x8000, s0, 0x8000,
-                        [](SearchParams* p) { p->vehicleProfile.format = 2; });
+        Found f = SearchRoute(g, test::GraphToCard(g), 0, n0, 0x8000, s0, 0x8000,
+                              [](SearchParams* p) { p->vehicleProfile.format = 2; });
         ASSERT_EQ(f.rc, 0);
         EXPECT_EQ(f.ids, (std::vector<int>{n0, k, s0}));
         costs[marked] = f.cost;

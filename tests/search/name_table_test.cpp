@@ -21,7 +21,7 @@ NameTableText Text(std::u16string_view t) {
 
 // Slots: 0 German (9), 1 neutral (0), 2 English (30), 3 a language with
 // second texts (34).
-NameTableSpec Spec() {
+NameTableSpec SampleNames() {
     NameTableSpec s;
     s.texts = {Text(u"München"), Text(u"Muenchen"), Text(u"Munich"), Text(u"abcdefghijklmnopqrstuvwxy"),
                Text(u"Main"), Text(u"Main")};
@@ -54,7 +54,7 @@ struct NameCard {
 };
 
 TEST(NameTable, ChoosesTheVariantByLanguageAndClass) {
-    NameCard c(cardbuilder::BuildNameTableSection(Spec()));
+    NameCard c(cardbuilder::BuildNameTableSection(SampleNames()));
     ASSERT_EQ(c.Open(), 0);
     struct Row {
         int filter;
@@ -94,7 +94,7 @@ TEST(NameTable, ChoosesTheVariantByLanguageAndClass) {
 }
 
 TEST(NameTable, SecondTextsAndClass3) {
-    NameCard c(cardbuilder::BuildNameTableSection(Spec()));
+    NameCard c(cardbuilder::BuildNameTableSection(SampleNames()));
     ASSERT_EQ(c.Open(), 0);
     uint32_t first = 0;
     const int length = c.table.GetTextRange(4, &first);
@@ -121,7 +121,7 @@ TEST(NameTable, SecondTextsAndClass3) {
 }
 
 TEST(NameTable, DamagedTables) {
-    NameTableSpec s = Spec();
+    NameTableSpec s = SampleNames();
     std::vector<uint8_t> bytes = cardbuilder::BuildNameTableSection(s);
     // A variant naming a text past the table, a text past the characters.
     const size_t variants = 528 + 4 * s.names.size();

@@ -33,7 +33,7 @@ PostcodeSetSpec Texts(std::vector<std::string> codes) {
 // Region 0: set 0 four and three digits joined by "-" (flags bit 7), set
 // 1 five digits. Region 1: set 0 empty, set 1 four and three digits joined
 // by a space. Region 2: set 1 texts.
-PostcodeTableSpec Spec() {
+PostcodeTableSpec SamplePostcodes() {
     PostcodeTableSpec t;
     t.regions.resize(3);
     t.regions[0].flags = 0x81;
@@ -58,14 +58,14 @@ struct PostcodeCard {
     }
 };
 
-std::u16string Text(PostcodeTable& t, uint32_t i, int max = 256) {
+std::u16string CodeText(PostcodeTable& t, uint32_t i, int max = 256) {
     char16_t buf[256];
     const int n = t.GetCodeText(i, max, buf);
     return n < 0 ? u"<none>" : std::u16string(buf, static_cast<size_t>(n));
 }
 
 TEST(PostcodeTable, CodeTexts) {
-    PostcodeCard c(cardbuilder::BuildPostcodeTableSection(Spec()));
+    PostcodeCard c(cardbuilder::BuildPostcodeTableSection(SamplePostcodes()));
     ASSERT_EQ(0, c.Open());
     ASSERT_EQ(3, c.table.regionCount());
     struct Case {
@@ -91,12 +91,12 @@ TEST(PostcodeTable, CodeTexts) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.kind << "/" << k.region << "/" << k.code);
         ASSERT_EQ(0, c.table.SelectSet(k.kind, k.region));
-        EXPECT_EQ(k.text, Text(c.table, k.code, k.max));
+        EXPECT_EQ(k.text, CodeText(c.table, k.code, k.max));
     }
 }
 
 TEST(PostcodeTable, SetSelection) {
-    PostcodeCard c(cardbuilder::BuildPostcodeTableSection(Spec()));
+    PostcodeCard c(cardbuilder::BuildPostcodeTableSection(SamplePostcodes()));
     ASSERT_EQ(0, c.Open());
     EXPECT_EQ(-1, c.table.SelectSet(0, 1));  // empty set
     EXPECT_EQ(-1, c.table.SelectSet(2, 0));  // no such kind
@@ -104,7 +104,7 @@ TEST(PostcodeTable, SetSelection) {
     // A refused selection leaves the current one as it was.
     ASSERT_EQ(0, c.table.SelectSet(1, 0));
     EXPECT_EQ(-1, c.table.SelectSet(0, 1));
-    EXPECT_EQ(u"00123", Text(c.table, 0));
+    EXPECT_EQ(u"00123", CodeText(c.table, 0));
     // Five-digit numbers take three bytes each: the set's region record
     // says so through its descriptor.
     EXPECT_EQ(0x85000003u, c.table.region(0).descriptor[1]);
@@ -112,7 +112,7 @@ TEST(PostcodeTable, SetSelection) {
 }
 
 TEST(PostcodeTable, NumbersCountedOverTheRegions) {
-    PostcodeCard c(cardbuilder::BuildPostcodeTableSection(Spec()));
+    PostcodeCard c(cardbuilder::BuildPostcodeTableSection(SamplePostcodes()));
     ASSERT_EQ(0, c.Open());
     const char16_t* expected[] = {u"00123", u"79100", u"99999", u"1234 567", u"AB1 2CD", u"EC1A", u"SW1A 2AA", u""};
     for (uint32_t n = 0; n < 8; ++n) {
@@ -125,7 +125,7 @@ TEST(PostcodeTable, NumbersCountedOverTheRegions) {
 }
 
 TEST(PostcodeTable, DamagedTablesAreRefused) {
-    const std::vector<uint8_t> good = cardbuilder::BuildPostcodeTableSection(Spec());
+    const std::vector<uint8_t> good = cardbuilder::BuildPostcodeTableSection(SamplePostcodes());
     {
         PostcodeCard c(good, false);
         EXPECT_EQ(kMapErrMissing, c.Open());
@@ -162,7 +162,7 @@ TEST(PostcodeTable, DamagedTablesAreRefused) {
         EXPECT_EQ(0, c.table.GetNumberedCodeText(4, 8, buf));
         // The sound sets still read.
         ASSERT_EQ(0, c.table.SelectSet(1, 1));
-        EXPECT_EQ(u"1234 567", Text(c.table, 0));
+        EXPECT_EQ(u"1234 567", CodeText(c.table, 0));
     }
 }
 

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "demo_drive.h"
 #include "nav/drivesim/drive.h"
 #include "nav/guidance/announce_windows.h"
+#include "nav/test/data_path.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 
@@ -22,6 +24,9 @@
 namespace nav {
 namespace {
 
+using test::DemoPath;
+using test::kFrom;
+using test::kTo;
 using test::ProgramRun;
 
 ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& outFile) {
@@ -65,16 +70,6 @@ std::vector<Event> Events(const std::string& out) {
     }
     return events;
 }
-
-std::string DemoPath() {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/../../demo/town.osm";
-}
-
-// From the west end of the town to the north-east: turns at junctions on
-// the way and a destination on a side street.
-const std::string kFrom = "48.0052,7.9870";
-const std::string kTo = "48.0250,8.0200";
 
 class NavsimCommand : public ::testing::Test {
 protected:

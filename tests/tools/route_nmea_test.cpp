@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_drive.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/drivesim/drive.h"
 #include "nav/matchlog/match_replay.h"
@@ -22,10 +23,9 @@
 namespace nav {
 namespace {
 
+using test::kFrom;
+using test::kTo;
 using test::ProgramRun;
-
-const std::string kFrom = "48.0052,7.9870";
-const std::string kTo = "48.0250,8.0200";
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -44,7 +44,7 @@ public:
     Page* attached = nullptr;
 };
 
-std::u16string Text(const TextEntry* e) {
+std::u16string EnteredText(const TextEntry* e) {
     return std::u16string(e->GetText(), static_cast<size_t>(e->GetLength()));
 }
 
@@ -91,7 +91,7 @@ TEST_F(EntryPagesTest, LargeHouseNumberPageClearsTheRangesThenMatches) {
     EXPECT_EQ(engine.attached, page);
     EXPECT_EQ(page->layout, 2);
     EXPECT_EQ(page->rangesLength, 40);
-    EXPECT_EQ(Text(page->entryField), u"[1 ~ 9], [11 ~ 19], [21 ~ 29], ");  // 31 of 40
+    EXPECT_EQ(EnteredText(page->entryField), u"[1 ~ 9], [11 ~ 19], [21 ~ 29], ");  // 31 of 40
     // Digit keys in the layout of the digit keyboard.
     ImageButton* one = page->keys[SearchKeyboardPage::kLargeDigits];
     EXPECT_EQ(one->x(), 5);
@@ -100,7 +100,7 @@ TEST_F(EntryPagesTest, LargeHouseNumberPageClearsTheRangesThenMatches) {
     EXPECT_EQ(page->keys[SearchKeyboardPage::kLargeDigits + 11]->text(), u"OK");
     EXPECT_EQ(page->keys[SearchKeyboardPage::kLargeDigits + 12]->width(), 393);
     Press(page->keys[SearchKeyboardPage::kLargeDigits + 4]);  // "5" replaces the ranges
-    EXPECT_EQ(Text(page->entryField), u"5");
+    EXPECT_EQ(EnteredText(page->entryField), u"5");
 
     Press(page->keys[SearchKeyboardPage::kLargeDigits + 11]);  // OK: no match
     ASSERT_EQ(engine.asked.back(), u"5");
@@ -145,10 +145,10 @@ TEST_F(EntryPagesTest, BackspaceFirstEmptiesTheRangesAndLettersComeForInexactNum
     }
     EXPECT_EQ(page->keys[base + 39]->iconFrame, 49);
     Press(page->keys[base + 39]);
-    EXPECT_EQ(Text(page->entryField), u"");
+    EXPECT_EQ(EnteredText(page->entryField), u"");
     Press(page->keys[base + 10]);
     Press(page->keys[base + 0]);
-    EXPECT_EQ(Text(page->entryField), u"Q1");
+    EXPECT_EQ(EnteredText(page->entryField), u"Q1");
     // The close button frees the ranges.
     Press(page->closeButton());
     EXPECT_EQ(engine.frees, 1);
@@ -183,7 +183,7 @@ TEST_F(EntryPagesTest, SmallHouseNumberPagesSearchWithTheirSearchKeys) {
     EXPECT_TRUE(page->rangesLabel->flashing());
     Press(page->keys[SearchKeyboardPage::kSmallDigits + 13]);  // "ABC"
     Press(page->keys[0]);                                        // A
-    EXPECT_EQ(Text(page->entryField), u"7A");
+    EXPECT_EQ(EnteredText(page->entryField), u"7A");
     Press(page->keys[26]);
     EXPECT_EQ(GetPageCount(), 0);
 }
@@ -226,21 +226,21 @@ TEST_F(EntryPagesTest, NamePageFirstKeyReplacesTheNameButTheAccentSwitchDoesNot)
     page->Show();
     Pump();
     EXPECT_EQ(page->mode, 4);
-    EXPECT_EQ(Text(page->entryField), u"Marktplatz");
+    EXPECT_EQ(EnteredText(page->entryField), u"Marktplatz");
     // Alphabetical rows; the accent switch is 3 w0 + 2 wide.
     EXPECT_EQ(page->latinKeys[37]->width(), 3 * 78 + 2);
     EXPECT_EQ(page->latinKeys[37]->text(), u"ÄËÖ");
     EXPECT_EQ(page->latinKeys[38]->width(), 5 * 78 + 4);
     Press(page->latinKeys[37]);
     EXPECT_EQ(page->mode, 6);
-    EXPECT_EQ(Text(page->entryField), u"Marktplatz");
+    EXPECT_EQ(EnteredText(page->entryField), u"Marktplatz");
     EXPECT_FALSE(page->latinKeys[0]->IsShown());
     EXPECT_EQ(page->accentedKeys[14]->text(), u"Ä");
     Press(page->accentedKeys[14]);  // Ä replaces the name
-    EXPECT_EQ(Text(page->entryField), u"Ä");
+    EXPECT_EQ(EnteredText(page->entryField), u"Ä");
     Press(page->accentedKeys[47]);  // back to the Latin keys
     EXPECT_EQ(page->mode, 4);
-    EXPECT_EQ(Text(page->entryField), u"Ä");
+    EXPECT_EQ(EnteredText(page->entryField), u"Ä");
 }
 
 TEST_F(EntryPagesTest, NamePageTypesOlmuhleAndGivesItBack) {
@@ -269,7 +269,7 @@ TEST_F(EntryPagesTest, NamePageTypesOlmuhleAndGivesItBack) {
     Press(accented(u'Ü'));
     Press(page->accentedKeys[47]);
     for (char16_t c : std::u16string(u"HLE")) Press(latin(c));
-    EXPECT_EQ(Text(page->entryField), u"ÖLMÜHLE");
+    EXPECT_EQ(EnteredText(page->entryField), u"ÖLMÜHLE");
     struct Hook {
         std::u16string result;
         static int32_t On(void* u, const WndMsg&, intptr_t extra) {
@@ -307,15 +307,15 @@ TEST_F(EntryPagesTest, SmallNamePageKeepsTheNameAndClearsOnTheFirstKey) {
     page->Show();
     Pump();
     EXPECT_EQ(page->mode, 0);
-    EXPECT_EQ(Text(page->entryField), name);
+    EXPECT_EQ(EnteredText(page->entryField), name);
     EXPECT_EQ(page->letterKeys[27]->x(), 122);
     EXPECT_EQ(page->letterKeys[28]->x(), 200);
     EXPECT_EQ(page->digitKeys[9]->width(), 80);
     Press(page->letterKeys[27]);  // to the digits: clears
-    EXPECT_EQ(Text(page->entryField), u"");
+    EXPECT_EQ(EnteredText(page->entryField), u"");
     Press(page->digitKeys[0]);
     Press(page->digitKeys[10]);
-    EXPECT_EQ(Text(page->entryField), u"1&");
+    EXPECT_EQ(EnteredText(page->entryField), u"1&");
 }
 
 TEST_F(EntryPagesTest, LongNamesAreBoundedAndCutTo15) {
@@ -418,11 +418,11 @@ TEST_F(EntryPagesTest, UnitPadLayoutAndKeys) {
         // The unit keys of a 320-wide screen start past half of it.
         if (ux + (uw - 10) / 4 < w) {
             Press(page->keys[12]);
-            EXPECT_EQ(Text(page->entryField), u"2.6'");
+            EXPECT_EQ(EnteredText(page->entryField), u"2.6'");
             Press(page->keys[11]);
         }
         Press(page->keys[3]);
-        EXPECT_EQ(Text(page->entryField), u"2.64");
+        EXPECT_EQ(EnteredText(page->entryField), u"2.64");
         page->Destroy();
         Pump();
     }

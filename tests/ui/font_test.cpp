@@ -23,7 +23,7 @@ using test::Canvas;
 
 const std::filesystem::path kFontFolder = "/usr/share/fonts/truetype/dejavu";
 constexpr uint16_t kWhite = 0xFFFF;
-constexpr uint16_t kInk = 0x0000;
+constexpr uint16_t kBlackInk = 0x0000;
 
 // A canvas with a text context, white, and a font manager installed as
 // the program's for the scope.
@@ -323,7 +323,7 @@ TEST(TextTest, PixelsStayInsideTheExtent) {
             t.s().SetFontSize(slot, size, size);
             int32_t w = 0, h = 0;
             t.s().MeasureTextW(text.data(), static_cast<int32_t>(text.size()), slot, w, h);
-            t.s().DrawTextW(20, 21, text.data(), static_cast<int32_t>(text.size()), slot, kInk);
+            t.s().DrawTextW(20, 21, text.data(), static_cast<int32_t>(text.size()), slot, kBlackInk);
             const Box b = ChangedBox(t);
             ASSERT_LE(b.x0, b.x1);
             // The cell's top is y - 1 = 20; glyphs may reach one pixel past
@@ -337,7 +337,7 @@ TEST(TextTest, PixelsStayInsideTheExtent) {
             EXPECT_GT(b.y1 - b.y0, h / 2);
             std::set<uint16_t> colours(t.canvas.buffer.begin(), t.canvas.buffer.end());
             if (size < 16) {
-                EXPECT_EQ(colours, (std::set<uint16_t>{kInk, kWhite}));  // 1-bit glyphs
+                EXPECT_EQ(colours, (std::set<uint16_t>{kBlackInk, kWhite}));  // 1-bit glyphs
             } else {
                 EXPECT_GT(colours.size(), 4u);  // grey edges
             }
@@ -353,9 +353,9 @@ TEST(TextTest, ClippedTextIsExactlyThePartInsideTheRectangle) {
         const int32_t slot = t->s().GetFont("VERA_SANS_B");
         t->s().SetFontSize(slot, 24, 24);
         if (t == &whole) {
-            t->s().DrawTextInRectW(10, 10, 1000, 1000, text.data(), static_cast<int32_t>(text.size()), slot, kInk);
+            t->s().DrawTextInRectW(10, 10, 1000, 1000, text.data(), static_cast<int32_t>(text.size()), slot, kBlackInk);
         } else {
-            t->s().DrawTextInRectW(10, 10, 60, 12, text.data(), static_cast<int32_t>(text.size()), slot, kInk);
+            t->s().DrawTextInRectW(10, 10, 60, 12, text.data(), static_cast<int32_t>(text.size()), slot, kBlackInk);
         }
     }
     int inside = 0;
@@ -376,11 +376,11 @@ TEST(TextTest, ClippedTextIsExactlyThePartInsideTheRectangle) {
     TextCanvas plain(240, 60), utf8(240, 60);
     const int32_t p = plain.s().GetFont("VERA_SANS_B");
     plain.s().SetFontSize(p, 24, 24);
-    plain.s().DrawTextW(10, 11, text.data(), static_cast<int32_t>(text.size()), p, kInk);
+    plain.s().DrawTextW(10, 11, text.data(), static_cast<int32_t>(text.size()), p, kBlackInk);
     EXPECT_EQ(plain.canvas.buffer, whole.canvas.buffer);
     const int32_t u = utf8.s().GetFont("VERA_SANS_B");
     utf8.s().SetFontSize(u, 24, 24);
-    utf8.s().DrawTextInRect(10, 9, 1000, 1000, "Clipped Text Wg", 15, u, kInk);
+    utf8.s().DrawTextInRect(10, 9, 1000, 1000, "Clipped Text Wg", 15, u, kBlackInk);
     EXPECT_EQ(utf8.canvas.buffer, whole.canvas.buffer);
 }
 
@@ -423,7 +423,7 @@ TEST(TextTest, RotationTurnsCounterClockwiseAboutTheCellsTopLeft) {
     t.s().SetFontAngle(slot, 90);
     int32_t w = 0, h = 0;
     t.s().MeasureTextW(text.data(), static_cast<int32_t>(text.size()), slot, w, h);
-    t.s().DrawTextW(100, 151, text.data(), static_cast<int32_t>(text.size()), slot, kInk);
+    t.s().DrawTextW(100, 151, text.data(), static_cast<int32_t>(text.size()), slot, kBlackInk);
     // Reference (100, 150): the text runs upwards, its cell to the right.
     const Box b = ChangedBox(t);
     EXPECT_GE(b.x0, 100 - 1);
@@ -436,7 +436,7 @@ TEST(TextTest, RotationTurnsCounterClockwiseAboutTheCellsTopLeft) {
     const int32_t s2 = u.s().GetFont("VERA_SANS_N");
     u.s().SetRotatedFontSize(16, 16);
     u.s().SetFontAngle(s2, 180);
-    u.s().DrawTextW(150, 101, text.data(), static_cast<int32_t>(text.size()), s2, kInk);
+    u.s().DrawTextW(150, 101, text.data(), static_cast<int32_t>(text.size()), s2, kBlackInk);
     const Box c = ChangedBox(u);
     EXPECT_GE(c.x0, 150 - w - 1);
     EXPECT_LE(c.x1, 150 + 1);
@@ -457,7 +457,7 @@ TEST(TextTest, NothingWithoutFontsOrTextContext) {
         int32_t w = 1, h = 1;
         t.s().MeasureTextW(text.data(), 7, 0, w, h);
         EXPECT_EQ(w + h, 0);
-        t.s().DrawTextW(5, 5, text.data(), 7, 0, kInk);
+        t.s().DrawTextW(5, 5, text.data(), 7, 0, kBlackInk);
         EXPECT_EQ(t.Changed(), 0);
         pgFontMgr = saved;
     }
@@ -466,8 +466,8 @@ TEST(TextTest, NothingWithoutFontsOrTextContext) {
     std::fill(bare.buffer.begin(), bare.buffer.end(), kWhite);
     const int32_t slot = bare.surface.GetFont("VERA_SANS_N");
     EXPECT_GE(slot, 0);
-    bare.surface.DrawTextW(5, 5, text.data(), 7, slot, kInk);
-    bare.surface.DrawHaloTextW(5, 5, text.data(), 7, slot, kInk, kInk);
+    bare.surface.DrawTextW(5, 5, text.data(), 7, slot, kBlackInk);
+    bare.surface.DrawHaloTextW(5, 5, text.data(), 7, slot, kBlackInk, kBlackInk);
     int32_t w = 1, h = 1;
     bare.surface.MeasureTextW(text.data(), 7, slot, w, h);
     EXPECT_EQ(w + h, 0);
@@ -492,7 +492,7 @@ TEST(TextTest, MissingStylesAreDrawnFromTheRegularFace) {
         TextCanvas t(200, 40);
         const int32_t slot = t.s().GetFont(key);
         t.s().SetFontSize(slot, 16, 16);
-        t.s().DrawTextW(5, 5, text.data(), static_cast<int32_t>(text.size()), slot, kInk);
+        t.s().DrawTextW(5, 5, text.data(), static_cast<int32_t>(text.size()), slot, kBlackInk);
         EXPECT_GT(t.Changed(), 100) << key;
         int32_t w = 0, h = 0;
         t.s().MeasureTextW(text.data(), static_cast<int32_t>(text.size()), slot, w, h);
@@ -520,7 +520,7 @@ TEST(TextTest, NoFontAtAllDrawsNothing) {
     t.s().MeasureTextW(text.data(), 4, slot, w, h);
     EXPECT_EQ(w + h, 0);
     t.s().SetFontAngle(slot, 45);
-    t.s().DrawTextW(5, 5, text.data(), 4, slot, kInk);
+    t.s().DrawTextW(5, 5, text.data(), 4, slot, kBlackInk);
     EXPECT_EQ(t.Changed(), 0);
 }
 
@@ -546,8 +546,8 @@ TEST(TextTest, ClippedRunsWithTheProjectFont) {
         const int32_t wholeSlot = whole.s().GetFont("VERA_SANS_N");
         whole.s().SetFontSize(wholeSlot, 16, 16);
         SurfaceTextCanvas canvas(byRuns.s());
-        const int end = DrawClippedText(canvas, &runs, 6, 8, width, 24, text, slot, kInk);
-        whole.s().DrawTextInRectW(6, 8, width, 24, text.data(), length, wholeSlot, kInk);
+        const int end = DrawClippedText(canvas, &runs, 6, 8, width, 24, text, slot, kBlackInk);
+        whole.s().DrawTextInRectW(6, 8, width, 24, text.data(), length, wholeSlot, kBlackInk);
         int32_t w = 0, h = 0;
         whole.s().MeasureTextW(text.data(), length, wholeSlot, w, h);
         EXPECT_GT(w, 150);
@@ -570,7 +570,7 @@ TEST(TextTest, TwoThreadsDrawAtOnce) {
         const std::u16string name = U("Rotated Road Name");
         for (int i = 0; !stop || i < 50; ++i) {
             t.s().SetFontAngle(slot, i * 7);
-            t.s().DrawTextW(150, 150, name.data(), static_cast<int32_t>(name.size()), slot, kInk);
+            t.s().DrawTextW(150, 150, name.data(), static_cast<int32_t>(name.size()), slot, kBlackInk);
             PixelPoint first;
             int32_t c[8];
             t.s().GetRotatedTextBox(150, 150, name.data(), static_cast<int32_t>(name.size()), slot, first, c);
@@ -583,7 +583,7 @@ TEST(TextTest, TwoThreadsDrawAtOnce) {
     for (int i = 0; i < 60; ++i) {
         const int32_t slot = t.s().GetFont(i % 2 ? "VERA_SANS_B" : "VERA_SANS_I");
         t.s().SetFontSize(slot, 10 + i % 23, 10 + i % 23);
-        t.s().DrawHaloTextW(5, 30, text.data(), static_cast<int32_t>(text.size()), slot, kInk, kWhite);
+        t.s().DrawHaloTextW(5, 30, text.data(), static_cast<int32_t>(text.size()), slot, kBlackInk, kWhite);
         if (i % 10 == 0) t.s().SetRotatedFontSize(12 + i % 7, 12 + i % 7);
         t.s().ReleaseFont(slot);
     }

@@ -12,7 +12,7 @@ namespace {
 using test::Canvas;
 using test::Rows;
 
-constexpr uint16_t kInk = 0x001F;
+constexpr uint16_t kBlueInk = 0x001F;
 
 void FillMulti(Canvas& c, const std::vector<std::vector<PixelPoint>>& rings) {
     std::vector<uint16_t> sizes;
@@ -22,7 +22,7 @@ void FillMulti(Canvas& c, const std::vector<std::vector<PixelPoint>>& rings) {
         points.insert(points.end(), r.begin(), r.end());
     }
     c.surface.FillMultiPolygon(static_cast<int32_t>(sizes.size()), sizes.data(), points.data(),
-                               kInk, 0, -1, 0);
+                               kBlueInk, 0, -1, 0);
 }
 
 TEST(PolygonFillTest, TheFillersCases) {
@@ -57,7 +57,7 @@ TEST(PolygonFillTest, TheFillersCases) {
         Canvas canvas(c.w, c.h);
         if (c.single) {
             canvas.surface.FillPolygon(static_cast<int32_t>(c.rings[0].size()), c.rings[0].data(),
-                                       kInk, 0, -1, 0);
+                                       kBlueInk, 0, -1, 0);
         } else {
             FillMulti(canvas, c.rings);
         }
@@ -68,9 +68,9 @@ TEST(PolygonFillTest, TheFillersCases) {
 TEST(PolygonFillTest, FewerThanThreePointsDrawNothing) {
     Canvas c(6, 6);
     const PixelPoint two[] = {{0, 0}, {5, 5}};
-    c.surface.FillPolygon(2, two, kInk, 0, -1, 0);
+    c.surface.FillPolygon(2, two, kBlueInk, 0, -1, 0);
     const uint16_t none[] = {0};
-    c.surface.FillMultiPolygon(0, none, two, kInk, 0, -1, 0);
+    c.surface.FillMultiPolygon(0, none, two, kBlueInk, 0, -1, 0);
     EXPECT_EQ(c.Count(), 0);
 }
 
@@ -179,7 +179,7 @@ TEST(PolygonFillTest, FarOffPointsDoNotWrap) {
 TEST(PolygonFillTest, ViewsNeitherShareNorFreeTheEdgeTable) {
     Canvas c(20, 20);
     const PixelPoint tri[] = {{1, 1}, {18, 2}, {9, 18}};
-    c.surface.FillPolygon(3, tri, kInk, 0, -1, 0);
+    c.surface.FillPolygon(3, tri, kBlueInk, 0, -1, 0);
     EdgeTable* own = c.surface.edgeTable.Get();
     ASSERT_NE(own, nullptr);
     {
@@ -187,14 +187,14 @@ TEST(PolygonFillTest, ViewsNeitherShareNorFreeTheEdgeTable) {
         ASSERT_TRUE(c.surface.MakeView(view, 2, 2, 10, 10));
         Surface copy = c.surface;
         EXPECT_EQ(copy.edgeTable.Get(), nullptr);
-        view.FillPolygon(3, tri, kInk, 0, -1, 0);
+        view.FillPolygon(3, tri, kBlueInk, 0, -1, 0);
         EXPECT_NE(view.edgeTable.Get(), nullptr);
         EXPECT_NE(view.edgeTable.Get(), own);
         copy = view;  // assignment keeps the target's own (none)
         EXPECT_EQ(copy.edgeTable.Get(), nullptr);
     }
     EXPECT_EQ(c.surface.edgeTable.Get(), own);
-    c.surface.FillPolygon(3, tri, kInk, 0, -1, 0);  // still usable after the views went
+    c.surface.FillPolygon(3, tri, kBlueInk, 0, -1, 0);  // still usable after the views went
     c.surface.Free();
     EXPECT_EQ(c.surface.edgeTable.Get(), nullptr);
 }
@@ -226,7 +226,7 @@ TEST(PolygonFillTest, PatternLinesUpAcrossViews) {
     EXPECT_EQ(archive.archive().UseCount(slot), 0);
     // A set that is not open draws nothing in pattern mode.
     Canvas d(8, 8);
-    d.surface.FillPolygon(4, ring, kInk, kFillModeImage, 63, 0);
+    d.surface.FillPolygon(4, ring, kBlueInk, kFillModeImage, 63, 0);
     EXPECT_EQ(d.Count(), 0);
 }
 

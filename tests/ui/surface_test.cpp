@@ -8,9 +8,8 @@ namespace nav {
 namespace {
 
 using test::Canvas;
+using test::kInk;
 using test::Rows;
-
-constexpr uint16_t kInk = 0xFFFF;
 
 TEST(SurfaceTest, AttachStoresPitchInPixelsAndKeepsTextContext) {
     uint16_t buffer[12] = {};

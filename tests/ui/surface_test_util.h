@@ -37,4 +37,7 @@ struct Canvas {
 
 using Rows = std::vector<std::string>;
 
+// The colour the surface tests draw with: white, '#' in the pictures.
+inline constexpr uint16_t kInk = 0xFFFF;
+
 }  // namespace nav::test

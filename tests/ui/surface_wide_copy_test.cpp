@@ -9,9 +9,8 @@ namespace nav {
 namespace {
 
 using test::Canvas;
+using test::kInk;
 using test::Rows;
-
-constexpr uint16_t kInk = 0xFFFF;
 
 struct WidthLog {
     int32_t widthUnits;  // 1/256 pixel

@@ -10,6 +10,7 @@
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_entry.h"
 #include "nav/ui/text_label.h"
+#include "page_look.h"
 
 namespace nav {
 
@@ -19,20 +20,18 @@ using detail::CaptionUnits;
 using detail::KeyRow;
 using detail::MakeKey;
 
-constexpr const char* kBold = "VERA_SANS_B";
-
 // Key caption tables of the large letter keyboards (slots 44 to 83) and the
 // small pages; "<" is the backspace key.
-constexpr const char* kLatinA[40] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
-                                     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
-                                     "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-                                     "U", "V", "W", "X", "Y", "Z", "OK", "-", " ", "<"};
-constexpr const char* kLatinB[40] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
-                                     "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P",
-                                     "A", "S", "D", "F", "G", "H", "J", "K", "L", "Z",
-                                     "X", "C", "V", "B", "N", "M", "OK", "-", " ", "<"};
-constexpr const char* kDigits[14] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
-                                     "-", "OK", " ", "<"};
+constexpr const char* kHouseLatinA[40] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+                                          "A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
+                                          "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
+                                          "U", "V", "W", "X", "Y", "Z", "OK", "-", " ", "<"};
+constexpr const char* kHouseLatinB[40] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+                                          "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P",
+                                          "A", "S", "D", "F", "G", "H", "J", "K", "L", "Z",
+                                          "X", "C", "V", "B", "N", "M", "OK", "-", " ", "<"};
+constexpr const char* kHouseDigits[14] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
+                                          "-", "OK", " ", "<"};
 constexpr const char* kSmallLetterCaptions[29] = {
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
     "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", nullptr, "123", "<"};
@@ -197,9 +196,9 @@ void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
 void SearchKeyboardPage::BuildKeys() {
     if (largeScreen) {
         if (layout == 2) {
-            for (int32_t i = 0; i < 14; ++i) Caption(keys[kLargeDigits + i], kDigits[i]);
+            for (int32_t i = 0; i < 14; ++i) Caption(keys[kLargeDigits + i], kHouseDigits[i]);
         } else {
-            const char* const* table = layout == 5 ? kLatinB : kLatinA;
+            const char* const* table = layout == 5 ? kHouseLatinB : kHouseLatinA;
             for (int32_t i = 0; i < 40; ++i) Caption(keys[kLargeLetters + i], table[i]);
         }
         return;

@@ -11,17 +11,14 @@
 #include "nav/ui/text_entry.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "page_look.h"
 
 namespace nav {
 
 namespace {
 
-constexpr const char* kBold = "VERA_SANS_B";
-constexpr uint16_t kSilver565 = 0xC618;
-
 using detail::CaptionUnits;
 
-bool Wide() { return gScreenWidth == 800; }
 int32_t FontCell() { return Wide() ? 24 : 14; }
 int32_t FieldHeight() { return Wide() ? 50 : 29; }
 

@@ -9,13 +9,6 @@
 
 namespace nav {
 
-namespace {
-
-constexpr uint16_t kSeparatorGrey = 0xCE79;  // 205, 206, 205
-constexpr uint16_t kSelectionGrey = 0xDEFB;  // 221, 221, 221
-
-}  // namespace
-
 namespace list_paint {
 
 const PoiIcon* TableIcon(const ListItem& row, const PoiSetList* table) {

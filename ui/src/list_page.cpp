@@ -10,17 +10,13 @@
 #include "nav/ui/text_entry.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "page_look.h"
 
 namespace nav {
 
 namespace {
 
-constexpr const char* kBold = "VERA_SANS_B";
-constexpr uint16_t kSilver565 = 0xC618;
-
 int DefaultRowHeight(int screenHeight) { return screenHeight == 480 ? 51 : 30; }
-
-bool Wide() { return gScreenWidth == 800; }
 
 int32_t CloseButtonWidth(Widget* page) {
     int32_t w = 0, h = 0;

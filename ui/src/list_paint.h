@@ -20,6 +20,9 @@ struct ShrinkStep {
 };
 inline constexpr ShrinkStep kShrinkSteps[4] = {{1, 0}, {2, 1}, {3, 1}, {4, 2}};
 
+inline constexpr uint16_t kSeparatorGrey = 0xCE79;  // 205, 206, 205
+inline constexpr uint16_t kSelectionGrey = 0xDEFB;  // 221, 221, 221
+
 // Narrows the font step by step (at most `steps` of kShrinkSteps) while
 // needed() is above avail; the font stays at the last cell tried. The
 // number of steps taken.

@@ -9,6 +9,7 @@
 #include "nav/ui/image_button.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "page_look.h"
 
 namespace nav {
 
@@ -17,7 +18,6 @@ uint16_t gMessageBoxWidth = 212;
 namespace {
 
 constexpr const char* kNormal = "VERA_SANS_N";
-constexpr const char* kBold = "VERA_SANS_B";
 
 // The standard button of the boxes.
 ImageButton* MakeButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -6,6 +6,7 @@
 #include "list_paint.h"
 #include "nav/mapdb/poi_sets.h"
 #include "nav/ui/toolkit.h"
+#include "page_look.h"
 
 namespace nav {
 
@@ -13,13 +14,9 @@ using namespace list_paint;
 
 namespace {
 
-constexpr uint16_t kSeparatorGrey = 0xCE79;
-constexpr uint16_t kSelectionGrey = 0xDEFB;
 constexpr uint16_t kDataGrey = 0x632C;  // 102, 102, 102
 // The tag-0 data column narrows down to this cell width and no further.
 constexpr int32_t kSmallestDataCell = kSmallestCellWidth;
-
-bool Wide() { return gScreenWidth == 800; }
 
 void ImageSize(Widget* w, int32_t set, int32_t frame, int32_t* fw, int32_t* fh) {
     *fw = *fh = 0;

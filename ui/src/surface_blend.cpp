@@ -4,6 +4,7 @@
 
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/surface.h"
+#include "surface_clip.h"
 
 namespace nav {
 
@@ -18,11 +19,6 @@ inline uint16_t Blend(int32_t r, int32_t g, int32_t b, uint16_t dst, int32_t num
     return PackRgb565(BlendChannel(r, ExpandRed8(dst), num, den),
                       BlendChannel(g, ExpandGreen8(dst), num, den),
                       BlendChannel(b, ExpandBlue8(dst), num, den));
-}
-
-int32_t VisibleLength(int32_t pos, int32_t size, int32_t extent) {
-    if (int64_t{pos} + size > extent) return extent - std::max(pos, 0);
-    return size + std::min(pos, 0);
 }
 
 // The visible part of a w x h block at (x, y): its top-left in the view,

@@ -4,18 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "surface_clip.h"
+
 namespace nav {
-
-namespace {
-
-// Visible length of a run of `size` starting at `pos` along an axis of
-// `extent`: cut at the far edge, and at 0 for a negative start.
-int32_t VisibleLength(int32_t pos, int32_t size, int32_t extent) {
-    if (int64_t{pos} + size > extent) return extent - std::max(pos, 0);
-    return size + std::min(pos, 0);
-}
-
-}  // namespace
 
 void Surface::CopyPixels(int32_t x, int32_t y, int32_t srcX, int32_t srcY, int32_t w, int32_t h,
                          const uint16_t* src, int32_t srcPitchBytes) {

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kNormalFont = "VERA_SANS_N";
 
-int32_t CountLines(const std::u16string& text) {
+int32_t CountTextLines(const std::u16string& text) {
     return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), u'\n'));
 }
 
@@ -103,7 +103,7 @@ void StaticText::StoreText(const char16_t* text, int32_t length) {
     } else {
         text_.assign(text, static_cast<size_t>(length));
     }
-    lineCount_ = CountLines(text_);
+    lineCount_ = CountTextLines(text_);
 }
 
 void StaticText::SetTextW(const char16_t* text, int32_t length) {

@@ -11,6 +11,7 @@
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_entry.h"
 #include "nav/ui/text_label.h"
+#include "page_look.h"
 
 namespace nav {
 
@@ -20,7 +21,6 @@ using detail::CaptionUnits;
 using detail::KeyRow;
 using detail::MakeKey;
 
-constexpr const char* kBold = "VERA_SANS_B";
 constexpr int32_t kTitleUnits = 256;
 
 std::u16string FromUtf8(const char* text) {

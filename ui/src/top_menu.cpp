@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "nav/ui/toolkit.h"
+#include "page_look.h"
 
 namespace nav {
 
 namespace {
-
-constexpr const char* kBold = "VERA_SANS_B";
 
 bool Inside(const WndRect& r, int32_t x, int32_t y) {
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;

@@ -1,16 +1,12 @@
 // The flat window API: each function forwards to the attached manager.
 #include "nav/ui/wnd_mgr.h"
 
+#include "flat_api.h"
+
 namespace nav {
 
 std::atomic<WndMgr*> pgWndMgrApi{nullptr};
 WndMgr* pgWndMgr = nullptr;
-
-namespace {
-
-WndMgr* Api() { return pgWndMgrApi.load(std::memory_order_acquire); }
-
-}  // namespace
 
 void WmAttach(WndMgr* mgr) { pgWndMgrApi.store(mgr, std::memory_order_release); }
 

@@ -1,6 +1,7 @@
 // The window drawing operations: the window's surface (and for coloured
 // operations its current colour) handed to the surface operation of the
 // same name, and the flat API over them.
+#include "flat_api.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/wnd_mgr.h"
 
@@ -255,10 +256,6 @@ void WndMgr::ShowBusyIcon(bool on, int32_t x, int32_t y) {
 }
 
 // ---- Flat API ----------------------------------------------------------------
-
-namespace {
-WndMgr* Api() { return pgWndMgrApi.load(std::memory_order_acquire); }
-}  // namespace
 
 #define NAV_FORWARD(missing, call)  \
     WndMgr* m = Api();              \

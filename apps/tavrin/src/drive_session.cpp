@@ -54,7 +54,7 @@ void Middle(MapPoint p, double* lat, double* lon) {
     *lat += p.y >= 0 ? 0.5e-5 : -0.5e-5;
 }
 
-std::string Escaped(std::u16string_view text) {
+std::string EscapedPanelText(std::u16string_view text) {
     std::vector<char> utf8(text.size() * 3 + 1);
     const size_t n = Utf16ToUtf8(text, utf8);
     std::string out;
@@ -148,7 +148,7 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     line += " segments=" + std::to_string(arrow ? LitSegments(d) : 0);
     auto text = [&m](int i) {
         const size_t n = std::min<size_t>(m.lengths[static_cast<size_t>(i)], kManeuverTextChars);
-        return Escaped(std::u16string_view(m.texts[static_cast<size_t>(i)].data(), n));
+        return EscapedPanelText(std::u16string_view(m.texts[static_cast<size_t>(i)].data(), n));
     };
     line += " texts=\"" + (route ? text(0) + "|" + text(1) : std::string("|")) + "\"";
     line += " remaining_m=" + std::to_string(route ? s->routeStatus.remainingDistance : 0);

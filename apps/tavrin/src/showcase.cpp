@@ -1123,7 +1123,7 @@ private:
 
 BrowseShowcase* gBrowse = nullptr;
 
-bool ParseLatLon(const std::string& s, MapPoint* out) {
+bool ParseMapPoint(const std::string& s, MapPoint* out) {
     const size_t comma = s.find(',');
     if (comma == std::string::npos) return false;
     char* end = nullptr;
@@ -1142,14 +1142,14 @@ bool CheckBrowse(const std::vector<std::string>& p, std::string* error) {
     bool ok = false;
     if (name == "browse") {
         ok = p.size() >= 2 && p.size() <= 4 && ParseInt(p[1], &n) && n >= 0 && n <= 4 &&
-             (p.size() < 3 || ParseLatLon(p[2], nullptr)) && (p.size() < 4 || (ParseInt(p[3], &n) && n > 0));
+             (p.size() < 3 || ParseMapPoint(p[2], nullptr)) && (p.size() < 4 || (ParseInt(p[3], &n) && n > 0));
         if (!ok) *error = "browse:MODE[:LAT,LON[:SCALE]] with MODE 0 to 4";
     } else if (name == "pointview") {
-        ok = (p.size() == 2 || p.size() == 3) && ParseLatLon(p[1], nullptr) &&
+        ok = (p.size() == 2 || p.size() == 3) && ParseMapPoint(p[1], nullptr) &&
              (p.size() < 3 || (ParseInt(p[2], &n) && n > 0));
         if (!ok) *error = "pointview:LAT,LON[:SCALE]";
     } else if (name == "linkset") {
-        ok = p.size() == 3 && ParseLatLon(p[1], nullptr) && ParseLatLon(p[2], nullptr);
+        ok = p.size() == 3 && ParseMapPoint(p[1], nullptr) && ParseMapPoint(p[2], nullptr);
         if (!ok) *error = "linkset:LAT,LON:LAT,LON";
     }
     return ok;
@@ -1168,13 +1168,13 @@ void OpenBrowse(const std::vector<std::string>& p) {
     int32_t scale = 10000;
     CtrlHostPage* page = nullptr;
     if (p[0] == "pointview") {
-        ParseLatLon(p[1], &centre);
+        ParseMapPoint(p[1], &centre);
         if (p.size() == 3) ParseInt(p[2], &scale);
         page = new CtrlHostPage(nullptr, centre, static_cast<uint32_t>(scale), 0);
     } else if (p[0] == "browse") {
         MapBrowseArgs args;
         ParseInt(p[1], &args.mode);
-        if (p.size() >= 3) ParseLatLon(p[2], &centre);
+        if (p.size() >= 3) ParseMapPoint(p[2], &centre);
         if (p.size() == 4) ParseInt(p[3], &scale);
         args.pickKind = 4;
         args.searchEnabled = true;
@@ -1183,8 +1183,8 @@ void OpenBrowse(const std::vector<std::string>& p) {
         page = new CtrlHostPage(nullptr, args);
     } else {
         MapPoint from, to;
-        ParseLatLon(p[1], &from);
-        ParseLatLon(p[2], &to);
+        ParseMapPoint(p[1], &from);
+        ParseMapPoint(p[2], &to);
         const std::vector<LinkRef> links = gBrowse->CarRoute(from, to);
         MapBrowseArgs args;
         args.mode = kBrowseModePreview;

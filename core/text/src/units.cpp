@@ -51,7 +51,7 @@ constexpr std::array<HeightStep, 22> kHeightSteps = {{{200, 6, 6},   {210, 6, 10
                                                       {490, 16, 0},  {990, 32, 5}}};
 
 template <size_t N>
-int LookUp(const std::array<Step, N>& table, int value) {
+int StepOf(const std::array<Step, N>& table, int value) {
     for (const Step& s : table) {
         if (s.first == value) return s.second;
     }
@@ -97,10 +97,10 @@ double MetresToMiles(double metres) { return metres * kMetresToMiles; }
 int YardsToMetres(int yards) { return Trunc(yards * kYardsToMetres); }
 int MetresToYards(int metres) { return Trunc(metres * kMetresToYards); }
 
-int MphToKmhStep10(int mph) { return LookUp(kMphToKmh10, mph); }
-int MphToKmhStep5(int mph) { return LookUp(kMphToKmh5, mph); }
-int KmhToMphStep10(int kmh) { return LookUp(kKmhToMph10, kmh); }
-int KmhToMphStep5(int kmh) { return LookUp(kKmhToMph5, kmh); }
+int MphToKmhStep10(int mph) { return StepOf(kMphToKmh10, mph); }
+int MphToKmhStep5(int mph) { return StepOf(kMphToKmh5, mph); }
+int KmhToMphStep10(int kmh) { return StepOf(kKmhToMph10, kmh); }
+int KmhToMphStep5(int kmh) { return StepOf(kKmhToMph5, kmh); }
 
 float FeetToMetres(float feet) {
     if (!(feet >= 9.0f && feet < 17.0f)) return 0.0f;

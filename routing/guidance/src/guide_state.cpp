@@ -24,7 +24,6 @@ constexpr uint16_t kCountryBelgium = 56;
 constexpr uint16_t kCountryNetherlands = 528;
 constexpr uint16_t kCountryUnitedStates = 840;
 constexpr uint8_t kMarkedStretchBit = 0x20;
-constexpr int32_t kSnapshotSpeed = 100000;
 
 bool Motorway(const RouteInstruction& in) { return (in.classInfo & 1) != 0; }
 

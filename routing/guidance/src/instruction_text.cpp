@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link_words.h"
 #include "nav/mapdb/guidance_info.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/link_places.h"
@@ -31,10 +32,6 @@ constexpr char kDirectionLetters[] = " ENOSW";
 constexpr int kMaxLinkNames = 31;
 
 size_t At(int i) { return static_cast<size_t>(i); }
-
-bool SameLink(const LinkRef& a, const LinkRef& b) {
-    return a.column == b.column && a.row == b.row && a.index() == b.index();
-}
 
 // The direction code the two nibbles of a road-number name give: both
 // equal, or only one of them set; 0 for none.

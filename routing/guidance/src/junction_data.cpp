@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "link_words.h"
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/manoeuvre.h"
@@ -10,12 +11,6 @@
 namespace nav {
 
 namespace {
-
-uint16_t Flip(uint16_t word) { return static_cast<uint16_t>(word ^ kDirMask); }
-
-bool SameLink(const LinkRef& a, const LinkRef& b) {
-    return a.column == b.column && a.row == b.row && a.index() == b.index();
-}
 
 bool IsRing(uint8_t byte) {
     const int k = byte & 0x0F;

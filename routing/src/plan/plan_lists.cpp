@@ -239,7 +239,7 @@ void AddCapped(std::vector<Entry>& list, size_t limit, const Entry& entry, bool 
 }
 
 template <typename Entry>
-bool InRange(const std::vector<Entry>& list, int index) {
+bool ValidIndex(const std::vector<Entry>& list, int index) {
     return index >= 0 && static_cast<size_t>(index) < list.size();
 }
 
@@ -320,17 +320,17 @@ bool RecentPlanList::Save() {
 }
 
 const PlanEntry* RecentPlanList::GetPlan(int index) const {
-    return InRange(plans_, index) ? &plans_[static_cast<size_t>(index)] : nullptr;
+    return ValidIndex(plans_, index) ? &plans_[static_cast<size_t>(index)] : nullptr;
 }
 
 bool RecentPlanList::ReplacePlan(int index, const PlanEntry& entry) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     plans_[static_cast<size_t>(index)] = entry;
     return true;
 }
 
 bool RecentPlanList::Remove(int index) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     plans_.erase(plans_.begin() + index);
     return true;
 }
@@ -338,25 +338,25 @@ bool RecentPlanList::Remove(int index) {
 void RecentPlanList::Add(const PlanEntry& entry, bool atEnd) { AddCapped(plans_, kMaxRecentPlans, entry, atEnd); }
 
 bool RecentPlanList::SetOptionWord(int index, uint16_t value) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     plans_[static_cast<size_t>(index)].optionWord = value;
     return true;
 }
 
 bool RecentPlanList::SetPlanFlag(int index, uint8_t value) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     plans_[static_cast<size_t>(index)].options[2] = value;
     return true;
 }
 
 bool RecentPlanList::SetOptionByte4(int index, uint8_t value) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     plans_[static_cast<size_t>(index)].options[1] = value;
     return true;
 }
 
 bool RecentPlanList::SetActive(int index, uint8_t active, int save) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     PlanEntry& e = plans_[static_cast<size_t>(index)];
     const bool changed = e.active != active;
     e.active = active;
@@ -366,14 +366,14 @@ bool RecentPlanList::SetActive(int index, uint8_t active, int save) {
 }
 
 bool RecentPlanList::SetStopState(int index, int stop, uint8_t state, int save) {
-    if (!InRange(plans_, index) || stop < 0 || stop >= kPlanStopSlots) return false;
+    if (!ValidIndex(plans_, index) || stop < 0 || stop >= kPlanStopSlots) return false;
     plans_[static_cast<size_t>(index)].stops[static_cast<size_t>(stop)].state = state;
     if (save != 0) Save();
     return true;
 }
 
 bool RecentPlanList::Deactivate(int index) {
-    if (!InRange(plans_, index)) return false;
+    if (!ValidIndex(plans_, index)) return false;
     PlanEntry& e = plans_[static_cast<size_t>(index)];
     e.active = 0;
     for (PlanStop& s : e.stops) s.state = kStopOpen;
@@ -398,17 +398,17 @@ bool OwnRouteList::Save() {
 }
 
 const OwnRouteEntry* OwnRouteList::GetRoute(int index) const {
-    return InRange(routes_, index) ? &routes_[static_cast<size_t>(index)] : nullptr;
+    return ValidIndex(routes_, index) ? &routes_[static_cast<size_t>(index)] : nullptr;
 }
 
 bool OwnRouteList::ReplaceRoute(int index, const OwnRouteEntry& entry) {
-    if (!InRange(routes_, index)) return false;
+    if (!ValidIndex(routes_, index)) return false;
     routes_[static_cast<size_t>(index)] = entry;
     return true;
 }
 
 bool OwnRouteList::Remove(int index) {
-    if (!InRange(routes_, index)) return false;
+    if (!ValidIndex(routes_, index)) return false;
     routes_.erase(routes_.begin() + index);
     return true;
 }
@@ -419,7 +419,7 @@ int OwnRouteList::Add(const OwnRouteEntry& entry, bool atEnd) {
 }
 
 bool OwnRouteList::SetActive(int index, uint8_t active, int save) {
-    if (!InRange(routes_, index)) return false;
+    if (!ValidIndex(routes_, index)) return false;
     OwnRouteEntry& e = routes_[static_cast<size_t>(index)];
     const bool changed = e.active != active;
     e.active = active;
@@ -429,14 +429,14 @@ bool OwnRouteList::SetActive(int index, uint8_t active, int save) {
 }
 
 bool OwnRouteList::SetPointState(int index, int point, uint8_t state, int save) {
-    if (!InRange(routes_, index) || point < 0 || point >= kOwnRoutePointSlots) return false;
+    if (!ValidIndex(routes_, index) || point < 0 || point >= kOwnRoutePointSlots) return false;
     routes_[static_cast<size_t>(index)].points[static_cast<size_t>(point)].state = state;
     if (save != 0) Save();
     return true;
 }
 
 bool OwnRouteList::Deactivate(int index) {
-    if (!InRange(routes_, index)) return false;
+    if (!ValidIndex(routes_, index)) return false;
     OwnRouteEntry& e = routes_[static_cast<size_t>(index)];
     e.active = 0;
     for (OwnRoutePoint& s : e.points) s.state = kStopOpen;

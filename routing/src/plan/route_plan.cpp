@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "link_words.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/mapdb/map_queries.h"
@@ -17,10 +18,6 @@ constexpr int32_t kUnmeasured = 50;
 
 LinkRef Directed(const LinkRef& l, uint16_t dir) {
     return LinkRef{l.column, l.row, static_cast<uint16_t>(l.index() | dir)};
-}
-
-bool SameLink(const LinkRef& a, const LinkRef& b) {
-    return a.column == b.column && a.row == b.row && a.index() == b.index();
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 #include "nav/screens/map/browse/ctrl_host_page.h"
 
 #include "nav/ui/toolkit.h"
+#include "screen_images.h"
 
 namespace nav {
 
 namespace {
 
 MapControlFactory* gFactory = nullptr;
-
-void ShowBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, gScreenWidth / 2, gScreenHeight / 2);
-}
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "nav/ui/text_button.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "screen_images.h"
 
 namespace nav {
 
@@ -38,11 +39,6 @@ constexpr int32_t kStartPinFrame = 16;
 constexpr int32_t kActionIconFrame = 15;
 constexpr int32_t kMenuItemFrame = 196;
 constexpr int32_t kMenuItemPressedFrame = 204;
-
-void ShowBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, gScreenWidth / 2, gScreenHeight / 2);
-}
 
 std::string Utf8Of(const std::u16string& s) {
     std::string out(s.size() * 3 + 1, '\0');

@@ -4,17 +4,9 @@
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "screen_images.h"
 
 namespace nav {
-
-namespace {
-
-void ShowBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, gScreenWidth / 2, gScreenHeight / 2);
-}
-
-}  // namespace
 
 MapPointView::MapPointView(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
                            MapPoint centre, uint32_t scale, int32_t heading,

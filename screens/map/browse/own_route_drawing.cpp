@@ -31,6 +31,7 @@
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/userdata/settings.h"
+#include "screen_images.h"
 
 namespace nav {
 
@@ -43,11 +44,6 @@ constexpr int32_t kRouteButtonFaces[kRouteButtonCount] = {268, 273, 270, -1};
 constexpr int32_t kLegKind = 1;
 constexpr int32_t kSearchFormMode = 7;
 constexpr int32_t kPinKeypadMode = 3;
-
-void ShowBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, gScreenWidth / 2, gScreenHeight / 2);
-}
 
 // A route button: its face picture centred on the bar, grey while the
 // button is disabled.

@@ -15,7 +15,7 @@ int HexValue(char c) {
     return 0;
 }
 
-std::string_view ValueOf(const XmlNode* attribute) {
+std::string_view AttributeValue(const XmlNode* attribute) {
     return attribute->text ? std::string_view(*attribute->text) : std::string_view();
 }
 
@@ -32,7 +32,7 @@ uint8_t TypeOf(std::string_view v) { return v == "TO" ? 1 : 0; }
 // fill, weight, anchor and size; with position also x and y.
 void ReadStyle(const XmlNode* element, JunctionTextStyle* style, bool withPosition) {
     for (const XmlNode* a = element->attributes; a; a = a->next) {
-        const std::string_view v = ValueOf(a);
+        const std::string_view v = AttributeValue(a);
         if (a->name == "fill") {
             ParseJunctionColour(v, &style->red, &style->green, &style->blue);
         } else if (a->name == "weight") {
@@ -62,7 +62,7 @@ std::string Attribute(const XmlNode* element, std::string_view name) {
 
 void ReadRect(const XmlNode* e, JunctionRect* r) {
     for (const XmlNode* a = e->attributes; a; a = a->next) {
-        const std::string_view v = ValueOf(a);
+        const std::string_view v = AttributeValue(a);
         if (a->name == "fill") {
             ParseJunctionColour(v, &r->fillRed, &r->fillGreen, &r->fillBlue);
         } else if (a->name == "stroke") {
@@ -90,13 +90,13 @@ void ReadShields(const XmlNode* e, JunctionPanel* p) {
         JunctionShield s;
         for (const XmlNode* a = c->attributes; a; a = a->next) {
             if (a->name == "icon") {
-                s.icon = ValueOf(a);
+                s.icon = AttributeValue(a);
                 s.present = 1;
             } else if (a->name == "type") {
-                s.type = TypeOf(ValueOf(a));
+                s.type = TypeOf(AttributeValue(a));
                 s.present = 1;
             } else if (a->name == "position") {
-                p->shieldsPosition = ParseJunctionPosition(ValueOf(a));
+                p->shieldsPosition = ParseJunctionPosition(AttributeValue(a));
             }
         }
         ReadTextChildren(c, &s.style, false);
@@ -107,7 +107,7 @@ void ReadShields(const XmlNode* e, JunctionPanel* p) {
 void ReadRows(const XmlNode* e, JunctionPanel* p) {
     // Only the first attribute is looked at.
     if (e->attributes && e->attributes->name == "position") {
-        p->rowsPosition = ParseJunctionPosition(ValueOf(e->attributes));
+        p->rowsPosition = ParseJunctionPosition(AttributeValue(e->attributes));
         p->rowsHasPosition = 1;
     }
     for (const XmlNode* c = e->firstChild; c; c = c->next) {
@@ -117,10 +117,10 @@ void ReadRows(const XmlNode* e, JunctionPanel* p) {
             JunctionShield& s = p->rowShield;
             for (const XmlNode* a = c->attributes; a; a = a->next) {
                 if (a->name == "icon") {
-                    s.icon = ValueOf(a);
+                    s.icon = AttributeValue(a);
                     s.present = 1;
                 } else if (a->name == "type") {
-                    s.type = TypeOf(ValueOf(a));
+                    s.type = TypeOf(AttributeValue(a));
                     if (s.type == 1) {
                         s.icon.clear();
                         s.present = 0;

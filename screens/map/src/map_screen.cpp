@@ -36,6 +36,7 @@
 #include "nav/ui/ui_clock.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/userdata/settings.h"
+#include "screen_images.h"
 
 namespace nav {
 
@@ -67,12 +68,6 @@ public:
     }
 };
 WindowPostSink gPostSink;
-
-int32_t ImageWidth(int32_t set, int32_t frame) {
-    int32_t w = 0, h = 0;
-    nav::GetImageSize(set, frame, w, h);
-    return w;
-}
 
 void CloseSet(int32_t& set) {
     if (set >= 0) CloseImageSet(set);

@@ -38,6 +38,7 @@
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/userdata/settings.h"
+#include "screen_images.h"
 
 namespace nav {
 
@@ -99,12 +100,6 @@ Page* MakeMapBrowse(const MapScreen::PageRequest& r) {
 constexpr std::array<MapScreen::PageMaker, MapScreen::kPageKinds> kBuiltInPages = {
     &MakeMainMenu, &MakeMusicPlayer, &MakeTrafficList, &MakePosition, &MakeMapBrowse};
 std::array<MapScreen::PageMaker, MapScreen::kPageKinds> gPageMakers = kBuiltInPages;
-
-int32_t ImageWidth(int32_t set, int32_t frame) {
-    int32_t w = 0, h = 0;
-    nav::GetImageSize(set, frame, w, h);
-    return w;
-}
 
 int32_t FirstButton(const VolumeBarItem& v, int32_t x, int32_t y) {
     if (!PointInRect({v.x(), v.y(), v.width(), v.height()}, x, y)) return -1;

@@ -16,9 +16,9 @@
 namespace nav {
 namespace {
 
-constexpr uint16_t kWhite = Display::PackColour(255, 255, 255);
-constexpr uint16_t kBlack = Display::PackColour(0, 0, 0);
-constexpr uint16_t kBlue = Display::PackColour(82, 178, 252);
+constexpr uint16_t kPanelWhite = Display::PackColour(255, 255, 255);
+constexpr uint16_t kPanelBlack = Display::PackColour(0, 0, 0);
+constexpr uint16_t kPanelBlue = Display::PackColour(82, 178, 252);
 constexpr int kPanelTextSteps = 4;
 constexpr int kNearTextUnits = 128;
 constexpr int kNearDistanceUnits = 20;
@@ -50,19 +50,19 @@ void NaviScreen::FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t
     switch (kind) {
         case 0:
             SetColour(Display::PackColour(210, 210, 210));
-            FillGradientAlpha(x, y, w, h, kBlack, 3, 85, 100);
+            FillGradientAlpha(x, y, w, h, kPanelBlack, 3, 85, 100);
             break;
         case 1:
             SetColour(Display::PackColour(235, 235, 235));
             FillRectAlpha(x, y, w, h, 75, 100);
             break;
         case 2:
-            SetColour(kBlack);
+            SetColour(kPanelBlack);
             FillRectAlpha(x, y, w, h, 80, 100);
             break;
         case 3:
-            SetColour(kWhite);
-            FillGradientAlpha(x, y, w, h, kBlack, 3, 85, 100);
+            SetColour(kPanelWhite);
+            FillGradientAlpha(x, y, w, h, kPanelBlack, 3, 85, 100);
             break;
         default:
             break;
@@ -71,9 +71,9 @@ void NaviScreen::FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t
 
 void NaviScreen::DrawStreetBoxFrame(int kind, int32_t x, int32_t y, int32_t w, int32_t h) {
     const bool wide = width() == 800;
-    SetColour(kBlack);
+    SetColour(kPanelBlack);
     FillRectAlpha(x, y, w, h, 70, 100);
-    SetColour(kWhite);
+    SetColour(kPanelWhite);
     DrawRect(x, y, w, h);
     auto across = [&](int32_t dy) { DrawHLine(x, x + w - 1, y + dy); };
     if (kind == 0) across(wide ? 90 : 61);
@@ -145,7 +145,7 @@ void NaviScreen::DrawGuidancePanel() {
     const int kind = FormatDistance(m.distance, units, false, m.exitFlag != 0, &number, &unit);
     if (!near) {
         FillPanelBox(2, X, Y + l.arrowHeight, D, l.textHeight - 7);
-        SetColour(kWhite);
+        SetColour(kPanelWhite);
         const bool word = kind == kDistanceNear;
         const std::u16string text = Widen(word ? number : number + " " + unit);
         const int32_t size = word ? l.wordFont : l.numberFont;
@@ -198,9 +198,9 @@ void NaviScreen::DrawGuidancePanel() {
         });
         const int32_t w = std::min(Measure(line, boldFont, size, narrow), W - 28);
         const int32_t bx = (W - w - 14) / 2;
-        SetColour(kWhite);
-        FillGradientAlpha(bx, 1, w + 14, l.bandHeight, kBlack, 3, 75, 100);
-        SetColour(kWhite);
+        SetColour(kPanelWhite);
+        FillGradientAlpha(bx, 1, w + 14, l.bandHeight, kPanelBlack, 3, 75, 100);
+        SetColour(kPanelWhite);
         DrawTextW(bx + 7, wide ? 18 : 11, line.data(), static_cast<int32_t>(line.size()), boldFont);
         SetFontSize(boldFont, size, size);
         return;
@@ -229,7 +229,7 @@ void NaviScreen::DrawGuidancePanel() {
         lineY = boxY;
     }
     FillPanelBox(0, X, boxY, D, boxH);
-    SetColour(kWhite);
+    SetColour(kPanelWhite);
     int32_t y = lineY;
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::u16string& t = texts[i];
@@ -270,13 +270,13 @@ void NaviScreen::DrawStreetBox(bool lifted) {
         if (w <= f) {
             const int32_t top = bottom - textArea;
             DrawStreetBoxFrame(1, x, top, f, textArea);
-            SetColour(kWhite);
+            SetColour(kPanelWhite);
             SetFontSize(boldFont, std::max(1, textSize - narrow), textSize);
             DrawTextW(x + (f - w) / 2 + 1, top + 2, text.data(), static_cast<int32_t>(text.size()), boldFont);
         } else {
             const int32_t top = bottom - textArea - 20;
             DrawStreetBoxFrame(2, x, top, f, textArea + 20);
-            SetColour(kWhite);
+            SetColour(kPanelWhite);
             const TextSplit split = WrapText(text, m.splits[0], f - 4, steps, measure);
             int32_t tw = 0, th = 0;
             SetFontSize(boldFont, textSize, textSize);
@@ -298,7 +298,7 @@ void NaviScreen::DrawStreetBox(bool lifted) {
     auto measureNumber = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, numberSize, n); };
     const int32_t narrow = NarrowToFit(text, f, steps, numberSize, measureNumber);
     const int32_t lineY = bottom - textArea + (wide ? 50 : 26);
-    SetColour(kWhite);
+    SetColour(kPanelWhite);
     DrawCentred(text, boldFont, numberSize, narrow, x, f, lineY, x);
     if (kind == kDistanceNumber && !unit.empty()) {
         const int32_t unitSize = wide ? 30 : 16;
@@ -313,7 +313,7 @@ void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour,
     const int32_t w = metric ? nextStopWidthMetric : nextStopWidthImperial;
     const int32_t left = width() - w - 1;
     const int32_t y = nextStopY;
-    SetColour(kBlack);
+    SetColour(kPanelBlack);
     FillRect(left, y, w, nextStopHeight);
 
     char caption[96];
@@ -321,7 +321,7 @@ void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour,
     std::snprintf(caption, sizeof caption, "%s %d/%d", word != nullptr ? word : "", stop + 1, stops);
     const int32_t captionSize = wide ? 22 : 12;
     SetFontSize(boldFont, captionSize, captionSize);
-    SetColour(kWhite);
+    SetColour(kPanelWhite);
     DrawText(left + 7, y + 3, caption, static_cast<int32_t>(std::strlen(caption)), boldFont);
     DrawImage(left + 7, y + (wide ? 33 : 23), gServiceIconSet, 1);
 
@@ -333,18 +333,18 @@ void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour,
     const int32_t numberSize = wide ? 30 : 20;
     const int32_t unitSize = wide ? 20 : 12;
     SetFontSize(boldFont, numberSize, numberSize);
-    SetColour(kBlue);
+    SetColour(kPanelBlue);
     DrawText(tx, base, number.c_str(), static_cast<int32_t>(number.size()), boldFont);
     int32_t nw = 0, nh = 0;
     MeasureText(number.c_str(), static_cast<int32_t>(number.size()), boldFont, &nw, &nh);
     SetFontSize(boldFont, unitSize, unitSize);
-    SetColour(kWhite);
+    SetColour(kPanelWhite);
     DrawText(tx + nw + (wide ? 5 : 0), base + 7, unit.c_str(), static_cast<int32_t>(unit.size()), boldFont);
 
     if (nextStopTime <= 0) return;
     const int32_t ty = base + (wide ? 30 : 20);
     SetFontSize(boldFont, numberSize, numberSize);
-    SetColour(kBlue);
+    SetColour(kPanelBlue);
     if (options_.remainingTime) {
         const std::string t = RemainingTimeText(nextStopTime);
         DrawText(tx, ty, t.c_str(), static_cast<int32_t>(t.size()), boldFont);
@@ -360,7 +360,7 @@ void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour,
         const char* suffix = GetText(t.morning ? 95 : 96);
         if (suffix != nullptr) {
             SetFontSize(boldFont, unitSize, unitSize);
-            SetColour(kWhite);
+            SetColour(kPanelWhite);
             DrawText(tx + cw + 5, ty + 7 + (wide ? 2 : 0), suffix, static_cast<int32_t>(std::strlen(suffix)), boldFont);
         }
     }

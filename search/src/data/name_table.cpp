@@ -12,7 +12,7 @@ namespace nav::search {
 
 namespace {
 
-constexpr uint64_t kCountsAt = 512;
+constexpr uint64_t kNameCountsAt = 512;
 constexpr uint64_t kTablesAt = 528;
 
 }  // namespace
@@ -25,7 +25,7 @@ int NameTable::Open(MapDb* db) {
     uint8_t head[18];
     uint8_t counts[16];
     if (!ReadExactAt(*stream_, 0, head, sizeof head) || GetU16le(head + 16) != kMagic ||
-        !ReadExactAt(*stream_, kCountsAt, counts, sizeof counts)) {
+        !ReadExactAt(*stream_, kNameCountsAt, counts, sizeof counts)) {
         Close();
         return kMapErrFormat;
     }

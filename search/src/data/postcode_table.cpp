@@ -13,7 +13,7 @@ namespace nav::search {
 
 namespace {
 
-constexpr uint64_t kCountsAt = 512;
+constexpr uint64_t kPostcodeCountsAt = 512;
 constexpr uint64_t kFlagsAt = 518;
 
 // Bytes of one stored number for a count of digits in all.
@@ -42,7 +42,7 @@ int PostcodeTable::Open(MapDb* db) {
     uint8_t head[18];
     uint8_t counts[2];
     if (!ReadExactAt(*stream_, 0, head, sizeof head) || GetU16le(head + 16) != kMagic ||
-        !ReadExactAt(*stream_, kCountsAt, counts, sizeof counts)) {
+        !ReadExactAt(*stream_, kPostcodeCountsAt, counts, sizeof counts)) {
         Close();
         return kMapErrFormat;
     }

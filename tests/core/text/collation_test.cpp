@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "compare_sign.h"
 #include "nav/text/text.h"
 
 namespace nav {
 namespace {
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+using test::Sign;
 
 std::string Utf8(std::u16string_view s) {
     std::string out(s.size() * 3 + 1, '\0');

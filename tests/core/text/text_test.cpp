@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "compare_sign.h"
+
 namespace nav {
 namespace {
 
@@ -306,7 +308,7 @@ TEST(CompareU16ArraysN, LimitAndLengthRule) {
     }
 }
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+using test::Sign;
 
 TEST(CompareUtf16N, CodePointOrderWithinTheLimit) {
     const CompareCase cases[] = {

@@ -26,7 +26,7 @@ namespace {
 using test::kBextPath;
 using test::kExtPath;
 
-std::vector<uint8_t> CounterBlock(uint32_t value) {
+std::vector<uint8_t> RepeatedCounterBlock(uint32_t value) {
     std::vector<uint8_t> b(kHomeOfficeBlock.size, 0);
     // The counter repeated over the content: a torn block cannot pass as
     // a whole one even if its CRC happened to match.
@@ -35,7 +35,7 @@ std::vector<uint8_t> CounterBlock(uint32_t value) {
     return b;
 }
 
-bool LoadCounter(UserDataStore& store, uint32_t* value) {
+bool LoadRepeatedCounter(UserDataStore& store, uint32_t* value) {
     std::vector<uint8_t> b(kHomeOfficeBlock.size);
     if (LoadBlock(store, kHomeOfficeBlock, BlockVersions{}, b) < 0) return false;
     std::memcpy(value, b.data() + 26, 4);
@@ -62,7 +62,7 @@ Settings MakeSettings(UserDataStore* store) {
         if (::write(fd, &v, sizeof v) != sizeof v) ::_exit(5);
         settings.SetTuner(0, static_cast<uint16_t>(v));
         if (!settings.Save()) ::_exit(6);
-        if (!store.SaveBlock(0, kHomeOfficeBlock.offset, CounterBlock(v))) ::_exit(7);
+        if (!store.SaveBlock(0, kHomeOfficeBlock.offset, RepeatedCounterBlock(v))) ::_exit(7);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(PowerLossTest, EveryBlockIsItsNewOrPreviousValueAfterAKill) {
         ASSERT_TRUE(store.Open(kExtPath, kBextPath));
         Settings settings(&store, 88, 98, 6, 5241, 0, 1, 10, 0);
         ASSERT_TRUE(settings.SetDefaults());
-        ASSERT_TRUE(store.SaveBlock(0, kHomeOfficeBlock.offset, CounterBlock(0)));
+        ASSERT_TRUE(store.SaveBlock(0, kHomeOfficeBlock.offset, RepeatedCounterBlock(0)));
     }
     std::mt19937 rng(20261214);
     constexpr int kRounds = 24;
@@ -176,7 +176,7 @@ TEST_F(PowerLossTest, EveryBlockIsItsNewOrPreviousValueAfterAKill) {
             ASSERT_TRUE(store.Open(kExtPath, kBextPath));
             Settings settings = MakeSettings(&store);
             ASSERT_TRUE(settings.Load()) << "settings lost";
-            ASSERT_TRUE(LoadCounter(store, &counter)) << "counter block lost or torn";
+            ASSERT_TRUE(LoadRepeatedCounter(store, &counter)) << "counter block lost or torn";
             tuner = settings.TunerFrequency();
         }
         // The loads repaired the torn twin (the store is closed, so the

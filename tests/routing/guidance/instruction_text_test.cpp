@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../guidance_fixture.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/guidance/instruction_text.h"
@@ -36,37 +37,35 @@
 namespace nav {
 namespace {
 
-struct P {
-    double east = 0, north = 0;
-};
+using guidetest::P;
 
-struct Geo {
+struct LatLon {
     double lat = 0, lon = 0;
 };
 
-Geo GeoOf(P p) {
+LatLon GeoOf(P p) {
     constexpr double kLat = 45.015, kLon = 7.012;
     return {kLat + p.north / 111320.0, kLon + p.east / (111320.0 * std::cos(kLat * M_PI / 180))};
 }
 
 using Tags = std::vector<std::pair<std::string, std::string>>;
 
-struct Way {
+struct NumberedWay {
     int64_t id;
     std::vector<int> nodes;
     Tags tags;
 };
 
-std::string Osm(const std::map<int, P>& nodes, const std::vector<Way>& ways) {
+std::string NumberedWaysOsm(const std::map<int, P>& nodes, const std::vector<NumberedWay>& ways) {
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
     char line[160];
     for (const auto& [id, p] : nodes) {
-        const Geo g = GeoOf(p);
+        const LatLon g = GeoOf(p);
         std::snprintf(line, sizeof line, "  <node id=\"%d\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id, g.lat,
                       g.lon);
         s += line;
     }
-    for (const Way& w : ways) {
+    for (const NumberedWay& w : ways) {
         s += "  <way id=\"" + std::to_string(w.id) + "\" version=\"1\">\n";
         for (int n : w.nodes) s += "    <nd ref=\"" + std::to_string(n) + "\"/>\n";
         for (const auto& [k, v] : w.tags) s += "    <tag k=\"" + k + "\" v=\"" + v + "\"/>\n";
@@ -107,13 +106,13 @@ private:
 };
 
 // A card of a fixture with the readers guidance uses.
-class Card {
+class InstructionCard {
 public:
-    Card(const std::map<int, P>& nodes, const std::vector<Way>& ways) : nodes_(nodes) {
+    InstructionCard(const std::map<int, P>& nodes, const std::vector<NumberedWay>& ways) : nodes_(nodes) {
         const std::string osm = (dir_.path() / "map.osm").string();
         {
             std::filesystem::create_directories(dir_.path());
-            std::ofstream(osm) << Osm(nodes, ways);
+            std::ofstream(osm) << NumberedWaysOsm(nodes, ways);
         }
         std::string error;
         cardbuilder::OsmCardOptions options;
@@ -139,7 +138,7 @@ public:
         EXPECT_TRUE(ok_);
         gr_ = {&readers_.roads, &readers_.guidance, &readers_.linkNames, &readers_.roadNames, &refs_};
     }
-    ~Card() {
+    ~InstructionCard() {
         refs_.Close();
         readers_.Close();
         db_.Close();
@@ -151,7 +150,7 @@ public:
     // The link between two fixture nodes, travelled from a to b.
     LinkRef Link(int a, int b) {
         const P pa = nodes_.at(a), pb = nodes_.at(b);
-        const Geo g = GeoOf({pa.east + 0.4 * (pb.east - pa.east), pa.north + 0.4 * (pb.north - pa.north)});
+        const LatLon g = GeoOf({pa.east + 0.4 * (pb.east - pa.east), pa.north + 0.4 * (pb.north - pa.north)});
         MapPoint p;
         DegreesToMap(g.lon, g.lat, &p);
         struct {
@@ -162,7 +161,7 @@ public:
         std::vector<DegreePoint> line;
         EXPECT_EQ(0, v.LoadTile(s.link.column, s.link.row));
         EXPECT_GE(v.GetLinkPolylineDegrees(s.link.index(), &line), 2);
-        const Geo ga = GeoOf(pa);
+        const LatLon ga = GeoOf(pa);
         auto d = [&](const DegreePoint& q) { return std::hypot(q.lonDeg - ga.lon, q.latDeg - ga.lat); };
         const bool forward = line.empty() || d(line.front()) <= d(line.back());
         return LinkRef{s.link.column, s.link.row,
@@ -225,8 +224,8 @@ ManoeuvreRecord At(const Route& route, int index, uint8_t code) {
 // A motorway exit (1-2-3) onto a signposted ramp (2-5) that ends at a
 // numbered road (6-5-7); past it the road goes on unnamed (7-8) into a
 // named lane (8-9). Side roads at 7 and 8 make both junctions.
-Card& Exit() {
-    static Card* card = new Card(
+InstructionCard& Exit() {
+    static InstructionCard* card = new InstructionCard(
         {{1, {0, 0}}, {2, {600, 0}}, {3, {1200, 0}}, {4, {800, -100}}, {5, {1000, -200}}, {6, {700, -300}},
          {7, {1400, -200}}, {8, {1600, -200}}, {9, {1800, -200}}, {10, {1600, 0}},
          {11, {1400, -400}}},
@@ -248,7 +247,7 @@ Card& Exit() {
 TEST(InstructionText, SignpostsOfAMotorwayExit) {
     Texts texts;
     SetUiLanguage(0);
-    Card& c = Exit();
+    InstructionCard& c = Exit();
     ASSERT_TRUE(c.ok());
     const auto route = c.MakeRoute({1, 2, 5, 7, 8, 9});
     ManoeuvreRecord exit = At(*route, 0, kInstrExitRight);
@@ -274,7 +273,7 @@ TEST(InstructionText, SignpostsOfAMotorwayExit) {
 TEST(InstructionText, NamesOfTheRoadEntered) {
     Texts texts;
     SetUiLanguage(0);
-    Card& c = Exit();
+    InstructionCard& c = Exit();
     ASSERT_TRUE(c.ok());
     const auto route = c.MakeRoute({1, 2, 5, 7, 8, 9});
     // At the ramp's end onto the numbered road: its number, then its name.
@@ -294,7 +293,7 @@ TEST(InstructionText, NamesOfTheRoadEntered) {
 
 TEST(InstructionText, RoundaboutOrdinalsInEachLanguage) {
     Texts texts;
-    Card& c = Exit();
+    InstructionCard& c = Exit();
     ASSERT_TRUE(c.ok());
     const auto route = c.MakeRoute({1, 2, 5, 7, 8, 9});
     struct Case {
@@ -330,17 +329,17 @@ TEST(InstructionText, RoundaboutOrdinalsInEachLanguage) {
 // past an unnamed link), its letter and direction; nothing when the
 // manoeuvre link carries the same number; an unnamed ring ends the walk.
 TEST(InstructionText, RoadNumberOfTheJoinedRoad) {
-    Card c({{1, {0, 0}}, {2, {300, 0}}, {3, {600, 0}}, {4, {900, 0}}, {5, {600, 300}}, {6, {600, -300}},
-            {20, {0, 600}}, {21, {200, 600}}, {22, {200, 800}}, {23, {0, 800}}, {30, {900, 300}}, {31, {1200, 300}},
-            {32, {1500, 300}}},
-           {{920, {1, 2}, {{"highway", "trunk"}, {"ref", "95A N"}}},
-            {921, {2, 3}, {{"highway", "trunk"}}},
-            {922, {3, 4}, {{"highway", "trunk"}, {"ref", "12"}}},
-            {923, {5, 3}, {{"highway", "primary"}, {"ref", "95A N"}}},
-            {924, {3, 6}, {{"highway", "primary"}}},
-            {925, {20, 21, 22, 23, 20}, {{"highway", "residential"}}},
-            {926, {30, 31}, {{"highway", "trunk"}, {"ref", "95AB E"}}},
-            {927, {31, 32}, {{"highway", "trunk"}, {"ref", "I 7 S"}}}});
+    InstructionCard c({{1, {0, 0}}, {2, {300, 0}}, {3, {600, 0}}, {4, {900, 0}}, {5, {600, 300}},
+                       {6, {600, -300}}, {20, {0, 600}}, {21, {200, 600}}, {22, {200, 800}}, {23, {0, 800}},
+                       {30, {900, 300}}, {31, {1200, 300}}, {32, {1500, 300}}},
+                      {{920, {1, 2}, {{"highway", "trunk"}, {"ref", "95A N"}}},
+                       {921, {2, 3}, {{"highway", "trunk"}}},
+                       {922, {3, 4}, {{"highway", "trunk"}, {"ref", "12"}}},
+                       {923, {5, 3}, {{"highway", "primary"}, {"ref", "95A N"}}},
+                       {924, {3, 6}, {{"highway", "primary"}}},
+                       {925, {20, 21, 22, 23, 20}, {{"highway", "residential"}}},
+                       {926, {30, 31}, {{"highway", "trunk"}, {"ref", "95AB E"}}},
+                       {927, {31, 32}, {{"highway", "trunk"}, {"ref", "I 7 S"}}}});
     ASSERT_TRUE(c.ok());
     struct Case {
         int from, at, to;
@@ -374,25 +373,27 @@ TEST(InstructionText, RoadNumberOfTheJoinedRoad) {
 TEST(InstructionText, LanesBeforeTheTurn) {
     std::string wide = "left";
     for (int k = 1; k < 18; ++k) wide += "|through";
-    Card c({{1, {0, 0}}, {2, {400, 0}}, {3, {400, 300}}, {4, {800, 0}}, {5, {400, -300}},
-            {11, {0, 1000}}, {12, {400, 1000}}, {13, {400, 1300}}, {14, {800, 1000}}, {15, {400, 700}},
-            {21, {0, 2000}}, {22, {400, 2000}}, {23, {400, 2300}}, {24, {800, 2000}},
-            {31, {0, 3000}}, {32, {400, 3000}}, {33, {800, 3000}}, {34, {400, 3300}}},
-           {{930, {1, 2}, {{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", "left|through|through;right"}}},
-            {931, {2, 3}, {{"highway", "primary"}}},
-            {932, {2, 4}, {{"highway", "primary"}}},
-            {933, {2, 5}, {{"highway", "primary"}}},
-            // Drawn from the junction back: the lanes of travel are the backward ones.
-            {934, {12, 11}, {{"highway", "primary"}, {"turn:lanes:backward", "left|through|right"}}},
-            {935, {12, 13}, {{"highway", "primary"}}},
-            {936, {12, 14}, {{"highway", "primary"}}},
-            {937, {12, 15}, {{"highway", "primary"}}},
-            {938, {21, 22}, {{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", wide}}},
-            {939, {22, 23}, {{"highway", "primary"}}},
-            {940, {22, 24}, {{"highway", "primary"}}},
-            {941, {31, 32}, {{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", "through|through"}}},
-            {942, {32, 33}, {{"highway", "primary"}}},
-            {943, {32, 34}, {{"highway", "primary"}}}});
+    InstructionCard c({{1, {0, 0}}, {2, {400, 0}}, {3, {400, 300}}, {4, {800, 0}}, {5, {400, -300}},
+                       {11, {0, 1000}}, {12, {400, 1000}}, {13, {400, 1300}}, {14, {800, 1000}}, {15, {400, 700}},
+                       {21, {0, 2000}}, {22, {400, 2000}}, {23, {400, 2300}}, {24, {800, 2000}},
+                       {31, {0, 3000}}, {32, {400, 3000}}, {33, {800, 3000}}, {34, {400, 3300}}},
+                      {{930,
+                        {1, 2},
+                        {{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", "left|through|through;right"}}},
+                       {931, {2, 3}, {{"highway", "primary"}}},
+                       {932, {2, 4}, {{"highway", "primary"}}},
+                       {933, {2, 5}, {{"highway", "primary"}}},
+                       // Drawn from the junction back: the lanes of travel are the backward ones.
+                       {934, {12, 11}, {{"highway", "primary"}, {"turn:lanes:backward", "left|through|right"}}},
+                       {935, {12, 13}, {{"highway", "primary"}}},
+                       {936, {12, 14}, {{"highway", "primary"}}},
+                       {937, {12, 15}, {{"highway", "primary"}}},
+                       {938, {21, 22}, {{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", wide}}},
+                       {939, {22, 23}, {{"highway", "primary"}}},
+                       {940, {22, 24}, {{"highway", "primary"}}},
+                       {941, {31, 32}, {{"highway", "primary"}, {"oneway", "yes"}, {"turn:lanes", "through|through"}}},
+                       {942, {32, 33}, {{"highway", "primary"}}},
+                       {943, {32, 34}, {{"highway", "primary"}}}});
     ASSERT_TRUE(c.ok());
 
     struct Case {
@@ -448,11 +449,11 @@ TEST(InstructionText, LanesBeforeTheTurn) {
 // A tunnel link is marked for dead reckoning and still counts as plain for
 // the texts: the name behind it is found.
 TEST(InstructionText, TunnelIsMarkedAndPlain) {
-    Card c({{1, {0, 0}}, {2, {300, 0}}, {3, {600, 0}}, {4, {900, 0}}, {5, {300, 300}}},
-           {{950, {1, 2}, {{"highway", "primary"}, {"name", "Uferstraße"}}},
-            {951, {5, 2}, {{"highway", "primary"}}},
-            {952, {2, 3}, {{"highway", "primary"}, {"tunnel", "yes"}}},
-            {953, {3, 4}, {{"highway", "primary"}, {"name", "Tunnelstraße"}}}});
+    InstructionCard c({{1, {0, 0}}, {2, {300, 0}}, {3, {600, 0}}, {4, {900, 0}}, {5, {300, 300}}},
+                      {{950, {1, 2}, {{"highway", "primary"}, {"name", "Uferstraße"}}},
+                       {951, {5, 2}, {{"highway", "primary"}}},
+                       {952, {2, 3}, {{"highway", "primary"}, {"tunnel", "yes"}}},
+                       {953, {3, 4}, {{"highway", "primary"}, {"name", "Tunnelstraße"}}}});
     ASSERT_TRUE(c.ok());
     const LinkRef tunnel = c.Link(2, 3);
     ASSERT_EQ(0, c.view().LoadTileForLink(tunnel));

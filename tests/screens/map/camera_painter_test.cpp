@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive_fixture.h"
+#include "drawn_icon.h"
 #include "nav/render/map_frame.h"
 #include "nav/render/map_painter.h"
 #include "nav/screens/map/camera_painter.h"
@@ -15,10 +16,7 @@
 namespace nav {
 namespace {
 
-struct Icon {
-    MapIconStyle style;
-    PixelPoint at;
-};
+using test::Icon;
 
 class IconLog final : public MapPainter {
 public:

@@ -20,6 +20,9 @@
 
 namespace nav::test {
 
+// The grey of the junction bitmaps the tests write.
+inline const uint16_t kGrey = PackRgb565(96, 96, 96);
+
 struct PngSpec {
     int width = 1, height = 1;
     int colourType = PNG_COLOR_TYPE_RGB;

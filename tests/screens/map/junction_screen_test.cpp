@@ -16,6 +16,7 @@
 #include "nav/screens/map/widget_state.h"
 #include "nav/test/road_sketch.h"
 #include "nav/test/route_card.h"
+#include "screen_size.h"
 #include "test_styles.h"
 #include "toolkit_fixture.h"
 
@@ -32,11 +33,6 @@ public:
     SignpostInfo info;
 };
 
-struct ScreenSize {
-    int32_t w, h;
-};
-
-const uint16_t kGrey = PackRgb565(96, 96, 96);
 const uint16_t kBlue = PackRgb565(0, 0, 255);
 
 class JunctionScreenTest : public ToolkitFixture, public ::testing::WithParamInterface<ScreenSize> {

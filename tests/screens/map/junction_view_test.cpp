@@ -7,9 +7,8 @@
 namespace nav {
 namespace {
 
+using test::kGrey;
 using test::Solid;
-
-const uint16_t kGrey = PackRgb565(96, 96, 96);
 
 class JunctionViewTest : public test::JunctionFixture {
 protected:

@@ -11,11 +11,13 @@
 
 #include "nav/screens/map/widgets/lane_bar.h"
 #include "recording_drawer.h"
+#include "review_png.h"
 
 namespace nav {
 namespace {
 
 using Line = std::vector<PixelPoint>;
+using test::WritePng;
 
 std::string Str(const Line& l) {
     std::string s;
@@ -158,21 +160,6 @@ TEST(LaneBar, RowAndLaneCountsAreClamped) {
     EXPECT_EQ(8 * 20 + 8, p.boxWidth);
     ASSERT_EQ(1u, p.green.size());
     EXPECT_EQ(6u, p.green[0].size());  // three rows
-}
-
-void WritePng(const std::filesystem::path& file, const std::vector<uint16_t>& px, int w, int h) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    for (size_t k = 0; k < px.size(); ++k) {
-        rgb[3 * k] = static_cast<uint8_t>(ExpandRed8(px[k]));
-        rgb[3 * k + 1] = static_cast<uint8_t>(ExpandGreen8(px[k]));
-        rgb[3 * k + 2] = static_cast<uint8_t>(ExpandBlue8(px[k]));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr)) << file;
 }
 
 TEST(LaneBar, PicturesForReview) {

@@ -30,7 +30,7 @@
 namespace nav::test {
 namespace {
 
-class StandInEngine final : public NaviEngine {
+class UnguidedStandInEngine final : public NaviEngine {
 public:
     bool HasRoute() override { return hasRoute; }
     bool IsGuiding() override { return false; }
@@ -206,7 +206,7 @@ protected:
         TapCentre(top->closeButton());
     }
 
-    StandInEngine engine_;
+    UnguidedStandInEngine engine_;
     SharedState state_;
     Settings settings_{nullptr, 88, 98, 6, 5241, 0, 1, 10, 0};
     MapScreen* screen_ = nullptr;

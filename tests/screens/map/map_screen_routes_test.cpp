@@ -25,6 +25,7 @@
 #include "nav/screens/map/last_route_record.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/test/data_path.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/user_data_store.h"
@@ -36,11 +37,6 @@ namespace {
 using guidetest::Geo;
 using guidetest::Map;
 using guidetest::P;
-
-std::string DataPath(const std::string& file) {
-    const char* root = std::getenv("NAV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + file;
-}
 
 // Fixes handed to the engine one at a time.
 class QueueSource : public FixSource {
@@ -72,7 +68,7 @@ private:
     std::deque<GpsFix> q_;
 };
 
-std::vector<ArchiveSet> ScreenSets() {
+std::vector<ArchiveSet> RouteScreenSets() {
     std::vector<ArchiveSet> sets = FixtureSets();
     ArchiveSet deco{"MAPDECO", {}};
     for (int f = 0; f <= 37; ++f) deco.frames.push_back(SolidFrame(12, 12, FrameColour(f + 300)));
@@ -152,7 +148,7 @@ protected:
         ASSERT_TRUE(TheTown().ok);
         SetUpScreen(480, 272);
         archive_.reset();
-        archive_ = std::make_unique<ScopedArchive>(ScreenSets());
+        archive_ = std::make_unique<ScopedArchive>(RouteScreenSets());
         gMenuImageSet = OpenImageSet("MENU");
         gCommonImageSet = OpenImageSet("COMMON");
         session_ = std::make_unique<guidetest::Session>(TheTown().dir.path().string() + "/card");

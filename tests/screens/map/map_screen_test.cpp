@@ -36,7 +36,7 @@ public:
     bool hasRoute = false;
 };
 
-class CountingObserver final : public RenderObserver {
+class PointNotingObserver final : public RenderObserver {
 public:
     void BeforeDraw(const RenderRequest& r) override {
         last = r.mapPoint;
@@ -125,7 +125,7 @@ protected:
     StandInEngine engine_;
     SharedState state_;
     std::vector<std::string> log_;
-    CountingObserver observer_;
+    PointNotingObserver observer_;
     int64_t now_ = 1000;
     const MapPoint start_{1000, 1000};
     MapScreen* screen_ = nullptr;

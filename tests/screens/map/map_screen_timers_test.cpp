@@ -147,7 +147,7 @@ public:
     Route route;
 };
 
-std::vector<ArchiveSet> ScreenSets() {
+std::vector<ArchiveSet> TimerScreenSets() {
     std::vector<ArchiveSet> sets = FixtureSets();
     ArchiveSet deco{"MAPDECO", {}};
     for (int f = 0; f <= 37; ++f) deco.frames.push_back(SolidFrame(12, 12, FrameColour(f + 300)));
@@ -189,7 +189,7 @@ protected:
     void Make() {
         SetUpScreen(800, 480);
         archive_.reset();
-        archive_ = std::make_unique<ScopedArchive>(ScreenSets());
+        archive_ = std::make_unique<ScopedArchive>(TimerScreenSets());
         gMenuImageSet = OpenImageSet("MENU");
         gCommonImageSet = OpenImageSet("COMMON");
         cardbuilder::StringArcLanguage en;

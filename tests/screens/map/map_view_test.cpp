@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "counting_observer.h"
 #include "nav/render/map_renderer.h"
 #include "nav/test/road_card.h"
 #include "test_styles.h"
@@ -16,12 +17,6 @@
 
 namespace nav::test {
 namespace {
-
-class CountingObserver final : public RenderObserver {
-public:
-    void BeforeDraw(const RenderRequest&) override { ++draws; }
-    std::atomic<int> draws{0};
-};
 
 class MapViewTest : public ToolkitFixture {
 protected:

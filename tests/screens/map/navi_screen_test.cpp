@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include "counting_observer.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/render/map_renderer.h"
 #include "nav/routing/navi_engine.h"
@@ -24,7 +25,7 @@
 namespace nav::test {
 namespace {
 
-class StandInEngine final : public NaviEngine {
+class RouteStandInEngine final : public NaviEngine {
 public:
     bool HasRoute() override { return route != nullptr; }
     const Route* GetCurrentRoute(RouteTileBox*) override {
@@ -36,12 +37,6 @@ public:
     const Route* route = nullptr;
     SignpostInfo info;
     int holds = 0;
-};
-
-class CountingObserver final : public RenderObserver {
-public:
-    void BeforeDraw(const RenderRequest&) override { ++draws; }
-    std::atomic<int> draws{0};
 };
 
 class NaviScreenTest : public ToolkitFixture {
@@ -106,7 +101,7 @@ protected:
     RouteCard card_;
     RoadView roads_;
     Route route_;
-    StandInEngine engine_;
+    RouteStandInEngine engine_;
     std::vector<std::string> log_;
     CountingObserver observer_;
     MapRenderer renderer_;

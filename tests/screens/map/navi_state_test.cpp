@@ -22,7 +22,7 @@ ManoeuvreRecord Manoeuvre(uint8_t code, std::vector<uint8_t> junction = {}) {
     return m;
 }
 
-int32_t Icon(uint8_t code, uint8_t side, std::vector<uint8_t> junction = {}) {
+int32_t ChosenIcon(uint8_t code, uint8_t side, std::vector<uint8_t> junction = {}) {
     ManeuverView v;
     v.sideBit = side;
     ChooseManeuverIcon(&v, Manoeuvre(code, std::move(junction)));
@@ -41,12 +41,12 @@ TEST(NaviStateTest, IconForEveryCode) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row[0]);
-        EXPECT_EQ(Icon(static_cast<uint8_t>(row[0]), 1), row[1]);
-        EXPECT_EQ(Icon(static_cast<uint8_t>(row[0]), 0), row[2]);
+        EXPECT_EQ(ChosenIcon(static_cast<uint8_t>(row[0]), 1), row[1]);
+        EXPECT_EQ(ChosenIcon(static_cast<uint8_t>(row[0]), 0), row[2]);
     }
     // The exit side of code 23 overrides the side bit.
-    EXPECT_EQ(Icon(23, 1, {50}), 62);
-    EXPECT_EQ(Icon(23, 0, {51}), 44);
+    EXPECT_EQ(ChosenIcon(23, 1, {50}), 62);
+    EXPECT_EQ(ChosenIcon(23, 0, {51}), 44);
 }
 
 TEST(NaviStateTest, RoundaboutArmsAndExits) {

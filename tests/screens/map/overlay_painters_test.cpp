@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "drawn_icon.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/render/draw_styles.h"
@@ -23,14 +24,11 @@
 namespace nav {
 namespace {
 
-struct Line {
+using test::Icon;
+
+struct StyledLine {
     MapLineStyle style;
     std::vector<PixelPoint> points;
-};
-
-struct Icon {
-    MapIconStyle style;
-    PixelPoint at;
 };
 
 class DrawLog final : public MapPainter {
@@ -39,13 +37,13 @@ public:
     void SetIconStyle(const MapIconStyle* s) override { icon_ = s; }
     void DrawLine(int32_t count, const PixelPoint* points) override {
         ASSERT_NE(line_, nullptr);
-        lines.push_back(Line{*line_, std::vector<PixelPoint>(points, points + count)});
+        lines.push_back(StyledLine{*line_, std::vector<PixelPoint>(points, points + count)});
     }
     void DrawIcon(PixelPoint p) override {
         ASSERT_NE(icon_, nullptr);
         icons.push_back(Icon{*icon_, p});
     }
-    std::vector<Line> lines;
+    std::vector<StyledLine> lines;
     std::vector<Icon> icons;
 };
 
@@ -167,7 +165,7 @@ TEST_F(JunctionCard, HighlightDrawsStartNodeShapeAndEndNodeInRed) {
     painter.Paint(f.frame, f.transform, f.corners, kBrowseOverlayPass);
     EXPECT_TRUE(painter.drawn());
     ASSERT_EQ(f.log.lines.size(), 1u);
-    const Line& drawn = f.log.lines[0];
+    const StyledLine& drawn = f.log.lines[0];
     EXPECT_EQ(drawn.style.colour, 0xF800u);
     EXPECT_EQ(drawn.style.width, 6);
     ASSERT_EQ(drawn.points.size(), 4u);
@@ -196,7 +194,7 @@ TEST_F(JunctionCard, PaintingWhileTheLinkChanges) {
     }
     stop.store(true);
     render.join();
-    for (const Line& l : f.log.lines) EXPECT_TRUE(l.points.size() == 4u || l.points.size() == 2u);
+    for (const StyledLine& l : f.log.lines) EXPECT_TRUE(l.points.size() == 4u || l.points.size() == 2u);
 }
 
 TEST_F(JunctionCard, ALinkLongerThanTheCapacityIsRefused) {
@@ -347,7 +345,7 @@ TEST_F(ChainCard, PaintDrawsTheLinksThenMarksInTheirFrames) {
     EXPECT_TRUE(f.log.lines.empty());
     painter.Paint(f.frame, f.transform, f.corners, kBrowseOverlayPass);
     ASSERT_EQ(f.log.lines.size(), 3u);
-    for (const Line& l : f.log.lines) {
+    for (const StyledLine& l : f.log.lines) {
         EXPECT_EQ(l.style.colour, 0x001Fu);
         EXPECT_EQ(l.style.width, 9);
     }
@@ -367,7 +365,7 @@ TEST_F(ChainCard, PaintDrawsTheLinksThenMarksInTheirFrames) {
     // Evenly spaced along the path: the path is some 1650 pixels long at
     // one unit per pixel, a mark each 30 (within the truncation per mark).
     double path = 0;
-    for (const Line& l : f.log.lines)
+    for (const StyledLine& l : f.log.lines)
         for (size_t i = 0; i + 1 < l.points.size(); ++i)
             path += std::hypot(l.points[i + 1].x - l.points[i].x, l.points[i + 1].y - l.points[i].y);
     EXPECT_NEAR(static_cast<double>(marks.size()), path / 30.0 + 1, 3.0);

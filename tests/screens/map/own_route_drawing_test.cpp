@@ -102,7 +102,7 @@ struct Traffic final : public TrafficMessageSource {
     std::vector<TrafficMessageItem> items;
 };
 
-struct Lines {
+struct OwnRouteLines {
     static std::vector<std::string>& all() {
         static std::vector<std::string> v;
         return v;
@@ -170,8 +170,8 @@ protected:
         context_.own.state = &state_;
         context_.own.settings = &settings_;
         context_.own.pinEntered = &pinEntered_;
-        Lines::all().clear();
-        SetBrowseLineSink(&Lines::Sink);
+        OwnRouteLines::all().clear();
+        SetBrowseLineSink(&OwnRouteLines::Sink);
     }
     void TearDown() override {
         // An answer still on its way is taken before the windows go.
@@ -273,7 +273,7 @@ TEST_F(OwnRouteDrawing, TheFirstPointComputesNothingTheSecondStartsALeg) {
     EXPECT_EQ(own_->list()->GetRoute(0)->active, 1);
     EXPECT_EQ(own_->entry()->active, 1);
     EXPECT_EQ(own_->loadedIndex(), 0);
-    const std::string leg = Lines::Last("ownroute leg");
+    const std::string leg = OwnRouteLines::Last("ownroute leg");
     EXPECT_EQ(leg.rfind("ownroute leg n=1 status=0 length_m=", 0), 0u) << leg;
 }
 
@@ -288,7 +288,7 @@ TEST_F(OwnRouteDrawing, AnIslandGivesTextEightAndTheNextLegStartsFromTheLastGood
     // The point went with its leg: points and legs stay in step.
     EXPECT_EQ(own_->entry()->pointCount, 0);
     EXPECT_LE(own_->legsPlanned(), 0);
-    EXPECT_NE(Lines::Last("ownroute leg").find("status=-"), std::string::npos);
+    EXPECT_NE(OwnRouteLines::Last("ownroute leg").find("status=-"), std::string::npos);
     Box()->Destroy();
     Pump();
     EXPECT_TRUE(Shown(c));
@@ -321,7 +321,7 @@ TEST_F(OwnRouteDrawing, UndoTwoLegsToOneTurnsTheArrivalPromptOnAndOneToNoneClear
     EXPECT_EQ(engine_.prompts, (std::vector<bool>{false, true}));
     EXPECT_TRUE(engine_.current != nullptr);
     EXPECT_EQ(own_->entry()->active, 1);
-    EXPECT_EQ(Lines::Last("ownroute undo"), "ownroute undo points=2 legs=1");
+    EXPECT_EQ(OwnRouteLines::Last("ownroute undo"), "ownroute undo points=2 legs=1");
 
     c->OnRouteButton(kRouteButtonUndo);
     Pump();
@@ -414,7 +414,8 @@ TEST_F(OwnRouteDrawing, TheNextControlTakesOnlyItsOwnLeg) {
     Add(b, Pt(100, 0));
     Add(b, Pt(500, 0));
     ASSERT_TRUE(Settle(b));
-    EXPECT_EQ(Lines::Last("ownroute leg").rfind("ownroute leg n=1 status=0", 0), 0u) << Lines::Last("ownroute leg");
+    EXPECT_EQ(OwnRouteLines::Last("ownroute leg").rfind("ownroute leg n=1 status=0", 0), 0u)
+        << OwnRouteLines::Last("ownroute leg");
     EXPECT_EQ(engine_.installs, 1);
     EXPECT_EQ(Box(), nullptr);
 }

@@ -15,24 +15,12 @@
 #include "nav/screens/map/widgets/warning_panel.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
+#include "review_png.h"
 
 namespace nav {
 namespace {
 
-void WritePng(const std::filesystem::path& file, const std::vector<uint16_t>& px, int w, int h) {
-    std::vector<uint8_t> rgb(px.size() * 3);
-    for (size_t k = 0; k < px.size(); ++k) {
-        rgb[3 * k] = static_cast<uint8_t>(ExpandRed8(px[k]));
-        rgb[3 * k + 1] = static_cast<uint8_t>(ExpandGreen8(px[k]));
-        rgb[3 * k + 2] = static_cast<uint8_t>(ExpandBlue8(px[k]));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_TRUE(png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr)) << file;
-}
+using test::WritePng;
 
 TEST(ReviewPictures, InfoBarAndWarningPanel) {
     struct Size {

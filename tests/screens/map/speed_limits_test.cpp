@@ -72,14 +72,14 @@ int64_t Utc(int y, int mo, int d, int h, int mi) {
 }
 
 // Ways of the German card, 300 m apart.
-constexpr double kTwoWay = 0, kNoLimit = 300, kUnnamed = 600, kTimed = 900;
+constexpr double kTwoWay = 0, kNoLimitWay = 300, kUnnamedWay = 600, kTimed = 900;
 
 class GermanCard : public ::testing::Test, public test::RoadCardFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Build({{kTwoWay, 300, {{"highway", "primary"}, {"maxspeed:forward", "70"}, {"maxspeed:backward", "50"}}},
-                           {kNoLimit, 400, {{"highway", "motorway"}, {"oneway", "yes"}, {"maxspeed", "none"}}},
-                           {kUnnamed, 300, {{"highway", "residential"}}},
+                           {kNoLimitWay, 400, {{"highway", "motorway"}, {"oneway", "yes"}, {"maxspeed", "none"}}},
+                           {kUnnamedWay, 300, {{"highway", "residential"}}},
                            {kTimed, 300, {{"highway", "secondary"}, {"maxspeed", "50"},
                                           {"maxspeed:conditional", "30 @ (Mo-Fr 07:00-17:00)"}}},
                            {1200, 300, {{"highway", "tertiary"}, {"maxspeed", "DE:urban"}}}},
@@ -106,23 +106,23 @@ TEST_F(GermanCard, PerDirectionValues) {
 }
 
 TEST_F(GermanCard, NoGeneralLimitAndTheTruckOverride) {
-    const SpeedLimitState car = Look(kNoLimit);
+    const SpeedLimitState car = Look(kNoLimitWay);
     EXPECT_EQ(kNoGeneralLimit, car.limitKmh);
     EXPECT_TRUE(car.motorway);
     EXPECT_TRUE(car.dual);
     ctx_.edition = VehicleEdition::kTruck;
     ctx_.vehicleClass = 1;
-    const SpeedLimitState truck = Look(kNoLimit);
+    const SpeedLimitState truck = Look(kNoLimitWay);
     EXPECT_EQ(80, truck.limitKmh);
     EXPECT_EQ(SpeedLimitSource::kLegal, truck.source);
 }
 
 TEST_F(GermanCard, DefaultFollowsTheDisplayUnit) {
-    const SpeedLimitState metric = Look(kUnnamed);
+    const SpeedLimitState metric = Look(kUnnamedWay);
     EXPECT_EQ(50, metric.limitKmh);
     EXPECT_EQ(SpeedLimitSource::kDefault, metric.source);
     ctx_.imperialDisplay = true;
-    EXPECT_EQ(MphToKmhStep5(20), Look(kUnnamed).limitKmh);
+    EXPECT_EQ(MphToKmhStep5(20), Look(kUnnamedWay).limitKmh);
 }
 
 TEST_F(GermanCard, TimedRecordInOutAndWithoutAGpsClock) {

@@ -12,9 +12,9 @@
 namespace nav {
 namespace {
 
-constexpr int kWarn = 1, kFrames = 2, kCommon = 3;
+constexpr int kWarn = 1, kFrames = 2, kPanelCommon = 3;
 
-WarningPanelInput Input(int w = 800, int h = 480) {
+WarningPanelInput PanelInput(int w = 800, int h = 480) {
     WarningPanelInput in;
     in.screenWidth = w;
     in.screenHeight = h;
@@ -22,7 +22,7 @@ WarningPanelInput Input(int w = 800, int h = 480) {
     in.font = 9;
     in.warnSet = kWarn;
     in.frameSet = kFrames;
-    in.commonSet = kCommon;
+    in.commonSet = kPanelCommon;
     in.texts.near = "near";
     in.texts.yards = "yd";
     in.texts.feet = "ft";
@@ -31,11 +31,11 @@ WarningPanelInput Input(int w = 800, int h = 480) {
     return in;
 }
 
-test::RecordingMapDrawer Drawer() {
+test::RecordingMapDrawer PanelDrawer() {
     test::RecordingMapDrawer d;
     for (int f = 88; f <= 108; ++f) d.imageSizes[{kFrames, f}] = {4, 6};
     for (int f = 0; f <= 54; ++f) d.imageSizes[{kWarn, f}] = {60, 60};
-    d.imageSizes[{kCommon, 17}] = {20, 20};
+    d.imageSizes[{kPanelCommon, 17}] = {20, 20};
     return d;
 }
 
@@ -68,7 +68,7 @@ TEST(WarningPanel, BridgeHeights) {
         {0.0f, false, true, 0, 800, ""},        {3.5f, false, false, 0, 800, "11ft"},  // metres shown as feet steps
     };
     for (const Case& c : cases) {
-        WarningPanelInput in = Input(c.width, c.width == 800 ? 480 : 272);
+        WarningPanelInput in = PanelInput(c.width, c.width == 800 ? 480 : 272);
         in.warningType = 22;
         in.warningValue = c.value;
         in.valueImperial = c.imperial;
@@ -90,24 +90,24 @@ TEST(WarningPanel, RestrictionDistances) {
         {40000, 0, "40000", "40000m"},
     };
     for (const Case& c : cases) {
-        WarningPanelInput in = Input();
+        WarningPanelInput in = PanelInput();
         in.restrictionActive = 1;
         in.restrictionFlags = 1u | (1200u << 16);  // kind 1, 12 t
         in.restrictionDistance = c.distance;
         in.distanceUnit = c.unit;
         EXPECT_EQ(c.label, RestrictionDistanceLabel(in)) << c.distance;
-        test::RecordingMapDrawer d = Drawer();
+        test::RecordingMapDrawer d = PanelDrawer();
         DrawWarningPanel(d, in, 0, true, false);
         EXPECT_TRUE(Has(Texts(d), c.single)) << c.distance;
     }
 }
 
 TEST(WarningPanel, CameraAloneShowsNoDistanceLine) {
-    WarningPanelInput in = Input();
+    WarningPanelInput in = PanelInput();
     in.warningShown = 1;
     in.warningType = 13;
     in.restrictionDistance = 500;
-    test::RecordingMapDrawer d = Drawer();
+    test::RecordingMapDrawer d = PanelDrawer();
     DrawWarningPanel(d, in, 0, true, false);
     EXPECT_EQ(std::vector<std::string>{"cam13"}, Texts(d));
 }
@@ -122,10 +122,10 @@ TEST(WarningPanel, RestrictionFrames) {
         {12u | (3u << 8), 47},   {12u | (2u << 8), 49}, {12u | (8u << 8), 51}, {12u | (9u << 8), -1}, {9u, -1},
     };
     for (const Case& c : cases) {
-        WarningPanelInput in = Input();
+        WarningPanelInput in = PanelInput();
         in.restrictionActive = 1;
         in.restrictionFlags = c.flags;
-        test::RecordingMapDrawer d = Drawer();
+        test::RecordingMapDrawer d = PanelDrawer();
         DrawWarningPanel(d, in, 0, false, false);
         const std::vector<int> frames = Frames(d, kWarn);
         if (c.frame < 0) {
@@ -137,23 +137,23 @@ TEST(WarningPanel, RestrictionFrames) {
 }
 
 TEST(WarningPanel, KindTwelvePercentages) {
-    WarningPanelInput in = Input();
+    WarningPanelInput in = PanelInput();
     in.restrictionActive = 1;
     in.restrictionFlags = 12u | (7u << 8) | (1200u << 16);
-    test::RecordingMapDrawer d = Drawer();
+    test::RecordingMapDrawer d = PanelDrawer();
     DrawWarningPanel(d, in, 0, false, false);
     EXPECT_TRUE(Has(Texts(d), "12%"));
     in.restrictionFlags = 12u | (7u << 8);
-    test::RecordingMapDrawer zero = Drawer();
+    test::RecordingMapDrawer zero = PanelDrawer();
     DrawWarningPanel(zero, in, 0, false, false);
     EXPECT_FALSE(Has(Texts(zero), "0%"));
 }
 
 TEST(WarningPanel, ValueTextIsNarrowedToItsField) {
-    WarningPanelInput in = Input();
+    WarningPanelInput in = PanelInput();
     in.restrictionActive = 1;
     in.restrictionFlags = 1u | (1250u << 16);  // "12.5t" at size 30: 75 px in a 64 px field
-    test::RecordingMapDrawer d = Drawer();
+    test::RecordingMapDrawer d = PanelDrawer();
     DrawWarningPanel(d, in, 0, false, false);
     // The recorder measures half a cell a character: 5 x 15 = 75 at 30,
     // 5 x 12 = 60 from cell width 25 on; the height stays.
@@ -168,21 +168,21 @@ TEST(WarningPanel, ValueTextIsNarrowedToItsField) {
 }
 
 TEST(WarningPanel, SchoolSignAtNinePointNineAndAtTen) {
-    WarningPanelInput in = Input();
+    WarningPanelInput in = PanelInput();
     in.warningShown = 1;
     in.warningType = 5;
     in.warningValue = 9.9f;
-    test::RecordingMapDrawer school = Drawer();
+    test::RecordingMapDrawer school = PanelDrawer();
     DrawWarningPanel(school, in, 1, true, false);
     EXPECT_EQ((std::vector<int>{6, 18}), Frames(school, kWarn));  // overlay, no blink
     in.warningValue = 10;
-    test::RecordingMapDrawer plain = Drawer();
+    test::RecordingMapDrawer plain = PanelDrawer();
     DrawWarningPanel(plain, in, 1, true, false);
     EXPECT_EQ((std::vector<int>{0, 9}), Frames(plain, kWarn));  // default pictogram, blinks
 }
 
 TEST(WarningPanel, CompactLayoutWhileTheLaneBarShows) {
-    WarningPanelInput in = Input(480, 272);
+    WarningPanelInput in = PanelInput(480, 272);
     in.hasRoute = true;
     in.laneRows = 1;
     in.warningShown = 1;
@@ -190,7 +190,7 @@ TEST(WarningPanel, CompactLayoutWhileTheLaneBarShows) {
     in.restrictionActive = 1;
     in.restrictionFlags = 0u | (380u << 16);
     in.restrictionDistance = 250;
-    test::RecordingMapDrawer d = Drawer();
+    test::RecordingMapDrawer d = PanelDrawer();
     DrawWarningPanel(d, in, 0, true, true);
     EXPECT_EQ((std::vector<std::string>{"3.8", "cam10", "250"}), Texts(d));
     std::vector<int> frames = Frames(d, kWarn);
@@ -218,7 +218,7 @@ TEST(WarningPanel, HitTest) {
         {"double layout tests the single box", 480, 272, false, true, true, 138, 272 - 53, true},
     };
     for (const Case& c : cases) {
-        WarningPanelInput in = Input(c.w, c.h);
+        WarningPanelInput in = PanelInput(c.w, c.h);
         in.hasRoute = c.route;
         in.laneRows = c.route ? 1 : 0;
         in.warningShown = c.camera ? 1 : 0;
@@ -227,12 +227,12 @@ TEST(WarningPanel, HitTest) {
         in.restrictionDistance = 200;
         EXPECT_EQ(c.want, HitTestWarningPanel(in, c.x, c.y, c.camera, false)) << c.what;
     }
-    WarningPanelInput hidden = Input();
+    WarningPanelInput hidden = PanelInput();
     hidden.warningShown = 1;
     hidden.cameraDistance = 0;
     EXPECT_FALSE(HitTestWarningPanel(hidden, 10, 300, true, false));
     EXPECT_TRUE(HitTestWarningPanel(hidden, 10, 300, true, true));  // zone mode
-    WarningPanelInput restriction = Input();
+    WarningPanelInput restriction = PanelInput();
     restriction.restrictionActive = 1;
     restriction.restrictionDistance = 100;
     EXPECT_FALSE(HitTestWarningPanel(restriction, 10, 300, false, false));  // not a truck edition

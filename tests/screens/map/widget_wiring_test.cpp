@@ -23,14 +23,11 @@
 #include "nav/text/units.h"
 #include "recording_drawer.h"
 #include "road_card_fixture.h"
+#include "screen_size.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
 namespace {
-
-struct ScreenSize {
-    int32_t w, h;
-};
 
 std::string Name(const ::testing::TestParamInfo<ScreenSize>& p) {
     return std::to_string(p.param.w) + "x" + std::to_string(p.param.h);

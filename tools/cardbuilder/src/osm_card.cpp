@@ -5,15 +5,14 @@
 #include <system_error>
 
 #include "nav/cardbuilder/card_layout.h"
-#include "junction_kinds.h"
-#include "road_tiler.h"
-#include "text_layers.h"
+#include "osm/junction_kinds.h"
+#include "model/road_tiler.h"
+#include "model/text_layers.h"
 
 namespace nav::cardbuilder {
 
 namespace {
 
-constexpr int32_t kTile = 4000;
 // The road and area display layers of a map of type 1 or 4.
 constexpr uint32_t kRoadDisplaySection = 30;
 constexpr uint32_t kAreaDisplaySection = 31;

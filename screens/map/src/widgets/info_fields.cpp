@@ -5,13 +5,12 @@
 
 #include "nav/text/text_table.h"
 #include "nav/text/units.h"
+#include "widget_colours.h"
 
 namespace nav {
 
 namespace {
 
-const uint16_t kBlack = PackRgb565(0, 0, 0);
-const uint16_t kRed = PackRgb565(255, 0, 0);
 const uint16_t kBlue = PackRgb565(0, 136, 255);
 
 // DrawClippedText over the drawer.

@@ -4,6 +4,7 @@
 
 #include "nav/text/text_table.h"
 #include "nav/text/units.h"
+#include "widget_colours.h"
 
 namespace nav {
 
@@ -11,9 +12,7 @@ namespace {
 
 constexpr int kAlphaNum = 90, kAlphaDen = 100;
 constexpr int kMutedFrame = 17;
-const uint16_t kBlack = PackRgb565(0, 0, 0);
 const uint16_t kWhite = PackRgb565(255, 255, 255);
-const uint16_t kRed = PackRgb565(255, 0, 0);
 
 struct Screen {
     bool wide, shortScreen, high480;

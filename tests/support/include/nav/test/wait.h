@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -14,6 +15,11 @@ namespace nav::test {
 
 // Long enough never to run out on a healthy run, however slow the machine.
 inline constexpr std::chrono::milliseconds kWaitTimeout{30000};
+
+// A wait limit (in milliseconds) handed to the code under test that a
+// healthy run never reaches: a wait that reaches it means a notification
+// was lost.
+inline constexpr uint32_t kLostWakeMs = 5000;
 
 // Tests `done` about every millisecond until it holds or the timeout has
 // passed; answers its last value.

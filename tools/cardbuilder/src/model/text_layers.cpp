@@ -1,0 +1,534 @@
+#include "model/text_layers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "nav/cardbuilder/junction_folder.h"
+#include "nav/cardbuilder/layer_writer.h"
+#include "nav/cardbuilder/text_countries.h"
+#include "osm/osm_values.h"
+
+namespace nav::cardbuilder {
+
+namespace {
+
+// name:<lang> tags of an element that differ from its name, with their
+// language numbers (in tag order, one per language).
+std::vector<std::pair<int, std::string>> Alternatives(const TagList& tags) {
+    const std::string& name = TagValue(tags, "name");
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& [k, v] : tags) {
+        if (k.rfind("name:", 0) != 0 || v.empty() || v == name) continue;
+        const int lang = LanguageNumber(k.substr(5));
+        if (lang < 0) continue;
+        bool seen = false;
+        for (const auto& o : out) seen = seen || o.first == lang;
+        if (!seen) out.emplace_back(lang, v);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitList(const std::string& value) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at <= value.size()) {
+        size_t semi = value.find(';', at);
+        if (semi == std::string::npos) semi = value.size();
+        const std::string item = Trim(value.substr(at, semi - at));
+        if (!item.empty()) out.push_back(item);
+        at = semi + 1;
+    }
+    return out;
+}
+
+std::pair<std::string, uint8_t> SplitDirection(const std::string& ref) {
+    const std::string t = Trim(ref);
+    const size_t space = t.find_last_of(' ');
+    if (space != std::string::npos && space + 2 == t.size()) {
+        static const char kLetters[] = "ENOSW";
+        const char* at = std::strchr(kLetters, t.back());
+        if (at && *at) return {Trim(t.substr(0, space)), static_cast<uint8_t>(at - kLetters + 1)};
+    }
+    return {t, 0};
+}
+
+namespace {
+
+// Implicit limits ("DE:urban", "walk"): the value of the legal default the
+// tag names, in km/h unless marked mph; 255 is no general limit.
+struct ImplicitSpeed {
+    const char* tag;
+    int value;
+    bool mph;
+};
+
+constexpr ImplicitSpeed kImplicitSpeeds[] = {
+    {"walk", 7, false},           {"AT:urban", 50, false},       {"AT:rural", 100, false},
+    {"AT:trunk", 100, false},     {"AT:motorway", 130, false},   {"BE:urban", 50, false},
+    {"BE:rural", 90, false},      {"BE:motorway", 120, false},   {"CH:urban", 50, false},
+    {"CH:rural", 80, false},      {"CH:trunk", 100, false},      {"CH:motorway", 120, false},
+    {"CZ:urban", 50, false},      {"CZ:rural", 90, false},       {"CZ:motorway", 130, false},
+    {"DE:living_street", 7, false}, {"DE:urban", 50, false},     {"DE:rural", 100, false},
+    {"DE:bicycle_road", 30, false}, {"DE:motorway", 255, false}, {"DK:urban", 50, false},
+    {"DK:rural", 80, false},      {"DK:motorway", 130, false},   {"ES:urban", 50, false},
+    {"ES:rural", 90, false},      {"ES:motorway", 120, false},   {"FR:urban", 50, false},
+    {"FR:rural", 80, false},      {"FR:motorway", 130, false},   {"GB:nsl_single", 60, true},
+    {"GB:nsl_dual", 70, true},    {"GB:motorway", 70, true},     {"IT:urban", 50, false},
+    {"IT:rural", 90, false},      {"IT:trunk", 110, false},      {"IT:motorway", 130, false},
+    {"NL:urban", 50, false},      {"NL:rural", 80, false},       {"NL:trunk", 100, false},
+    {"NL:motorway", 130, false},  {"PL:urban", 50, false},       {"PL:rural", 90, false},
+    {"PL:motorway", 140, false},
+};
+
+}  // namespace
+
+uint8_t SpeedInUnit(const std::string& raw, bool mph) {
+    std::string s = Trim(raw);
+    if (s == "none") return 255;
+    for (const ImplicitSpeed& k : kImplicitSpeeds) {
+        if (s != k.tag) continue;
+        if (k.value == 255) return 255;
+        s = std::to_string(k.value) + (k.mph ? " mph" : "");
+        break;
+    }
+    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return 0;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    const std::string unit = Trim(end);
+    double value = 0;
+    if (unit.empty() || unit == "km/h" || unit == "kmh") {
+        value = mph ? v / 1.609344 : v;
+    } else if (unit == "mph") {
+        value = mph ? v : v * 1.609344;
+    } else {
+        return 0;
+    }
+    const long r = std::lround(value);
+    return r <= 0 ? 0 : static_cast<uint8_t>(std::min<long>(r, 253));
+}
+
+std::vector<std::pair<std::string, std::vector<TimeWindow>>> ParseConditionalValues(const std::string& text) {
+    std::vector<std::pair<std::string, std::vector<TimeWindow>>> out;
+    // Clauses are separated by ';' outside parentheses.
+    int depth = 0;
+    size_t start = 0;
+    for (size_t k = 0; k <= text.size(); ++k) {
+        const char c = k < text.size() ? text[k] : ';';
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c != ';' || depth > 0) continue;
+        const std::string clause = Trim(text.substr(start, k - start));
+        start = k + 1;
+        const size_t at = clause.find('@');
+        if (at == std::string::npos) continue;
+        std::string value = Trim(clause.substr(0, at));
+        // The window parser reads "no @ (...)": the same condition with
+        // the value set aside.
+        auto windows = ParseConditionalNo("no @ " + Trim(clause.substr(at + 1)));
+        if (!windows.empty()) out.emplace_back(std::move(value), std::move(windows));
+    }
+    return out;
+}
+
+TextLayers::TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry)
+    : roads_(roads), placeSet_(places) {
+    places_.Build(places, fallbackCountry);
+    postcodeAreas_.Build(places);
+}
+
+void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings, int32_t originLon,
+                         int32_t originLat) {
+    pieces_ = &pieces;
+    crossings_ = &crossings;
+    originLon_ = originLon;
+    originLat_ = originLat;
+    graph_ = std::make_unique<RoadGraph>(roads_, pieces, originLat);
+
+    // Direction codes of road numbers from the roles of route relations.
+    std::multimap<int64_t, const OsmRouteMember*> routeRoles;
+    for (const OsmRouteMember& m : roads_.routeMembers) routeRoles.emplace(m.wayId, &m);
+    auto RouteDirectionCode = [&](const OsmRoad& road, const std::string& number) -> uint8_t {
+        const auto [from, to] = routeRoles.equal_range(road.wayId);
+        for (auto it = from; it != to; ++it)
+            if (it->second->ref == number) return it->second->code;
+        return 0;
+    };
+    roadTexts_.assign(roads_.roads.size(), {});
+    for (size_t ri = 0; ri < roads_.roads.size(); ++ri) {
+        const OsmRoad& r = roads_.roads[ri];
+        RoadTexts& t = roadTexts_[ri];
+        const std::string& name = TagValue(r.tags, "name");
+        if (!name.empty()) t.name = chars_.Add(0, ToUtf16(name));
+        for (const auto& [lang, text] : Alternatives(r.tags)) t.alternatives.push_back(chars_.Add(lang, ToUtf16(text)));
+        // International numbers (int_ref) are further road numbers of the way.
+        for (const char* key : {"ref", "int_ref"}) {
+            for (const std::string& ref : SplitList(TagValue(r.tags, key))) {
+                auto [number, code] = SplitDirection(ref);
+                if (code == 0) code = RouteDirectionCode(r, number);
+                if (!number.empty()) t.refs.emplace_back(chars_.Add(0, ToUtf16(number)), code);
+            }
+        }
+        const std::string exit = Trim(TagValue(r.tags, "junction:ref"));
+        if (!exit.empty()) t.exit = chars_.Add(0, ToUtf16(exit));
+        // Signposts of the junction where the way begins. A ramp without
+        // its own exit number takes the one of the junction node it leaves.
+        std::string signExit = exit;
+        if (signExit.empty() && r.ramp && !r.nodes.empty()) {
+            const auto it = roads_.junctionRefs.find(r.nodes.front());
+            if (it != roads_.junctionRefs.end()) signExit = Trim(it->second);
+        }
+        auto destinations = SplitList(TagValue(r.tags, "destination"));
+        const auto destinationRefs = SplitList(TagValue(r.tags, "destination:ref"));
+        const auto toRefs = SplitList(TagValue(r.tags, "destination:ref:to"));
+        const auto symbols = SplitList(TagValue(r.tags, "destination:symbol"));
+        if (r.forward && (!signExit.empty() || !destinations.empty() || !destinationRefs.empty() || !toRefs.empty() ||
+                          !symbols.empty())) {
+            // Signs speak the language of the country they stand in, so the
+            // junction documents find their pictogram words.
+            const int language = SignLanguageAt(r.coords.front().first, r.coords.front().second);
+            // A pictogram is drawn where its word stands: each symbol adds
+            // the word as its own destination unless one already holds it.
+            for (const std::string& symbol : symbols) {
+                const char* word = DestinationSymbolWord(symbol, language);
+                if (word == nullptr) continue;
+                const bool held = std::any_of(destinations.begin(), destinations.end(), [&](const std::string& d) {
+                    return d.find(word) != std::string::npos;
+                });
+                if (!held) destinations.emplace_back(word);
+            }
+            std::u16string all;
+            if (!signExit.empty()) t.signExit.push_back(ToUtf16(signExit));
+            for (const std::string& d : destinationRefs) {
+                const auto [number, code] = SplitDirection(d);
+                t.signRefs.push_back(ToUtf16(number));
+                t.signRefCodes.push_back(code);
+            }
+            for (const std::string& d : destinations) t.signDestinations.push_back(ToUtf16(d));
+            for (const std::string& d : toRefs) {
+                const auto [number, code] = SplitDirection(d);
+                t.signTo.push_back(ToUtf16(number));
+                t.signToCodes.push_back(code);
+            }
+            for (const auto* list : {&t.signExit, &t.signRefs, &t.signDestinations, &t.signTo}) {
+                for (const auto& item : *list) all += item;
+            }
+            if (!all.empty()) t.sign = chars_.Add(language, all);
+        }
+    }
+    placeTexts_.assign(places_.places().size(), {});
+    for (size_t k = 0; k < places_.places().size(); ++k) {
+        const TagList& tags = places_.places()[k].tags;
+        const std::string& name = TagValue(tags, "name");
+        if (!name.empty()) placeTexts_[k].push_back(chars_.Add(0, ToUtf16(name)));
+        for (const auto& [lang, text] : Alternatives(tags)) placeTexts_[k].push_back(chars_.Add(lang, ToUtf16(text)));
+    }
+    chars_.Assign();
+
+    extras_.assign(pieces.size(), {});
+    sides_.assign(pieces.size(), {-1, -1});
+    postcodeSides_.assign(pieces.size(), {});
+    forks_.clear();
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const OsmRoad& r = graph_->RoadOf(static_cast<int>(p));
+        const std::string& tunnel = TagValue(r.tags, "tunnel");
+        if (tunnel == "yes" || tunnel == "building_passage" || tunnel == "avalanche_protector" ||
+            TagValue(r.tags, "covered") == "yes") {
+            extras_[p].geometryBits |= 0x20;
+        }
+        for (const auto& [value, windows] : ParseConditionalValues(TagValue(r.tags, "maxspeed:conditional"))) {
+            extras_[p].timeDomains.push_back(windows);
+        }
+        const auto left = SidePoint(pieces[p], true);
+        const auto right = SidePoint(pieces[p], false);
+        sides_[p] = {places_.PlaceAt(left.first, left.second), places_.PlaceAt(right.first, right.second)};
+        const std::string own = RoadPostcode(r.tags);
+        postcodeSides_[p] = {own.empty() ? postcodeAreas_.CodeAt(left.first, left.second) : own,
+                             own.empty() ? postcodeAreas_.CodeAt(right.first, right.second) : own};
+        // Forks: a node of more than two arms where the links on are
+        // two or three near-straight ways in the same tile.
+        for (const bool forward : {true, false}) {
+            if (!(forward ? r.forward : r.backward)) continue;
+            const auto& arms = graph_->ArmsAt(static_cast<int>(p), forward);
+            if (arms.size() <= 2) continue;
+            std::vector<Arm> outs;
+            bool ok = true;
+            for (const Arm& a : arms) {
+                if (a.piece == static_cast<int>(p) || !graph_->Leaves(a)) continue;
+                const Piece& q = pieces[static_cast<size_t>(a.piece)];
+                const int sector = graph_->Sector(static_cast<int>(p), forward, a);
+                if (sector < 3 || sector > 5 || q.column != pieces[p].column || q.row != pieces[p].row) ok = false;
+                outs.push_back(a);
+            }
+            if (ok && (outs.size() == 2 || outs.size() == 3)) {
+                forks_.push_back({static_cast<int>(p), forward, outs});
+                extras_[p].forkIn = true;
+            }
+        }
+    }
+}
+
+int TextLayers::SignLanguageAt(int32_t lon, int32_t lat) const {
+    const int place = places_.PlaceAt(lon, lat);
+    const int c = place >= 0 ? places_.CountryOf(place) : -1;
+    if (c < 0) return 0;
+    const uint16_t numeric = places_.countries()[static_cast<size_t>(c)].code;
+    for (const CountryInfo& info : CountryTable()) {
+        if (info.numeric == numeric && numeric != 0) return CountryLanguage(info.alpha2);
+    }
+    return 0;
+}
+
+std::pair<int32_t, int32_t> TextLayers::SidePoint(const Piece& p, bool left) const {
+    // The middle of the polyline and the direction of its segment there.
+    double half = p.metres / 2;
+    size_t k = 1;
+    for (; k + 1 < p.pts.size(); ++k) {
+        const double step = Metres(p.pts[k - 1], p.pts[k], originLat_);
+        if (half <= step) break;
+        half -= step;
+    }
+    const Pt a = p.pts[k - 1], b = p.pts[std::min(k, p.pts.size() - 1)];
+    const double lat = (a.y + originLat_) * 1e-5 * M_PI / 180;
+    const double kx = 1.11319 * std::cos(lat), ky = 1.11132;  // metres per map unit
+    double dx = (b.x - a.x) * kx, dy = (b.y - a.y) * ky;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    double t = len > 0 ? half / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double mx = a.x + (b.x - a.x) * t, my = a.y + (b.y - a.y) * t;
+    if (len == 0) {
+        dx = 1;
+        dy = 0;
+    } else {
+        dx /= len;
+        dy /= len;
+    }
+    // Left of the stored direction: (-dy, dx); right: (dy, -dx); 5 m.
+    const double nx = left ? -dy : dy, ny = left ? dx : -dx;
+    const double x = mx + 5 * nx / kx, y = my + 5 * ny / ky;
+    return {static_cast<int32_t>(std::lround(x)) + originLon_, static_cast<int32_t>(std::lround(y)) + originLat_};
+}
+
+uint16_t TextLayers::CountryFlagsOf(int piece) const {
+    for (int side : sides_[static_cast<size_t>(piece)]) {
+        const int c = side >= 0 ? places_.CountryOf(side) : -1;
+        if (c >= 0) return places_.countries()[static_cast<size_t>(c)].flags;
+    }
+    return 0;
+}
+
+void TextLayers::Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats) {
+    tileLinks_.clear();
+    for (const PieceTrace& t : trace) {
+        if (t.tileNo < 0) continue;
+        if (tileLinks_.size() <= static_cast<size_t>(t.tileNo)) tileLinks_.resize(static_cast<size_t>(t.tileNo) + 1, 0);
+        tileLinks_[static_cast<size_t>(t.tileNo)] =
+            std::max(tileLinks_[static_cast<size_t>(t.tileNo)], static_cast<uint32_t>(t.link + 1));
+    }
+    writer->SetLayerSection(TextSections::kCodePage, BuildCodePageSection(chars_.Spec()));
+    size_t names = 0;
+    BuildNames(trace, writer, &names);
+    BuildPlaces(trace, writer);
+    BuildGuidance(trace, writer, stats);
+    BuildTmc(trace, writer, stats);
+    writer->SetLayerSection(TextSections::kAux, BuildNaviAuxSection());
+    if (stats) {
+        stats->names = names;
+        stats->places = places_.places().size();
+        stats->boundariesSkipped = placeSet_.boundariesSkipped;
+        stats->uncodable = chars_.uncodable();
+        stats->forks = forks_.size();
+    }
+}
+
+void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, size_t* count) {
+    std::vector<RoadNameRecord> records;
+    std::map<std::pair<uint8_t, std::vector<uint8_t>>, uint32_t> known;
+    auto recordOf = [&](int text, int nameClass) -> uint32_t {
+        RoadNameRecord r;
+        r.text = chars_.Codes(text);
+        r.length = static_cast<int>(std::min<size_t>(r.text.size(), 255));
+        r.text.resize(static_cast<size_t>(r.length));
+        r.codePage = static_cast<uint8_t>(chars_.SlotOf(text) | (nameClass << 6));
+        const auto [it, isNew] = known.emplace(std::make_pair(r.codePage, r.text), static_cast<uint32_t>(records.size()));
+        if (isNew) records.push_back(std::move(r));
+        return it->second;
+    };
+    struct Entry {
+        uint32_t record;
+        uint8_t attributes;
+        uint8_t nibble;
+    };
+    std::vector<std::vector<Entry>> roadEntries(roads_.roads.size());
+    std::vector<int> exitRecord(roads_.roads.size(), -1);
+    for (size_t ri = 0; ri < roadTexts_.size(); ++ri) {
+        const RoadTexts& t = roadTexts_[ri];
+        if (t.name >= 0) roadEntries[ri].push_back({recordOf(t.name, 0), NameAttributes(0, true), 0});
+        for (int alt : t.alternatives) roadEntries[ri].push_back({recordOf(alt, 0), NameAttributes(1, false), 0});
+        for (const auto& [ref, code] : t.refs) {
+            roadEntries[ri].push_back({recordOf(ref, 1), NameAttributes(0, true), static_cast<uint8_t>(code << 4)});
+        }
+        if (t.exit >= 0) exitRecord[ri] = static_cast<int>(recordOf(t.exit, 2));
+    }
+    const RoadNameSection section = BuildRoadNameSection(records, 1);
+    *count = records.size();
+    roadNameOffsets_.assign(roadTexts_.size(), 0xFFFFFFFFu);
+    for (size_t ri = 0; ri < roadTexts_.size(); ++ri) {
+        if (roadTexts_[ri].name >= 0) roadNameOffsets_[ri] = section.offsets[recordOf(roadTexts_[ri].name, 0)];
+    }
+
+    std::vector<LinkNameTile> tiles(tileLinks_.size());
+    for (size_t t = 0; t < tiles.size(); ++t) tiles[t].links.resize(tileLinks_[t]);
+    uint8_t maxNames = 0;
+    for (size_t p = 0; p < pieces_->size(); ++p) {
+        const PieceTrace& tr = trace[p];
+        if (tr.tileNo < 0) continue;
+        const Piece& pc = (*pieces_)[p];
+        const OsmRoad& r = roads_.roads[static_cast<size_t>(pc.road)];
+        std::vector<LinkNameEntry>& list = tiles[static_cast<size_t>(tr.tileNo)].links[static_cast<size_t>(tr.link)];
+        for (const Entry& e : roadEntries[static_cast<size_t>(pc.road)]) {
+            LinkNameEntry n;
+            n.id = section.offsets[e.record];
+            n.attributes = e.attributes;
+            n.hasNibble = e.nibble != 0;
+            n.nibble = e.nibble;
+            list.push_back(n);
+        }
+        // The exit number belongs to the link that leaves the junction.
+        const bool first = pc.start.kind == EndKind::kReal && pc.start.id == r.nodes.front();
+        if (first && exitRecord[static_cast<size_t>(pc.road)] >= 0) {
+            LinkNameEntry n;
+            n.id = section.offsets[static_cast<size_t>(exitRecord[static_cast<size_t>(pc.road)])];
+            n.attributes = NameAttributes(2, true);
+            list.push_back(n);
+        }
+        maxNames = static_cast<uint8_t>(std::max<size_t>(maxNames, list.size()));
+    }
+    BlockLayerWriter layer("linknames");
+    layer.SetSpecificHeader(LinkNameLayerHeader(maxNames));
+    for (size_t t = 0; t < tiles.size(); ++t) layer.SetBlock(static_cast<uint32_t>(t), BuildLinkNameBlock(tiles[t]));
+    writer->SetLayerSection(TextSections::kLinkNames, layer.Build());
+    writer->SetLayerSection(TextSections::kRoadNames, section.bytes);
+}
+
+void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer) {
+    std::vector<std::vector<std::vector<uint32_t>>> placeTiles(tileLinks_.size());
+    std::vector<std::vector<std::vector<uint32_t>>> refTiles(tileLinks_.size());
+    for (size_t t = 0; t < tileLinks_.size(); ++t) {
+        placeTiles[t].resize(tileLinks_[t]);
+        refTiles[t].resize(tileLinks_[t]);
+    }
+    for (size_t p = 0; p < pieces_->size(); ++p) {
+        const PieceTrace& tr = trace[p];
+        if (tr.tileNo < 0) continue;
+        const auto [first, second] = sides_[p];
+        std::vector<uint32_t>& list = placeTiles[static_cast<size_t>(tr.tileNo)][static_cast<size_t>(tr.link)];
+        if (first >= 0 && first == second) {
+            list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide | kPlaceSecondSide);
+        } else {
+            if (first >= 0) list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide);
+            if (second >= 0) list.push_back(static_cast<uint32_t>(second) | kPlaceSecondSide);
+        }
+        const int64_t way = roads_.roads[static_cast<size_t>((*pieces_)[p].road)].wayId;
+        refTiles[static_cast<size_t>(tr.tileNo)][static_cast<size_t>(tr.link)] = {
+            way >= 0 && way <= 0xFFFFFFFEll ? static_cast<uint32_t>(way) : 0xFFFFFFFFu};
+    }
+    BlockLayerWriter placeLayer("places");
+    BlockLayerWriter refLayer("linkrefs");
+    refLayer.SetSpecificHeader({0});
+    for (size_t t = 0; t < tileLinks_.size(); ++t) {
+        placeLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(placeTiles[t], kNoPlaceId));
+        refLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(refTiles[t], 0xFFFFFFFFu, false));
+    }
+    writer->SetLayerSection(TextSections::kPlaces, placeLayer.Build());
+    BuildPostcodes(trace, writer);
+    writer->SetLayerSection(TextSections::kLinkRefs, refLayer.Build());
+
+    PlaceTableSpec table;
+    table.countries = places_.countries();
+    NameTableSpec names;
+    const auto& all = places_.places();
+    for (size_t k = 0; k < all.size(); ++k) {
+        const PlaceModel::Place& pl = all[k];
+        // Towns and municipalities are named in address texts.
+        table.nameFlags.push_back(pl.level == 3 ? 0x40 : 0);
+        table.groupIndex.push_back(static_cast<uint32_t>(k));
+        table.groups.push_back(static_cast<uint32_t>(k));
+        table.placeNames.push_back(static_cast<uint32_t>(k));
+        table.parents.push_back(pl.parent >= 0 ? static_cast<uint32_t>(pl.parent) : 0xFFFFFFFFu);
+        table.placeBytes.push_back(static_cast<uint8_t>(pl.level));
+        std::vector<NameTableVariant> variants;
+        for (int text : placeTexts_[k]) {
+            NameTableText nt;
+            nt.chars = chars_.Codes(text);
+            nt.length = static_cast<int>(std::min<size_t>(nt.chars.size(), 255));
+            nt.chars.resize(static_cast<size_t>(nt.length));
+            variants.push_back({0, static_cast<uint8_t>(chars_.SlotOf(text)), static_cast<uint32_t>(names.texts.size())});
+            names.texts.push_back(std::move(nt));
+        }
+        names.names.push_back(std::move(variants));
+    }
+    writer->SetLayerSection(TextSections::kPlaceTable, BuildPlaceTableSection(table));
+    writer->SetLayerSection(TextSections::kNameTable, BuildNameTableSection(names));
+}
+
+// Postcodes: one region whose set 1 holds every code of the links in
+// ascending order, numeric when all codes are digits of one length (at
+// most nine), else texts; the link layer gives each side its code number.
+void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer) {
+    std::vector<std::string> codes;
+    for (const auto& sides : postcodeSides_) {
+        for (const std::string& c : sides) {
+            if (!c.empty()) codes.push_back(c);
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    BlockLayerWriter layer("postcodes");
+    if (codes.empty()) {
+        writer->SetLayerSection(TextSections::kPostcodes, layer.Build());
+        return;
+    }
+    const auto number = [&](const std::string& c) -> int {
+        if (c.empty()) return -1;
+        return static_cast<int>(std::lower_bound(codes.begin(), codes.end(), c) - codes.begin());
+    };
+    std::vector<std::vector<std::vector<uint32_t>>> tiles(tileLinks_.size());
+    for (size_t t = 0; t < tileLinks_.size(); ++t) tiles[t].resize(tileLinks_[t]);
+    for (size_t p = 0; p < pieces_->size(); ++p) {
+        const PieceTrace& tr = trace[p];
+        if (tr.tileNo < 0) continue;
+        const int first = number(postcodeSides_[p][0]), second = number(postcodeSides_[p][1]);
+        std::vector<uint32_t>& list = tiles[static_cast<size_t>(tr.tileNo)][static_cast<size_t>(tr.link)];
+        if (first >= 0 && first == second) {
+            list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide | kPlaceSecondSide);
+        } else {
+            if (first >= 0) list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide);
+            if (second >= 0) list.push_back(static_cast<uint32_t>(second) | kPlaceSecondSide);
+        }
+    }
+    for (size_t t = 0; t < tileLinks_.size(); ++t) {
+        layer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(tiles[t], kNoPlaceId));
+    }
+    writer->SetLayerSection(TextSections::kPostcodes, layer.Build());
+
+    PostcodeTableSpec table;
+    table.regions.resize(1);
+    PostcodeSetSpec& set = table.regions[0].sets[1];
+    const size_t length = codes.front().size();
+    set.numeric = length <= 9;
+    for (const std::string& c : codes) {
+        set.numeric = set.numeric && c.size() == length &&
+                      std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    }
+    if (set.numeric) set.digits1 = static_cast<int>(length);
+    set.codes = std::move(codes);
+    writer->SetLayerSection(TextSections::kPostcodeTable, BuildPostcodeTableSection(table));
+}
+
+}  // namespace nav::cardbuilder

@@ -1,0 +1,136 @@
+// Builds the text sections of an OSM card: before the tiles are cut into
+// levels it registers every text in the character table and says what the
+// road levels must carry (tunnel bits, fork marks, the time domains of
+// conditional limits); afterwards it writes the character table, names,
+// places, link references, guidance information and TMC tables from the
+// piece -> link numbering.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/link_extras.h"
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_places.h"
+#include "model/road_tiler.h"
+#include "model/text_model.h"
+
+namespace nav::cardbuilder {
+
+// The section numbers of the text layers in a card of map type 4 without
+// optional feature groups (the TMC tables where extended layers are
+// numbered).
+struct TextSections {
+    static constexpr uint32_t kCodePage = 1;
+    static constexpr uint32_t kGuidance = 13;
+    static constexpr uint32_t kPlaces = 14;
+    static constexpr uint32_t kPostcodes = 15;
+    static constexpr uint32_t kLinkNames = 16;
+    static constexpr uint32_t kLinkRefs = 17;
+    static constexpr uint32_t kRoadNames = 18;
+    static constexpr uint32_t kPlaceTable = 19;
+    static constexpr uint32_t kNameTable = 20;
+    static constexpr uint32_t kPostcodeTable = 21;
+    static constexpr uint32_t kAux = 29;
+    static constexpr uint32_t kTmcLocations = 32;
+    static constexpr uint32_t kTmcTexts = 33;
+};
+
+// A road's texts, registered in the character table.
+struct RoadTexts {
+    int name = -1;
+    std::vector<int> alternatives;                // name:<lang> differing from name
+    std::vector<std::pair<int, uint8_t>> refs;    // text, direction code (1 E .. 5 W)
+    int exit = -1;                                // junction:ref
+    int sign = -1;                                // the signpost's items, one slot
+    std::vector<std::u16string> signExit, signRefs, signDestinations, signTo;
+    std::vector<uint8_t> signRefCodes, signToCodes;  // direction codes of signRefs, signTo
+};
+
+// A fork: the in piece (driven forward or backward) and its out arms.
+struct ForkSpec {
+    int piece = 0;
+    bool forward = true;
+    std::vector<Arm> outs;
+};
+
+class TextLayers final {
+public:
+    TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry);
+
+    void Prepare(const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings, int32_t originLon,
+                 int32_t originLat);
+    const std::vector<PieceExtras>& extras() const { return extras_; }
+    std::vector<uint8_t> SlotLanguages() const { return chars_.SlotLanguages(); }
+    // A neutral-language text as one-byte codes of the character table
+    // (after Prepare); false when the table cannot hold it whole.
+    bool EncodeText(const std::string& utf8, int* slot, std::vector<uint8_t>* codes) const {
+        return chars_.EncodeWhole(0, ToUtf16(utf8), slot, codes);
+    }
+
+    // The road-name record (its section offset) of each road's name, after
+    // Write; 0xFFFFFFFF for a road without one.
+    const std::vector<uint32_t>& roadNameOffsets() const { return roadNameOffsets_; }
+
+    // Every text section into the writer.
+    void Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+
+private:
+    void BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, size_t* names);
+    void BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
+    void BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
+    void BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+    void BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+    // The lane entry of a piece driven forward or backward, when its way
+    // tags lanes for that direction.
+    bool LaneEntryFor(int piece, bool forward, const std::vector<PieceTrace>& trace, LaneEntry* out) const;
+    // The piece's middle point moved 5 m to its left (first side) or right.
+    std::pair<int32_t, int32_t> SidePoint(const Piece& p, bool left) const;
+    // The language number of the signs at a point (1e-5 degree): that of
+    // its country, 0 when none is known.
+    int SignLanguageAt(int32_t lon, int32_t lat) const;
+    // The country's flags of a piece (from its places), 0 when none.
+    uint16_t CountryFlagsOf(int piece) const;
+    // The ISO alpha-2 code of a piece's country (upper case), "" none.
+    std::string CountryCodeOf(int piece) const;
+    // The junction-view record of the signposted junction from arm
+    // `before` onto piece `after` (junction_views.cpp); false when the
+    // junction gets none.
+    bool JunctionViewFor(int after, const Arm& before, const std::vector<PieceTrace>& trace,
+                         JunctionFolderPlan* plan, JunctionViewRecord* out) const;
+
+    const OsmRoadSet& roads_;
+    const OsmPlaceSet& placeSet_;
+    PlaceModel places_;
+    CharacterTable chars_;
+    std::vector<RoadTexts> roadTexts_;
+    std::vector<std::vector<int>> placeTexts_;  // per place: name, then alternatives
+    std::vector<std::vector<int>> placeTextLanguages_;
+    const std::vector<Piece>* pieces_ = nullptr;
+    const std::vector<Crossing>* crossings_ = nullptr;
+    std::unique_ptr<RoadGraph> graph_;
+    int32_t originLon_ = 0, originLat_ = 0;
+    std::vector<PieceExtras> extras_;
+    std::vector<ForkSpec> forks_;
+    std::vector<std::array<int, 2>> sides_;  // per piece: first, second side place
+    PostcodeAreas postcodeAreas_;
+    std::vector<std::array<std::string, 2>> postcodeSides_;  // per piece, "" none
+    std::vector<uint32_t> tileLinks_;        // links per tile number
+    std::vector<uint32_t> roadNameOffsets_;  // per road
+};
+
+// The clauses of a conditional value: "50 @ (Mo-Fr 07:00-19:00); 30 @
+// (22:00-06:00)": each value with its weekly windows (empty when a
+// condition is not a time window).
+std::vector<std::pair<std::string, std::vector<TimeWindow>>> ParseConditionalValues(const std::string& text);
+// A speed in the unit of a country: 0 none, 255 no limit, else 1-253.
+uint8_t SpeedInUnit(const std::string& text, bool mph);
+// A road number and its direction code from a trailing N, E, S, W or O.
+std::pair<std::string, uint8_t> SplitDirection(const std::string& ref);
+// Items of a ';'-separated tag value, trimmed, empty ones dropped.
+std::vector<std::string> SplitList(const std::string& value);
+
+}  // namespace nav::cardbuilder
