@@ -26,21 +26,21 @@
 
 namespace {
 
-constexpr int32_t kW = 800, kH = 480;
+constexpr int32_t kScreenW = 800, kScreenH = 480;
 
 // The toolkit over an in-memory screen with the card's 800 image sets.
 struct Toolkit {
-    std::vector<uint16_t> pixels = std::vector<uint16_t>(size_t{kW} * kH, 0);
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(size_t{kScreenW} * kScreenH, 0);
     nav::TextContext text;
     nav::Surface screen;
-    nav::FontMgr fonts{nav::LayoutFontConfig(kW, kH)};
+    nav::FontMgr fonts{nav::LayoutFontConfig(kScreenW, kScreenH)};
     nav::BitmapArchive archive;
     nav::WndMgr mgr;
     std::unique_ptr<nav::WidgetRegistry> registry;
     bool ready = false;
 
     Toolkit() {
-        screen.Attach(&text, pixels.data(), kW, kH, kW * 2, 0, 0);
+        screen.Attach(&text, pixels.data(), kScreenW, kScreenH, kScreenW * 2, 0, 0);
         std::string error;
         std::vector<nav::cardbuilder::SetListEntry> list;
         std::vector<nav::cardbuilder::ArchiveSet> sets;
@@ -58,8 +58,8 @@ struct Toolkit {
         mgr.Init([](bool, int32_t, int32_t) {}, &screen);
         nav::WmAttach(&mgr);
         registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
+        nav::gScreenWidth = kScreenW;
+        nav::gScreenHeight = kScreenH;
         nav::gMenuImageSet = nav::OpenImageSet("MENU");
         nav::gCommonImageSet = nav::OpenImageSet("COMMON");
         ready = fonts.HasFaces() && nav::gMenuImageSet >= 0;
@@ -166,7 +166,7 @@ void BM_ListCtrlPage(benchmark::State& state) {
         state.SkipWithError("no fonts or image sets");
         return;
     }
-    auto* list = new nav::ListCtrl(nullptr, 0, 52, kW, kH - 52, nav::gMenuImageSet, 8, 0, true, true);
+    auto* list = new nav::ListCtrl(nullptr, 0, 52, kScreenW, kScreenH - 52, nav::gMenuImageSet, 8, 0, true, true);
     list->rowHeight = 51;
     list->SetFontSize(24, 24);
     list->SetHighlightMode(1, "VERA_SANS_N", 16, 16, 0x8410);
@@ -201,7 +201,7 @@ void BM_ListHundredThousandRows(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        auto* list = new nav::ListCtrl(nullptr, 0, 52, kW, kH - 52, nav::gMenuImageSet, 8, 0, false, true);
+        auto* list = new nav::ListCtrl(nullptr, 0, 52, kScreenW, kScreenH - 52, nav::gMenuImageSet, 8, 0, false, true);
         list->rowHeight = 51;
         list->SetAutoRepaint(false);
         for (int i = 0; i < 100000; ++i) list->AddItem(new nav::ListItem(u"Row", 3));
