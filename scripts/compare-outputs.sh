@@ -163,14 +163,18 @@ files_digest gfxsheet_png "$WORK/text.png"
 # The program itself: the demo's headless drive through the motorway exit.
 "$ROUTE" "$DEMO" 48.0300,7.9820 48.0250,7.9937 --nmea "$WORK/full.nmea" --kmh 80 >/dev/null
 awk '/RMC/ { n++ } { print } n == 20 { exit }' "$WORK/full.nmea" >"$WORK/drive.nmea"
-printf '800 tap 680 380\n1500 state\n300000 quit\n' >"$WORK/session.txt"
+# No timed state step: what it catches of the map's animations depends on
+# the machine's load; the state line of each shown fix does not.
+printf '800 tap 680 380\n300000 quit\n' >"$WORK/session.txt"
 mkdir -p "$WORK/device"
 cp -r "$DEMO" "$WORK/device/Storage Card"
 run tavrin_drive "$TAVRIN" --root "$WORK/device" --headless --script "$WORK/session.txt" \
   --gps-log "$WORK/drive.nmea" --destination 48.0250,7.9937 --shots "$WORK/shots"
 # The time of each line and the map scale, which steps towards its target
-# with the frames the render thread finishes in time, vary from run to run.
-untimed() { sed -E 's/ (t|scale)=[^ ]*//g' "$1" >"$2"; }
+# with the frames the render thread finishes in time, vary from run to run;
+# so does the junction view's state, whose display time runs on the clock
+# while the log is paced by the screen.
+untimed() { sed -E 's/ (t|scale|jv|picture)=[^ ]*//g' "$1" >"$2"; }
 untimed "$OUT/tavrin_drive.out" "$OUT/tavrin_drive.untimed"
 rm "$OUT/tavrin_drive.out"
 untimed "$WORK/shots/shots.txt" "$OUT/tavrin_shots.txt"
