@@ -19,8 +19,14 @@ constexpr int32_t kRepairSteps = 50;
 // Tilted roads narrower than these (1/256 pixel) are left out.
 constexpr int32_t kMinOutlineWidth = 384;
 constexpr int32_t kMinRoadWidth = 64;
-// Road class of one-way links and of the display layer's other road kinds.
+// Road class of minor one-way links and of the display layer's other road
+// kinds.
 constexpr int32_t kOneWayClass = 5;
+// Links of this functional class and below (unclassified and residential
+// streets, living streets, service roads) are minor streets. One-way links
+// of the classes above are carriageways of divided roads, ramps and
+// roundabouts: drawn thin they would make motorways vanish.
+constexpr int kFirstMinorClass = 6;
 // Highest road group drawn per detail level.
 constexpr int kHighestGroup[5] = {4, 3, 2, 1, 0};
 
@@ -339,9 +345,12 @@ void DisplayLayerDrawer::DrawRoads(MapFrame& frame) {
                     const uint32_t link = first + j;
                     // The bits are the directions open to traffic: one of
                     // them alone is a one-way link (both: two-way, none:
-                    // closed, drawn as an ordinary road).
-                    const uint16_t dirs = net->level(level).GetDirectionBits(link);
-                    const bool oneWay = dirs != 0 && dirs != kDirMask;
+                    // closed, drawn as an ordinary road). Only minor
+                    // one-way streets take the one-way style.
+                    const RoadNetLevel& links = net->level(level);
+                    const uint16_t dirs = links.GetDirectionBits(link);
+                    const bool oneWay =
+                        dirs != 0 && dirs != kDirMask && (links.AttrByte(link) >> 5) + 1 >= kFirstMinorClass;
                     if (outline && oneWay) continue;
                     uint32_t n = 0;
                     if (!linkPoints(level, link, &n)) continue;

@@ -202,7 +202,10 @@ TEST(LayerDrawing, TiltedRingPointBehindTheViewerMovesTowardsItsNeighbour) {
 }
 
 TEST(LayerDrawing, DetailZeroOneWayLinkHasNoOutlineAndTheOneWayStyle) {
-    const test::RoadSketch s = test::SketchRoads("A-->--B-----C-----D", 100);
+    test::RoadSketch s = test::SketchRoads("A-->--B-----C-----D", 100);
+    // A one-way residential street (functional class 6): a minor one-way
+    // link, unlike a one-way carriageway of a motorway.
+    s.g.links[static_cast<size_t>(s.Link('A', 'B'))].attrByte = 0x0A | (5 << 5);
     test::RouteCard card;
     ASSERT_TRUE(card.Open(s.g));
     RoadNetwork net;
