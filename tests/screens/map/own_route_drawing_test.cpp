@@ -5,6 +5,9 @@
 // at once. Also the traffic markers and the point record's name.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -115,7 +118,36 @@ struct OwnRouteLines {
     }
 };
 
+// Holds the worker's answers back while a test looks at a leg still being
+// computed: a fast worker would otherwise answer before the test looks.
+struct OwnRouteAnswerGate {
+    std::mutex mutex;
+    std::condition_variable open;
+    bool held = false;
+
+    static OwnRouteAnswerGate& get() {
+        static OwnRouteAnswerGate g;
+        return g;
+    }
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = true;
+    }
+    void Release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            held = false;
+        }
+        open.notify_all();
+    }
+    void Pass() {
+        std::unique_lock<std::mutex> lock(mutex);
+        open.wait(lock, [this] { return !held; });
+    }
+};
+
 void PostToWindow(const RouteWorkerMessage& m) {
+    OwnRouteAnswerGate::get().Pass();
     WndMsg msg;
     msg.type = m.type;
     msg.windowId = m.windowId;
@@ -175,6 +207,7 @@ protected:
     }
     void TearDown() override {
         // An answer still on its way is taken before the windows go.
+        OwnRouteAnswerGate::get().Release();
         Drain();
         registry_->DestroyAll();
         worker_.reset();
@@ -387,10 +420,12 @@ TEST_F(OwnRouteDrawing, WithoutAProfileThePinAndTheDimensionsPageComeFirst) {
 TEST_F(OwnRouteDrawing, AControlDestroyedWhileALegComputesLeavesNothingBehind) {
     MapBrowseCtrl* c = Open(Pt(100, 0));
     Add(c, Pt(100, 0));
+    OwnRouteAnswerGate::get().Hold();
     Add(c, Pt(300, 300));
     ASSERT_TRUE(c->legPending());
     c->Destroy();
     Pump();
+    OwnRouteAnswerGate::get().Release();
     // The answer still comes; it is freed (the leak checker would tell
     // otherwise) and reaches no widget.
     Drain();
@@ -403,10 +438,12 @@ TEST_F(OwnRouteDrawing, AControlDestroyedWhileALegComputesLeavesNothingBehind) {
 TEST_F(OwnRouteDrawing, TheNextControlTakesOnlyItsOwnLeg) {
     MapBrowseCtrl* a = Open(Pt(100, 0));
     Add(a, Pt(100, 0));
+    OwnRouteAnswerGate::get().Hold();
     Add(a, Pt(300, 300));
     ASSERT_TRUE(a->legPending());
     a->OnViewButton(2);
     Pump();
+    OwnRouteAnswerGate::get().Release();
     EXPECT_EQ(own_->entry(), nullptr);
     // A new control asks at once, while the cancelled answer may still be
     // on its way: that one is freed, this one's own is taken.
