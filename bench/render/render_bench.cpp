@@ -261,6 +261,9 @@ void BM_DenseCityFrame(benchmark::State& state) { Frames(state, DenseCity()); }
 void BM_DenseCityPan(benchmark::State& state) { Pan(state, DenseCity()); }
 void BM_CardFrame(benchmark::State& state) { Frames(state, NamedCard()); }
 void BM_CardPan(benchmark::State& state) { Pan(state, NamedCard()); }
+// The overview scales, where the coarse layer's names and numbers meet
+// the place names (1:70,000 is 16 m a pixel on the wide screen).
+void BM_CardLabels(benchmark::State& state) { Labels(state, NamedCard()); }
 
 void FrameArgs(benchmark::internal::Benchmark* b) {
     for (int64_t scale : {2500, 5000, 20000, 100000})
@@ -278,6 +281,11 @@ BENCHMARK(BM_DenseCityLabels)
 BENCHMARK(BM_DenseCityPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CardFrame)->Apply(FrameArgs);
 BENCHMARK(BM_CardPan)->Arg(0)->Arg(1)->ArgName("quick_rest")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CardLabels)
+    ->ArgsProduct({{70000, 280000}, {0, 1, 2}})
+    ->ArgNames({"scale", "labels"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

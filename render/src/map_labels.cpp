@@ -144,14 +144,14 @@ int32_t MapFrame::DrawRoadLabel(PixelPoint anchor, int32_t angle, int32_t length
         painter_->MeasureFramedLabel(anchor, text, length, rect.x, rect.y, rect.w, rect.h);
         const LabelRect spacing = Widened(rect, detail_ == 0 ? 30 : 3);
         if (InSkyMargin(spacing)) return 0;
-        if (!(mapType_ == 2 && detail_ > 0)) {
-            if (HitsExclusion(rect.x, rect.y, rect.w, rect.h)) return 0;
-            if (!free) {
-                const bool taken = HitsPlacedLabel(rect.x, rect.y, rect.w, rect.h) ||
-                                   HitsSpacing(spacing.x, spacing.y, spacing.w, spacing.h);
-                if (taken && !force) return 0;
-                if (!AddLabelRect(rect) || !AddSpacingRect(spacing)) return 0;
-            }
+        // Framed labels of every map and level claim their box, so the
+        // numbers of the coarse layer keep off place names and each other.
+        if (HitsExclusion(rect.x, rect.y, rect.w, rect.h)) return 0;
+        if (!free) {
+            const bool taken = HitsPlacedLabel(rect.x, rect.y, rect.w, rect.h) ||
+                               HitsSpacing(spacing.x, spacing.y, spacing.w, spacing.h);
+            if (taken && !force) return 0;
+            if (!AddLabelRect(rect) || !AddSpacingRect(spacing)) return 0;
         }
         painter_->DrawFramedLabel(anchor, text, length, length <= 2 ? 1 : length <= 4 ? 2 : 3);
     } else {
@@ -555,7 +555,6 @@ void MapFrame::PlaceOverviewLabels(int32_t column, int32_t row) {
             int32_t length = 0;
             int32_t angle = 0;
             int32_t kind = 0;
-            bool force = true;
             if (label.ownText) {
                 if (mapType_ == 2 && OwnTextPass(codePage) != pass) continue;
                 const uint32_t n = std::min<uint32_t>(ownLength, 64);
@@ -570,7 +569,6 @@ void MapFrame::PlaceOverviewLabels(int32_t column, int32_t row) {
                 length = static_cast<int32_t>(k);
                 if (mapType_ == 2) {
                     kind = codePage | (ownText_ ? 0x80 : 0);
-                    force = false;
                 } else {
                     kind = 0x80 | codePage;
                     angle = label.angle;
@@ -583,7 +581,6 @@ void MapFrame::PlaceOverviewLabels(int32_t column, int32_t row) {
                     angle = NormalizeAngle(static_cast<int8_t>(label.angle) + heading_);
                     if (angle >= 80 && angle <= 259) angle = NormalizeAngle(angle + 180);
                     length = ComposeRoadName(false);
-                    force = false;
                 } else {
                     if (records->nameClass() == 2 || records->nameClass() == 3) continue;
                     kind = records->nameClass();
@@ -597,7 +594,9 @@ void MapFrame::PlaceOverviewLabels(int32_t column, int32_t row) {
             }
             if (length <= 0) continue;
             placingClass_ = kind;
-            if (DrawRoadLabel(p, angle, length, text, kind, force) == 0) continue;
+            // The coarse layer's labels come after the place names and,
+            // like every other label, only where they find room.
+            if (DrawRoadLabel(p, angle, length, text, kind, false) == 0) continue;
             SaveLabel(label.position, angle, length, text, kind, column, row);
         }
     }
@@ -635,7 +634,9 @@ void MapFrame::DrawSavedLabels() {
         placing_ = s.kind == 2 ? PlacedLabelKind::kShield : detail_ > 0 ? PlacedLabelKind::kOverview
                                                                         : PlacedLabelKind::kRoad;
         placingClass_ = s.kind;
-        DrawRoadLabel(p, s.angle, s.length, savedText_.data() + s.textOffset, s.kind, true);
+        // The view may have moved since they were placed: a label that now
+        // meets a place name or an earlier one is left out of this frame.
+        DrawRoadLabel(p, s.angle, s.length, savedText_.data() + s.textOffset, s.kind, false);
     }
 }
 

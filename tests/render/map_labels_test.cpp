@@ -15,6 +15,7 @@
 #include "layer_section.h"
 #include "nav/cardbuilder/display_layer_writer.h"
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_display.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
@@ -31,6 +32,7 @@
 #include "label_sink.h"
 #include "test_styles.h"
 #include "town_corner.h"
+#include "model/road_tiler.h"
 
 namespace nav {
 namespace {
@@ -430,6 +432,127 @@ TEST_F(TownCard, SkyMarginAndExclusionStayFree) {
     Draw(5000);
     EXPECT_TRUE(painter_.drawn.empty());
     frame_.RemovePainter(&all, 1);
+}
+
+
+// ---- Every label finds room ---------------------------------------------------------
+
+// Claims a rectangle in pass 2, as the icons placed before the road labels do.
+class RectClaimer final : public MapOverlayPainter {
+public:
+    void Paint(MapFrame& frame, ViewTransform, const MapPoint[4], int) override {
+        if (on) frame.AddLabelRect(rect);
+    }
+    bool on = false;
+    LabelRect rect;
+};
+
+// The coarse layer's labels, framed or not, on maps of type 4 and 2, come
+// after the place names and each other: one that meets a box placed before
+// it is left out.
+TEST(OverviewLabels, TakeOnlyTheRoomPlaceNamesAndEarlierLabelsLeave) {
+    struct Case {
+        uint8_t mapType;
+        bool framed;
+    };
+    for (const Case c : {Case{4, false}, Case{4, true}, Case{2, true}}) {
+        cardbuilder::AreaBlockContent areas;
+        areas.labels = {Place(1, 2000, 2000, "#50,50,20,10")};
+        cardbuilder::RoadBlockContent roads;
+        // Code page 40 is framed by the test styles' default on type-2 maps.
+        roads.labels = {Own(40, 2000, 2000, "#60,55,20,10"),  // on the town's name
+                        Own(40, 2060, 2000, "#200,100,20,10"),
+                        Own(40, 2120, 2000, "#205,105,20,10")};  // on the one before
+        TileFixture f(areas, roads);
+        f.frame.SetMapType(c.mapType);
+        if (c.framed) f.styles.SetDefaultLabelFrame(MapLabelFrame{kLabelFrameBox, 0, 0, 1, -1, 0});
+        f.Draw();
+        std::vector<std::string> placed;
+        for (const Item& i : f.sink.items) placed.push_back(i.text);
+        EXPECT_EQ(placed, (std::vector<std::string>{"#50,50,20,10", "#200,100,20,10"}))
+            << "type " << int(c.mapType) << (c.framed ? " framed" : "");
+    }
+}
+
+// A quick redraw puts the saved labels back only where nothing placed in
+// this frame took their room.
+TEST(OverviewLabels, SavedLabelsGiveWayToWhatThisFramePlaced) {
+    cardbuilder::RoadBlockContent roads;
+    roads.labels = {Own(0, 2000, 2000, "#200,100,20,10"), Own(0, 2060, 2000, "#300,100,20,10")};
+    TileFixture f({}, roads);
+    f.frame.SetMapType(4);
+    RectClaimer icon;
+    icon.rect = {190, 95, 20, 10};
+    f.frame.AddPainter(&icon, 2);
+    f.Draw();
+    ASSERT_EQ(f.frame.savedLabels().size(), 2u);
+    icon.on = true;
+    f.Draw(0);
+    EXPECT_EQ(f.painter.Count("#200,100,20,10"), 0);
+    EXPECT_EQ(f.painter.Count("#300,100,20,10"), 1);
+}
+
+// The coarse layer's numbers of a road: each number of its ref and int_ref
+// (without direction letters) its own label at its own spot, none for a
+// street's name put into a ref, and the name once.
+TEST(CoarseRoadNumbers, OneLabelPerNumberAndNoNameAsANumber) {
+    cardbuilder::OsmRoadSet roads;
+    roads.roads.resize(2);
+    roads.roads[0].highway = "motorway";
+    roads.roads[0].ref = "E 74;M 6007 N";
+    roads.roads[0].name = "M 6007";
+    roads.roads[0].tags = {{"int_ref", "E 80;E 74"}};
+    roads.roads[1].highway = "primary";
+    roads.roads[1].ref = "Rue du Mont Agel";
+    const std::vector<uint32_t> names = {528, 0xFFFFFFFFu};  // the second road has no name
+    cardbuilder::DisplayLabelSource source;
+    source.roads = &roads;
+    source.roadNameIds = &names;
+    source.encode = [](const std::string& utf8, int* slot, std::vector<uint8_t>* codes) {
+        *slot = 2;
+        codes->assign(utf8.begin(), utf8.end());
+        return true;
+    };
+    std::vector<cardbuilder::Piece> pieces(2);
+    pieces[0].road = 0, pieces[0].level = 0, pieces[0].pts = {{0, 2000}, {20000, 2000}};
+    pieces[1].road = 1, pieces[1].level = 0, pieces[1].pts = {{0, 12000}, {20000, 12000}};
+    cardbuilder::OsmDisplaySet s;
+    s.minLon = s.minLat = 0, s.maxLon = s.maxLat = 20000;
+    s.hasBounds = true;
+    std::vector<uint8_t> roadSection, areaSection;
+    cardbuilder::DisplayBuildStats stats;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildDisplaySections(s, nullptr, pieces, 0, 0, &roadSection, &areaSection, &stats,
+                                                  &error, source))
+        << error;
+    test::LayerMap map;
+    ASSERT_TRUE(map.Open(roadSection, areaSection, 10));
+    RoadDrawLayer r;
+    ASSERT_EQ(r.OpenSection(&map.db, 1), 0);
+    std::map<std::string, std::vector<int32_t>> spots;  // level-1 texts and where they lie
+    for (int32_t x = 0; x < 4; ++x) {
+        for (int32_t y = 0; y < 4; ++y) {
+            if (r.SelectTile(x, y, 1) != 0) continue;
+            for (uint32_t i = 0; i < r.labelCount(); ++i) {
+                RoadLabel l;
+                uint8_t page = 0, text[64];
+                uint32_t n = 0;
+                ASSERT_TRUE(r.GetRoadLabel(i, &l, &page, &n, text));
+                const std::string what = l.ownText ? std::string(text, text + n) : "#" + std::to_string(l.nameId);
+                spots[what].push_back(x * 4000 + l.position.x);
+            }
+        }
+    }
+    std::vector<std::string> texts;
+    for (const auto& [t, at] : spots) texts.push_back(t);
+    // The motorway's name repeats one of its numbers: not shown twice.
+    EXPECT_EQ(texts, (std::vector<std::string>{"E 74", "E 80", "M 6007"}));
+    for (const auto& [t, at] : spots) EXPECT_EQ(at.size(), 1u) << t;
+    if (spots.size() == 3) {
+        EXPECT_NE(spots["E 74"][0], spots["M 6007"][0]);
+        EXPECT_NE(spots["E 80"][0], spots["M 6007"][0]);
+        EXPECT_NE(spots["E 74"][0], spots["E 80"][0]);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "model/display_labels.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <unordered_map>
+
+#include "model/text_layers.h"
 
 namespace nav::cardbuilder {
 
@@ -26,6 +30,32 @@ DisplayTileKey TileOf(int level, int64_t x, int64_t y, DisplayPoint* p) {
 }
 
 bool IsNumberedHighway(const std::string& h) { return h == "motorway" || h == "trunk" || h == "primary"; }
+
+// The road numbers of a way, each once: its ref and int_ref items without
+// their direction letter. Own texts are single bytes, so numbers beyond
+// ASCII stay off.
+std::vector<std::string> RoadNumbersOf(const OsmRoad& r) {
+    std::vector<std::string> items = SplitList(r.ref);
+    for (const std::string& i : SplitList(TagValue(r.tags, "int_ref"))) items.push_back(i);
+    std::vector<std::string> out;
+    for (const std::string& item : items) {
+        const std::string number = SplitDirection(item).first;
+        if (!IsRoadNumber(number) ||
+            std::any_of(number.begin(), number.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ||
+            std::find(out.begin(), out.end(), number) != out.end())
+            continue;
+        out.push_back(number);
+    }
+    return out;
+}
+
+// Where along its polyline the n-th number of a road goes: the numbers of
+// one road share its pieces, so each takes its own spot, away from the
+// name a quarter along.
+double NumberFraction(size_t n) {
+    static constexpr double kAlong[] = {0.5, 0.7, 0.85, 0.6, 0.8, 0.9};
+    return kAlong[std::min<size_t>(n, std::size(kAlong) - 1)];
+}
 
 double Length(const std::vector<Pt>& line) {
     double n = 0;
@@ -51,6 +81,26 @@ Pt PointAlong(const std::vector<Pt>& line, double fraction) {
 }
 
 }  // namespace
+
+bool IsRoadNumber(const std::string& text) {
+    if (text.empty() || text.size() > 16) return false;
+    bool digit = false;
+    size_t letters = 0;  // of the word in hand, while it holds no digit
+    bool wordHasDigit = false;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+        if (c == ' ') {
+            if (!wordHasDigit && letters >= 4) return false;
+            letters = 0;
+            wordHasDigit = false;
+        } else if (c >= '0' && c <= '9') {
+            digit = wordHasDigit = true;
+        } else if (std::isalpha(c) || c >= 0x80) {
+            ++letters;
+        }
+    }
+    return digit;
+}
 
 int PlaceLabelClass(const std::string& place) {
     if (place == "city") return 1;
@@ -142,6 +192,7 @@ void AddCoarseRoadLabels(const OsmRoadSet& roads, const std::vector<uint32_t>* n
                          const std::vector<Piece>& pieces,
                          std::map<DisplayTileKey, RoadBlockContent>* tiles, DisplayBuildStats* stats) {
     std::map<std::string, std::vector<size_t>> byRef;
+    std::map<std::string, size_t> refSlot;  // the number's lowest place in its roads' lists
     std::map<uint32_t, std::vector<size_t>> byName;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
@@ -149,13 +200,16 @@ void AddCoarseRoadLabels(const OsmRoadSet& roads, const std::vector<uint32_t>* n
             continue;
         const OsmRoad& r = roads.roads[static_cast<size_t>(p.road)];
         if (!IsNumberedHighway(r.highway)) continue;
-        // Own texts are single bytes: numbers beyond ASCII stay off.
-        if (!r.ref.empty() &&
-            std::none_of(r.ref.begin(), r.ref.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            byRef[r.ref].push_back(i);
-        // A name that only repeats the number is not shown twice.
+        const std::vector<std::string> numbers = RoadNumbersOf(r);
+        for (size_t k = 0; k < numbers.size(); ++k) {
+            byRef[numbers[k]].push_back(i);
+            const auto [at, isNew] = refSlot.emplace(numbers[k], k);
+            if (!isNew) at->second = std::min(at->second, k);
+        }
+        // A name that only repeats a number is not shown twice.
         if (nameIds && static_cast<size_t>(p.road) < nameIds->size() &&
-            (*nameIds)[static_cast<size_t>(p.road)] != 0xFFFFFFFFu && r.name != r.ref)
+            (*nameIds)[static_cast<size_t>(p.road)] != 0xFFFFFFFFu && r.name != r.ref &&
+            std::find(numbers.begin(), numbers.end(), r.name) == numbers.end())
             byName[(*nameIds)[static_cast<size_t>(p.road)]].push_back(i);
     }
     // One label per level that draws the road (as the road lines), on
@@ -185,7 +239,9 @@ void AddCoarseRoadLabels(const OsmRoadSet& roads, const std::vector<uint32_t>* n
         DisplayRoadLabel proto;
         proto.kind = DisplayRoadLabel::Kind::kText;
         proto.text = ref.substr(0, 63);
-        JoinedLines(pieces, ids, [&](const std::vector<Pt>& line, int group, size_t) { place(line, group, 0.5, proto); });
+        const double along = NumberFraction(refSlot[ref]);
+        JoinedLines(pieces, ids,
+                    [&](const std::vector<Pt>& line, int group, size_t) { place(line, group, along, proto); });
     }
     for (const auto& [id, ids] : byName) {
         DisplayRoadLabel proto;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -41,8 +42,14 @@ void AddPlaceLabels(const OsmPlaceSet& places, int32_t originLon, int32_t origin
                     const DisplayTextEncoder& encode, std::map<DisplayTileKey, AreaBlockContent>* tiles,
                     DisplayBuildStats* stats);
 
-// The ref of motorways, trunk and primary roads as own texts at the middle
-// of each of their longer polylines (their pieces joined by ref), and their
+// Whether a ref item reads as a road number ("A 7", "E 43", "CG-2", "6007"):
+// it holds a digit and no word of four or more letters alone, which a
+// street's name put into a ref tag does.
+bool IsRoadNumber(const std::string& text);
+
+// Each road number of motorways, trunk and primary roads (ref and int_ref,
+// one label per number) as own texts along each of their longer polylines
+// (their pieces joined by number), and their
 // names as name references a quarter along the polylines joined by name,
 // on the coarse levels that draw the road.
 void AddCoarseRoadLabels(const OsmRoadSet& roads, const std::vector<uint32_t>* nameIds,

@@ -10,6 +10,7 @@
 #include "nav/cardbuilder/junction_folder.h"
 #include "nav/cardbuilder/layer_writer.h"
 #include "nav/cardbuilder/text_countries.h"
+#include "model/display_labels.h"
 #include "osm/osm_values.h"
 
 namespace nav::cardbuilder {
@@ -175,7 +176,8 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
             }
         }
         const std::string exit = Trim(TagValue(r.tags, "junction:ref"));
-        if (!exit.empty()) t.exit = chars_.Add(0, ToUtf16(exit));
+        // The exit number is the link's shield: a name there is no number.
+        if (IsRoadNumber(exit)) t.exit = chars_.Add(0, ToUtf16(exit));
         // Signposts of the junction where the way begins. A ramp without
         // its own exit number takes the one of the junction node it leaves.
         std::string signExit = exit;
