@@ -38,7 +38,7 @@ bool ParseScreen(std::string_view v, int& w, int& h) {
         int w, h;
     };
     static constexpr Size kSizes[] = {{"800x480", 800, 480}, {"480x272", 480, 272},
-                                      {"320x240", 320, 240}};
+                                      {"320x240", 320, 240}, {"320x234", 320, 234}};
     for (const auto& s : kSizes) {
         if (v == s.text) {
             w = s.w;

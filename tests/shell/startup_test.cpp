@@ -287,6 +287,12 @@ TEST(HostConfigTest, ParsesFileAndCommandLine) {
         EXPECT_NE(error.find("line 1"), std::string::npos);
     }
     EXPECT_FALSE(platform::ApplyHostArgs({"--screen=1x1"}, c, &error));
+
+    // The short small screen some devices have: the small layout with its
+    // own height.
+    ASSERT_TRUE(platform::ApplyHostArgs({"--screen=320x234"}, c, &error)) << error;
+    EXPECT_EQ(c.screenWidth, 320);
+    EXPECT_EQ(c.screenHeight, 234);
 }
 
 TEST(HostConfigTest, DefaultsDescribeASupportedTruckDeviceWithTmcAndClientQueues) {

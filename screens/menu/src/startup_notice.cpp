@@ -182,7 +182,15 @@ ChoiceNoticePage::ChoiceNoticePage() : StartupNoticePage(0) {
         b->AddEventHandler("clicked", this, &ChoiceNoticePage::OnChoice, i);
         buttons_[i] = b;
 
-        auto* label = new TextButton(this, w + 55, y + 3, labelWidth, labelHeight, captions[i].c_str(), true);
+        // On the small screens the OK button sits beside the rows: a caption
+        // ends short of it rather than running under it.
+        int32_t captionWidth = labelWidth;
+        const ImageButton* ok = okButton();
+        const int32_t labelX = w + 55, labelY = y + 3;
+        if (labelY < ok->y() + ok->height() && ok->y() < labelY + labelHeight && labelX + labelWidth > ok->x() - 4) {
+            captionWidth = std::max<int32_t>(1, ok->x() - 4 - labelX);
+        }
+        auto* label = new TextButton(this, labelX, labelY, captionWidth, labelHeight, captions[i].c_str(), true);
         label->SetFont(kBold, c, c);
         label->selectedCaptionColour = kBlue565;
         label->Show();

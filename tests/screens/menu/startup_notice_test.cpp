@@ -263,7 +263,8 @@ TEST_F(StartupNoticeTest, ChoiceLayoutPerScreen) {
     } cases[] = {
         {800, 480, 320, 300, 40},
         {480, 272, 190, 180, 30},
-        {320, 240, 160, 180, 30},
+        // The captions end 4 pixels short of the OK button beside them.
+        {320, 240, 160, 121, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -290,6 +291,61 @@ TEST_F(StartupNoticeTest, ChoiceLayoutPerScreen) {
         EXPECT_TRUE(page->choiceButton(0)->selected);
         EXPECT_TRUE(page->choiceLabel(0)->selected);
         EXPECT_FALSE(page->choiceButton(1)->selected);
+        CloseScreen();
+    }
+}
+
+// Every control of the choice notice as a rectangle on each screen size:
+// inside the screen, none over another, the captions' measured extents
+// (ascent and descent of the real face) inside their buttons and the
+// body's last line above the first row.
+TEST_F(StartupNoticeTest, ChoiceNoticeFitsEveryScreen) {
+    struct Box {
+        const char* name;
+        int32_t x, y, w, h;
+    };
+    auto inside = [](const Box& b, int32_t w, int32_t h) { return b.x >= 0 && b.y >= 0 && b.x + b.w <= w && b.y + b.h <= h; };
+    auto overlap = [](const Box& a, const Box& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    const struct {
+        int32_t w, h;
+        int32_t bodySize, y0, lines;  // the fixture's body: two lines
+    } cases[] = {
+        {800, 480, 20, 80, 2},
+        {480, 272, 15, 60, 2},
+        {320, 240, 13, 25, 2},
+        {320, 234, 13, 25, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Screen(c.w, c.h);
+        ShowChoiceNotice(MSG_DESTROY, nullptr, &CloseRecord::Hook, 0);
+        Pump();
+        auto* page = dynamic_cast<ChoiceNoticePage*>(GetTopPage());
+        ASSERT_NE(page, nullptr);
+        auto box = [](const char* name, const Widget* w) { return Box{name, w->x(), w->y(), w->width(), w->height()}; };
+        const std::vector<Box> boxes = {
+            box("ok", page->okButton()),          box("radio 0", page->choiceButton(0)),
+            box("radio 1", page->choiceButton(1)), box("caption 0", page->choiceLabel(0)),
+            box("caption 1", page->choiceLabel(1)),
+            {"body", 0, c.y0, c.w, c.lines * c.bodySize},
+        };
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(inside(boxes[i], c.w, c.h)) << boxes[i].name;
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << boxes[i].name << " over " << boxes[j].name;
+            }
+        }
+        // The captions in their bold face: the widest, "Truck", and the OK.
+        const int32_t bold = fonts_->GetFont("VERA_SANS_B");
+        const int32_t c16 = c.w == 800 ? 24 : 16;
+        fonts_->SetFontSize(bold, c16, c16);
+        int32_t tw = 0, th = 0;
+        screen_.MeasureText("Truck", 5, bold, tw, th);
+        EXPECT_LE(tw, page->choiceLabel(0)->width());
+        EXPECT_LE(th, page->choiceLabel(0)->height());
+        fonts_->ReleaseFont(bold);
         CloseScreen();
     }
 }
