@@ -29,7 +29,7 @@ void PrintHelp() {
         "  --wav FILE         record the program's sound into FILE (16-bit PCM stereo,\n"
         "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
-        "                     platform_type, oem_info, screen (800x480, 480x272, 320x240),\n"
+        "                     platform_type, oem_info, screen (800x480, 480x272, 320x240, 320x234),\n"
         "                     host_messages, gps_device (the terminal of the GPS port),\n"
         "                     client_accept (1: take client destinations up at once)\n"
         "  --gps-log FILE     replays a receiver log (NMEA, SiRF or UBX) on the GPS port\n"
