@@ -8,6 +8,8 @@
 
 #include "nav/screens/map/navi_screen.h"
 #include "nav/screens/map/panel_rules.h"
+#include "nav/core/shared_state.h"
+#include "nav/shell/app_globals.h"
 #include "nav/shell/display.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
@@ -22,6 +24,12 @@ constexpr uint16_t kPanelBlue = Display::PackColour(82, 178, 252);
 constexpr int kPanelTextSteps = 4;
 constexpr int kNearTextUnits = 128;
 constexpr int kNearDistanceUnits = 20;
+// Night grounds: the light panel grounds would glare beside the night map,
+// so the panels keep their layout and white texts on dark grey instead.
+constexpr uint16_t kPanelNightGradient = Display::PackColour(64, 68, 78);
+constexpr uint16_t kPanelNightFlat = Display::PackColour(36, 40, 48);
+
+bool PanelsAtNight() { return pgSharedState != nullptr && pgSharedState->dayFlag.load() == 0; }
 
 std::u16string Widen(const std::string& s) {
     std::u16string out(s.size() + 1, u'\0');
@@ -47,13 +55,14 @@ void NaviScreen::DrawCentred(const std::u16string& text, int32_t font, int32_t s
 }
 
 void NaviScreen::FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t h) {
+    const bool night = PanelsAtNight();
     switch (kind) {
         case 0:
-            SetColour(Display::PackColour(210, 210, 210));
+            SetColour(night ? kPanelNightGradient : Display::PackColour(210, 210, 210));
             FillGradientAlpha(x, y, w, h, kPanelBlack, 3, 85, 100);
             break;
         case 1:
-            SetColour(Display::PackColour(235, 235, 235));
+            SetColour(night ? kPanelNightFlat : Display::PackColour(235, 235, 235));
             FillRectAlpha(x, y, w, h, 75, 100);
             break;
         case 2:
@@ -61,7 +70,7 @@ void NaviScreen::FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t
             FillRectAlpha(x, y, w, h, 80, 100);
             break;
         case 3:
-            SetColour(kPanelWhite);
+            SetColour(night ? kPanelNightGradient : kPanelWhite);
             FillGradientAlpha(x, y, w, h, kPanelBlack, 3, 85, 100);
             break;
         default:
@@ -198,7 +207,7 @@ void NaviScreen::DrawGuidancePanel() {
         });
         const int32_t w = std::min(Measure(line, boldFont, size, narrow), W - 28);
         const int32_t bx = (W - w - 14) / 2;
-        SetColour(kPanelWhite);
+        SetColour(PanelsAtNight() ? kPanelNightGradient : kPanelWhite);
         FillGradientAlpha(bx, 1, w + 14, l.bandHeight, kPanelBlack, 3, 75, 100);
         SetColour(kPanelWhite);
         DrawTextW(bx + 7, wide ? 18 : 11, line.data(), static_cast<int32_t>(line.size()), boldFont);

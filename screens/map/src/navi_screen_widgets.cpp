@@ -68,6 +68,7 @@ void NaviScreen::DrawInfoFields(int32_t speedMetresPerHour, int32_t year, int32_
     in.speeding = speeding;
     in.hasRoute = engine_ != nullptr && engine_->HasRoute();
     in.arrivalPhase = in.hasRoute ? engine_->GetArrivalPhase() : 0;
+    in.night = pgSharedState != nullptr && pgSharedState->dayFlag.load() == 0;
     // The widget keeps the last valid link's text itself, so the bar asks
     // every time and gets the kept text while the link is not valid.
     in.linkValid = true;

@@ -12,6 +12,12 @@ namespace nav {
 namespace {
 
 const uint16_t kBlue = PackRgb565(0, 136, 255);
+// The night boxes: an ordinary and a (darker) status face, a lighter rim
+// along their top as the day pictures have, and the light text.
+const uint16_t kNightBoxFace = PackRgb565(44, 48, 58);
+const uint16_t kNightStatusFace = PackRgb565(32, 35, 43);
+const uint16_t kNightBoxRim = PackRgb565(88, 94, 108);
+const uint16_t kNightInk = PackRgb565(236, 238, 242);
 
 // DrawClippedText over the drawer.
 class DrawerCanvas final : public TextCanvas {
@@ -67,17 +73,29 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
     d.ImageSize(in.commonSet, kInfoBoxFrame, &edge, &edgeH);
     const int F = in.clientActive ? W - S - C - E - 2 * B - 5 * D : W - S - C - E - B - 4 * D;
     const int roadWidth = W - S - C - E - B - 4 * D;
+    const uint16_t ink = in.night ? kNightInk : kBlack;
 
     // Background and boxes.
     d.SetColour(kBlack);
     d.FillRect(0, top, W, l.barHeight);
+    auto nightBox = [&](int base, int x, int w) {
+        d.SetColour(base == kInfoStatusFrame ? kNightStatusFace : kNightBoxFace);
+        d.FillRect(x, top, w, l.barHeight);
+        d.SetColour(kNightBoxRim);
+        d.FillRect(x, top, w, 2);
+    };
     auto box = [&](int base, int x, int w) {
+        if (in.night) return nightBox(base, x, w);
         d.DrawImage(x, top, in.commonSet, base);
         for (int px = x + edge; px <= x + w - edge - 1; ++px) d.DrawImage(px, top, in.commonSet, base + 1);
         d.DrawImage(x + std::max(edge, w - edge), top, in.commonSet, base + 2);
     };
-    for (int px = S; px <= S + C - edge - 1; ++px) d.DrawImage(px, top, in.commonSet, kInfoBoxFrame + 1);
-    d.DrawImage(S + std::max(0, C - edge), top, in.commonSet, kInfoBoxFrame + 2);
+    if (in.night) {
+        nightBox(kInfoBoxFrame, S, C);
+    } else {
+        for (int px = S; px <= S + C - edge - 1; ++px) d.DrawImage(px, top, in.commonSet, kInfoBoxFrame + 1);
+        d.DrawImage(S + std::max(0, C - edge), top, in.commonSet, kInfoBoxFrame + 2);
+    }
     box(kInfoBoxFrame, S + C + D, E);
     const int thirdX = S + C + E + 2 * D;
     box(kInfoBoxFrame, thirdX, F);
@@ -104,7 +122,7 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
     int tw = 0, th = 0;
     if (in.clockBox) {
         std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(local.hour) : local.hour, local.minute);
-        d.SetColour(kBlack);
+        d.SetColour(ink);
         d.DrawText(S + 4, top, text, font(6, 3));
         if (!in.hideAmPm) {
             const std::string& ampm = local.hour < 12 ? in.texts.am : in.texts.pm;
@@ -116,11 +134,11 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
         const int value = imperial ? static_cast<int>(MetresToMiles(in.speedMetresPerHour)) : in.speedMetresPerHour / 1000;
         if (value <= 999) std::snprintf(text, sizeof text, "%3d", value);
         else std::snprintf(text, sizeof text, "  0");
-        d.SetColour(in.speeding ? kRed : kBlack);
+        d.SetColour(in.speeding ? kRed : ink);
         d.MeasureText(text, font(7, 4), &tw, &th);
         d.DrawText(S + C - 10 - tw, top, text, font(7, 4));
         const std::string& unit = imperial ? in.texts.mph : in.texts.kmh;
-        d.SetColour(kBlack);
+        d.SetColour(ink);
         d.MeasureText(unit, font(4, 0), &tw, &th);
         d.DrawText(S + C - 10 - tw, top + pick(33, 23), unit, font(4, 0));
     }
@@ -143,18 +161,27 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
             d.SetFontSize(dirFont, --cell, ch);
             d.MeasureText(dir, dirFont, &tw, &th);
         }
-        d.SetColour(kBlack);
+        d.SetColour(ink);
         d.DrawTextInRect(S + C + (E - tw) / 2, top + pick(14, 4), E - 4, pick(36, 26), dir, dirFont);
         d.SetFontSize(dirFont, cw, ch);
     }
 
     DrawerCanvas canvas(d);
     const int x0 = S + C + E + 10;
+    // The road text's clip is as high as the face (ascent and descent), and
+    // kept above the screen's edge, so that descenders are not cut.
+    int roadH = pick(24, 14);
+    {
+        int rw = 0, rh = 0;
+        d.MeasureText("Qy", font(4, 1), &rw, &rh);
+        roadH = std::max(roadH, rh);
+    }
+    auto roadY = [&](int y) { return std::min(y, in.height - roadH - 1); };
     if (!(in.hasRoute && in.arrivalPhase != 2)) {
-        DrawClippedText(canvas, nullptr, x0, top + pick(21, 11), F, pick(24, 14), roadText_, font(4, 1), kBlack);
+        DrawClippedText(canvas, nullptr, x0, roadY(top + pick(21, 11)), F, roadH, roadText_, font(4, 1), ink);
         return local;
     }
-    DrawClippedText(canvas, nullptr, x0, top + pick(35, 21), roadWidth, pick(24, 14), roadText_, font(4, 1), kBlack);
+    DrawClippedText(canvas, nullptr, x0, roadY(top + pick(35, 21)), roadWidth, roadH, roadText_, font(4, 1), ink);
 
     // Narrowed like the direction: the unit and label texts fit U.
     auto narrowed = [&](const std::string& s, int f, int x, int y) {
@@ -166,7 +193,7 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
             d.SetFontSize(f, --cell, ch);
             d.MeasureText(s, f, &tw, &th);
         }
-        d.SetColour(kBlack);
+        d.SetColour(ink);
         d.DrawText(x, y, s, f);
         d.SetFontSize(f, cw, ch);
     };
@@ -204,7 +231,7 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
     d.SetColour(kBlue);
     d.DrawText(x1, top + 2, text, font(6, 3));
     if (!in.hideAmPm) {
-        d.SetColour(kBlack);
+        d.SetColour(ink);
         d.DrawText(x1 + pick(95, 65), top + pick(10, 7), h < 12 ? in.texts.am : in.texts.pm, font(3, 0));
     }
     return local;

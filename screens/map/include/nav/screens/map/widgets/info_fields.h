@@ -63,6 +63,9 @@ struct InfoFieldsInput {
     bool linkValid = false;
     bool hasRoute = false;
     int arrivalPhase = 0;         // 2: below 20 m
+    // Night: dark boxes with light texts in place of the light box
+    // pictures, which would glare beside the night map.
+    bool night = false;
     // Local time at the vehicle's link and at the destination; the
     // program's own local time when the link gives none.
     LocalTimeFn localTimeAtVehicle, localTimeAtDestination, programLocalTime;
