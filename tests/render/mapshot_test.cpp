@@ -4,12 +4,14 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -373,6 +375,80 @@ TEST(MapshotRealExtractTest, AndorraLaVellaShowsItsFeatures) {
     for (const auto& f : features) EXPECT_GT(CountColour(rgb, f.r, f.g, f.b), 200) << f.what;
 }
 
+// Coastal fixtures: the sea is drawn in the water colour, by day and by
+// night, at the detail levels of 1:20,000 to 1:1,000,000, and the land
+// (headland, island, the coast's land side) is not; the lake on the land
+// stays water.
+TEST(MapshotCoastTest, DrawsTheSeaInTheWaterColour) {
+    const std::filesystem::path osm = std::filesystem::path(NAV_FIXTURE_OSM).parent_path().parent_path() / "data" / "osm";
+    struct Probe {
+        double lat, lon;
+        bool water;
+        int upTo;  // the largest denominator it is far enough from a coast at
+    };
+    const struct {
+        const char* file;
+        std::vector<Probe> probes;
+    } fixtures[] = {
+        // In from the west, out through the south twice round a headland,
+        // out to the east; an island in the eastern sea, a lake inland.
+        {"coast_bay.osm",
+         {{54.015, 10.02, true, 1000000}, {54.005, 10.092, true, 250000}, {54.025, 10.07, true, 250000},
+          {54.025, 10.03, true, 250000}, {54.045, 10.03, false, 1000000}, {54.035, 10.05, false, 250000},
+          {54.010, 10.05, false, 250000}, {54.015, 10.08, false, 250000}, {54.044, 10.075, true, 250000}}},
+        // No bounds, the coast cut short inside the extent at both ends.
+        {"coast_cut.osm",
+         {{54.010, 10.05, true, 1000000}, {54.020, 10.005, true, 250000}, {54.022, 10.05, true, 50000},
+          {54.045, 10.05, false, 1000000}, {54.030, 10.005, false, 250000}, {54.035, 10.05, false, 250000}}},
+        // An island in open water.
+        {"coast_island.osm",
+         {{54.008, 10.05, true, 1000000}, {54.050, 10.09, true, 250000}, {54.030, 10.025, true, 50000},
+          {54.025, 10.04, false, 250000}, {54.035, 10.06, false, 250000}}},
+    };
+    const struct {
+        int denominator;
+        bool night;
+    } views[] = {{20000, false}, {50000, false}, {250000, false}, {1000000, false}, {50000, true}, {250000, true}};
+    constexpr int kW = 800, kH = 480;
+    for (const auto& f : fixtures) {
+        test::TempDir dir;
+        std::string error;
+        ASSERT_TRUE(cardbuilder::BuildCardFromOsm((osm / f.file).string(), dir.path() / "card",
+                                                  cardbuilder::OsmCardOptions{}, nullptr, &error))
+            << f.file << ": " << error;
+        for (const auto& v : views) {
+            const std::string out = (dir.path() / "coast.png").string();
+            const ToolRun r = Mapshot((dir.path() / "card").string() + " --center 54.03,10.05 --denominator " +
+                                      std::to_string(v.denominator) + " --size 800x480" +
+                                      (v.night ? " --scheme night " : " ") + out);
+            ASSERT_EQ(r.code, 0) << r.out;
+            const std::vector<uint8_t> rgb = ReadRgb(out);
+            ASSERT_EQ(rgb.size(), size_t{kW} * kH * 3);
+            double lat[4], lon[4];
+            ASSERT_EQ(std::sscanf(r.out.c_str() + r.out.find("corners="), "corners=%lf,%lf %lf,%lf %lf,%lf %lf,%lf",
+                                  &lat[0], &lon[0], &lat[1], &lon[1], &lat[2], &lon[2], &lat[3], &lon[3]),
+                      8);
+            const uint16_t c = v.night ? Display::PackColour(53, 98, 130) : Display::PackColour(154, 242, 255);
+            const uint8_t wr = static_cast<uint8_t>(((c >> 11) & 0x1F) * 255 / 31);
+            const uint8_t wg = static_cast<uint8_t>(((c >> 5) & 0x3F) * 255 / 63);
+            const uint8_t wb = static_cast<uint8_t>((c & 0x1F) * 255 / 31);
+            int checked = 0;
+            for (const Probe& p : f.probes) {
+                if (v.denominator > p.upTo) continue;
+                const int x = static_cast<int>((p.lon - lon[0]) / (lon[2] - lon[0]) * kW);
+                const int y = static_cast<int>((p.lat - lat[0]) / (lat[2] - lat[0]) * kH);
+                if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+                const uint8_t* px = &rgb[(size_t{static_cast<size_t>(y)} * kW + static_cast<size_t>(x)) * 3];
+                const bool isWater = px[0] == wr && px[1] == wg && px[2] == wb;
+                EXPECT_EQ(isWater, p.water) << f.file << " 1:" << v.denominator << (v.night ? " night" : "") << " at "
+                                            << p.lat << "," << p.lon << " (pixel " << x << "," << y << ")";
+                ++checked;
+            }
+            EXPECT_GE(checked, 1) << f.file << " 1:" << v.denominator;
+        }
+    }
+}
+
 // Frames of the fixture town are exact (no text is drawn yet): any change
 // of the drawing shows here. A deliberate change prints the new digests.
 TEST(MapshotGoldenTest, FixtureTownFrames) {
@@ -396,6 +472,133 @@ TEST(MapshotGoldenTest, FixtureTownFrames) {
         ASSERT_EQ(r.code, 0) << c.args;
         EXPECT_EQ(PixelDigest(out), c.digest) << c.args;
     }
+}
+
+
+// ---- Labels at overview scales and the texts of shields ----------------------------
+
+// Any two of the listed boxes overlap (touching counts, as for the placing).
+std::string FirstOverlapOfLabels(const std::vector<LabelItem>& items) {
+    for (size_t a = 0; a < items.size(); ++a) {
+        for (size_t b = a + 1; b < items.size(); ++b) {
+            const LabelItem &p = items[a], &q = items[b];
+            if (std::min(p.x + p.w, q.x + q.w) >= std::max(p.x, q.x) &&
+                std::min(p.y + p.h, q.y + q.h) >= std::max(p.y, q.y))
+                return p.text + " / " + q.text;
+        }
+    }
+    return "";
+}
+
+// A road number reads "E 43", "A13", "CG-2" or "6007": it holds a digit and
+// no word of four letters or more, as a street's name does.
+bool LooksLikeRoadNumber(const std::string& text) {
+    bool digit = false;
+    size_t letters = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c == ' ') {
+            if (letters >= 4) return false;
+            letters = 0;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+            letters = 0;
+        } else {
+            ++letters;
+        }
+    }
+    return digit;
+}
+
+// Labels in boxes (shields, road-number records, the coarse layer's own
+// texts) hold road numbers only.
+bool IsBoxedLabel(const std::string& line) {
+    char kind[16] = {};
+    int cls = 0;
+    if (std::sscanf(line.c_str(), "item kind=%15s class=%d", kind, &cls) != 2) return false;
+    return std::string(kind) == "shield" || cls == 1 || cls == 2 || cls >= 0x80;
+}
+
+std::vector<std::pair<std::string, std::string>> BoxedTexts(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!IsBoxedLabel(line)) continue;
+        const size_t q = line.find("text=\"");
+        out.push_back({line, line.substr(q + 6, line.size() - q - 7)});
+    }
+    return out;
+}
+
+// Liechtenstein at about 1:70,000 (16 m a pixel on 800 x 480), flat and
+// tilted: no two labels placed overlap (the coarse layer's road names
+// once went over the town names), and whatever sits in a box is a number.
+TEST(MapshotRealExtractTest, LiechtensteinLabelsAtOverviewScaleNeverOverlap) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath("liechtenstein.osm.pbf"), dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    const char* views[] = {"--center 47.14,9.52", "--center 47.14,9.52 --tilt", "--center 47.2,9.54",
+                           "--center 47.2,9.54 --tilt", "--center 47.06,9.51", "--center 47.17,9.5 --heading 40"};
+    size_t placed = 0;
+    for (const char* view : views) {
+        const std::string labels = (dir.path() / "labels.txt").string();
+        const ToolRun r = Mapshot((dir.path() / "card").string() + " " + view + " --scale 16 --size 800x480 --labels-out " +
+                                  labels + " " + (dir.path() / "li.png").string());
+        ASSERT_EQ(r.code, 0) << view;
+        ASSERT_NE(r.out.find("scale=70866"), std::string::npos) << r.out;
+        const std::vector<LabelItem> items = ReadItems(labels);
+        placed += items.size();
+        EXPECT_EQ(FirstOverlapOfLabels(items), "") << view;
+        for (const auto& [line, text] : BoxedTexts(labels)) EXPECT_TRUE(LooksLikeRoadNumber(text)) << line;
+    }
+    EXPECT_GE(placed, 20u);
+}
+
+// An exit number that is a street's name gives no shield; the road's name
+// still shows, and real numbers keep theirs.
+TEST(MapshotLabelTest, ShieldsHoldRoadNumbersOnly) {
+    test::TempDir dir;
+    const double lat = 43.74, lon = 7.42;
+    auto node = [&](int id, double east, double north) {
+        char s[160];
+        std::snprintf(s, sizeof s, "  <node id=\"%d\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id,
+                      lat + north / 111320.0, lon + east / (111320.0 * std::cos(lat * M_PI / 180)));
+        return std::string(s);
+    };
+    auto way = [](int id, int a, int b, const std::vector<std::pair<std::string, std::string>>& tags) {
+        std::string s = "  <way id=\"" + std::to_string(id) + "\" version=\"1\">\n    <nd ref=\"" + std::to_string(a) +
+                        "\"/>\n    <nd ref=\"" + std::to_string(b) + "\"/>\n";
+        for (const auto& [k, v] : tags) s += "    <tag k=\"" + k + "\" v=\"" + v + "\"/>\n";
+        return s + "  </way>\n";
+    };
+    std::string osm = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n";
+    osm += node(3, -300, 0) + node(4, 300, 0) + node(5, -300, -200) + node(6, 300, -200);
+    osm += way(12, 3, 4, {{"highway", "primary"}, {"name", "Avenue Princesse Grace"}, {"junction:ref", "Rue du Mont Agel"}});
+    osm += way(13, 5, 6, {{"highway", "primary"}, {"ref", "D 6007;E 80"}, {"junction:ref", "12"}});
+    osm += "</osm>\n";
+    std::ofstream(dir.path() / "mc.osm") << osm;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm((dir.path() / "mc.osm").string(), dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    const std::string labels = (dir.path() / "labels.txt").string();
+    const ToolRun r = Mapshot((dir.path() / "card").string() + " --center 43.74,7.42 --denominator 5000 --size 800x480 "
+                              "--labels-out " + labels + " " + (dir.path() / "mc.png").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> boxed;
+    for (const auto& [line, text] : BoxedTexts(labels)) {
+        EXPECT_TRUE(LooksLikeRoadNumber(text)) << line;
+        boxed.push_back(text);
+    }
+    std::sort(boxed.begin(), boxed.end());
+    EXPECT_EQ(boxed, (std::vector<std::string>{"12", "D 6007"})) << r.out;
+    std::ifstream in(labels);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all.find("Mont Agel"), std::string::npos) << all;
+    EXPECT_NE(all.find("Avenue Princesse Grace"), std::string::npos) << all;
 }
 
 }  // namespace

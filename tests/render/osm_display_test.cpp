@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,14 +129,96 @@ TEST(CloseSea, ClosesTheCoastAlongTheBoundsWithTheLandOnTheLeft) {
     EXPECT_DOUBLE_EQ(Area(sea[0].rings[0]), 1000.0 * 1000 - 400.0 * 500);
 }
 
-TEST(CloseSea, GivesNoSeaWhereTheCoastEndsInsideTheBounds) {
-    OsmDisplaySet s = Box();
-    s.coastline = {{{-100, 600}, {500, 600}}};
+// Whether (x, y) is sea: inside an odd number of the rings of some area,
+// as the map fills them.
+bool InSea(const std::vector<OsmDisplayArea>& sea, double x, double y) {
+    for (const OsmDisplayArea& a : sea) {
+        bool in = false;
+        for (const DisplayCoords& r : a.rings) {
+            for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+                const double xi = r[i].first, yi = r[i].second, xj = r[j].first, yj = r[j].second;
+                if ((yi > y) != (yj > y) && x < xi + (y - yi) * (xj - xi) / (yj - yi)) in = !in;
+            }
+        }
+        if (in) return true;
+    }
+    return false;
+}
+
+double SeaArea(const std::vector<OsmDisplayArea>& sea) {
+    double total = 0;
+    for (const OsmDisplayArea& a : sea) {
+        for (size_t k = 0; k < a.rings.size(); ++k) total += (k == 0 ? 1 : -1) * Area(a.rings[k]);
+    }
+    return total;
+}
+
+// The box is 0 .. 1000 both ways; the land lies left of each way.
+TEST(CloseSea, KeepsTheLandAndClosesEveryShapeOfCoast) {
+    struct Case {
+        const char* what;
+        std::vector<DisplayCoords> coast;
+        double area;  // of sea
+        std::vector<std::pair<int, int>> sea, land;
+        bool mended;  // the coast had to be carried to the border
+    };
+    const Case cases[] = {
+        {"cut inside: the east end carried north to the border",
+         {{{-100, 600}, {500, 600}}}, 1000.0 * 1000 - 500.0 * 400, {{800, 800}, {200, 200}, {800, 200}}, {{200, 800}}, true},
+        {"both ends cut inside: carried west and east",
+         {{{200, 500}, {800, 500}}}, 1000.0 * 500, {{500, 100}, {100, 400}}, {{500, 900}, {100, 600}}, true},
+        {"in from the west, out to the south: the sea is the corner",
+         {{{-100, 500}, {500, 500}, {500, -100}}}, 500.0 * 500, {{250, 250}}, {{750, 750}, {750, 250}, {250, 750}}, false},
+        {"two bays from the south, two seas",
+         {{{100, -50}, {100, 300}, {300, 300}, {300, -50}}, {{600, -50}, {600, 300}, {800, 300}, {800, -50}}},
+         2 * 200.0 * 300, {{200, 100}, {700, 100}}, {{450, 100}, {500, 800}}, false},
+        {"an island in one of two bays",
+         {{{100, -50}, {100, 300}, {300, 300}, {300, -50}}, {{600, -50}, {600, 300}, {800, 300}, {800, -50}},
+          {{150, 100}, {250, 100}, {250, 200}, {150, 200}, {150, 100}}},
+         2 * 200.0 * 300 - 100.0 * 100, {{120, 50}, {700, 100}}, {{200, 150}, {450, 100}}, false},
+        {"an island across the west border",
+         {{{-100, 400}, {300, 400}, {300, 600}, {-100, 600}, {-100, 400}}}, 1000.0 * 1000 - 300.0 * 200,
+         {{500, 500}, {100, 300}}, {{100, 500}}, false},
+        {"an island touching the west border",
+         {{{0, 500}, {200, 400}, {200, 600}, {0, 500}}}, 1000.0 * 1000 - 200.0 * 200 / 2, {{500, 500}, {10, 900}},
+         {{100, 500}}, false},
+        {"an island round the whole extract: all land",
+         {{{-100, -100}, {1100, -100}, {1100, 1100}, {-100, 1100}, {-100, -100}}}, 0, {}, {{500, 500}}, false},
+        {"a sea round the whole extract: all sea",
+         {{{-100, -100}, {-100, 1100}, {1100, 1100}, {1100, -100}, {-100, -100}}}, 1000.0 * 1000, {{500, 500}}, {}, false},
+        {"a coast touching the north-east corner from the sea side",
+         {{{900, 1100}, {1000, 1000}, {1100, 900}}}, 1000.0 * 1000, {{500, 500}, {990, 990}}, {}, false},
+        {"a coast touching the north-east corner from the land side",
+         {{{1100, 900}, {1000, 1000}, {900, 1100}}}, 0, {}, {{500, 500}}, false},
+        {"a bay whose coast runs along the south border",
+         {{{-100, 0}, {300, 0}, {300, 500}, {700, 500}, {700, 0}, {1100, 0}}}, 400.0 * 500, {{500, 250}},
+         {{100, 250}, {900, 250}}, false},
+        {"a coast ending exactly on the borders",
+         {{{0, 600}, {1000, 600}}}, 1000.0 * 600, {{500, 300}}, {{500, 900}}, false},
+    };
+    for (const Case& c : cases) {
+        OsmDisplaySet s = Box();
+        s.coastline = c.coast;
+        std::vector<OsmDisplayArea> sea;
+        std::string warning;
+        EXPECT_EQ(cardbuilder::CloseSea(s, &sea, &warning), !c.mended) << c.what << ": " << warning;
+        EXPECT_EQ(warning.empty(), !c.mended) << c.what;
+        EXPECT_NEAR(SeaArea(sea), c.area, 1) << c.what;
+        for (const OsmDisplayArea& a : sea) EXPECT_EQ(a.type, cardbuilder::kAreaSea) << c.what;
+        for (const auto& [x, y] : c.sea) EXPECT_TRUE(InSea(sea, x, y)) << c.what << " at " << x << "," << y;
+        for (const auto& [x, y] : c.land) EXPECT_FALSE(InSea(sea, x, y)) << c.what << " at " << x << "," << y;
+    }
+}
+
+// Without the extract's bounds the coastline's extent closes the sea.
+TEST(CloseSea, ClosesAlongTheCoastsExtentWithoutBounds) {
+    OsmDisplaySet s;
+    s.coastline = {{{300, 0}, {300, 500}, {700, 500}, {700, 0}}};
     std::vector<OsmDisplayArea> sea;
     std::string warning;
     EXPECT_FALSE(cardbuilder::CloseSea(s, &sea, &warning));
-    EXPECT_TRUE(sea.empty());
     EXPECT_FALSE(warning.empty());
+    EXPECT_NEAR(SeaArea(sea), 400.0 * 500, 1);
     s.coastline.clear();
     EXPECT_TRUE(cardbuilder::CloseSea(s, &sea, &warning));
     EXPECT_TRUE(sea.empty());
@@ -196,6 +279,24 @@ struct CardMap {
         return true;
     }
 };
+
+// A coast cut short inside an extract without bounds: the card holds the
+// sea at every display level, and says how the coast was mended.
+TEST(CoastDisplayCard, HoldsTheSeaAtEveryLevel) {
+    test::TempDir dir;
+    cardbuilder::OsmBuildStats stats;
+    std::string error;
+    const std::filesystem::path osm =
+        std::filesystem::path(NAV_FIXTURE_OSM).parent_path().parent_path() / "data" / "osm" / "coast_cut.osm";
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(osm.string(), dir.path(), cardbuilder::OsmCardOptions{}, &stats, &error))
+        << error;
+    CardMap card;
+    ASSERT_TRUE(card.Open(dir.path()));
+    const Decoded d = DecodeAll(card.db);
+    for (int level = 0; level < 5; ++level) EXPECT_GT(d.areas.count({level, 1}), 0u) << "level " << level;
+    ASSERT_EQ(stats.display.warnings.size(), 1u);
+    EXPECT_NE(stats.display.warnings[0].find("nearest border"), std::string::npos) << stats.display.warnings[0];
+}
 
 TEST(DisplayLayers, SmallFixtureTilesAndLevels) {
     OsmDisplaySet s = Box();

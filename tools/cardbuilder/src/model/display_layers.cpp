@@ -4,6 +4,7 @@
 // a pixel of the level's finest scale above level 0.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -246,15 +247,110 @@ void Warn(DisplayBuildStats* stats, const std::string& w) {
     }
 }
 
+// The point of the rectangle's border nearest to p (p inside it).
+std::pair<int32_t, int32_t> SeaNearestBorderPoint(const Rect& box, std::pair<int32_t, int32_t> p) {
+    const double d[4] = {p.first - box.x0, box.x1 - p.first, p.second - box.y0, box.y1 - p.second};
+    const int k = int(std::min_element(d, d + 4) - d);
+    if (k == 0) p.first = int32_t(box.x0);
+    if (k == 1) p.first = int32_t(box.x1);
+    if (k == 2) p.second = int32_t(box.y0);
+    if (k == 3) p.second = int32_t(box.y1);
+    return p;
+}
+
+// Whether q lies right of the coastline nearest to it, on the sea side.
+// At a vertex the two segments meeting there decide together: right of
+// either where the coast turns left, right of both where it turns right.
+// *distance is how far that coastline is.
+bool SeaSideOfNearestCoast(const std::vector<DisplayCoords>& chains, P q, double* distance) {
+    double best = 1e300;
+    bool right = false;
+    auto cross = [](double ax, double ay, double bx, double by) { return ax * by - ay * bx; };
+    for (const DisplayCoords& c : chains) {
+        const bool closed = c.size() > 2 && c.front() == c.back();
+        for (size_t i = 0; i + 1 < c.size(); ++i) {
+            const P a{double(c[i].first), double(c[i].second)}, b{double(c[i + 1].first), double(c[i + 1].second)};
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            const double d = std::hypot(q.x - (a.x + t * dx), q.y - (a.y + t * dy));
+            if (d >= best || len2 == 0) continue;
+            best = d;
+            right = cross(dx, dy, q.x - a.x, q.y - a.y) < 0;
+            // The neighbour segment at the vertex q is nearest to, if any.
+            size_t from = SIZE_MAX;
+            if (t == 0 && (i > 0 || closed)) from = i > 0 ? i - 1 : c.size() - 2;
+            if (t == 1 && (i + 2 < c.size() || closed)) from = i + 1;
+            if (from == SIZE_MAX) continue;
+            const size_t to = from + 1 < c.size() ? from + 1 : 1;
+            const P u0{double(c[from].first), double(c[from].second)}, u1{double(c[to].first), double(c[to].second)};
+            const bool rightToo = cross(u1.x - u0.x, u1.y - u0.y, q.x - u0.x, q.y - u0.y) < 0;
+            // Incoming and outgoing directions at the vertex.
+            const bool incomingFirst = t == 1;
+            const double ix = incomingFirst ? dx : u1.x - u0.x, iy = incomingFirst ? dy : u1.y - u0.y;
+            const double ox = incomingFirst ? u1.x - u0.x : dx, oy = incomingFirst ? u1.y - u0.y : dy;
+            right = cross(ix, iy, ox, oy) > 0 ? (right || rightToo) : (right && rightToo);
+        }
+    }
+    *distance = best;
+    return right;
+}
+
+// Runs of promoted pieces at most this long keep their level on the map.
+constexpr double kPromotedRunMetres = 250;
+
+std::vector<int> DisplayRoadGroups(const std::vector<Piece>& pieces, const OsmRoadSet* roads) {
+    std::vector<int> group(pieces.size());
+    std::vector<size_t> parent(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        group[i] = pieces[i].level;
+        parent[i] = i;
+    }
+    if (!roads) return group;
+    auto own = [&](size_t i) {
+        const Piece& p = pieces[i];
+        return p.road >= 0 && static_cast<size_t>(p.road) < roads->roads.size()
+                   ? roads->roads[static_cast<size_t>(p.road)].level
+                   : p.level;
+    };
+    auto find = [&](size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    // Promoted pieces of one level that share an end form one run.
+    std::map<std::pair<int, EndKey>, size_t> firstAt;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].level >= own(i)) continue;
+        for (const EndKey& e : {pieces[i].start, pieces[i].end}) {
+            auto [it, fresh] = firstAt.insert({{pieces[i].level, e}, i});
+            if (!fresh) parent[find(i)] = find(it->second);
+        }
+    }
+    std::unordered_map<size_t, double> runMetres;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].level < own(i)) runMetres[find(i)] += pieces[i].metres;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const int o = own(i);
+        if (pieces[i].level >= o) continue;  // its own level, or put down as closed to cars
+        if (runMetres[find(i)] > kPromotedRunMetres) group[i] = o;
+    }
+    return group;
+}
+
 }  // namespace
 
 bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::string* warning) {
     sea->clear();
     if (set.coastline.empty()) return true;
-    if (!set.hasBounds) {
-        *warning = "coastline without bounds: no sea";
-        return false;
-    }
+    bool clean = true;
+    auto note = [&](const std::string& w) {
+        if (clean) {
+            *warning = w;
+        } else if (warning->find(w) == std::string::npos) {
+            *warning += "; " + w;
+        }
+        clean = false;
+    };
     // Chains: ways joined where one ends at another's start.
     std::multimap<std::pair<int32_t, int32_t>, size_t> starts;
     for (size_t i = 0; i < set.coastline.size(); ++i) starts.insert({set.coastline[i].front(), i});
@@ -292,12 +388,43 @@ bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::s
             }
         }
     }
+    chains.erase(std::remove_if(chains.begin(), chains.end(), [](const DisplayCoords& c) { return c.size() < 2; }),
+                 chains.end());
 
-    const Rect box{double(set.minLon), double(set.minLat), double(set.maxLon), double(set.maxLat)};
+    // Without the extract's bounds the coastline's own extent stands in.
+    int32_t minLon = set.minLon, minLat = set.minLat, maxLon = set.maxLon, maxLat = set.maxLat;
+    if (!set.hasBounds || minLon >= maxLon || minLat >= maxLat) {
+        minLon = minLat = INT32_MAX;
+        maxLon = maxLat = INT32_MIN;
+        for (const DisplayCoords& c : chains) {
+            for (const auto& [x, y] : c) {
+                minLon = std::min(minLon, x), maxLon = std::max(maxLon, x);
+                minLat = std::min(minLat, y), maxLat = std::max(maxLat, y);
+            }
+        }
+        note("no bounds: the sea is closed along the coastline's extent");
+        if (minLon >= maxLon || minLat >= maxLat) return false;
+    }
+    const Rect box{double(minLon), double(minLat), double(maxLon), double(maxLat)};
     const double w = box.x1 - box.x0, h = box.y1 - box.y0;
     auto inBox = [&](const std::pair<int32_t, int32_t>& p) {
         return p.first > box.x0 && p.first < box.x1 && p.second > box.y0 && p.second < box.y1;
     };
+    auto onOrInBox = [&](const std::pair<int32_t, int32_t>& p) {
+        return p.first >= box.x0 && p.first <= box.x1 && p.second >= box.y0 && p.second <= box.y1;
+    };
+
+    // A coastline cut short inside the bounds (an extract cut along a
+    // country's border ends it there) is carried straight on to the
+    // nearest border, so the sea beyond it is still closed.
+    for (DisplayCoords& c : chains) {
+        if (c.front() == c.back()) continue;
+        const bool startsInside = inBox(c.front()), endsInside = inBox(c.back());
+        if (startsInside) c.insert(c.begin(), SeaNearestBorderPoint(box, c.front()));
+        if (endsInside) c.push_back(SeaNearestBorderPoint(box, c.back()));
+        if (startsInside || endsInside) note("the coastline ends inside the extract's bounds: carried to the nearest border");
+    }
+
     // Clockwise position on the border from the north-west corner.
     auto perimeter = [&](const P& p) {
         const double dt = std::fabs(p.y - box.y1), dr = std::fabs(p.x - box.x1), db = std::fabs(p.y - box.y0),
@@ -308,34 +435,47 @@ bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::s
         if (m == db) return w + h + (box.x1 - p.x);
         return 2 * w + h + (p.y - box.y0);
     };
+    // A piece tells sea from land only where it runs through the inside;
+    // one that merely touches or follows the border does not.
+    auto crossesInside = [&](const Path& p) {
+        for (size_t i = 0; i + 1 < p.size(); ++i) {
+            const double x = (p[i].x + p[i + 1].x) / 2, y = (p[i].y + p[i + 1].y) / 2;
+            if (x > box.x0 + 1e-6 && x < box.x1 - 1e-6 && y > box.y0 + 1e-6 && y < box.y1 - 1e-6) return true;
+        }
+        return false;
+    };
     std::vector<DisplayCoords> islands, seaRings;
     std::vector<Path> pieces;
-    for (DisplayCoords& c : chains) {
-        if (c.size() < 2) continue;
-        const bool closed = c.front() == c.back();
-        const bool allInside = std::all_of(c.begin(), c.end(), inBox);
-        if (closed && allInside) {
-            // Land on the left: counter-clockwise rings are islands.
-            (SignedArea(c) > 0 ? islands : seaRings).push_back(c);
+    for (const DisplayCoords& chain : chains) {
+        DisplayCoords c = chain;
+        const bool closed = c.size() > 2 && c.front() == c.back();
+        if (closed && std::all_of(c.begin(), c.end(), onOrInBox)) {
+            // Land on the left: counter-clockwise rings are islands,
+            // clockwise ones enclose sea.
+            const double a = SignedArea(c);
+            if (a != 0) (a > 0 ? islands : seaRings).push_back(c);
             continue;
-        }
-        if (!closed && (inBox(c.front()) || inBox(c.back()))) {
-            *warning = "the coastline ends inside the extract's bounds: no sea";
-            return false;
         }
         if (closed) {
             // Start the ring at a point outside the bounds.
             c.pop_back();
-            const auto out = std::find_if(c.begin(), c.end(), [&](const auto& p) { return !inBox(p); });
+            const auto out = std::find_if(c.begin(), c.end(), [&](const auto& p) { return !onOrInBox(p); });
             std::rotate(c.begin(), out, c.end());
             c.push_back(c.front());
         }
-        for (Path& p : ClipPath(ToPath(c, 0, 0), box)) pieces.push_back(std::move(p));
+        for (Path& p : ClipPath(ToPath(c, 0, 0), box)) {
+            if (crossesInside(p)) pieces.push_back(std::move(p));
+        }
     }
     const double total = 2 * (w + h);
     std::vector<char> done(pieces.size(), 0);
     const P corners[4] = {{box.x1, box.y1}, {box.x1, box.y0}, {box.x0, box.y0}, {box.x0, box.y1}};
     const double cornerAt[4] = {w, w + h, 2 * w + h, total};
+    auto pathArea = [](const Path& r) {
+        double a = 0;
+        for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) a += r[j].x * r[i].y - r[i].x * r[j].y;
+        return a / 2;
+    };
     for (size_t first = 0; first < pieces.size(); ++first) {
         if (done[first]) continue;
         Path ring;
@@ -350,6 +490,10 @@ bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::s
                 if (done[j] && j != first) continue;
                 double gap = perimeter(pieces[j].front()) - te;
                 if (gap < 0) gap += total;
+                // Back where the ring began with the land inside it (the
+                // coast touches the border there from the land side): the
+                // sea goes once all round the border.
+                if (j == first && gap < 1e-9 && pathArea(ring) > 0) gap = total;
                 if (gap < bestGap) bestGap = gap, best = j;
             }
             if (best == pieces.size()) break;
@@ -370,26 +514,53 @@ bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::s
             const std::pair<int32_t, int32_t> q{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))};
             if (r.empty() || r.back() != q) r.push_back(q);
         }
+        if (r.size() >= 2 && r.front() == r.back()) r.pop_back();
         if (r.size() >= 3) {
             r.push_back(r.front());
             seaRings.push_back(std::move(r));
         }
     }
-    if (pieces.empty() && seaRings.empty() && !islands.empty()) {
-        // Islands in open water: the sea is the whole extract around them.
-        seaRings.push_back({{set.minLon, set.maxLat}, {set.maxLon, set.maxLat}, {set.maxLon, set.minLat},
-                            {set.minLon, set.minLat}, {set.minLon, set.maxLat}});
+    if (pieces.empty()) {
+        // No coast runs through the bounds: the coastline nearest to the
+        // border (an island's, or one around or beside the extract) tells
+        // whether the extract lies in the sea. The corners and middles of
+        // the edges are tried; the one farthest from any coast decides.
+        double far = -1;
+        bool inSea = false;
+        const P probes[8] = {{box.x0, box.y0}, {box.x1, box.y0}, {box.x1, box.y1}, {box.x0, box.y1},
+                             {(box.x0 + box.x1) / 2, box.y0}, {box.x1, (box.y0 + box.y1) / 2},
+                             {(box.x0 + box.x1) / 2, box.y1}, {box.x0, (box.y0 + box.y1) / 2}};
+        for (const P& q : probes) {
+            double d = 0;
+            const bool right = SeaSideOfNearestCoast(chains, q, &d);
+            if (d > far) far = d, inSea = right;
+        }
+        if (inSea) {
+            seaRings.push_back({{minLon, maxLat}, {maxLon, maxLat}, {maxLon, minLat}, {minLon, minLat}, {minLon, maxLat}});
+        }
     }
-    for (DisplayCoords& s : seaRings) {
+    // Each island is a hole of the innermost sea ring around it.
+    std::vector<double> seaArea(seaRings.size());
+    for (size_t k = 0; k < seaRings.size(); ++k) seaArea[k] = std::fabs(SignedArea(seaRings[k]));
+    std::vector<std::vector<size_t>> holes(seaRings.size());
+    for (size_t k = 0; k < islands.size(); ++k) {
+        const DisplayCoords& island = islands[k];
+        const auto inner = std::find_if(island.begin(), island.end(), inBox);
+        const auto at = inner != island.end() ? *inner : island.front();
+        size_t best = seaRings.size();
+        for (size_t s = 0; s < seaRings.size(); ++s) {
+            if (Inside(seaRings[s], at) && (best == seaRings.size() || seaArea[s] < seaArea[best])) best = s;
+        }
+        if (best < seaRings.size()) holes[best].push_back(k);
+    }
+    for (size_t s = 0; s < seaRings.size(); ++s) {
         OsmDisplayArea a;
         a.type = kAreaSea;
-        a.rings.push_back(s);
-        for (const DisplayCoords& island : islands) {
-            if (Inside(s, island.front())) a.rings.push_back(island);
-        }
+        a.rings.push_back(seaRings[s]);
+        for (size_t k : holes[s]) a.rings.push_back(islands[k]);
         sea->push_back(std::move(a));
     }
-    return true;
+    return clean;
 }
 
 bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, const std::vector<Piece>& pieces,
@@ -500,12 +671,19 @@ bool BuildDisplaySections(const OsmDisplaySet& set, const OsmPlaceSet* places, c
         }
     }
 
-    // Roads: the pieces of each routing level joined into polylines where
-    // exactly two pieces of the level meet.
+    // Roads: the pieces of each class joined into polylines where exactly
+    // two pieces of the class meet. A piece's class is its road's own level:
+    // the streets the route search was given as links between the upper
+    // levels' islands stay streets on the overview map, where they would
+    // otherwise fill the towns. Only where the promoted pieces of a level
+    // form short runs (a bridge or a square between two parts of a main
+    // road tagged as a lesser road) do they keep the level, so that the
+    // main road does not break there.
+    const std::vector<int> groups = DisplayRoadGroups(pieces, labels.roads);
     for (int group = 0; group < kLevels - 1; ++group) {
         std::vector<size_t> ids;
         for (size_t i = 0; i < pieces.size(); ++i) {
-            if (pieces[i].level == group && pieces[i].pts.size() >= 2) ids.push_back(i);
+            if (groups[i] == group && pieces[i].pts.size() >= 2) ids.push_back(i);
         }
         auto key = [](const Pt& p) { return (int64_t{p.x} << 32) ^ static_cast<uint32_t>(p.y); };
         std::unordered_multimap<int64_t, size_t> ends;

@@ -220,12 +220,14 @@ std::string DisplayTypeTables() {
         {43, "natural=wood"},
         {45, "landuse=grass|meadow|village_green, natural=grassland|scrub|heath"},
         {48, "natural=beach|sand"},
-        {1, "the sea: natural=coastline joined and closed along the extract's bounds"},
+        {1, "the sea: natural=coastline joined and closed along the extract's bounds\n"
+            "        (else the data's extent); a coast cut short inside them is carried\n"
+            "        straight on to the nearest border, with a warning"},
         {14, "natural=water, waterway=riverbank|dock, landuse=reservoir|basin"},
         {2, "man_made=pier|breakwater (areas)"},
         {12, "building=* (level 0 only)"},
     };
-    char line[160];
+    char line[320];
     for (const auto& a : areas) {
         std::snprintf(line, sizeof line, "    %2d  %s\n", a.type, a.what);
         s += line;

@@ -58,8 +58,12 @@ bool ReadOsmDisplay(const std::string& path, OsmDisplaySet* out, std::string* er
 
 // The sea: the coastline joined into chains, cut at the bounds and closed
 // along them with the land on the left, islands as holes of the sea around
-// them. False (no sea, the reason in *warning) when a chain ends inside the
-// bounds; true with no areas when there is no coastline.
+// them; where no coast crosses the bounds, the coastline nearest to them
+// tells whether the whole extract is sea. A chain ending inside the bounds
+// is carried straight on to the nearest border, and without bounds the
+// coastline's extent stands in: the sea is built all the same, but the
+// answer is false with what was mended in *warning. True with no areas
+// when there is no coastline.
 bool CloseSea(const OsmDisplaySet& set, std::vector<OsmDisplayArea>* sea, std::string* warning);
 
 struct DisplayBuildStats {
