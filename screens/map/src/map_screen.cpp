@@ -171,6 +171,7 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
     gVehicleIconSet = nav::OpenImageSet(icon == 1 ? "CAR_CAR" : icon == 2 ? "CAR_TRUCK" : icon == 3 ? "CAR_RV" : "CAR_GREEN");
     if (gAppRecord.features.truck) gTruckMapIconSet = nav::OpenImageSet("TRUCKMAPICON");
     gServiceIconSet = nav::OpenImageSet(height == 234 ? "SVC234" : "SERVICE");
+    gPanelIconSet = nav::OpenImageSet(PanelImageSetName(width, height));
     gWarnIconSet = nav::OpenImageSet(height == 234 ? "WARN234" : "WARN");
     gMapDecoImageSet = nav::OpenImageSet("MAPDECO");
     gMapIconSet = nav::OpenImageSet("MAPICON");
@@ -280,6 +281,7 @@ MapScreen::~MapScreen() {
     CloseSet(gMapDecoImageSet);
     CloseSet(gWarnIconSet);
     CloseSet(gServiceIconSet);
+    CloseSet(gPanelIconSet);
     CloseSet(gMapIconSet);
     CloseSet(gPosMemoIconSet);
     CloseSet(gGuidePostIconSet);

@@ -19,6 +19,7 @@ namespace nav {
 
 int32_t gVehicleIconSet = -1;
 int32_t gServiceIconSet = -1;
+int32_t gPanelIconSet = -1;
 
 namespace {
 constexpr uint8_t kNoSplit = 255;

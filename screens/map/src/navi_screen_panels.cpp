@@ -109,7 +109,7 @@ void NaviScreen::DrawGuidancePanel() {
     const int32_t d = PanelDistance(m.distance, options_.distanceUnit);
     const bool near = NearForm(d);
     const int32_t s = near ? l.nearArrowShift : 0;
-    const int32_t x0 = l.originX, y0 = l.originY;
+    const int32_t y0 = l.originY;
 
     if (near) {
         FillPanelBox(3, X, Y + (l.textHeight - 7) - l.nearShiftUp, D, l.arrowHeight + l.nearShiftUp);
@@ -117,36 +117,34 @@ void NaviScreen::DrawGuidancePanel() {
         FillPanelBox(1, X, Y, D, l.arrowHeight);
     }
     // The base under the arrow.
+    const int32_t set = gPanelIconSet >= 0 ? gPanelIconSet : gServiceIconSet;
     const bool ring = (m.sideBit && m.icon >= 28 && m.icon <= 44) || (!m.sideBit && m.icon >= 46 && m.icon <= 62);
+    int32_t px = 0, py = 0;
     if (ring) {
-        DrawImage(X + (wide ? 40 : 25) + x0 - 7, Y + (wide ? 53 : 35) + y0 + s, gServiceIconSet, 81);
+        PanelBaseAt(kPanelRingBaseFrame, W, l, &px, &py);
+        DrawImage(X - 7 + px, Y + py + s, set, kPanelRingBaseFrame);
         for (int i = 0; i < m.armCount && i < kRoundaboutArmPlaces; ++i) {
             int32_t dir = m.arms[static_cast<size_t>(i)];
             if (!m.sideBit && dir > 0) dir = 16 - dir;
-            int32_t rx = 0, ry = 0;
-            if (ArmPlacement(dir, wide, &rx, &ry)) DrawImage(X - 7 + rx, Y + ry + s, gServiceIconSet, 65 + dir);
+            if (PanelArmAt(dir, W, &px, &py)) DrawImage(X - 7 + px, Y + py + s, set, 65 + dir);
         }
     } else if ((m.icon >= 2 && m.icon <= 17) || m.icon == 64) {
-        if (near) {
-            DrawImage(X + x0 + 22, Y + (wide ? 15 : 5) + y0 + l.textHeight - 7 - 21, gServiceIconSet, 83);
-        } else {
-            DrawImage(X + (wide ? 55 : 45) + x0 - 7, Y + (wide ? 15 : 5) + y0, gServiceIconSet, 82);
-        }
+        const int32_t base = near ? kPanelNearBaseFrame : kPanelRoadBaseFrame;
+        PanelBaseAt(base, W, l, &px, &py);
+        DrawImage(X - 7 + px, Y + py, set, base);
     }
-    int32_t ax = 0, ay = 0;
-    if (ArrowPlacement(m.icon, wide, &ax, &ay)) DrawImage(X - 7 + ax, Y + ay + s, gServiceIconSet, m.icon);
+    if (PanelArrowAt(m.icon, W, &px, &py)) DrawImage(X - 7 + px, Y + py + s, set, m.icon);
 
     // The distance bar.
     const int lit = LitSegments(d);
     const int32_t unlitFrame = near ? 86 : 84;
     int32_t segW = 0, segH = 0;
-    GetImageSize(gServiceIconSet, unlitFrame, &segW, &segH);
+    GetImageSize(set, unlitFrame, &segW, &segH);
     const int32_t barX = DistanceBarX(W, l, near, segW);
     const int32_t barY = near ? l.nearBarY : l.barY;
     for (int k = 0; k < kDistanceSegments; ++k) {
         const bool on = k >= kDistanceSegments - lit;
-        DrawImage(barX, barY + k * (segH + l.segmentGap) + Y + y0 + 11, gServiceIconSet,
-                  unlitFrame + (on ? 1 : 0));
+        DrawImage(barX, barY + k * (segH + l.segmentGap) + Y + y0 + 11, set, unlitFrame + (on ? 1 : 0));
     }
 
     const UnitSystem units = static_cast<UnitSystem>(std::min<uint8_t>(options_.distanceUnit, 2));

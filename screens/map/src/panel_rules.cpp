@@ -87,9 +87,50 @@ int32_t PanelTop(int32_t height, const PanelLayout& l) {
 }
 
 int32_t DistanceBarX(int32_t width, const PanelLayout& l, bool near, int32_t segmentWidth) {
-    const int32_t x = PanelLeft(width, l) + (near ? l.nearBarX : l.barX) + 139 + l.originX;
-    if (width >= 480) return x;
-    return std::min(x, width - segmentWidth - 4);
+    if (width < 480) return PanelLeft(width, l) + l.panelWidth - segmentWidth - 2;
+    return PanelLeft(width, l) + (near ? l.nearBarX : l.barX) + 139 + l.originX;
+}
+
+const char* PanelImageSetName(int32_t width, int32_t height) {
+    return width < 480 || height == 234 ? "SVC234" : "SERVICE";
+}
+
+namespace {
+
+// The 320-wide panel's pictures are the 480 ones scaled by 4/7; this maps
+// a 480 place onto it (the card's pictures are cut at the same places).
+void PanelSmallPlace(int32_t* x, int32_t* y) {
+    *x = *x * 4 / 7 + 4;
+    *y = *y * 4 / 7 + 19;
+}
+
+}  // namespace
+
+bool PanelArrowAt(int32_t icon, int32_t width, int32_t* x, int32_t* y) {
+    if (!ArrowPlacement(icon, width == 800, x, y)) return false;
+    if (width < 480) PanelSmallPlace(x, y);
+    return true;
+}
+
+bool PanelArmAt(int32_t direction, int32_t width, int32_t* x, int32_t* y) {
+    if (!ArmPlacement(direction, width == 800, x, y)) return false;
+    if (width < 480) PanelSmallPlace(x, y);
+    return true;
+}
+
+void PanelBaseAt(int32_t frame, int32_t width, const PanelLayout& l, int32_t* x, int32_t* y) {
+    const bool wide = width == 800;
+    if (frame == kPanelRingBaseFrame) {
+        *x = (wide ? 40 : 25) + l.originX;
+        *y = (wide ? 53 : 35) + l.originY;
+    } else if (frame == kPanelNearBaseFrame) {
+        *x = l.originX + 22 + 7;
+        *y = (wide ? 15 : 5) + l.originY + l.textHeight - 7 - 21;
+    } else {
+        *x = (wide ? 55 : 45) + l.originX;
+        *y = (wide ? 15 : 5) + l.originY;
+    }
+    if (width < 480) PanelSmallPlace(x, y);
 }
 
 bool ArrowPlacement(int32_t icon, bool wide, int32_t* ax, int32_t* ay) {
@@ -120,49 +161,62 @@ int32_t NarrowToFit(std::u16string_view text, int32_t width, int32_t maxSteps, i
     return narrow;
 }
 
+namespace {
+
+// The text cut at its end, with an ellipsis, until it fits the width in
+// the narrowed font; only the ellipsis when nothing else fits.
+std::u16string PanelShortened(std::u16string_view text, int32_t width, int32_t narrow, const TextMeasure& measure) {
+    if (Fits(text, width, narrow, measure)) return std::u16string(text);
+    size_t keep = text.size();
+    std::u16string out;
+    do {
+        --keep;
+        while (keep > 0 && text[keep - 1] == u' ') --keep;
+        out = std::u16string(text.substr(0, keep)) + u"\u2026";
+    } while (keep > 0 && !Fits(out, width, narrow, measure));
+    return out;
+}
+
+}  // namespace
+
 TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, int32_t maxSteps,
                    const TextMeasure& measure) {
     TextSplit out;
     const int32_t length = static_cast<int32_t>(text.size());
-    if (length < 2) {
-        out.first = std::u16string(text);
-        return out;
-    }
-    int32_t cut = -1;   // where the first part ends
-    int32_t skip = 0;   // units dropped at the break
+    // Lines break at spaces only: a word split in two reads as two words.
+    int32_t cut = -1;
     for (int32_t i = length - 1; i > 0; --i) {
         if (text[static_cast<size_t>(i)] == u' ' && Fits(text.substr(0, static_cast<size_t>(i)), width, 0, measure)) {
             cut = i;
-            skip = 1;
             break;
         }
     }
-    const bool hasPreferred = preferred > 0 && preferred < length;
-    if (cut >= 0 && hasPreferred) {
+    // The preferred break counts only where it falls on a space.
+    const bool preferredAtSpace = preferred > 0 && preferred < length && text[static_cast<size_t>(preferred)] == u' ';
+    if (cut >= 0 && preferredAtSpace) {
         const int32_t h = length / 2;
-        if (std::abs(h - cut) > length / 5 && std::abs(h - cut) > std::abs(h - preferred)) {
-            cut = preferred;
-            skip = 0;
-        }
+        if (std::abs(h - cut) > length / 5 && std::abs(h - cut) > std::abs(h - preferred)) cut = preferred;
     }
     if (cut < 0) {
-        if (hasPreferred) {
-            cut = preferred;
-        } else {
-            // Shorten from the end until the rest fits; a text of which no
-            // unit fits still breaks after its first.
-            int32_t keep = length;
-            while (keep > 1 && !Fits(text.substr(0, static_cast<size_t>(keep)), width, 0, measure)) --keep;
-            cut = std::max(1, keep - 1);
-        }
-        skip = 0;
+        // Not even the first word fits: it stands alone on the first line
+        // (shortened below), the rest goes on the second.
+        const size_t space = text.find(u' ');
+        if (space != std::u16string_view::npos && space > 0) cut = static_cast<int32_t>(space);
     }
-    out.first = std::u16string(text.substr(0, static_cast<size_t>(cut)));
-    out.second = std::u16string(text.substr(static_cast<size_t>(cut + skip)));
+    if (cut < 0) {
+        out.first = std::u16string(text);
+    } else {
+        out.first = std::u16string(text.substr(0, static_cast<size_t>(cut)));
+        size_t from = static_cast<size_t>(cut);
+        while (from < text.size() && text[from] == u' ') ++from;
+        out.second = std::u16string(text.substr(from));
+    }
     const std::u16string& wider =
         measure(out.first, 0) >= measure(out.second, 0) ? out.first : out.second;
     out.narrow = 0;
     while (out.narrow < maxSteps && !Fits(wider, width, out.narrow, measure)) ++out.narrow;
+    out.first = PanelShortened(out.first, width, out.narrow, measure);
+    if (!out.second.empty()) out.second = PanelShortened(out.second, width, out.narrow, measure);
     return out;
 }
 

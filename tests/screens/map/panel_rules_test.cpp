@@ -98,14 +98,19 @@ TEST(PanelRulesTest, WrapRules) {
         {u"Kaiser Wilhelm Strasse", 99, 100, u"Kaiser", u"Wilhelm Strasse", 4},
         {u"Am Alten Markt", 99, 100, u"Am Alten", u"Markt", 0},
         // The space's break lies far from the middle, the preferred one
-        // nearer: the preferred, nothing dropped.
-        {u"Kaiser Wilhelm Strasse", 14, 100, u"Kaiser Wilhelm", u" Strasse", 3},
-        // No space fits: the preferred position.
-        {u"Donaudampfschifffahrt", 5, 100, u"Donau", u"dampfschifffahrt", 4},
-        // No space, no preference: one unit before what fits.
-        {u"Donaudampfschifffahrt", 99, 100, u"Donaudamp", u"fschifffahrt", 2},
-        // Nothing fits at all: still two parts, and it ends.
-        {u"Abc", 99, 5, u"A", u"bc", 4},
+        // (also on a space) nearer: the preferred.
+        {u"Kaiser Wilhelm Strasse", 14, 100, u"Kaiser Wilhelm", u"Strasse", 3},
+        // A preferred break inside a word is never taken.
+        {u"Langenloiser Stra\u00dfe", 10, 130, u"Langenloiser", u"Stra\u00dfe", 0},
+        {u"Am Langenloiser Markt", 7, 130, u"Am", u"Langenloiser Markt", 3},
+        // One word longer than the line: shortened with an ellipsis, on one
+        // line, whether or not a break is preferred.
+        {u"Donaudampfschifffahrt", 5, 100, u"Donaudampfschif\u2026", u"", 4},
+        {u"Donaudampfschifffahrt", 99, 100, u"Donaudampfschif\u2026", u"", 4},
+        // A first word too long for the line: alone, shortened; the rest below.
+        {u"Donaudampfschifffahrtsweg Nord", 99, 100, u"Donaudampfschif\u2026", u"Nord", 4},
+        // Nothing fits at all: the ellipsis alone, and it ends.
+        {u"Abc", 99, 5, u"\u2026", u"", 4},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -11,7 +11,10 @@
 
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/platform/byte_source.h"
+#include "nav/screens/map/panel_rules.h"
 #include "nav/screens/map/widgets/info_fields.h"
+#include "nav/screens/map/widgets/speed_limits.h"
+#include "nav/screens/map/widgets/speed_sign.h"
 #include "nav/screens/map/widgets/map_drawer.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
@@ -121,13 +124,182 @@ TEST(SmallScreenLayout, BottomBarTextsKeepTheirDescenders) {
                 EXPECT_LE(b.x + b.w, s.w);
                 EXPECT_GE(b.y, s.h - MakeInfoBarLayout(s.w, s.h).barHeight);
                 EXPECT_LE(b.y + b.h, s.h);
-                if (b.what == "road text") EXPECT_GE(b.h, b.textHeight) << "descenders cut";
+                if (b.what == "road text") {
+                    EXPECT_GE(b.h, b.textHeight) << "descenders cut";
+                }
             }
             EXPECT_TRUE(sawRoad);
         }
         surface.Free();
         pgFontMgr = nullptr;
         pgBitmapArchive = nullptr;
+    }
+}
+
+
+struct LayoutScreen {
+    int w, h;
+};
+constexpr LayoutScreen kLayoutScreens[] = {{800, 480}, {480, 272}, {320, 240}, {320, 234}};
+
+// The card's image archive of a screen size, open as the program's.
+class LayoutArchive {
+public:
+    bool Open(const LayoutScreen& s, std::string* error) {
+        std::vector<cardbuilder::SetListEntry> list;
+        std::vector<cardbuilder::ArchiveSet> sets;
+        std::vector<uint8_t> bytes;
+        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
+        if (!cardbuilder::ReadSetLists(images, &list, error)) return false;
+        if (!cardbuilder::LoadLayoutSets(images, s.w == 800 ? "800" : "480", list, &sets, error)) return false;
+        if (!cardbuilder::EncodeImageArchive(sets, &bytes, error)) return false;
+        if (!archive_.OpenSource(std::make_unique<platform::MemoryByteSource>(std::move(bytes)))) return false;
+        pgBitmapArchive = &archive_;
+        return true;
+    }
+    ~LayoutArchive() { pgBitmapArchive = nullptr; }
+
+private:
+    BitmapArchive archive_;
+};
+
+struct LayoutRect {
+    int x, y, w, h;
+    std::string what;
+    int right() const { return x + w; }
+    int bottom() const { return y + h; }
+};
+
+bool LayoutOverlap(const LayoutRect& a, const LayoutRect& b) {
+    return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+void ExpectWithin(const LayoutRect& r, const LayoutRect& box) {
+    EXPECT_TRUE(r.x >= box.x && r.y >= box.y && r.right() <= box.right() && r.bottom() <= box.bottom())
+        << r.what << " (" << r.x << "," << r.y << " " << r.w << "x" << r.h << ") outside " << box.what << " ("
+        << box.x << "," << box.y << " " << box.w << "x" << box.h << ")";
+}
+
+// Every picture the guidance panel can draw, in both forms, as a rectangle:
+// inside the panel's ground and the screen, and clear of the distance bar.
+TEST(SmallScreenLayout, GuidancePanelPicturesStayInThePanel) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        LayoutArchive archive;
+        std::string error;
+        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        const int set = OpenImageSet(PanelImageSetName(s.w, s.h));
+        ASSERT_GE(set, 0);
+        const PanelLayout l = PanelLayoutFor(s.w);
+        const int X = PanelLeft(s.w, l), Y = PanelTop(s.h, l);
+        const LayoutRect screen{0, 0, s.w, s.h, "screen"};
+        auto frame = [&](int f, int x, int y, const std::string& what) {
+            int fw = 0, fh = 0;
+            GetImageSize(set, f, fw, fh);
+            return LayoutRect{x, y, fw, fh, what};
+        };
+        for (bool near : {false, true}) {
+            SCOPED_TRACE(near ? "near form" : "normal form");
+            const int sh = near ? l.nearArrowShift : 0;
+            const LayoutRect ground = near ? LayoutRect{X, Y + l.textHeight - 7 - l.nearShiftUp, l.panelWidth,
+                                                        l.arrowHeight + l.nearShiftUp, "near ground"}
+                                           : LayoutRect{X, Y, l.panelWidth, l.arrowHeight, "arrow area"};
+            std::vector<LayoutRect> pictures;
+            int px = 0, py = 0;
+            for (int icon = 2; icon <= 64; ++icon) {
+                if (PanelArrowAt(icon, s.w, &px, &py))
+                    pictures.push_back(frame(icon, X - 7 + px, Y + py + sh, "arrow " + std::to_string(icon)));
+            }
+            for (int d = 0; d < 16; ++d) {
+                ASSERT_TRUE(PanelArmAt(d, s.w, &px, &py));
+                pictures.push_back(frame(65 + d, X - 7 + px, Y + py + sh, "arm " + std::to_string(d)));
+            }
+            PanelBaseAt(kPanelRingBaseFrame, s.w, l, &px, &py);
+            pictures.push_back(frame(kPanelRingBaseFrame, X - 7 + px, Y + py + sh, "ring base"));
+            const int base = near ? kPanelNearBaseFrame : kPanelRoadBaseFrame;
+            PanelBaseAt(base, s.w, l, &px, &py);
+            pictures.push_back(frame(base, X - 7 + px, Y + py, "road base"));
+            for (const LayoutRect& r : pictures) {
+                ExpectWithin(r, ground);
+                ExpectWithin(r, screen);
+            }
+            const int unlit = near ? 86 : 84;
+            int segW = 0, segH = 0;
+            GetImageSize(set, unlit, segW, segH);
+            ASSERT_GT(segW, 0);
+            const int barX = DistanceBarX(s.w, l, near, segW);
+            const int barTop = (near ? l.nearBarY : l.barY) + Y + l.originY + 11;
+            const LayoutRect bar{barX, barTop, segW, kDistanceSegments * (segH + l.segmentGap) - l.segmentGap,
+                                 "distance bar"};
+            ExpectWithin(bar, ground);
+            ExpectWithin(bar, screen);
+            // The pictures' boxes, transparent margins included. On 800 and
+            // 480 screens the bar keeps its fixed place and the widest
+            // arrows' boxes (not their ink) reach under it: only the
+            // narrow panel, where the bar was moved, is held to this.
+            if (s.w < 480) {
+                for (const LayoutRect& r : pictures) EXPECT_FALSE(LayoutOverlap(r, bar)) << r.what << " under the bar";
+            }
+        }
+        CloseImageSet(set);
+    }
+}
+
+// The speed limit's number, drawn with the card's sign and the real face:
+// every pixel the number changes lies on the sign's white face.
+TEST(SmallScreenLayout, SpeedLimitNumberStaysOnTheWhiteFace) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        LayoutArchive archive;
+        std::string error;
+        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        FontMgr fonts(LayoutFontConfig(s.w, s.h));
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        pgFontMgr = &fonts;
+        const int common = OpenImageSet("COMMON");
+        for (int limit : {5, 30, 50, 100, 130}) {
+            SCOPED_TRACE(limit);
+            std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0x1234);
+            TextContext text;
+            Surface surface;
+            surface.Attach(&text, px.data(), s.w, s.h, s.w * 2, 0, 0);
+            SurfaceDrawer d(surface);
+            SpeedSignInput in;
+            in.widgetWidth = s.w;
+            in.widgetHeight = s.h;
+            in.imageSet = common;
+            in.limitKmh = kNoGeneralLimit;  // the sign alone: stripes drawn below are not compared
+            int sw = 0, sh = 0;
+            d.ImageSize(common, kSpeedSignFrame, &sw, &sh);
+            ASSERT_GT(sw, 0);
+            // The sign drawn twice (its soft rim blends over itself), as
+            // below: once here, once by the painter.
+            d.DrawImage(0, s.h - sh, common, kSpeedSignFrame);
+            const std::vector<uint16_t> once = px;
+            d.DrawImage(0, s.h - sh, common, kSpeedSignFrame);
+            const std::vector<uint16_t> sign = px;
+            px = once;
+            in.limitKmh = static_cast<uint8_t>(limit);
+            const int size = s.w == 800 ? 36 : 20;  // the map widget's font 7 or 3
+            in.font = surface.GetFont("VERA_SANS_B");
+            surface.SetFontSize(in.font, size, size);
+            DrawSpeedSign(d, in);
+            int changed = 0;
+            for (int y = s.h - sh; y < s.h; ++y) {
+                for (int x = 0; x < sw; ++x) {
+                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(s.w) + static_cast<size_t>(x);
+                    if (px[i] == sign[i]) continue;
+                    ++changed;
+                    const uint16_t c = sign[i];
+                    const bool white = (c >> 11) >= 28 && ((c >> 5) & 63) >= 56 && (c & 31) >= 28;
+                    EXPECT_TRUE(white) << "ink at " << x << "," << y - (s.h - sh) << " off the face";
+                }
+            }
+            EXPECT_GT(changed, 0);
+            surface.Free();
+        }
+        CloseImageSet(common);
+        pgFontMgr = nullptr;
     }
 }
 

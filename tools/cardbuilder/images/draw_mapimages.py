@@ -705,6 +705,78 @@ def service_set(lib, big):
     return out
 
 
+# The 320-wide panel is 104 pixels wide with an arrow area 92 high: its
+# pictures are the 480 ones scaled by 4/7, placed at (x * 4 / 7 + 4,
+# y * 4 / 7 + 19) of the 480 placement (integer division, as the panel code
+# does), so that arrows, arms and bases still line up and stay clear of the
+# distance bar at the panel's right edge.
+SMALL_SCALE = (4, 7)
+SMALL_ORIGIN = (4, 19)
+
+
+def small_place(x, y):
+    n, d = SMALL_SCALE
+    return x * n // d + SMALL_ORIGIN[0], y * n // d + SMALL_ORIGIN[1]
+
+
+def scaled_down(lib, p, at, to, origin):
+    """p (placed at `at` on the 480 canvas) box-filtered onto the smaller
+    canvas at its integer place `to`, whose origin maps back exactly."""
+    n, d = SMALL_SCALE
+    f = d / n
+    ox, oy = origin
+    x_end = (at[0] + p.w) * n / d + ox
+    y_end = (at[1] + p.h) * n / d + oy
+    w = max(1, int(math.ceil(x_end - to[0])))
+    h = max(1, int(math.ceil(y_end - to[1])))
+    q = lib.Picture(w, h)
+    for j in range(h):
+        sy0 = (to[1] + j - oy) * f - at[1]
+        sy1 = sy0 + f
+        for i in range(w):
+            sx0 = (to[0] + i - ox) * f - at[0]
+            sx1 = sx0 + f
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for yy in range(max(0, int(math.floor(sy0))), min(p.h, int(math.ceil(sy1)))):
+                cy = min(sy1, yy + 1) - max(sy0, yy)
+                if cy <= 0:
+                    continue
+                for xx in range(max(0, int(math.floor(sx0))), min(p.w, int(math.ceil(sx1)))):
+                    cx = min(sx1, xx + 1) - max(sx0, xx)
+                    if cx <= 0:
+                        continue
+                    r, g, b, a = p.get(xx, yy)
+                    wgt = cx * cy * a / 255.0
+                    acc[0] += r * wgt
+                    acc[1] += g * wgt
+                    acc[2] += b * wgt
+                    acc[3] += wgt
+            if acc[3] <= 0:
+                continue
+            alpha = acc[3] / (f * f)
+            q.set(i, j, [int(round(acc[c] / acc[3])) for c in range(3)] + [int(round(min(1.0, alpha) * 255))])
+    return q
+
+
+def small_service_set(lib, normal):
+    """The 320 panel's pictures from the 480 ones (`normal`)."""
+    g = PanelGeometry(False)
+    places = {icon: at[1] for icon, at in ARROW_AT.items()}
+    for dd in range(16):
+        places[65 + dd] = ARM_AT[1][dd]
+    places[81] = g.ring_at
+    places[82] = g.base_at
+    places[83] = g.near_base_at
+    out = {}
+    for frame, p in normal.items():
+        if frame in places:
+            at = places[frame]
+            out[frame] = scaled_down(lib, p, at, small_place(*at), SMALL_ORIGIN)
+        else:  # the distance bar's segments: only smaller
+            out[frame] = scaled_down(lib, p, (0, 0), (0, 0), (0, 0))
+    return out
+
+
 # --- vehicle icons (CAR_GREEN, CAR_CAR, CAR_TRUCK, CAR_RV) ----------------------
 
 class Cut:
@@ -1136,8 +1208,14 @@ def rttimer_set(lib, big):
 
 def draw_layout(big, lib):
     out = {}
-    for frame, p in service_set(lib, big).items():
+    service = service_set(lib, big)
+    for frame, p in service.items():
         out["mapimages_svc_%d" % frame] = p
+    # The 800 archive has no 320-wide screen to serve: its SVC234 keeps the
+    # full-size pictures.
+    small = service if big else small_service_set(lib, service)
+    for frame, p in small.items():
+        out["mapimages_svc320_%d" % frame] = p
     for name in VEHICLES:
         for frame, p in vehicle_set(lib, big, name).items():
             out["mapimages_%s_%d" % (name.lower(), frame)] = p

@@ -39,9 +39,20 @@ void DrawSpeedSign(MapDrawer& d, const SpeedSignInput& in) {
     std::snprintf(text, sizeof text, "%d", value);
     int tw = 0, th = 0;
     d.MeasureText(text, in.font, &tw, &th);
+    // The white face inside the red ring is about three quarters of the
+    // sign: a number at most three fifths of it wide keeps its corners on
+    // the face, so the face is narrowed until "130" is no wider.
+    int cw = 0, ch = 0;
+    d.GetFontSize(in.font, &cw, &ch);
+    int cell = cw;
+    while (tw * 5 > w * 3 && cell > 1) {
+        d.SetFontSize(in.font, --cell, ch);
+        d.MeasureText(text, in.font, &tw, &th);
+    }
     const int x = w > tw ? (w - tw) / 2 : 0;
     const int y = top + (h - th - 3) / 2;
     d.DrawText(x, y, text, in.font);
+    if (cell != cw) d.SetFontSize(in.font, cw, ch);
 }
 
 }  // namespace nav

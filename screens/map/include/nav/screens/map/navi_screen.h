@@ -35,6 +35,9 @@ class RoadView;
 // signs ("WARN" or "WARN234"); opened by the map screen.
 extern int32_t gVehicleIconSet;
 extern int32_t gServiceIconSet;
+// The guidance panel's pictures (PanelImageSetName); -1: those of
+// gServiceIconSet.
+extern int32_t gPanelIconSet;
 extern int32_t gWarnIconSet;
 
 inline constexpr uint32_t kButtonTimerMessage = 250;

@@ -45,9 +45,24 @@ int LitSegments(int32_t panelDistance);
 int32_t PanelLeft(int32_t width, const PanelLayout& l);
 int32_t PanelTop(int32_t height, const PanelLayout& l);
 // The distance bar's left edge. On screens narrower than 480 pixels the
-// table's offset would put it past the right edge: it keeps inside the
-// panel there.
+// table's offset would put it past the right edge: it runs down the
+// panel's right edge there, beside the (smaller) arrows.
 int32_t DistanceBarX(int32_t width, const PanelLayout& l, bool near, int32_t segmentWidth);
+
+// The image set of the panel's pictures. Screens narrower than 480 pixels
+// share the card's archive with the 480 layout, whose arrows are too big
+// for their panel: they take the set drawn at their size.
+const char* PanelImageSetName(int32_t width, int32_t height);
+
+inline constexpr int32_t kPanelRingBaseFrame = 81;
+inline constexpr int32_t kPanelRoadBaseFrame = 82;
+inline constexpr int32_t kPanelNearBaseFrame = 83;
+// Where the panel's pictures lie from the panel corner (X - 7, Y) on a
+// screen of this width, before the near form's shift: an arrow (false
+// without a place), a roundabout arm, a base (one of the frames above).
+bool PanelArrowAt(int32_t icon, int32_t width, int32_t* x, int32_t* y);
+bool PanelArmAt(int32_t direction, int32_t width, int32_t* x, int32_t* y);
+void PanelBaseAt(int32_t frame, int32_t width, const PanelLayout& l, int32_t* x, int32_t* y);
 
 // Where arrow `icon` lies from the panel corner (X - 7, Y); false for an
 // icon without a place.
@@ -69,9 +84,13 @@ struct TextSplit {
     std::u16string second;
     int32_t narrow = 0;  // the steps the wider part needed
 };
-// `preferred` is the text's preferred break (none when not below its
-// length); `maxSteps` the narrowing steps allowed after the break (4 in
-// the panel, more in the street box).
+// Breaks at the last space whose first part fits, never inside a word;
+// `preferred` (the text's preferred break, none when not below its length)
+// is taken instead only where it falls on a space. `maxSteps` is the
+// narrowing allowed after the break (4 in the panel, more in the street
+// box); a part still too wide then, such as a single long word, is
+// shortened with an ellipsis. A text without a space stays on one line
+// (`second` empty).
 TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, int32_t maxSteps,
                    const TextMeasure& measure);
 
