@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Draws the pictures to look at after a change to the map or the screens:
+# the map of Liechtenstein and Andorra at 1, 4, 16 and 64 metres per pixel,
+# flat and tilted, by day and at night (mapshot, with the labels it placed
+# beside each picture), and drives through the demo town's motorway exit and
+# its roundabout at 800x480, 480x272 and 320x240, in 3D and north-up by day
+# and in 3D at night (tavrin --shots).
+#
+#   scripts/map-pictures.sh [BUILD_DIR [OUT_DIR]]
+#
+# BUILD_DIR (default build/test) must hold mkcard, mapshot, route and
+# tavrin; OUT_DIR (default artefacts/map-pictures) is emptied first. .ci/run
+# calls it after the suite, so every run keeps a fresh set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${1:-build/test}
+OUT=${2:-artefacts/map-pictures}
+MKCARD=$BUILD/tools/cardbuilder/mkcard
+MAPSHOT=$BUILD/tools/mapshot/mapshot
+ROUTE=$BUILD/tools/route/route
+TAVRIN=$BUILD/apps/tavrin/tavrin
+for exe in "$MKCARD" "$MAPSHOT" "$ROUTE" "$TAVRIN"; do
+  [ -x "$exe" ] || { echo "map-pictures: $exe is not built" >&2; exit 2; }
+done
+
+rm -rf "$OUT"
+mkdir -p "$OUT/cards" "$OUT/map" "$OUT/drive"
+TEXTS=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/de.txt
+
+# The map: place, centre; each scale flat (north up) and tilted (heading
+# 30), by day (scheme 0) and at night.
+for place in liechtenstein:47.1400,9.5200 andorra:42.5075,1.5218; do
+  name=${place%%:*}
+  centre=${place#*:}
+  card=$OUT/cards/$name
+  "$MKCARD" "data/osm/$name.osm.pbf" "$card" >"$OUT/cards/$name.txt" 2>&1
+  for mpp in 1 4 16 64; do
+    for view in flat tilted; do
+      orient=(--north-up)
+      [ "$view" = tilted ] && orient=(--heading 30 --tilt)
+      for scheme in day night; do
+        s=0
+        [ "$scheme" = night ] && s=night
+        base=$OUT/map/$name-${mpp}m-$view-$scheme
+        "$MAPSHOT" "$card" --center "$centre" --scale "$mpp" --size 800x480 "${orient[@]}" --scheme "$s" \
+          --labels-out "$base.labels.txt" "$base.png" >/dev/null
+      done
+    done
+  done
+done
+
+# The drive: on the demo town's motorway, off at exit 12, south through
+# the Marktkreisel roundabout: the route tool's 1 Hz log from a little before
+# the exit to just past the roundabout (whole GGA + RMC pairs).
+device=$OUT/cards/town-device
+"$MKCARD" --region=de --texts="$TEXTS" demo/town.osm "$device/Storage Card" >"$OUT/cards/town.txt" 2>&1
+"$ROUTE" "$device/Storage Card" 48.0300,7.9700 48.0100,7.9950 --nmea "$OUT/drive/full.nmea" --kmh 70 \
+  >"$OUT/drive/route.txt"
+awk '/GGA/ { n++ } n >= 65 && n <= 185 { print }' "$OUT/drive/full.nmea" >"$OUT/drive/drive.nmea"
+
+# Taps per screen: OK on the start-up notice; the button bar's opener and
+# its day/night button (night, as a driver would choose it).
+taps() {
+  case "$1" in
+    480x272) echo "400 220|240 20|303 20" ;;
+    320x240) echo "270 200|160 20|223 20" ;;
+    *) echo "680 380|400 35|494 35" ;;
+  esac
+}
+
+# Each run waits on the program's timers far more than it computes: all at
+# once, each on a device folder of its own.
+pids=()
+runs=()
+for screen in 800x480 480x272 320x240; do
+  for mode in 3d-day north-day 3d-night; do
+    run=$OUT/drive/$screen-$mode
+    mkdir -p "$run"
+    cp -r "$device" "$run/device"
+    IFS='|' read -r ok opener daynight <<<"$(taps "$screen")"
+    {
+      echo "900 tap $ok"
+      if [ "${mode#*-}" = night ]; then
+        echo "1500 tap $opener"
+        echo "2200 tap $daynight"
+      fi
+      echo "600000 quit"
+    } >"$run/script.txt"
+    "$TAVRIN" --root "$run/device" --headless --screen="$screen" --view "${mode%-*}" \
+      --script "$run/script.txt" --gps-log "$OUT/drive/drive.nmea" --destination 48.0100,7.9950 \
+      --shots "$run/shots" >"$run/out.txt" 2>&1 &
+    pids+=($!)
+    runs+=("$run")
+  done
+done
+status=0
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    echo "map-pictures: the drive in ${runs[$i]} failed (${runs[$i]}/out.txt)" >&2
+    status=1
+  fi
+  rm -rf "${runs[$i]}/device"
+done
+echo "map-pictures: $(find "$OUT" -name '*.png' | wc -l) pictures in $OUT"
+exit $status
