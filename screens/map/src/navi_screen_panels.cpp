@@ -213,45 +213,26 @@ void NaviScreen::DrawGuidancePanel() {
         return;
     }
 
-    const int32_t B = l.textHeight;
-    int32_t boxY = 0, boxH = 0, lineY = 0;
-    if (texts.size() == 1) {
-        if (notFitting == 0) {
-            boxY = Y - B + 12;
-            boxH = B - 12;
-            lineY = boxY + (wide ? 8 : 4);
-        } else {
-            boxY = Y - B;
-            boxH = B;
-            lineY = boxY + 2;
-        }
-    } else if (notFitting == 0) {
-        boxY = Y - B;
-        boxH = B;
-        lineY = boxY;
-    } else {
-        const int32_t e = notFitting == 1 ? (wide ? 20 : 16) : 32;
-        boxY = Y - B - e;
-        boxH = B + e;
-        lineY = boxY;
-    }
-    FillPanelBox(0, X, boxY, D, boxH);
+    // Which texts wrap: those too wide for a line, but for the header.
+    std::vector<int> lines;
+    for (size_t i = 0; i < texts.size(); ++i)
+        lines.push_back(measureSign(texts[i], narrows[i]) <= N || (header && i == 0) ? 1 : 2);
+    int32_t th = 0, tw = 0;
+    SetFontSize(boldFont, signSize, signSize);
+    MeasureTextW(u"Qy", 2, boldFont, &tw, &th);
+    const PanelTextBox box = PanelTextBoxFor(Y, l, wide, lines, notFitting, th);
+    FillPanelBox(0, X, box.y, D, box.h);
     SetColour(kPanelWhite);
-    int32_t y = lineY;
+    size_t line = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::u16string& t = texts[i];
-        if (measureSign(t, narrows[i]) <= N || (header && i == 0)) {
-            DrawCentred(t, boldFont, signSize, narrows[i], X + 4, N, y, X + 4);
-            y += l.lineAdvance;
+        if (lines[i] == 1) {
+            DrawCentred(t, boldFont, signSize, narrows[i], X + 4, N, box.lineTops[line++], X + 4);
             continue;
         }
         const TextSplit split = WrapText(t, m.splits[i], N, kPanelTextSteps, measureSign);
-        int32_t th = 0, tw = 0;
-        SetFontSize(boldFont, signSize, signSize);
-        MeasureTextW(split.first.data(), static_cast<int32_t>(split.first.size()), boldFont, &tw, &th);
-        DrawCentred(split.first, boldFont, signSize, split.narrow, X + 4, N, y, X + 4);
-        DrawCentred(split.second, boldFont, signSize, split.narrow, X + 4, N, y + th, X + 4);
-        y += th + l.lineAdvance;
+        DrawCentred(split.first, boldFont, signSize, split.narrow, X + 4, N, box.lineTops[line++], X + 4);
+        DrawCentred(split.second, boldFont, signSize, split.narrow, X + 4, N, box.lineTops[line++], X + 4);
     }
 }
 

@@ -106,6 +106,35 @@ void PanelSmallPlace(int32_t* x, int32_t* y) {
 
 }  // namespace
 
+PanelTextBox PanelTextBoxFor(int32_t panelTop, const PanelLayout& l, bool wide, const std::vector<int>& lines,
+                             int notFitting, int32_t lineHeight) {
+    const int32_t B = l.textHeight;
+    PanelTextBox box;
+    int32_t inset = 0;
+    if (lines.size() == 1) {
+        box.h = notFitting == 0 ? B - 12 : B;
+        inset = notFitting == 0 ? (wide ? 8 : 4) : 2;
+    } else if (notFitting == 0) {
+        box.h = B;
+    } else {
+        box.h = B + (notFitting == 1 ? (wide ? 20 : 16) : 32);
+    }
+    // A wrapped text's second line follows at the cell's height, the next
+    // text at the line advance; the box grows to hold the last line whole.
+    int32_t y = inset;
+    for (const int n : lines) {
+        for (int k = 0; k < n; ++k) {
+            box.lineTops.push_back(y);
+            if (k + 1 < n) y += lineHeight;
+        }
+        y += std::max(l.lineAdvance, lineHeight);
+    }
+    if (!box.lineTops.empty()) box.h = std::max(box.h, box.lineTops.back() + lineHeight);
+    box.y = panelTop - box.h;
+    for (int32_t& t : box.lineTops) t += box.y;
+    return box;
+}
+
 bool PanelArrowAt(int32_t icon, int32_t width, int32_t* x, int32_t* y) {
     if (!ArrowPlacement(icon, width == 800, x, y)) return false;
     if (width < 480) PanelSmallPlace(x, y);

@@ -132,12 +132,14 @@ TEST(InfoFields, ClientBoxShiftsTheStatusIcons) {
         test::RecordingMapDrawer d = Drawer();
         InfoBar().Draw(d, in);
         EXPECT_EQ(client ? 800 - 140 - 2 : 800 - 70, iconX);
-        // The road text keeps the width of the bar without the client box.
+        // The road text's clip ends 2 pixels inside its box, clear of the
+        // status box and, while it is there, of the client box.
         bool seen = false;
         for (const auto& c : d.Of("textrectw"))
             if (c.text == "Ringstrasse") {
                 seen = true;
-                EXPECT_EQ(800 - 88 - 100 - 80 - 70 - 8, c.w);
+                const int boxRight = 88 + 100 + 80 + 4 + (client ? 454 - 72 : 454);
+                EXPECT_EQ(boxRight - 2 - (88 + 100 + 80 + 10), c.w);
                 EXPECT_EQ(88 + 100 + 80 + 10, c.x);
             }
         EXPECT_TRUE(seen);

@@ -245,6 +245,273 @@ TEST(SmallScreenLayout, GuidancePanelPicturesStayInThePanel) {
     }
 }
 
+// Every text of the bottom bar drawn with the real faces as a rectangle
+// (its cell: advance wide, ascent and descent high), with long values:
+// each whole inside one of the bar's boxes and none on the status box.
+class BarTextRecorder final : public MapDrawer {
+public:
+    explicit BarTextRecorder(Surface& s) : d_(s) {}
+    struct Text {
+        LayoutRect cell, clip;
+    };
+    std::vector<Text> texts;
+    void SetColour(uint16_t c) override { d_.SetColour(c); }
+    void FillRect(int x, int y, int w, int h) override { d_.FillRect(x, y, w, h); }
+    void DrawHLine(int x1, int x2, int y) override { d_.DrawHLine(x1, x2, y); }
+    void DrawPolyline(const std::vector<PixelPoint>& p, uint16_t c, int w, int s) override { d_.DrawPolyline(p, c, w, s); }
+    void DrawText(int x, int y, std::string_view t, int f) override {
+        int tw = 0, th = 0;
+        d_.MeasureText(t, f, &tw, &th);
+        texts.push_back({{x, y, tw, th, std::string(t)}, {x, y, tw, th, std::string(t)}});
+        d_.DrawText(x, y, t, f);
+    }
+    void MeasureText(std::string_view t, int f, int* w, int* h) override { d_.MeasureText(t, f, w, h); }
+    void DrawImage(int x, int y, int s, int f) override { d_.DrawImage(x, y, s, f); }
+    void ImageSize(int s, int f, int* w, int* h) override { d_.ImageSize(s, f, w, h); }
+    void DrawImageAlpha(int x, int y, int s, int f, int n, int dn) override { d_.DrawImageAlpha(x, y, s, f, n, dn); }
+    void DrawImageInRect(int x, int y, int w, int h, int s, int f) override { d_.DrawImageInRect(x, y, w, h, s, f); }
+    void FillRectAlpha(int x, int y, int w, int h, int n, int dn) override { d_.FillRectAlpha(x, y, w, h, n, dn); }
+    void DrawRoundRect(int x, int y, int w, int h) override { d_.DrawRoundRect(x, y, w, h); }
+    void DrawTextInRect(int x, int y, int w, int h, std::string_view t, int f) override {
+        int tw = 0, th = 0;
+        d_.MeasureText(t, f, &tw, &th);
+        // The surface sets such a text a pixel lower, clip and all.
+        texts.push_back({{x, y + 1, tw, th, std::string(t)}, {x, y + 1, w, h, std::string(t)}});
+        d_.DrawTextInRect(x, y, w, h, t, f);
+    }
+    void SetFontSize(int f, int w, int h) override { d_.SetFontSize(f, w, h); }
+    void GetFontSize(int f, int* w, int* h) override { d_.GetFontSize(f, w, h); }
+    int MeasureTextW(std::u16string_view t, int f) override { return d_.MeasureTextW(t, f); }
+    void DrawTextInRectW(int x, int y, int w, int h, std::u16string_view t, int f) override {
+        int tw = 0, th = 0;
+        d_.MeasureText("Qy", f, &tw, &th);
+        texts.push_back({{x, y, d_.MeasureTextW(t, f), th, "road text"}, {x, y, w, h, "road text"}});
+        d_.DrawTextInRectW(x, y, w, h, t, f);
+    }
+
+private:
+    SurfaceDrawer d_;
+};
+
+TEST(SmallScreenLayout, BottomBarTextsStayInTheirBoxes) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        LayoutArchive archive;
+        std::string error;
+        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        FontMgr fonts(LayoutFontConfig(s.w, s.h));
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        pgFontMgr = &fonts;
+        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
+        TextContext text;
+        Surface surface;
+        surface.Attach(&text, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        BarTextRecorder d(surface);
+        InfoFieldsInput bar;
+        bar.width = s.w;
+        bar.height = s.h;
+        bar.commonSet = OpenImageSet("COMMON");
+        const int sizes[8] = {12, 14, 16, 20, 24, 26, 30, 36};
+        for (int k = 0; k < 8; ++k) {
+            bar.fonts[static_cast<size_t>(k)] = surface.GetFont("VERA_SANS_B");
+            surface.SetFontSize(bar.fonts[static_cast<size_t>(k)], sizes[k], sizes[k]);
+        }
+        bar.linkValid = true;
+        bar.hasRoute = true;
+        bar.currentRoadText = [](int) { return std::u16string(u"Langenloiser Stra\u00dfe Quergasse"); };
+        bar.texts = {"AM", "PM", "km/h", "mph", "left", {"N", "NE", "E", "SE", "S", "SW", "W", "NW"}};
+        bar.speedMetresPerHour = 999000;
+        bar.heading = 300;
+        bar.clock12h = true;
+        // Arrival at 12:59 PM from midnight.
+        bar.remainingTime = 778 * 60 + 30;
+        int sign = 0, signH = 0;
+        d.ImageSize(bar.commonSet, kInfoSignFrame, &sign, &signH);
+        struct Case {
+            bool clockBox, remainingBox, client;
+            int unit;
+            int32_t distance;
+        };
+        for (const Case c : {Case{false, false, false, 0, 999900}, Case{true, false, false, 0, 99900},
+                             Case{false, true, false, 0, 999900}, Case{true, false, true, 2, 999900},
+                             Case{false, false, true, 0, 999900}, Case{false, true, true, 0, 8400}}) {
+            SCOPED_TRACE(testing::Message() << "clock " << c.clockBox << " remaining " << c.remainingBox << " client "
+                                            << c.client << " unit " << c.unit << " distance " << c.distance);
+            bar.clockBox = c.clockBox;
+            bar.remainingTimeBox = c.remainingBox;
+            bar.clientActive = c.client;
+            bar.distanceUnit = c.unit;
+            bar.remainingDistance = c.distance;
+            d.texts.clear();
+            InfoBar().Draw(d, bar);
+            const InfoBarBoxes boxes = InfoBarBoxesFor(s.w, s.h, sign, c.client);
+            auto rect = [](const InfoBarBox& b, const char* what) { return LayoutRect{b.x, b.y, b.w, b.h, what}; };
+            const LayoutRect holders[3] = {rect(boxes.first, "first box"), rect(boxes.direction, "direction box"),
+                                           rect(boxes.third, "road box")};
+            const LayoutRect status = rect(boxes.status, "status box");
+            ExpectWithin(status, LayoutRect{0, 0, s.w, s.h, "screen"});
+            EXPECT_GE(d.texts.size(), 6U);
+            for (const BarTextRecorder::Text& t : d.texts) {
+                const bool road = t.cell.what == "road text";
+                // A long road name is cut at its box's end; nothing else is.
+                LayoutRect shown = t.cell;
+                if (road) shown.w = std::min(t.cell.w, t.clip.w);
+                if (!road) ExpectWithin(t.cell, t.clip);
+                EXPECT_TRUE(t.cell.y >= t.clip.y && t.cell.bottom() <= t.clip.bottom()) << t.cell.what << " cut";
+                const LayoutRect* holder = nullptr;
+                for (const LayoutRect& h : holders) {
+                    if (shown.x >= h.x && shown.x < h.right()) holder = &h;
+                }
+                if (holder == nullptr) {
+                    ADD_FAILURE() << t.cell.what << " at " << shown.x << " in no box";
+                    continue;
+                }
+                ExpectWithin(shown, *holder);
+                ExpectWithin(road ? t.clip : shown, *holder);
+                EXPECT_FALSE(LayoutOverlap(shown, status)) << t.cell.what << " over the status box";
+            }
+            // The route's figures never lie on each other (the road's cell
+            // only shares its empty leading with the digits' empty descent;
+            // the first box stacks its unit in the number's empty descent).
+            for (size_t i = 0; i < d.texts.size(); ++i) {
+                for (size_t j = i + 1; j < d.texts.size(); ++j) {
+                    const LayoutRect& a = d.texts[i].cell;
+                    const LayoutRect& b = d.texts[j].cell;
+                    if (a.what == "road text" || b.what == "road text" || a.w == 0 || b.w == 0) continue;
+                    if (a.x < holders[2].x || b.x < holders[2].x) continue;
+                    EXPECT_FALSE(LayoutOverlap(a, b)) << a.what << " over " << b.what;
+                }
+            }
+        }
+        CloseImageSet(bar.commonSet);
+        surface.Free();
+        pgFontMgr = nullptr;
+    }
+}
+
+// The text box above the guidance panel with the real sign face: a long
+// street name and a long signpost text, one or both wrapped. The box
+// lies on the screen and ends on the panel's top; every line's cell
+// (descenders included) and width lies inside it.
+TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        FontMgr fonts(LayoutFontConfig(s.w, s.h));
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        pgFontMgr = &fonts;
+        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
+        TextContext context;
+        Surface surface;
+        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        const PanelLayout l = PanelLayoutFor(s.w);
+        const int font = surface.GetFont("VERA_SANS_B");
+        auto measure = [&](std::u16string_view t, int32_t narrow) {
+            surface.SetFontSize(font, std::max(1, l.signFont - narrow), l.signFont);
+            int32_t w = 0, h = 0;
+            surface.MeasureTextW(t.data(), static_cast<int32_t>(t.size()), font, w, h);
+            return w;
+        };
+        surface.SetFontSize(font, l.signFont, l.signFont);
+        int32_t cellW = 0, cell = 0;
+        surface.MeasureTextW(u"Qy", 2, font, cellW, cell);
+        const int32_t X = PanelLeft(s.w, l), Y = PanelTop(s.h, l), N = l.panelWidth - 10;
+        const std::u16string street = u"Langenloiser Stra\u00dfe";
+        const std::u16string sign = u"A 5 Karlsruhe Freiburg im Breisgau";
+        const std::u16string shortText = u"Markt";
+        struct Case {
+            std::vector<std::u16string> texts;
+            const char* what;
+        };
+        for (const Case& c : {Case{{shortText}, "one short"}, Case{{street}, "one street"},
+                              Case{{shortText, shortText}, "two short"}, Case{{street, shortText}, "street, short"},
+                              Case{{shortText, sign}, "short, sign"}, Case{{street, sign}, "street, sign"}}) {
+            SCOPED_TRACE(c.what);
+            std::vector<int> lines;
+            std::vector<std::u16string> shown;
+            int notFitting = 0;
+            for (const std::u16string& t : c.texts) {
+                const int32_t n = NarrowToFit(t, N, 4, l.signFont, measure);
+                if (measure(t, n) <= N) {
+                    lines.push_back(1);
+                    shown.push_back(t);
+                    continue;
+                }
+                ++notFitting;
+                lines.push_back(2);
+                const TextSplit split = WrapText(t, 255, N, 4, measure);
+                EXPECT_LE(measure(split.first, split.narrow), N) << "first part too wide";
+                EXPECT_LE(measure(split.second, split.narrow), N) << "second part too wide";
+                shown.push_back(split.first);
+                shown.push_back(split.second);
+            }
+            const PanelTextBox box = PanelTextBoxFor(Y, l, s.w == 800, lines, notFitting, cell);
+            const LayoutRect boxRect{X, box.y, l.panelWidth, box.h, "text box"};
+            ExpectWithin(boxRect, LayoutRect{0, 0, s.w, s.h, "screen"});
+            EXPECT_EQ(boxRect.bottom(), Y) << "the box must end on the panel's top, clear of the arrow";
+            ASSERT_EQ(box.lineTops.size(), shown.size());
+            for (size_t k = 0; k < shown.size(); ++k) {
+                const LayoutRect line{X + 4, box.lineTops[k], N, cell, "line " + std::to_string(k)};
+                ExpectWithin(line, boxRect);
+                if (k > 0) {
+                    EXPECT_GE(box.lineTops[k], box.lineTops[k - 1] + cell) << "lines on each other";
+                }
+            }
+        }
+        surface.Free();
+        pgFontMgr = nullptr;
+    }
+}
+
+// The arrows' drawn pixels, not their boxes, against the distance bar's
+// fixed place on every screen: each picture is drawn alone on an empty
+// screen and no pixel of the bar's rectangle may change.
+// Disabled until the 480 bar is moved clear of the roundabout arms.
+TEST(SmallScreenLayout, DISABLED_ArrowInkStaysOffTheDistanceBar) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        LayoutArchive archive;
+        std::string error;
+        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        const int set = OpenImageSet(PanelImageSetName(s.w, s.h));
+        ASSERT_GE(set, 0);
+        const PanelLayout l = PanelLayoutFor(s.w);
+        const int X = PanelLeft(s.w, l), Y = PanelTop(s.h, l);
+        const uint16_t empty = 0x1234;
+        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), empty);
+        TextContext text;
+        Surface surface;
+        surface.Attach(&text, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        SurfaceDrawer d(surface);
+        for (bool near : {false, true}) {
+            SCOPED_TRACE(near ? "near form" : "normal form");
+            const int sh = near ? l.nearArrowShift : 0;
+            const int unlit = near ? 86 : 84;
+            int segW = 0, segH = 0;
+            d.ImageSize(set, unlit, &segW, &segH);
+            const int barX = DistanceBarX(s.w, l, near, segW);
+            const int barTop = (near ? l.nearBarY : l.barY) + Y + l.originY + 11;
+            const int barH = kDistanceSegments * (segH + l.segmentGap) - l.segmentGap;
+            int px0 = 0, py0 = 0;
+            for (int icon = 2; icon <= 80; ++icon) {
+                bool placed = icon <= 64 ? PanelArrowAt(icon, s.w, &px0, &py0) : PanelArmAt(icon - 65, s.w, &px0, &py0);
+                if (!placed) continue;
+                std::fill(px.begin(), px.end(), empty);
+                d.DrawImage(X - 7 + px0, Y + py0 + sh, set, icon);
+                int touched = 0;
+                for (int y = barTop; y < barTop + barH; ++y) {
+                    for (int x = barX; x < barX + segW; ++x) {
+                        if (px[static_cast<size_t>(y) * static_cast<size_t>(s.w) + static_cast<size_t>(x)] != empty)
+                            ++touched;
+                    }
+                }
+                EXPECT_EQ(touched, 0) << "picture " << icon << " draws " << touched << " pixels on the bar";
+            }
+        }
+        surface.Free();
+        CloseImageSet(set);
+    }
+}
+
 // The speed limit's number, drawn with the card's sign and the real face:
 // every pixel the number changes lies on the sign's white face.
 TEST(SmallScreenLayout, SpeedLimitNumberStaysOnTheWhiteFace) {

@@ -50,6 +50,19 @@ InfoBarLayout MakeInfoBarLayout(int width, int height) {
     return l;
 }
 
+InfoBarBoxes InfoBarBoxesFor(int width, int height, int signWidth, bool clientActive) {
+    const InfoBarLayout l = MakeInfoBarLayout(width, height);
+    const int top = height - l.barHeight, D = l.gap, B = l.statusWidth;
+    const int roadWidth = width - signWidth - l.firstWidth - l.directionWidth - B - 4 * D;
+    InfoBarBoxes b;
+    b.first = {signWidth, top, l.firstWidth, l.barHeight};
+    b.direction = {b.first.right() + D, top, l.directionWidth, l.barHeight};
+    b.third = {b.direction.right() + D, top, clientActive ? roadWidth - B - D : roadWidth, l.barHeight};
+    b.status = {b.third.right() + D, top, B, l.barHeight};
+    if (clientActive) b.client = {b.status.right() + D, top, B, l.barHeight};
+    return b;
+}
+
 InfoFieldsTexts InfoTextsOfProgram() {
     InfoFieldsTexts t;
     t.am = GetText(95);
@@ -71,8 +84,7 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
     int S = 0, signH = 0, edge = 0, edgeH = 0;
     d.ImageSize(in.commonSet, kInfoSignFrame, &S, &signH);
     d.ImageSize(in.commonSet, kInfoBoxFrame, &edge, &edgeH);
-    const int F = in.clientActive ? W - S - C - E - 2 * B - 5 * D : W - S - C - E - B - 4 * D;
-    const int roadWidth = W - S - C - E - B - 4 * D;
+    const int F = InfoBarBoxesFor(W, in.height, S, in.clientActive).third.w;
     const uint16_t ink = in.night ? kNightInk : kBlack;
 
     // Background and boxes.
@@ -162,12 +174,15 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
             d.MeasureText(dir, dirFont, &tw, &th);
         }
         d.SetColour(ink);
-        d.DrawTextInRect(S + C + (E - tw) / 2, top + pick(14, 4), E - 4, pick(36, 26), dir, dirFont);
+        // As high as the face's cell, so that nothing of it is cut.
+        const int dirY = std::min(top + pick(14, 4), in.height - th - 1);
+        d.DrawTextInRect(S + C + (E - tw) / 2, dirY, E - 4, std::max(pick(36, 26), th), dir, dirFont);
         d.SetFontSize(dirFont, cw, ch);
     }
 
     DrawerCanvas canvas(d);
     const int x0 = S + C + E + 10;
+    const int boxRight = thirdX + F - 2;
     // The road text's clip is as high as the face (ascent and descent), and
     // kept above the screen's edge, so that descenders are not cut.
     int roadH = pick(24, 14);
@@ -178,61 +193,147 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
     }
     auto roadY = [&](int y) { return std::min(y, in.height - roadH - 1); };
     if (!(in.hasRoute && in.arrivalPhase != 2)) {
-        DrawClippedText(canvas, nullptr, x0, roadY(top + pick(21, 11)), F, roadH, roadText_, font(4, 1), ink);
+        DrawClippedText(canvas, nullptr, x0, roadY(top + pick(21, 11)), boxRight - x0, roadH, roadText_, font(4, 1),
+                        ink);
         return local;
     }
-    DrawClippedText(canvas, nullptr, x0, roadY(top + pick(35, 21)), roadWidth, roadH, roadText_, font(4, 1), ink);
-
-    // Narrowed like the direction: the unit and label texts fit U.
-    auto narrowed = [&](const std::string& s, int f, int x, int y) {
-        int cw = 0, ch = 0;
-        d.GetFontSize(f, &cw, &ch);
-        int cell = cw;
-        d.MeasureText(s, f, &tw, &th);
-        while (tw > U && cell > 1) {
-            d.SetFontSize(f, --cell, ch);
-            d.MeasureText(s, f, &tw, &th);
-        }
-        d.SetColour(ink);
-        d.DrawText(x, y, s, f);
-        d.SetFontSize(f, cw, ch);
-    };
-
+    // The route's figures: the distance, its unit, the remaining or
+    // arrival time and its label or AM/PM.
     std::string number, unit;
     const UnitSystem units = in.distanceUnit == 1 ? UnitSystem::kMilesYards : in.distanceUnit == 2 ? UnitSystem::kMilesFeet
                                                                                               : UnitSystem::kMetric;
-    if (FormatDistance(in.remainingDistance, units, true, false, &number, &unit) == kDistanceNumber) {
-        d.SetColour(kBlue);
-        d.DrawText(x0, top + 2, number, font(6, 3));
-        narrowed(unit, font(3, 0), x0 + pick(98, 58), top + pick(10, 7));
+    const bool hasDistance = FormatDistance(in.remainingDistance, units, true, false, &number, &unit) == kDistanceNumber;
+    std::string time, suffix;
+    if (in.remainingTime != 0) {
+        const int minutes = static_cast<int>(in.remainingTime / 60 + 1);
+        if (in.remainingTimeBox) {
+            const int hours = minutes / 60;
+            if (hours >= 100) std::snprintf(text, sizeof text, "%d h", hours);
+            else std::snprintf(text, sizeof text, "%2d:%02d", hours, minutes - 60 * hours);
+            suffix = in.texts.remaining;
+        } else {
+            LocalTime dest;
+            bool destTime = in.localTimeAtDestination &&
+                            in.localTimeAtDestination(in.year, in.month, in.day, in.hour, in.minute, &dest.hour,
+                                                      &dest.minute, &dest.weekDay);
+            if (!destTime) dest = local;
+            int m = dest.minute + minutes;
+            const int h = (dest.hour + m / 60) % 24;
+            m %= 60;
+            std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(h) : h, m);
+            if (!in.hideAmPm) suffix = h < 12 ? in.texts.am : in.texts.pm;
+        }
+        time = text;
     }
 
-    if (in.remainingTime == 0) return local;
-    const int minutes = static_cast<int>(in.remainingTime / 60 + 1);
-    const int x1 = x0 + U + pick(100, 60);
-    if (in.remainingTimeBox) {
-        const int hours = minutes / 60;
-        if (hours >= 100) std::snprintf(text, sizeof text, "%d h", hours);
-        else std::snprintf(text, sizeof text, "%2d:%02d", hours, minutes - 60 * hours);
-        d.SetColour(kBlue);
-        d.DrawText(x1, top + 2, text, font(6, 3));
-        narrowed(in.texts.remaining, font(3, 0), x1 + pick(95, 65), top + pick(10, 7));
-        return local;
+    // The unit and label are narrowed to U as the direction is to its box.
+    auto narrowedWidth = [&](const std::string& s, int f, int* cell) {
+        int cw = 0, ch = 0;
+        d.GetFontSize(f, &cw, &ch);
+        *cell = cw;
+        d.MeasureText(s, f, &tw, &th);
+        while (tw > U && *cell > 1) {
+            d.SetFontSize(f, --*cell, ch);
+            d.MeasureText(s, f, &tw, &th);
+        }
+        d.SetFontSize(f, cw, ch);
+        return tw;
+    };
+    auto drawNarrowed = [&](const std::string& s, int f, int cell, int x, int y, uint16_t colour) {
+        int cw = 0, ch = 0;
+        d.GetFontSize(f, &cw, &ch);
+        d.SetFontSize(f, cell, ch);
+        d.SetColour(colour);
+        d.DrawText(x, y, s, f);
+        d.SetFontSize(f, cw, ch);
+    };
+    auto height = [&](int f) {
+        int w = 0, h = 0;
+        d.MeasureText("Qy", f, &w, &h);
+        return h;
+    };
+
+    // The figures take the largest of the widget's faces at which they fit
+    // the box beside each other, in the usual columns while those hold
+    // them; on the narrowest bars, where not even the smallest face holds
+    // them in a row, the time and its suffix go below the distance in
+    // place of the road, whose name the guidance panel's street box shows.
+    const int bigDefault = wide ? 6 : 3, smallDefault = wide ? 3 : 0;
+    struct Placed {
+        const std::string* s;
+        int font, cell, x, y;
+        uint16_t colour;
+    };
+    std::vector<Placed> placed;
+    bool twoRows = false;
+    for (int big = bigDefault; big >= 0; --big) {
+        const int small = std::min(smallDefault, big);
+        const int fb = in.fonts[static_cast<size_t>(big)], fs = in.fonts[static_cast<size_t>(small)];
+        int unitCell = 0, suffixCell = 0;
+        const int numberW = hasDistance ? (d.MeasureText(number, fb, &tw, &th), tw) : 0;
+        const int unitW = hasDistance ? narrowedWidth(unit, fs, &unitCell) : 0;
+        const int timeW = time.empty() ? 0 : (d.MeasureText(time, fb, &tw, &th), tw);
+        const int suffixW = suffix.empty() ? 0 : narrowedWidth(suffix, fs, &suffixCell);
+        const bool usual = big == bigDefault;
+        const int gap = pick(6, 3);
+        const int unitX = x0 + std::max(usual ? pick(98, 58) : 0, numberW + 1);
+        const int timeX = hasDistance ? std::max(usual ? x0 + U + pick(100, 60) : 0, unitX + unitW + gap) : x0;
+        const int suffixX = timeX + std::max(usual ? pick(95, 65) : 0, timeW + 1);
+        const int smallY = usual ? top + pick(10, 7) : top + 2 + height(fb) - height(fs) - pick(2, 1);
+        placed.clear();
+        if (hasDistance) {
+            placed.push_back({&number, fb, 0, x0, top + 2, kBlue});
+            placed.push_back({&unit, fs, unitCell, unitX, smallY, ink});
+        }
+        if (!time.empty()) {
+            placed.push_back({&time, fb, 0, timeX, top + 2, kBlue});
+            if (!suffix.empty()) placed.push_back({&suffix, fs, suffixCell, suffixX, smallY, ink});
+        }
+        const int end = suffix.empty() ? timeX + timeW : suffixX + suffixW;
+        if (end <= boxRight) break;
+        if (big > 0) continue;
+        // Two rows, each at most half the bar.
+        twoRows = true;
+        for (int two = bigDefault; two >= 0; --two) {
+            const int f2 = in.fonts[static_cast<size_t>(two)];
+            const int s2 = in.fonts[static_cast<size_t>(std::min(smallDefault, two))];
+            const int rowH = l.barHeight / 2;
+            d.MeasureText(number, f2, &tw, &th);
+            const int nW = hasDistance ? tw : 0;
+            d.MeasureText(time, f2, &tw, &th);
+            const int tW = time.empty() ? 0 : tw;
+            const int uW = hasDistance ? narrowedWidth(unit, s2, &unitCell) : 0;
+            const int sW = suffix.empty() ? 0 : narrowedWidth(suffix, s2, &suffixCell);
+            const int left = thirdX + 2;
+            const bool fits = height(f2) <= rowH && left + nW + 1 + uW <= boxRight && left + tW + 1 + sW <= boxRight;
+            if (!fits && two > 0) continue;
+            const int y1 = top + 1, y2 = top + 1 + rowH;
+            const int drop = height(f2) - height(s2) - 1;
+            placed.clear();
+            if (hasDistance) {
+                placed.push_back({&number, f2, 0, left, y1, kBlue});
+                placed.push_back({&unit, s2, unitCell, left + nW + 1, y1 + drop, ink});
+            }
+            if (!time.empty()) {
+                placed.push_back({&time, f2, 0, left, y2, kBlue});
+                if (!suffix.empty()) placed.push_back({&suffix, s2, suffixCell, left + tW + 1, y2 + drop, ink});
+            }
+            break;
+        }
+        break;
     }
-    LocalTime dest;
-    bool destTime = in.localTimeAtDestination &&
-                    in.localTimeAtDestination(in.year, in.month, in.day, in.hour, in.minute, &dest.hour, &dest.minute,
-                                              &dest.weekDay);
-    if (!destTime) dest = local;
-    int m = dest.minute + minutes;
-    const int h = (dest.hour + m / 60) % 24;
-    m %= 60;
-    std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(h) : h, m);
-    d.SetColour(kBlue);
-    d.DrawText(x1, top + 2, text, font(6, 3));
-    if (!in.hideAmPm) {
-        d.SetColour(ink);
-        d.DrawText(x1 + pick(95, 65), top + pick(10, 7), h < 12 ? in.texts.am : in.texts.pm, font(3, 0));
+    if (!twoRows) {
+        // The road's clip ends with its box, not under the status box.
+        DrawClippedText(canvas, nullptr, x0, roadY(top + pick(35, 21)), boxRight - x0, roadH, roadText_, font(4, 1),
+                        ink);
+    }
+    for (const Placed& p : placed) {
+        if (p.cell > 0) {
+            drawNarrowed(*p.s, p.font, p.cell, p.x, p.y, p.colour);
+        } else {
+            d.SetColour(p.colour);
+            d.DrawText(p.x, p.y, *p.s, p.font);
+        }
     }
     return local;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nav {
 
@@ -93,6 +94,18 @@ struct TextSplit {
 // (`second` empty).
 TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, int32_t maxSteps,
                    const TextMeasure& measure);
+
+// The text box above the panel (normal form): its top and height and the
+// top of each line. `lines` holds each text's lines (1, or 2 when
+// wrapped), `notFitting` how many texts do not fit one line, `lineHeight`
+// the sign face's cell (ascent and descent). The box ends on the panel's
+// top and is as high as its lines need, so no line runs into the arrow.
+struct PanelTextBox {
+    int32_t y = 0, h = 0;
+    std::vector<int32_t> lineTops;
+};
+PanelTextBox PanelTextBoxFor(int32_t panelTop, const PanelLayout& l, bool wide, const std::vector<int>& lines,
+                             int notFitting, int32_t lineHeight);
 
 // The next-stop box's time: remaining "%2d:%02d" ("%d h" from 100 hours),
 // or the arrival clock from a local time.

@@ -26,6 +26,18 @@ struct InfoBarLayout {
 };
 InfoBarLayout MakeInfoBarLayout(int width, int height);
 
+// The bar's boxes on a screen, after a speed sign `signWidth` wide: the
+// speed or clock box, the direction, the road with the route's distance
+// and time, the status box and (w 0 while none is active) the client box.
+struct InfoBarBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    int right() const { return x + w; }
+};
+struct InfoBarBoxes {
+    InfoBarBox first, direction, third, status, client;
+};
+InfoBarBoxes InfoBarBoxesFor(int width, int height, int signWidth, bool clientActive);
+
 // Local hour, minute and weekday for a UTC date and time; false when it
 // cannot be found.
 using LocalTimeFn = std::function<bool(int year, int month, int day, int hour, int minute, int* localHour,
