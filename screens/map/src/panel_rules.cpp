@@ -87,7 +87,10 @@ int32_t PanelTop(int32_t height, const PanelLayout& l) {
 }
 
 int32_t DistanceBarX(int32_t width, const PanelLayout& l, bool near, int32_t segmentWidth) {
-    if (width < 480) return PanelLeft(width, l) + l.panelWidth - segmentWidth - 2;
+    // Below 800 the table's place lies over the ink of the widest arrows
+    // (their shafts reach past two thirds of the panel): the bar runs down
+    // the panel's right edge instead.
+    if (width != 800) return PanelLeft(width, l) + l.panelWidth - segmentWidth - 2;
     return PanelLeft(width, l) + (near ? l.nearBarX : l.barX) + 139 + l.originX;
 }
 
@@ -144,6 +147,9 @@ bool PanelArrowAt(int32_t icon, int32_t width, int32_t* x, int32_t* y) {
 bool PanelArmAt(int32_t direction, int32_t width, int32_t* x, int32_t* y) {
     if (!ArmPlacement(direction, width == 800, x, y)) return false;
     if (width < 480) PanelSmallPlace(x, y);
+    // The east arm's tip would touch the distance bar at the panel's edge:
+    // its root moves onto the ring's rim instead.
+    else if (width != 800 && direction == 12) *x -= 3;
     return true;
 }
 

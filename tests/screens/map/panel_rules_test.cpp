@@ -41,7 +41,9 @@ TEST(PanelRulesTest, CornersAndTheDistanceBar) {
         int32_t w, h, x, y, bar;
     } cases[] = {
         {800, 480, 537, 156, 537 + 90 + 139 + 5},
-        {480, 272, 306, 87, 306 + 139 + 5},
+        // At 306 + 144 the widest arrows' shafts run under the bar: it
+        // runs down the right edge below 800.
+        {480, 272, 306, 87, 480 - 2 - 10 - 2},
         // 214 + 144 would be past the right edge: kept inside.
         {320, 240, 214, 78, 320 - 10 - 4},
     };

@@ -234,9 +234,9 @@ TEST(SmallScreenLayout, GuidancePanelPicturesStayInThePanel) {
             ExpectWithin(bar, ground);
             ExpectWithin(bar, screen);
             // The pictures' boxes, transparent margins included. On 800 and
-            // 480 screens the bar keeps its fixed place and the widest
-            // arrows' boxes (not their ink) reach under it: only the
-            // narrow panel, where the bar was moved, is held to this.
+            // 480 screens the widest arrows' boxes (not their ink, checked
+            // below) reach under the bar: only the narrow panel, whose
+            // pictures are drawn for it, is held to this.
             if (s.w < 480) {
                 for (const LayoutRect& r : pictures) EXPECT_FALSE(LayoutOverlap(r, bar)) << r.what << " under the bar";
             }
@@ -462,11 +462,10 @@ TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
     }
 }
 
-// The arrows' drawn pixels, not their boxes, against the distance bar's
-// fixed place on every screen: each picture is drawn alone on an empty
+// The arrows' and roundabout arms' drawn pixels, not their boxes, against
+// the distance bar on every screen: each picture is drawn alone on an empty
 // screen and no pixel of the bar's rectangle may change.
-// Disabled until the 480 bar is moved clear of the roundabout arms.
-TEST(SmallScreenLayout, DISABLED_ArrowInkStaysOffTheDistanceBar) {
+TEST(SmallScreenLayout, ArrowInkStaysOffTheDistanceBar) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
         LayoutArchive archive;

@@ -45,9 +45,9 @@ int LitSegments(int32_t panelDistance);
 // The panel's left and top edges on a screen.
 int32_t PanelLeft(int32_t width, const PanelLayout& l);
 int32_t PanelTop(int32_t height, const PanelLayout& l);
-// The distance bar's left edge. On screens narrower than 480 pixels the
-// table's offset would put it past the right edge: it runs down the
-// panel's right edge there, beside the (smaller) arrows.
+// The distance bar's left edge: the table's offset on 800-wide screens;
+// on narrower ones that offset lies over the widest arrows (or past the
+// right edge), so the bar runs down the panel's right edge there.
 int32_t DistanceBarX(int32_t width, const PanelLayout& l, bool near, int32_t segmentWidth);
 
 // The image set of the panel's pictures. Screens narrower than 480 pixels
