@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "card_image_archive.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/platform/byte_source.h"
 #include "nav/screens/map/widgets/info_fields.h"
@@ -30,21 +31,10 @@ TEST(ReviewPictures, InfoBarAndWarningPanel) {
     std::filesystem::create_directories(dir);
     for (const Size s : {Size{800, 480}, Size{480, 272}, Size{320, 240}, Size{320, 234}}) {
         std::string error;
-        std::vector<cardbuilder::SetListEntry> list;
-        std::vector<cardbuilder::ArchiveSet> sets;
-        std::vector<uint8_t> bytes;
-        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
-        ASSERT_TRUE(cardbuilder::ReadSetLists(images, &list, &error)) << error;
-        ASSERT_TRUE(cardbuilder::LoadLayoutSets(images, s.w == 800 ? "800" : "480", list, &sets, &error)) << error;
-        ASSERT_TRUE(cardbuilder::EncodeImageArchive(sets, &bytes, &error)) << error;
-        BitmapArchive archive;
-        ASSERT_TRUE(archive.OpenSource(std::make_unique<platform::MemoryByteSource>(std::move(bytes))));
-        pgBitmapArchive = &archive;
+        test::CardImageArchive archive;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
         FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) {
-            pgBitmapArchive = nullptr;
-            GTEST_SKIP() << "no DejaVu fonts installed";
-        }
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
         pgFontMgr = &fonts;
         std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), PackRgb565(214, 226, 206));
         TextContext text;
@@ -101,7 +91,6 @@ TEST(ReviewPictures, InfoBarAndWarningPanel) {
         EXPECT_TRUE(std::filesystem::exists(file));
         surface.Free();
         pgFontMgr = nullptr;
-        pgBitmapArchive = nullptr;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "card_image_archive.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/platform/byte_source.h"
 #include "nav/screens/map/panel_rules.h"
@@ -28,11 +29,10 @@ struct SmallTextBox {
     std::string what;
 };
 
-// Draws on the surface and keeps each clipped text's rectangle.
-class ClipRecordingDrawer final : public MapDrawer {
+// Draws on the surface; the recorders below override the text calls.
+class ForwardingDrawer : public MapDrawer {
 public:
-    explicit ClipRecordingDrawer(Surface& s) : d_(s) {}
-    std::vector<SmallTextBox> boxes;
+    explicit ForwardingDrawer(Surface& s) : d_(s) {}
     void SetColour(uint16_t c) override { d_.SetColour(c); }
     void FillRect(int x, int y, int w, int h) override { d_.FillRect(x, y, w, h); }
     void DrawHLine(int x1, int x2, int y) override { d_.DrawHLine(x1, x2, y); }
@@ -46,23 +46,66 @@ public:
     void FillRectAlpha(int x, int y, int w, int h, int n, int dn) override { d_.FillRectAlpha(x, y, w, h, n, dn); }
     void DrawRoundRect(int x, int y, int w, int h) override { d_.DrawRoundRect(x, y, w, h); }
     void DrawTextInRect(int x, int y, int w, int h, std::string_view t, int f) override {
-        int tw = 0, th = 0;
-        d_.MeasureText(t, f, &tw, &th);
-        boxes.push_back({x, y + 1, w, h, th, std::string(t)});
         d_.DrawTextInRect(x, y, w, h, t, f);
     }
     void SetFontSize(int f, int w, int h) override { d_.SetFontSize(f, w, h); }
     void GetFontSize(int f, int* w, int* h) override { d_.GetFontSize(f, w, h); }
     int MeasureTextW(std::u16string_view t, int f) override { return d_.MeasureTextW(t, f); }
     void DrawTextInRectW(int x, int y, int w, int h, std::u16string_view t, int f) override {
+        d_.DrawTextInRectW(x, y, w, h, t, f);
+    }
+
+protected:
+    SurfaceDrawer d_;
+};
+
+// Draws on the surface and keeps each clipped text's rectangle.
+class ClipRecordingDrawer final : public ForwardingDrawer {
+public:
+    explicit ClipRecordingDrawer(Surface& s) : ForwardingDrawer(s) {}
+    std::vector<SmallTextBox> boxes;
+    void DrawTextInRect(int x, int y, int w, int h, std::string_view t, int f) override {
+        int tw = 0, th = 0;
+        d_.MeasureText(t, f, &tw, &th);
+        boxes.push_back({x, y + 1, w, h, th, std::string(t)});
+        d_.DrawTextInRect(x, y, w, h, t, f);
+    }
+    void DrawTextInRectW(int x, int y, int w, int h, std::u16string_view t, int f) override {
         int tw = 0, th = 0;
         d_.MeasureText("Qy", f, &tw, &th);
         boxes.push_back({x, y, w, h, th, "road text"});
         d_.DrawTextInRectW(x, y, w, h, t, f);
     }
+};
 
-private:
-    SurfaceDrawer d_;
+// A screen of one size with the real faces, drawn into memory, and the
+// bottom bar's input with the map widget's eight faces (12 to 36 pixels).
+struct BarScreen {
+    BarScreen(int w, int h)
+        : fonts(LayoutFontConfig(w, h)), px(static_cast<size_t>(w) * static_cast<size_t>(h), 0) {
+        pgFontMgr = &fonts;
+        surface.Attach(&text, px.data(), w, h, w * 2, 0, 0);
+        bar.width = w;
+        bar.height = h;
+        bar.commonSet = OpenImageSet("COMMON");
+        const int sizes[8] = {12, 14, 16, 20, 24, 26, 30, 36};
+        for (int k = 0; k < 8; ++k) {
+            bar.fonts[static_cast<size_t>(k)] = surface.GetFont("VERA_SANS_B");
+            surface.SetFontSize(bar.fonts[static_cast<size_t>(k)], sizes[k], sizes[k]);
+        }
+    }
+    ~BarScreen() {
+        surface.Free();
+        pgFontMgr = nullptr;
+    }
+    BarScreen(const BarScreen&) = delete;
+    BarScreen& operator=(const BarScreen&) = delete;
+
+    FontMgr fonts;
+    std::vector<uint16_t> px;
+    TextContext text;
+    Surface surface;
+    InfoFieldsInput bar;
 };
 
 TEST(SmallScreenLayout, BottomBarTextsKeepTheirDescenders) {
@@ -72,38 +115,13 @@ TEST(SmallScreenLayout, BottomBarTextsKeepTheirDescenders) {
     for (const Size s : {Size{800, 480}, Size{480, 272}, Size{320, 240}, Size{320, 234}}) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
         std::string error;
-        std::vector<cardbuilder::SetListEntry> list;
-        std::vector<cardbuilder::ArchiveSet> sets;
-        std::vector<uint8_t> bytes;
-        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
-        ASSERT_TRUE(cardbuilder::ReadSetLists(images, &list, &error)) << error;
-        ASSERT_TRUE(cardbuilder::LoadLayoutSets(images, s.w == 800 ? "800" : "480", list, &sets, &error)) << error;
-        ASSERT_TRUE(cardbuilder::EncodeImageArchive(sets, &bytes, &error)) << error;
-        BitmapArchive archive;
-        ASSERT_TRUE(archive.OpenSource(std::make_unique<platform::MemoryByteSource>(std::move(bytes))));
-        pgBitmapArchive = &archive;
-        FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) {
-            pgBitmapArchive = nullptr;
-            GTEST_SKIP() << "no DejaVu fonts installed";
-        }
-        pgFontMgr = &fonts;
-        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
-        TextContext text;
-        Surface surface;
-        surface.Attach(&text, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        test::CardImageArchive archive;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
+        BarScreen screen(s.w, s.h);
+        if (!screen.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = screen.surface;
         ClipRecordingDrawer d(surface);
-
-        InfoFieldsInput bar;
-        bar.width = s.w;
-        bar.height = s.h;
-        bar.commonSet = OpenImageSet("COMMON");
-        // The map widget's eight faces: 12 to 36 pixels.
-        const int sizes[8] = {12, 14, 16, 20, 24, 26, 30, 36};
-        for (int k = 0; k < 8; ++k) {
-            bar.fonts[static_cast<size_t>(k)] = surface.GetFont("VERA_SANS_B");
-            surface.SetFontSize(bar.fonts[static_cast<size_t>(k)], sizes[k], sizes[k]);
-        }
+        InfoFieldsInput& bar = screen.bar;
         bar.heading = 80;
         bar.linkValid = true;
         bar.currentRoadText = [](int) { return std::u16string(u"Quaderstrasse"); };
@@ -130,9 +148,6 @@ TEST(SmallScreenLayout, BottomBarTextsKeepTheirDescenders) {
             }
             EXPECT_TRUE(sawRoad);
         }
-        surface.Free();
-        pgFontMgr = nullptr;
-        pgBitmapArchive = nullptr;
     }
 }
 
@@ -142,26 +157,6 @@ struct LayoutScreen {
 };
 constexpr LayoutScreen kLayoutScreens[] = {{800, 480}, {480, 272}, {320, 240}, {320, 234}};
 
-// The card's image archive of a screen size, open as the program's.
-class LayoutArchive {
-public:
-    bool Open(const LayoutScreen& s, std::string* error) {
-        std::vector<cardbuilder::SetListEntry> list;
-        std::vector<cardbuilder::ArchiveSet> sets;
-        std::vector<uint8_t> bytes;
-        const std::filesystem::path images = NAV_CARD_IMAGES_DIR;
-        if (!cardbuilder::ReadSetLists(images, &list, error)) return false;
-        if (!cardbuilder::LoadLayoutSets(images, s.w == 800 ? "800" : "480", list, &sets, error)) return false;
-        if (!cardbuilder::EncodeImageArchive(sets, &bytes, error)) return false;
-        if (!archive_.OpenSource(std::make_unique<platform::MemoryByteSource>(std::move(bytes)))) return false;
-        pgBitmapArchive = &archive_;
-        return true;
-    }
-    ~LayoutArchive() { pgBitmapArchive = nullptr; }
-
-private:
-    BitmapArchive archive_;
-};
 
 struct LayoutRect {
     int x, y, w, h;
@@ -185,9 +180,9 @@ void ExpectWithin(const LayoutRect& r, const LayoutRect& box) {
 TEST(SmallScreenLayout, GuidancePanelPicturesStayInThePanel) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
-        LayoutArchive archive;
+        test::CardImageArchive archive;
         std::string error;
-        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
         const int set = OpenImageSet(PanelImageSetName(s.w, s.h));
         ASSERT_GE(set, 0);
         const PanelLayout l = PanelLayoutFor(s.w);
@@ -248,30 +243,19 @@ TEST(SmallScreenLayout, GuidancePanelPicturesStayInThePanel) {
 // Every text of the bottom bar drawn with the real faces as a rectangle
 // (its cell: advance wide, ascent and descent high), with long values:
 // each whole inside one of the bar's boxes and none on the status box.
-class BarTextRecorder final : public MapDrawer {
+class BarTextRecorder final : public ForwardingDrawer {
 public:
-    explicit BarTextRecorder(Surface& s) : d_(s) {}
+    explicit BarTextRecorder(Surface& s) : ForwardingDrawer(s) {}
     struct Text {
         LayoutRect cell, clip;
     };
     std::vector<Text> texts;
-    void SetColour(uint16_t c) override { d_.SetColour(c); }
-    void FillRect(int x, int y, int w, int h) override { d_.FillRect(x, y, w, h); }
-    void DrawHLine(int x1, int x2, int y) override { d_.DrawHLine(x1, x2, y); }
-    void DrawPolyline(const std::vector<PixelPoint>& p, uint16_t c, int w, int s) override { d_.DrawPolyline(p, c, w, s); }
     void DrawText(int x, int y, std::string_view t, int f) override {
         int tw = 0, th = 0;
         d_.MeasureText(t, f, &tw, &th);
         texts.push_back({{x, y, tw, th, std::string(t)}, {x, y, tw, th, std::string(t)}});
         d_.DrawText(x, y, t, f);
     }
-    void MeasureText(std::string_view t, int f, int* w, int* h) override { d_.MeasureText(t, f, w, h); }
-    void DrawImage(int x, int y, int s, int f) override { d_.DrawImage(x, y, s, f); }
-    void ImageSize(int s, int f, int* w, int* h) override { d_.ImageSize(s, f, w, h); }
-    void DrawImageAlpha(int x, int y, int s, int f, int n, int dn) override { d_.DrawImageAlpha(x, y, s, f, n, dn); }
-    void DrawImageInRect(int x, int y, int w, int h, int s, int f) override { d_.DrawImageInRect(x, y, w, h, s, f); }
-    void FillRectAlpha(int x, int y, int w, int h, int n, int dn) override { d_.FillRectAlpha(x, y, w, h, n, dn); }
-    void DrawRoundRect(int x, int y, int w, int h) override { d_.DrawRoundRect(x, y, w, h); }
     void DrawTextInRect(int x, int y, int w, int h, std::string_view t, int f) override {
         int tw = 0, th = 0;
         d_.MeasureText(t, f, &tw, &th);
@@ -279,43 +263,25 @@ public:
         texts.push_back({{x, y + 1, tw, th, std::string(t)}, {x, y + 1, w, h, std::string(t)}});
         d_.DrawTextInRect(x, y, w, h, t, f);
     }
-    void SetFontSize(int f, int w, int h) override { d_.SetFontSize(f, w, h); }
-    void GetFontSize(int f, int* w, int* h) override { d_.GetFontSize(f, w, h); }
-    int MeasureTextW(std::u16string_view t, int f) override { return d_.MeasureTextW(t, f); }
     void DrawTextInRectW(int x, int y, int w, int h, std::u16string_view t, int f) override {
         int tw = 0, th = 0;
         d_.MeasureText("Qy", f, &tw, &th);
         texts.push_back({{x, y, d_.MeasureTextW(t, f), th, "road text"}, {x, y, w, h, "road text"}});
         d_.DrawTextInRectW(x, y, w, h, t, f);
     }
-
-private:
-    SurfaceDrawer d_;
 };
 
 TEST(SmallScreenLayout, BottomBarTextsStayInTheirBoxes) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
-        LayoutArchive archive;
+        test::CardImageArchive archive;
         std::string error;
-        ASSERT_TRUE(archive.Open(s, &error)) << error;
-        FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        pgFontMgr = &fonts;
-        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
-        TextContext text;
-        Surface surface;
-        surface.Attach(&text, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
+        BarScreen screen(s.w, s.h);
+        if (!screen.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = screen.surface;
         BarTextRecorder d(surface);
-        InfoFieldsInput bar;
-        bar.width = s.w;
-        bar.height = s.h;
-        bar.commonSet = OpenImageSet("COMMON");
-        const int sizes[8] = {12, 14, 16, 20, 24, 26, 30, 36};
-        for (int k = 0; k < 8; ++k) {
-            bar.fonts[static_cast<size_t>(k)] = surface.GetFont("VERA_SANS_B");
-            surface.SetFontSize(bar.fonts[static_cast<size_t>(k)], sizes[k], sizes[k]);
-        }
+        InfoFieldsInput& bar = screen.bar;
         bar.linkValid = true;
         bar.hasRoute = true;
         bar.currentRoadText = [](int) { return std::u16string(u"Langenloiser Stra\u00dfe Quergasse"); };
@@ -384,8 +350,6 @@ TEST(SmallScreenLayout, BottomBarTextsStayInTheirBoxes) {
             }
         }
         CloseImageSet(bar.commonSet);
-        surface.Free();
-        pgFontMgr = nullptr;
     }
 }
 
@@ -468,9 +432,9 @@ TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
 TEST(SmallScreenLayout, ArrowInkStaysOffTheDistanceBar) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
-        LayoutArchive archive;
+        test::CardImageArchive archive;
         std::string error;
-        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
         const int set = OpenImageSet(PanelImageSetName(s.w, s.h));
         ASSERT_GE(set, 0);
         const PanelLayout l = PanelLayoutFor(s.w);
@@ -516,9 +480,9 @@ TEST(SmallScreenLayout, ArrowInkStaysOffTheDistanceBar) {
 TEST(SmallScreenLayout, SpeedLimitNumberStaysOnTheWhiteFace) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
-        LayoutArchive archive;
+        test::CardImageArchive archive;
         std::string error;
-        ASSERT_TRUE(archive.Open(s, &error)) << error;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
         FontMgr fonts(LayoutFontConfig(s.w, s.h));
         if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
         pgFontMgr = &fonts;
