@@ -78,22 +78,12 @@ void NaviScreen::FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t
     }
 }
 
-void NaviScreen::DrawStreetBoxFrame(int kind, int32_t x, int32_t y, int32_t w, int32_t h) {
-    const bool wide = width() == 800;
+void NaviScreen::DrawStreetBoxFrame(const StreetBoxLayout& box) {
     SetColour(kPanelBlack);
-    FillRectAlpha(x, y, w, h, 70, 100);
+    FillRectAlpha(box.x, box.y, box.w, box.h, 70, 100);
     SetColour(kPanelWhite);
-    DrawRect(x, y, w, h);
-    auto across = [&](int32_t dy) { DrawHLine(x, x + w - 1, y + dy); };
-    if (kind == 0) across(wide ? 90 : 61);
-    if (kind == 1) {
-        across(wide ? 45 : 27);
-        across(wide ? 126 : 80);
-    }
-    if (kind == 2) {
-        across(wide ? 79 : 47);
-        across(wide ? 160 : 100);
-    }
+    DrawRect(box.x, box.y, box.w, box.h);
+    for (const int32_t row : box.separators) DrawHLine(box.x, box.x + box.w - 1, row);
 }
 
 void NaviScreen::DrawGuidancePanel() {
@@ -243,54 +233,56 @@ void NaviScreen::DrawStreetBox(bool lifted) {
     const PanelLayout l = PanelLayoutFor(width());
     const int32_t f = wide ? 170 : 100;
     const int32_t x = width() - f - 1;
-    const int32_t textArea = wide ? 180 : 106;
-    const int32_t plain = wide ? 144 : 85;
     const int32_t steps = wide ? 22 : 12;
     int32_t bottom = height() - l.barHeight - 1;
     if (lifted) bottom -= nextStopHeight + 2;
 
     const int32_t textSize = wide ? 30 : 20;
+    const int32_t numberSize = wide ? 50 : 40;
+    const int32_t unitSize = wide ? 30 : 16;
+    auto cell = [&](int32_t size) {
+        int32_t cw = 0, ch = 0;
+        SetFontSize(boldFont, size, size);
+        MeasureTextW(u"Qy", 2, boldFont, &cw, &ch);
+        return ch;
+    };
+    const int32_t nameCell = cell(textSize);
+    const int32_t numberCell = cell(numberSize);
+    const int32_t unitCell = cell(unitSize);
     auto measure = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, textSize, n); };
-    if (m.lengths[0] > 0) {
-        const std::u16string text(m.texts[0].data(), m.lengths[0]);
-        const int32_t narrow = NarrowToFit(text, f - 4, steps, textSize, measure);
-        const int32_t w = measure(text, narrow);
-        if (w <= f) {
-            const int32_t top = bottom - textArea;
-            DrawStreetBoxFrame(1, x, top, f, textArea);
-            SetColour(kPanelWhite);
-            SetFontSize(boldFont, std::max(1, textSize - narrow), textSize);
-            DrawTextW(x + (f - w) / 2 + 1, top + 2, text.data(), static_cast<int32_t>(text.size()), boldFont);
-        } else {
-            const int32_t top = bottom - textArea - 20;
-            DrawStreetBoxFrame(2, x, top, f, textArea + 20);
-            SetColour(kPanelWhite);
-            const TextSplit split = WrapText(text, m.splits[0], f - 4, steps, measure);
-            int32_t tw = 0, th = 0;
-            SetFontSize(boldFont, textSize, textSize);
-            MeasureTextW(split.first.data(), static_cast<int32_t>(split.first.size()), boldFont, &tw, &th);
-            DrawCentred(split.first, boldFont, textSize, split.narrow, x, f, top + 2, x + 1);
-            DrawCentred(split.second, boldFont, textSize, split.narrow, x, f, top + 2 + th, x + 1);
-        }
-        SetFontSize(boldFont, textSize, textSize);
-    } else {
-        DrawStreetBoxFrame(0, x, bottom - plain, f, plain);
+
+    const std::u16string name(m.texts[0].data(), m.lengths[0]);
+    int32_t narrow = 0;
+    int nameLines = 0;
+    if (!name.empty()) {
+        narrow = NarrowToFit(name, f - 4, steps, textSize, measure);
+        nameLines = measure(name, narrow) <= f ? 1 : 2;
     }
+    const StreetBoxLayout box = StreetBoxFor(width(), bottom, nameLines, nameCell, numberCell, unitCell);
+    DrawStreetBoxFrame(box);
+    SetColour(kPanelWhite);
+    if (nameLines == 1) {
+        const int32_t w = measure(name, narrow);
+        SetFontSize(boldFont, std::max(1, textSize - narrow), textSize);
+        DrawTextW(x + (f - w) / 2 + 1, box.lineTops[0], name.data(), static_cast<int32_t>(name.size()), boldFont);
+    } else if (nameLines == 2) {
+        const TextSplit split = WrapText(name, m.splits[0], f - 4, steps, measure);
+        DrawCentred(split.first, boldFont, textSize, split.narrow, x, f, box.lineTops[0], x + 1);
+        DrawCentred(split.second, boldFont, textSize, split.narrow, x, f, box.lineTops[1], x + 1);
+    }
+    SetFontSize(boldFont, textSize, textSize);
 
     const UnitSystem units = static_cast<UnitSystem>(std::min<uint8_t>(options_.distanceUnit, 2));
     std::string number, unit;
     const int kind = FormatDistance(m.distance, units, false, m.exitFlag != 0, &number, &unit);
     if (number.empty()) return;
-    const int32_t numberSize = wide ? 50 : 40;
     const std::u16string text = Widen(number);
     auto measureNumber = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, numberSize, n); };
-    const int32_t narrow = NarrowToFit(text, f, steps, numberSize, measureNumber);
-    const int32_t lineY = bottom - textArea + (wide ? 50 : 26);
+    const int32_t numberNarrow = NarrowToFit(text, f, steps, numberSize, measureNumber);
     SetColour(kPanelWhite);
-    DrawCentred(text, boldFont, numberSize, narrow, x, f, lineY, x);
+    DrawCentred(text, boldFont, numberSize, numberNarrow, x, f, box.numberTop, x);
     if (kind == kDistanceNumber && !unit.empty()) {
-        const int32_t unitSize = wide ? 30 : 16;
-        DrawCentred(Widen(unit), boldFont, unitSize, 0, x, f, lineY + (wide ? 85 : 56), x);
+        DrawCentred(Widen(unit), boldFont, unitSize, 0, x, f, box.unitTop, x);
     }
 }
 

@@ -138,6 +138,59 @@ PanelTextBox PanelTextBoxFor(int32_t panelTop, const PanelLayout& l, bool wide, 
     return box;
 }
 
+StreetBoxLayout StreetBoxFor(int32_t width, int32_t bottom, int nameLines, int32_t nameCell, int32_t numberCell,
+                             int32_t unitCell) {
+    const bool wide = width == 800;
+    const int32_t textArea = wide ? 180 : 106;
+    StreetBoxLayout box;
+    box.w = wide ? 170 : 100;
+    box.x = width - box.w - 1;
+    // The usual places, from the box's top: its height, the separators and
+    // the number's top; the unit lies a fixed step below the number.
+    int32_t h = 0, numberTop = 0;
+    std::vector<int32_t> seps;
+    if (nameLines <= 0) {
+        h = wide ? 144 : 85;
+        seps = {wide ? 90 : 61};
+        numberTop = h - textArea + (wide ? 50 : 26);
+    } else if (nameLines == 1) {
+        h = textArea;
+        seps = {wide ? 45 : 27, wide ? 126 : 80};
+        numberTop = wide ? 50 : 26;
+    } else {
+        h = textArea + 20;
+        seps = {wide ? 79 : 47, wide ? 160 : 100};
+        numberTop = wide ? 70 : 46;
+    }
+    int32_t unitTop = numberTop + (wide ? 85 : 56);
+    // The name's lines, each a cell below the last; a separator may not
+    // cut the cell above it, nor a text start on or above its separator.
+    int32_t below = 0;
+    for (int k = 0; k < nameLines; ++k) {
+        box.lineTops.push_back(2 + k * nameCell);
+        below = 2 + (k + 1) * nameCell;
+    }
+    size_t next = 0;
+    if (nameLines > 0) {
+        seps[0] = std::max(seps[0], below);
+        numberTop = std::max(numberTop, seps[0] + 1);
+        next = 1;
+    }
+    seps[next] = std::max(seps[next], numberTop + numberCell);
+    unitTop = std::max(unitTop, seps[next] + 1);
+    // The outline's last row stays clear of the unit's cell.
+    h = std::max(h, unitTop + unitCell + 1);
+
+    box.h = h;
+    box.y = bottom - h;
+    for (int32_t& t : box.lineTops) t += box.y;
+    for (int32_t& r : seps) r += box.y;
+    box.separators = std::move(seps);
+    box.numberTop = box.y + numberTop;
+    box.unitTop = box.y + unitTop;
+    return box;
+}
+
 bool PanelArrowAt(int32_t icon, int32_t width, int32_t* x, int32_t* y) {
     if (!ArrowPlacement(icon, width == 800, x, y)) return false;
     if (width < 480) PanelSmallPlace(x, y);

@@ -426,6 +426,85 @@ TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
     }
 }
 
+// The street box with the real bold face, down on the bar and lifted over
+// the next-stop box, with no name, a short one and one that wraps: the
+// box lies on the screen, every text's cell (descenders included) lies
+// inside its outline, and no cell crosses a separator.
+TEST(SmallScreenLayout, StreetBoxHoldsItsTexts) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        FontMgr fonts(LayoutFontConfig(s.w, s.h));
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        pgFontMgr = &fonts;
+        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
+        TextContext context;
+        Surface surface;
+        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        const bool wide = s.w == 800;
+        const int font = surface.GetFont("VERA_SANS_B");
+        const int32_t nameSize = wide ? 30 : 20, f = wide ? 170 : 100, steps = wide ? 22 : 12;
+        auto cellOf = [&](int32_t size) {
+            surface.SetFontSize(font, size, size);
+            int32_t w = 0, h = 0;
+            surface.MeasureTextW(u"Qy", 2, font, w, h);
+            return h;
+        };
+        const int32_t nameCell = cellOf(nameSize), numberCell = cellOf(wide ? 50 : 40);
+        const int32_t unitCell = cellOf(wide ? 30 : 16);
+        auto measure = [&](std::u16string_view t, int32_t narrow) {
+            surface.SetFontSize(font, std::max(1, nameSize - narrow), nameSize);
+            int32_t w = 0, h = 0;
+            surface.MeasureTextW(t.data(), static_cast<int32_t>(t.size()), font, w, h);
+            return w;
+        };
+        const PanelLayout l = PanelLayoutFor(s.w);
+        const int32_t nextStopHeight = wide ? 95 : 60;
+        for (const bool lifted : {false, true}) {
+            const int32_t bottom = s.h - l.barHeight - 1 - (lifted ? nextStopHeight + 2 : 0);
+            // The wrapping name: long enough that even the wide box's
+            // narrowest face cannot hold it on one line.
+            const std::u16string longName = wide ? u"Langenloiser Stra\u00dfe Quergasse bei der Alten M\u00fchle"
+                                                 : u"Langenloiser Stra\u00dfe Quergasse";
+            for (const std::u16string& name : {std::u16string(), std::u16string(u"Markt"), longName}) {
+                SCOPED_TRACE(testing::Message() << (lifted ? "lifted, " : "") << "name of " << name.size());
+                int lines = 0;
+                if (!name.empty()) lines = measure(name, NarrowToFit(name, f - 4, steps, nameSize, measure)) <= f ? 1 : 2;
+                EXPECT_EQ(lines, name.empty() ? 0 : name.size() > 5 ? 2 : 1);
+                if (lines == 2) {
+                    const TextSplit split = WrapText(name, 255, f - 4, steps, measure);
+                    EXPECT_LE(measure(split.first, split.narrow), f - 4) << "first part too wide";
+                    EXPECT_LE(measure(split.second, split.narrow), f - 4) << "second part too wide";
+                }
+                const StreetBoxLayout box = StreetBoxFor(s.w, bottom, lines, nameCell, numberCell, unitCell);
+                const LayoutRect boxRect{box.x, box.y, box.w, box.h, "street box"};
+                ExpectWithin(boxRect, LayoutRect{0, 0, s.w, s.h, "screen"});
+                EXPECT_EQ(boxRect.bottom(), bottom);
+                const LayoutRect inner{box.x + 1, box.y + 1, box.w - 2, box.h - 2, "inside the outline"};
+                ASSERT_EQ(box.lineTops.size(), static_cast<size_t>(lines));
+                std::vector<LayoutRect> cells;
+                for (size_t k = 0; k < box.lineTops.size(); ++k)
+                    cells.push_back({box.x + 1, box.lineTops[k], f - 2, nameCell, "name line " + std::to_string(k)});
+                cells.push_back({box.x + 1, box.numberTop, f - 2, numberCell, "number"});
+                cells.push_back({box.x + 1, box.unitTop, f - 2, unitCell, "unit"});
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    ExpectWithin(cells[i], inner);
+                    for (const int32_t row : box.separators) {
+                        const LayoutRect rule{box.x, row, box.w, 1, "separator"};
+                        EXPECT_FALSE(LayoutOverlap(cells[i], rule)) << cells[i].what << " crosses the separator at "
+                                                                    << row - box.y << " (cell " << cells[i].y - box.y
+                                                                    << " to " << cells[i].bottom() - box.y << ")";
+                    }
+                    for (size_t j = i + 1; j < cells.size(); ++j)
+                        EXPECT_FALSE(LayoutOverlap(cells[i], cells[j])) << cells[i].what << " over " << cells[j].what;
+                }
+                EXPECT_EQ(box.separators.size(), lines == 0 ? 1u : 2u);
+            }
+        }
+        surface.Free();
+        pgFontMgr = nullptr;
+    }
+}
+
 // The arrows' and roundabout arms' drawn pixels, not their boxes, against
 // the distance bar on every screen: each picture is drawn alone on an empty
 // screen and no pixel of the bar's rectangle may change.

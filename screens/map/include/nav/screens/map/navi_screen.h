@@ -29,6 +29,7 @@ namespace nav {
 class ImageButton;
 class NaviEngine;
 class RoadView;
+struct StreetBoxLayout;
 
 // The vehicle icons ("CAR_GREEN" and the pictures), the panel's arrows
 // and the warning panel's frames ("SERVICE" or "SVC234") and the warning
@@ -130,7 +131,8 @@ public:
     bool HitTestWarningPanel(int32_t x, int32_t y, bool cameraActive, bool zoneMode) const;
     // The junction picture's folder for a screen width.
     void set_junction_folder(std::string folder) { options_.junctionFolder = std::move(folder); }
-    void DrawStreetBoxFrame(int kind, int32_t x, int32_t y, int32_t w, int32_t h);
+    // The frame with the separators where the box's texts leave room.
+    void DrawStreetBoxFrame(const StreetBoxLayout& box);
 
     const NaviScreenOptions& options() const { return options_; }
     void set_view_mode(uint8_t mode) { options_.viewMode = mode; }

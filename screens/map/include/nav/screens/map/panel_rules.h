@@ -107,6 +107,21 @@ struct PanelTextBox {
 PanelTextBox PanelTextBoxFor(int32_t panelTop, const PanelLayout& l, bool wide, const std::vector<int>& lines,
                              int notFitting, int32_t lineHeight);
 
+// The street box beside the map, ending on row `bottom`: `nameLines` is 0
+// (no name), 1 or 2 (a wrapped name); the cells are the name, number and
+// unit faces' heights (ascent and descent). The separators and the number
+// and unit sit at their usual places unless the texts above them need
+// more room; then they move down and the box grows upwards, so no cell
+// crosses a separator or the box's edge. All positions are screen rows.
+struct StreetBoxLayout {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    std::vector<int32_t> lineTops;
+    std::vector<int32_t> separators;
+    int32_t numberTop = 0, unitTop = 0;
+};
+StreetBoxLayout StreetBoxFor(int32_t width, int32_t bottom, int nameLines, int32_t nameCell, int32_t numberCell,
+                             int32_t unitCell);
+
 // The next-stop box's time: remaining "%2d:%02d" ("%d h" from 100 hours),
 // or the arrival clock from a local time.
 std::string RemainingTimeText(int32_t seconds);
