@@ -208,11 +208,13 @@ int VolumeBarItem::HandlePen(bool down, int32_t px, int32_t py) {
 ButtonBarItem::ButtonBarItem(Widget* owner, int32_t x, int32_t y, int32_t width, int32_t height,
                              int32_t screenWidth, int32_t commonSet)
     : ScreenItem(owner, x, y, width, height), wide_(screenWidth == 800), common_(commonSet) {
+    // The lowered buttons' tap areas end with the bar (70 and 39 rows),
+    // not over the map below it.
     if (wide_) {
-        buttons_ = {ItemRect{19, 1, 53, 68}, ItemRect{115, 10, 54, 68}, ItemRect{215, 10, 55, 68},
+        buttons_ = {ItemRect{19, 1, 53, 68}, ItemRect{115, 10, 54, 60}, ItemRect{215, 10, 55, 60},
                     ItemRect{307, 1, 54, 68}, ItemRect{403, 1, 53, 68}};
     } else {
-        buttons_ = {ItemRect{15, 0, 32, 39}, ItemRect{79, 7, 33, 39}, ItemRect{143, 7, 40, 39},
+        buttons_ = {ItemRect{15, 0, 32, 39}, ItemRect{79, 7, 33, 32}, ItemRect{143, 7, 40, 32},
                     ItemRect{207, 0, 33, 39}, ItemRect{271, 0, 32, 39}};
     }
     if (owner != nullptr) {

@@ -61,6 +61,12 @@ int32_t NaviScreen::OnCreate(const WndMsg& msg) {
     // Every painter sizes the fonts before use.
     if (boldFont >= 0) SetFontSize(boldFont, 1, 1);
     if (normalFont >= 0) SetFontSize(normalFont, 1, 1);
+    if (boldFont >= 0) {
+        // Taps and the lifted street box follow the box the faces need.
+        const NextStopBoxLayout box = NextStopBox();
+        nextStopY = box.y;
+        nextStopHeight = box.h;
+    }
     AddMessageHook(kButtonTimerMessage, this, &NaviScreen::OnButtonTimer, 0);
     return 0;
 }

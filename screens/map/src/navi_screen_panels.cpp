@@ -286,62 +286,65 @@ void NaviScreen::DrawStreetBox(bool lifted) {
     }
 }
 
+NextStopBoxLayout NaviScreen::NextStopBox() {
+    const bool wide = width() == 800;
+    auto cell = [&](int32_t size) {
+        int32_t cw = 0, ch = 0;
+        SetFontSize(boldFont, size, size);
+        MeasureText("Qy", 2, boldFont, &cw, &ch);
+        return ch;
+    };
+    return NextStopBoxFor(width(), height(), PanelLayoutFor(width()).barHeight, options_.distanceUnit == 0,
+                          cell(wide ? 22 : 12), cell(wide ? 30 : 20), cell(wide ? 20 : 12));
+}
+
 void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour, int32_t localMinute) {
     if (boldFont < 0) return;
     const bool wide = width() == 800;
-    const bool metric = options_.distanceUnit == 0;
-    const int32_t w = metric ? nextStopWidthMetric : nextStopWidthImperial;
-    const int32_t left = width() - w - 1;
-    const int32_t y = nextStopY;
+    const NextStopBoxLayout b = NextStopBox();
     SetColour(kPanelBlack);
-    FillRect(left, y, w, nextStopHeight);
+    FillRect(b.x, b.y, b.w, b.h);
 
     char caption[96];
     const char* word = GetText(194);
     std::snprintf(caption, sizeof caption, "%s %d/%d", word != nullptr ? word : "", stop + 1, stops);
-    const int32_t captionSize = wide ? 22 : 12;
-    SetFontSize(boldFont, captionSize, captionSize);
+    SetFontSize(boldFont, b.captionSize, b.captionSize);
     SetColour(kPanelWhite);
-    DrawText(left + 7, y + 3, caption, static_cast<int32_t>(std::strlen(caption)), boldFont);
-    DrawImage(left + 7, y + (wide ? 33 : 23), gServiceIconSet, 1);
+    DrawText(b.x + 7, b.captionTop, caption, static_cast<int32_t>(std::strlen(caption)), boldFont);
+    DrawImage(b.x + 7, b.iconTop, gServiceIconSet, 1);
 
-    const int32_t tx = left + 40;
-    const int32_t base = y + (wide ? 26 : 16);
     const UnitSystem units = static_cast<UnitSystem>(std::min<uint8_t>(options_.distanceUnit, 2));
     std::string number, unit;
     FormatDistance(nextStopDistance, units, true, false, &number, &unit);
-    const int32_t numberSize = wide ? 30 : 20;
-    const int32_t unitSize = wide ? 20 : 12;
-    SetFontSize(boldFont, numberSize, numberSize);
+    SetFontSize(boldFont, b.numberSize, b.numberSize);
     SetColour(kPanelBlue);
-    DrawText(tx, base, number.c_str(), static_cast<int32_t>(number.size()), boldFont);
+    DrawText(b.textX, b.numberTop, number.c_str(), static_cast<int32_t>(number.size()), boldFont);
     int32_t nw = 0, nh = 0;
     MeasureText(number.c_str(), static_cast<int32_t>(number.size()), boldFont, &nw, &nh);
-    SetFontSize(boldFont, unitSize, unitSize);
+    SetFontSize(boldFont, b.unitSize, b.unitSize);
     SetColour(kPanelWhite);
-    DrawText(tx + nw + (wide ? 5 : 0), base + 7, unit.c_str(), static_cast<int32_t>(unit.size()), boldFont);
+    DrawText(b.textX + nw + (wide ? 5 : 0), b.unitTop, unit.c_str(), static_cast<int32_t>(unit.size()), boldFont);
 
     if (nextStopTime <= 0) return;
-    const int32_t ty = base + (wide ? 30 : 20);
-    SetFontSize(boldFont, numberSize, numberSize);
+    SetFontSize(boldFont, b.numberSize, b.numberSize);
     SetColour(kPanelBlue);
     if (options_.remainingTime) {
         const std::string t = RemainingTimeText(nextStopTime);
-        DrawText(tx, ty, t.c_str(), static_cast<int32_t>(t.size()), boldFont);
+        DrawText(b.textX, b.timeTop, t.c_str(), static_cast<int32_t>(t.size()), boldFont);
         return;
     }
     const ClockTime t = ArrivalTime(localHour, localMinute, nextStopTime, options_.twelveHour);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", t.hour, t.minute);
-    DrawText(tx, ty, clock, static_cast<int32_t>(std::strlen(clock)), boldFont);
+    DrawText(b.textX, b.timeTop, clock, static_cast<int32_t>(std::strlen(clock)), boldFont);
     if (options_.twelveHour && !options_.noAmPm) {
         int32_t cw = 0, ch = 0;
         MeasureText(clock, static_cast<int32_t>(std::strlen(clock)), boldFont, &cw, &ch);
         const char* suffix = GetText(t.morning ? 95 : 96);
         if (suffix != nullptr) {
-            SetFontSize(boldFont, unitSize, unitSize);
+            SetFontSize(boldFont, b.unitSize, b.unitSize);
             SetColour(kPanelWhite);
-            DrawText(tx + cw + 5, ty + 7 + (wide ? 2 : 0), suffix, static_cast<int32_t>(std::strlen(suffix)), boldFont);
+            DrawText(b.textX + cw + 5, b.suffixTop, suffix, static_cast<int32_t>(std::strlen(suffix)), boldFont);
         }
     }
 }

@@ -308,6 +308,31 @@ TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, i
     return out;
 }
 
+NextStopBoxLayout NextStopBoxFor(int32_t width, int32_t height, int32_t barHeight, bool metric, int32_t captionCell,
+                                 int32_t numberCell, int32_t unitCell) {
+    const bool wide = width == 800;
+    NextStopBoxLayout b;
+    b.w = wide ? 200 : metric ? 130 : 140;
+    b.x = width - b.w - 1;
+    b.captionSize = wide ? 22 : 12;
+    b.numberSize = wide ? 30 : 20;
+    b.unitSize = wide ? 20 : 12;
+    b.textX = b.x + 40;
+    // Rows from the box's top; the box's last row stays clear of the time.
+    const int32_t captionTop = 2;
+    const int32_t numberTop = std::max(wide ? 26 : 16, captionTop + captionCell);
+    const int32_t timeTop = std::max(numberTop + (wide ? 30 : 20), numberTop + numberCell);
+    b.h = std::max(wide ? 95 : 60, timeTop + numberCell + 1);
+    b.y = height - barHeight - 1 - b.h;
+    b.captionTop = b.y + captionTop;
+    b.numberTop = b.y + numberTop;
+    b.iconTop = b.numberTop + 7;
+    b.unitTop = b.numberTop + std::max(0, numberCell - unitCell);
+    b.timeTop = b.y + timeTop;
+    b.suffixTop = b.timeTop + std::max(0, numberCell - unitCell);
+    return b;
+}
+
 std::string RemainingTimeText(int32_t seconds) {
     if (seconds <= 0) return {};
     const int32_t minutes = seconds / 60 + 1;

@@ -4,6 +4,7 @@
 // and descent), so letters with descenders are whole.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,11 +13,15 @@
 #include "card_image_archive.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/platform/byte_source.h"
+#include "nav/screens/map/map_items.h"
+#include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/panel_rules.h"
 #include "nav/screens/map/widgets/info_fields.h"
+#include "nav/screens/map/widgets/lane_bar.h"
 #include "nav/screens/map/widgets/speed_limits.h"
 #include "nav/screens/map/widgets/speed_sign.h"
 #include "nav/screens/map/widgets/map_drawer.h"
+#include "nav/text/units.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
 
@@ -500,6 +505,184 @@ TEST(SmallScreenLayout, StreetBoxHoldsItsTexts) {
                 EXPECT_EQ(box.separators.size(), lines == 0 ? 1u : 2u);
             }
         }
+        surface.Free();
+        pgFontMgr = nullptr;
+    }
+}
+
+// The next-stop box with the real bold face, in each distance unit, with
+// the widest values it shows (a long caption, a four-digit distance, an
+// arrival at 12:59 PM or hundreds of hours left): the box lies on the
+// screen above the bottom bar, every text's cell (descenders included) and
+// the flag lie inside it without covering each other, and the street box
+// lifted over it stays clear. The guidance panel is not held apart from
+// it: on every size the panel is drawn over the box, which is meant, and
+// the box takes taps only while no panel shows.
+TEST(SmallScreenLayout, NextStopBoxHoldsItsTexts) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        test::CardImageArchive archive;
+        std::string error;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
+        FontMgr fonts(LayoutFontConfig(s.w, s.h));
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        pgFontMgr = &fonts;
+        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
+        TextContext context;
+        Surface surface;
+        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        const int font = surface.GetFont("VERA_SANS_B");
+        const int set = OpenImageSet(s.h == 234 ? "SVC234" : "SERVICE");
+        ASSERT_GE(set, 0);
+        int flagW = 0, flagH = 0;
+        GetImageSize(set, 1, flagW, flagH);
+        ASSERT_GT(flagW, 0);
+        auto cell = [&](const std::string& t, int32_t size, int32_t x, int32_t y) {
+            surface.SetFontSize(font, size, size);
+            int32_t w = 0, h = 0;
+            surface.MeasureText(t.c_str(), static_cast<int32_t>(t.size()), font, w, h);
+            int32_t qw = 0, qh = 0;
+            surface.MeasureText("Qy", 2, font, qw, qh);
+            return LayoutRect{x, y, w, std::max(h, qh), t};
+        };
+        const PanelLayout l = PanelLayoutFor(s.w);
+        const LayoutRect screen{0, 0, s.w, s.h, "screen"};
+        const LayoutRect bottomBar{0, s.h - l.barHeight, s.w, l.barHeight, "bottom bar"};
+        const bool wide = s.w == 800;
+        const int32_t captionCell = cell("Qy", wide ? 22 : 12, 0, 0).h;
+        const int32_t stopNumberCell = cell("Qy", wide ? 30 : 20, 0, 0).h;
+        const int32_t stopUnitCell = cell("Qy", wide ? 20 : 12, 0, 0).h;
+        for (const int unitSystem : {0, 1, 2}) {
+            const NextStopBoxLayout b = NextStopBoxFor(s.w, s.h, l.barHeight, unitSystem == 0, captionCell,
+                                                       stopNumberCell, stopUnitCell);
+            const LayoutRect box{b.x, b.y, b.w, b.h, "next-stop box"};
+            ExpectWithin(box, screen);
+            EXPECT_FALSE(LayoutOverlap(box, bottomBar)) << "over the bottom bar";
+            std::string number, unit;
+            FormatDistance(999900, static_cast<UnitSystem>(unitSystem), true, false, &number, &unit);
+            struct Time {
+                std::string text, suffix;
+            };
+            for (const Time& t : {Time{"12:59", "PM"}, Time{RemainingTimeText(360 * 3600), ""},
+                                  Time{RemainingTimeText(99 * 3600 + 58 * 60), ""}}) {
+                SCOPED_TRACE(testing::Message() << "unit " << unitSystem << ", time " << t.text << t.suffix);
+                const LayoutRect caption = cell("Etappe 12/12", b.captionSize, b.x + 7, b.captionTop);
+                const LayoutRect num = cell(number, b.numberSize, b.textX, b.numberTop);
+                const LayoutRect unitCell = cell(unit, b.unitSize, num.right() + (s.w == 800 ? 5 : 0), b.unitTop);
+                const LayoutRect time = cell(t.text, b.numberSize, b.textX, b.timeTop);
+                std::vector<LayoutRect> parts{caption, num, unitCell, time,
+                                              LayoutRect{b.x + 7, b.iconTop, flagW, flagH, "flag"}};
+                if (!t.suffix.empty()) parts.push_back(cell(t.suffix, b.unitSize, time.right() + 5, b.suffixTop));
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    ExpectWithin(parts[i], box);
+                    for (size_t j = i + 1; j < parts.size(); ++j)
+                        EXPECT_FALSE(LayoutOverlap(parts[i], parts[j])) << parts[i].what << " over " << parts[j].what;
+                }
+            }
+            // The street box lifted over the next-stop box, in all its forms.
+            const int32_t nameCell = cell("Qy", wide ? 30 : 20, 0, 0).h;
+            const int32_t numberCell = cell("Qy", wide ? 50 : 40, 0, 0).h;
+            const int32_t unitCellH = cell("Qy", wide ? 30 : 16, 0, 0).h;
+            for (int lines = 0; lines <= 2; ++lines) {
+                const StreetBoxLayout street =
+                    StreetBoxFor(s.w, s.h - l.barHeight - 1 - (b.h + 2), lines, nameCell, numberCell, unitCellH);
+                EXPECT_FALSE(LayoutOverlap(LayoutRect{street.x, street.y, street.w, street.h, "street box"}, box))
+                    << "street box with " << lines << " name lines over the next-stop box";
+            }
+        }
+        CloseImageSet(set);
+        surface.Free();
+        pgFontMgr = nullptr;
+    }
+}
+
+// The lane bar with sixteen lanes in three rows, near and far, and the
+// five-button bar at the top with each button's pictures (plain and
+// pressed, both states) and the view mode's text in the real face: each
+// inside the screen and clear of the bottom bar, the lanes' lines inside
+// the bar's box, and no button's picture or tap area over another's.
+TEST(SmallScreenLayout, LaneBarAndButtonBarStayOnScreen) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        test::CardImageArchive archive;
+        std::string error;
+        ASSERT_TRUE(archive.Open(s.w, &error)) << error;
+        const LayoutRect screen{0, 0, s.w, s.h, "screen"};
+        const int barH = MakeInfoBarLayout(s.w, s.h).barHeight;
+        const LayoutRect bottomBar{0, s.h - barH, s.w, barH, "bottom bar"};
+        for (const int32_t distance : {300, kSimpleLaneBarMetres}) {
+            SCOPED_TRACE(testing::Message() << "lanes at " << distance << " m");
+            LaneBarInput in;
+            in.screenWidth = s.w;
+            in.screenHeight = s.h;
+            in.infoBarHeight = barH;
+            in.block.distance = distance;
+            in.block.rows = kMaxLaneRows;
+            in.block.lanes = 16;
+            in.block.laneMasks = {0xFFFF, 0xFFFF, 0xFFFF};
+            in.block.recommended = {0x8001, 0x0180, 0x8000};
+            const LaneBarPicture p = LayOutLaneBar(in);
+            ASSERT_TRUE(p.drawn);
+            const LayoutRect box{p.boxX, p.boxY, p.boxWidth, p.boxHeight, "lane bar"};
+            ExpectWithin(box, screen);
+            EXPECT_FALSE(LayoutOverlap(box, bottomBar)) << "lane bar over the bottom bar";
+            for (const auto* lines : {&p.edges, &p.dividers, &p.green}) {
+                for (const std::vector<PixelPoint>& line : *lines) {
+                    for (const PixelPoint& pt : line) ExpectWithin(LayoutRect{pt.x, pt.y, 1, 1, "lane line"}, box);
+                }
+            }
+        }
+
+        FontMgr fonts(LayoutFontConfig(s.w, s.h));
+        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        pgFontMgr = &fonts;
+        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
+        TextContext context;
+        Surface surface;
+        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        const int common = OpenImageSet("COMMON");
+        ASSERT_GE(common, 0);
+        const MapScreenLayout top = MapScreenLayoutFor(s.w);
+        const int32_t barX = (s.w - top.barWidth) / 2;
+        const LayoutRect bar{barX, 0, top.barWidth, top.barHeight, "button bar"};
+        ExpectWithin(bar, screen);
+        EXPECT_FALSE(LayoutOverlap(bar, bottomBar)) << "button bar over the bottom bar";
+        ButtonBarItem item(nullptr, barX, 0, top.barWidth, top.barHeight, s.w, common);
+        // Each button's frames as drawn: sound, browse, (view text), day, warnings.
+        const std::vector<std::vector<int>> frames = {{1, 2, 3, 4}, {5, 6}, {}, {7, 8, 9, 10}, {11, 12, 13, 14}};
+        const int font = surface.GetFont("VERA_SANS_B");
+        const int32_t size = s.w == 800 ? 30 : 20;
+        surface.SetFontSize(font, size, size);
+        std::vector<std::vector<LayoutRect>> parts(5);
+        for (int i = 0; i < 5; ++i) {
+            const ItemRect& r = item.button(i);
+            parts[static_cast<size_t>(i)].push_back(
+                {barX + r.x, r.y, r.width, r.height, "button " + std::to_string(i) + " tap area"});
+            for (const int f : frames[static_cast<size_t>(i)]) {
+                int fw = 0, fh = 0;
+                GetImageSize(common, f, fw, fh);
+                EXPECT_GT(fw, 0) << "frame " << f;
+                parts[static_cast<size_t>(i)].push_back(
+                    {barX + r.x, r.y, fw, fh, "button " + std::to_string(i) + " frame " + std::to_string(f)});
+            }
+        }
+        const ItemRect& view = item.button(2);
+        for (const char* text : {"2D", "3D", "N"}) {
+            int32_t tw = 0, th = 0;
+            surface.MeasureText(text, static_cast<int32_t>(std::strlen(text)), font, tw, th);
+            const int32_t shift = text[0] == 'N' ? 8 : 0;
+            parts[2].push_back({barX + view.x + shift, view.y, tw, th, std::string("view text ") + text});
+        }
+        for (size_t i = 0; i < parts.size(); ++i) {
+            for (const LayoutRect& r : parts[i]) {
+                ExpectWithin(r, bar);
+                for (size_t j = i + 1; j < parts.size(); ++j) {
+                    for (const LayoutRect& o : parts[j])
+                        EXPECT_FALSE(LayoutOverlap(r, o)) << r.what << " over " << o.what;
+                }
+            }
+        }
+        CloseImageSet(common);
         surface.Free();
         pgFontMgr = nullptr;
     }

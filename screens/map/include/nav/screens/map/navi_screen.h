@@ -30,6 +30,7 @@ class ImageButton;
 class NaviEngine;
 class RoadView;
 struct StreetBoxLayout;
+struct NextStopBoxLayout;
 
 // The vehicle icons ("CAR_GREEN" and the pictures), the panel's arrows
 // and the warning panel's frames ("SERVICE" or "SVC234") and the warning
@@ -111,6 +112,8 @@ public:
     void DrawStreetBox(bool lifted);
     // Stop `stop` (from 0) of `stops`; the local clock gives the arrival.
     void DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour, int32_t localMinute);
+    // The next-stop box as the bold face's cells need it.
+    NextStopBoxLayout NextStopBox();
     void FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t h);
 
     // ---- The map widget parts ----

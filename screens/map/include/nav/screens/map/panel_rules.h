@@ -122,6 +122,22 @@ struct StreetBoxLayout {
 StreetBoxLayout StreetBoxFor(int32_t width, int32_t bottom, int nameLines, int32_t nameCell, int32_t numberCell,
                              int32_t unitCell);
 
+// The next-stop box at the screen's right edge, ending a row above the
+// bottom bar (`barHeight` high): the caption, the flag picture, the
+// distance and its unit, and the time with its am/pm suffix. The cells
+// are the caption, number and unit faces' heights (ascent and descent);
+// the rows stack them so no cell runs into the next, and the box grows
+// upwards from its usual height when they need more. The rows are the
+// texts' tops; the unit and the suffix end with their number's cell.
+struct NextStopBoxLayout {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    int32_t captionSize = 0, numberSize = 0, unitSize = 0;
+    int32_t textX = 0;  // the distance and the time
+    int32_t captionTop = 0, iconTop = 0, numberTop = 0, unitTop = 0, timeTop = 0, suffixTop = 0;
+};
+NextStopBoxLayout NextStopBoxFor(int32_t width, int32_t height, int32_t barHeight, bool metric, int32_t captionCell,
+                                 int32_t numberCell, int32_t unitCell);
+
 // The next-stop box's time: remaining "%2d:%02d" ("%d h" from 100 hours),
 // or the arrival clock from a local time.
 std::string RemainingTimeText(int32_t seconds);
