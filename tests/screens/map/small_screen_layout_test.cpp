@@ -122,11 +122,11 @@ TEST(SmallScreenLayout, BottomBarTextsKeepTheirDescenders) {
         std::string error;
         test::CardImageArchive archive;
         ASSERT_TRUE(archive.Open(s.w, &error)) << error;
-        BarScreen screen(s.w, s.h);
-        if (!screen.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        Surface& surface = screen.surface;
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
         ClipRecordingDrawer d(surface);
-        InfoFieldsInput& bar = screen.bar;
+        InfoFieldsInput& bar = canvas.bar;
         bar.heading = 80;
         bar.linkValid = true;
         bar.currentRoadText = [](int) { return std::u16string(u"Quaderstrasse"); };
@@ -282,11 +282,11 @@ TEST(SmallScreenLayout, BottomBarTextsStayInTheirBoxes) {
         test::CardImageArchive archive;
         std::string error;
         ASSERT_TRUE(archive.Open(s.w, &error)) << error;
-        BarScreen screen(s.w, s.h);
-        if (!screen.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        Surface& surface = screen.surface;
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
         BarTextRecorder d(surface);
-        InfoFieldsInput& bar = screen.bar;
+        InfoFieldsInput& bar = canvas.bar;
         bar.linkValid = true;
         bar.hasRoute = true;
         bar.currentRoadText = [](int) { return std::u16string(u"Langenloiser Stra\u00dfe Quergasse"); };
@@ -365,13 +365,9 @@ TEST(SmallScreenLayout, BottomBarTextsStayInTheirBoxes) {
 TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
-        FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        pgFontMgr = &fonts;
-        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
-        TextContext context;
-        Surface surface;
-        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
         const PanelLayout l = PanelLayoutFor(s.w);
         const int font = surface.GetFont("VERA_SANS_B");
         auto measure = [&](std::u16string_view t, int32_t narrow) {
@@ -426,8 +422,6 @@ TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
                 }
             }
         }
-        surface.Free();
-        pgFontMgr = nullptr;
     }
 }
 
@@ -438,13 +432,9 @@ TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
 TEST(SmallScreenLayout, StreetBoxHoldsItsTexts) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
-        FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        pgFontMgr = &fonts;
-        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
-        TextContext context;
-        Surface surface;
-        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
         const bool wide = s.w == 800;
         const int font = surface.GetFont("VERA_SANS_B");
         const int32_t nameSize = wide ? 30 : 20, f = wide ? 170 : 100, steps = wide ? 22 : 12;
@@ -505,8 +495,6 @@ TEST(SmallScreenLayout, StreetBoxHoldsItsTexts) {
                 EXPECT_EQ(box.separators.size(), lines == 0 ? 1u : 2u);
             }
         }
-        surface.Free();
-        pgFontMgr = nullptr;
     }
 }
 
@@ -524,13 +512,9 @@ TEST(SmallScreenLayout, NextStopBoxHoldsItsTexts) {
         test::CardImageArchive archive;
         std::string error;
         ASSERT_TRUE(archive.Open(s.w, &error)) << error;
-        FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        pgFontMgr = &fonts;
-        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
-        TextContext context;
-        Surface surface;
-        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
         const int font = surface.GetFont("VERA_SANS_B");
         const int set = OpenImageSet(s.h == 234 ? "SVC234" : "SERVICE");
         ASSERT_GE(set, 0);
@@ -591,8 +575,6 @@ TEST(SmallScreenLayout, NextStopBoxHoldsItsTexts) {
             }
         }
         CloseImageSet(set);
-        surface.Free();
-        pgFontMgr = nullptr;
     }
 }
 
@@ -633,13 +615,9 @@ TEST(SmallScreenLayout, LaneBarAndButtonBarStayOnScreen) {
             }
         }
 
-        FontMgr fonts(LayoutFontConfig(s.w, s.h));
-        if (!fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
-        pgFontMgr = &fonts;
-        std::vector<uint16_t> px(static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 0);
-        TextContext context;
-        Surface surface;
-        surface.Attach(&context, px.data(), s.w, s.h, s.w * 2, 0, 0);
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
         const int common = OpenImageSet("COMMON");
         ASSERT_GE(common, 0);
         const MapScreenLayout top = MapScreenLayoutFor(s.w);
@@ -683,8 +661,6 @@ TEST(SmallScreenLayout, LaneBarAndButtonBarStayOnScreen) {
             }
         }
         CloseImageSet(common);
-        surface.Free();
-        pgFontMgr = nullptr;
     }
 }
 
