@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/platform/device_fs.h"
 #include "nav/text/text_table.h"
@@ -99,6 +101,38 @@ TEST_F(NoticePageTest, EitherButtonClosesThePage) {
         Pump();
         EXPECT_EQ(GetPageCount(), pagesBefore);
         EXPECT_EQ(gNoticePageOpen, 0);
+        TearDown();
+    }
+}
+
+TEST_F(NoticePageTest, ControlsLieOnTheScreenApartOnEverySize) {
+    struct Box {
+        int32_t x, y, w, h;
+        const char* what;
+    };
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{800, 480}, {480, 272}, {320, 240}, {320, 234}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        Screen(s.w, s.h);
+        auto* page = new NoticePage(0);
+        page->Show();
+        Pump();
+        auto box = [](const Widget* c, const char* what) { return Box{c->x(), c->y(), c->width(), c->height(), what}; };
+        const Box boxes[] = {box(page->titleLabel(), "title"), box(page->bodyLabel(), "body"),
+                             box(page->button(0), "first button"), box(page->button(1), "second button")};
+        for (size_t i = 0; i < std::size(boxes); ++i) {
+            const Box& a = boxes[i];
+            EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.w <= s.w && a.y + a.h <= s.h) << a.what << " off the screen";
+            for (size_t j = i + 1; j < std::size(boxes); ++j) {
+                const Box& b = boxes[j];
+                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+                EXPECT_TRUE(apart) << a.what << " over " << b.what;
+            }
+        }
+        page->Destroy();
+        Pump();
         TearDown();
     }
 }
