@@ -36,9 +36,9 @@ NaviScreen::NaviScreen(Widget* parent, int32_t x, int32_t y, int32_t width, int3
     distanceUnit = options.distanceUnit;
     const bool wide = width == 800;
     focusPanelWidth_ = FocusPanelWidth(width);
-    nextStopHeight = wide ? 95 : 60;
-    nextStopWidthMetric = wide ? 200 : 130;
-    nextStopWidthImperial = wide ? 200 : 140;
+    nextStopHeight = NextStopBoxBaseHeight(width);
+    nextStopWidthMetric = NextStopBoxWidth(width, true);
+    nextStopWidthImperial = NextStopBoxWidth(width, false);
     panelBottomMargin = wide ? 97 : 53;
     nextStopY = height - nextStopHeight - PanelLayoutFor(width).barHeight - 1;
 }

@@ -207,10 +207,7 @@ void NaviScreen::DrawGuidancePanel() {
     std::vector<int> lines;
     for (size_t i = 0; i < texts.size(); ++i)
         lines.push_back(measureSign(texts[i], narrows[i]) <= N || (header && i == 0) ? 1 : 2);
-    int32_t th = 0, tw = 0;
-    SetFontSize(boldFont, signSize, signSize);
-    MeasureTextW(u"Qy", 2, boldFont, &tw, &th);
-    const PanelTextBox box = PanelTextBoxFor(Y, l, wide, lines, notFitting, th);
+    const PanelTextBox box = PanelTextBoxFor(Y, l, wide, lines, notFitting, BoldCell(signSize));
     FillPanelBox(0, X, box.y, D, box.h);
     SetColour(kPanelWhite);
     size_t line = 0;
@@ -240,15 +237,9 @@ void NaviScreen::DrawStreetBox(bool lifted) {
     const int32_t textSize = wide ? 30 : 20;
     const int32_t numberSize = wide ? 50 : 40;
     const int32_t unitSize = wide ? 30 : 16;
-    auto cell = [&](int32_t size) {
-        int32_t cw = 0, ch = 0;
-        SetFontSize(boldFont, size, size);
-        MeasureTextW(u"Qy", 2, boldFont, &cw, &ch);
-        return ch;
-    };
-    const int32_t nameCell = cell(textSize);
-    const int32_t numberCell = cell(numberSize);
-    const int32_t unitCell = cell(unitSize);
+    const int32_t nameCell = BoldCell(textSize);
+    const int32_t numberCell = BoldCell(numberSize);
+    const int32_t unitCell = BoldCell(unitSize);
     auto measure = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, textSize, n); };
 
     const std::u16string name(m.texts[0].data(), m.lengths[0]);
@@ -286,16 +277,17 @@ void NaviScreen::DrawStreetBox(bool lifted) {
     }
 }
 
+int32_t NaviScreen::BoldCell(int32_t size) {
+    int32_t cw = 0, ch = 0;
+    SetFontSize(boldFont, size, size);
+    MeasureTextW(u"Qy", 2, boldFont, &cw, &ch);
+    return ch;
+}
+
 NextStopBoxLayout NaviScreen::NextStopBox() {
     const bool wide = width() == 800;
-    auto cell = [&](int32_t size) {
-        int32_t cw = 0, ch = 0;
-        SetFontSize(boldFont, size, size);
-        MeasureText("Qy", 2, boldFont, &cw, &ch);
-        return ch;
-    };
     return NextStopBoxFor(width(), height(), PanelLayoutFor(width()).barHeight, options_.distanceUnit == 0,
-                          cell(wide ? 22 : 12), cell(wide ? 30 : 20), cell(wide ? 20 : 12));
+                          BoldCell(wide ? 22 : 12), BoldCell(wide ? 30 : 20), BoldCell(wide ? 20 : 12));
 }
 
 void NaviScreen::DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour, int32_t localMinute) {

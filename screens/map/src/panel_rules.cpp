@@ -308,11 +308,15 @@ TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, i
     return out;
 }
 
+int32_t NextStopBoxWidth(int32_t screenWidth, bool metric) { return screenWidth == 800 ? 200 : metric ? 130 : 140; }
+
+int32_t NextStopBoxBaseHeight(int32_t screenWidth) { return screenWidth == 800 ? 95 : 60; }
+
 NextStopBoxLayout NextStopBoxFor(int32_t width, int32_t height, int32_t barHeight, bool metric, int32_t captionCell,
                                  int32_t numberCell, int32_t unitCell) {
     const bool wide = width == 800;
     NextStopBoxLayout b;
-    b.w = wide ? 200 : metric ? 130 : 140;
+    b.w = NextStopBoxWidth(width, metric);
     b.x = width - b.w - 1;
     b.captionSize = wide ? 22 : 12;
     b.numberSize = wide ? 30 : 20;
@@ -322,7 +326,7 @@ NextStopBoxLayout NextStopBoxFor(int32_t width, int32_t height, int32_t barHeigh
     const int32_t captionTop = 2;
     const int32_t numberTop = std::max(wide ? 26 : 16, captionTop + captionCell);
     const int32_t timeTop = std::max(numberTop + (wide ? 30 : 20), numberTop + numberCell);
-    b.h = std::max(wide ? 95 : 60, timeTop + numberCell + 1);
+    b.h = std::max(NextStopBoxBaseHeight(width), timeTop + numberCell + 1);
     b.y = height - barHeight - 1 - b.h;
     b.captionTop = b.y + captionTop;
     b.numberTop = b.y + numberTop;

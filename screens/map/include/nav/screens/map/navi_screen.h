@@ -114,6 +114,9 @@ public:
     void DrawNextStopBox(int32_t stop, int32_t stops, int32_t localHour, int32_t localMinute);
     // The next-stop box as the bold face's cells need it.
     NextStopBoxLayout NextStopBox();
+    // The bold face's cell at a size: ascent and descent, the height a line
+    // of it needs whole. Leaves the face at that size.
+    int32_t BoldCell(int32_t size);
     void FillPanelBox(int kind, int32_t x, int32_t y, int32_t w, int32_t h);
 
     // ---- The map widget parts ----

@@ -135,6 +135,10 @@ struct NextStopBoxLayout {
     int32_t textX = 0;  // the distance and the time
     int32_t captionTop = 0, iconTop = 0, numberTop = 0, unitTop = 0, timeTop = 0, suffixTop = 0;
 };
+// The next-stop box's width (wider for imperial units on small screens)
+// and its usual height before its rows need more.
+int32_t NextStopBoxWidth(int32_t screenWidth, bool metric);
+int32_t NextStopBoxBaseHeight(int32_t screenWidth);
 NextStopBoxLayout NextStopBoxFor(int32_t width, int32_t height, int32_t barHeight, bool metric, int32_t captionCell,
                                  int32_t numberCell, int32_t unitCell);
 
