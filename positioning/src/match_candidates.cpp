@@ -15,6 +15,7 @@ namespace {
 // otherwise recurse past the stack.
 constexpr int kMaxWalkDepth = 400;
 
+
 bool BoxesOverlap(MapPoint lo1, MapPoint hi1, MapPoint lo2, MapPoint hi2) {
     return hi1.x >= lo2.x && hi2.x >= lo1.x && hi1.y >= lo2.y && hi2.y >= lo1.y;
 }
@@ -61,6 +62,18 @@ bool MatchCandidates::NearTest(const std::vector<MapPoint>& poly) const {
     for (size_t i = 0; i + 1 < poly.size(); ++i) {
         if (poly[i] == poly[i + 1]) continue;
         if (SegmentDistanceSq(query_.point, poly[i], poly[i + 1]) <= r2) return true;
+    }
+    return false;
+}
+
+bool MatchCandidates::WithinWalkReach(const std::vector<MatchCandidate>& list) const {
+    const MapPoint p = projector_->Project(query_.point);
+    const double reach2 = kMatchReachM * kMatchReachM;
+    for (const MatchCandidate& c : list) {
+        for (size_t i = 0; i + 1 < c.points.size(); ++i) {
+            if (c.points[i] == c.points[i + 1]) continue;
+            if (SegmentDistanceSq(p, c.points[i], c.points[i + 1]) <= reach2) return true;
+        }
     }
     return false;
 }
@@ -119,7 +132,8 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
                 if (BoxesOverlap(box_.low, box_.high, plo, phi)) {
                     AddCandidate(a, poly_, (a.word & kDirMask) != kDirStartToEnd, 1,
                                  anchor.result.remainingM - v, out);
-                    return kModeFree;
+                    if (WithinWalkReach(*out)) return kModeFree;
+                    out->clear();
                 }
             }
             history_->Invalidate();
@@ -166,6 +180,7 @@ int MatchCandidates::Collect(const MatchQuery& query, std::vector<MatchCandidate
             if (!NearTest(poly_)) continue;
             AddCandidate(c.ref, poly_, (c.ref.word & kDirMask) != kDirStartToEnd, 1, c.expected, out);
         }
+        if (!WithinWalkReach(*out)) out->clear();
         if (out->empty()) history_->Invalidate();
     }
 

@@ -24,6 +24,17 @@ inline constexpr int kModeFree = 0;
 inline constexpr int kModeNearJunction = 1;
 inline constexpr int kModeNearEnd = 2;
 
+// A fix is seldom farther than this from the road it was taken on. The
+// road followed from the last firm match is trusted only while one of its
+// links passes this close to the fix: where they are all farther, the
+// vehicle has most likely turned off where the walk cannot follow (at a
+// junction just behind a matched point that noise had placed past it), and
+// the walk would offer only the next street over, within the snapping
+// distance of a dense grid, to be matched firmly and followed from then
+// on. For the same reason a candidate this far from the fix does not
+// compete with a nearer one that is sure.
+inline constexpr double kMatchReachM = 30;
+
 class MatchCandidates final {
 public:
     // Tile groups walked per fix; crossings into further tiles are dropped.
@@ -66,6 +77,8 @@ private:
     int FindReached(uint16_t word) const;
     void MergeCrossings(size_t current);
     bool NearTest(const std::vector<MapPoint>& poly) const;
+    // Some candidate of the list passes within the walk's reach of the fix.
+    bool WithinWalkReach(const std::vector<MatchCandidate>& list) const;
     void AddCandidate(const LinkRef& ref, const std::vector<MapPoint>& mapPoly, bool reversed, uint8_t roadWalk,
                       double expected, std::vector<MatchCandidate>* out) const;
     void TileScan(const TileLocation& lo, const TileLocation& hi, std::vector<MatchCandidate>* out);

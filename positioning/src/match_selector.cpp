@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "nav/core/civil_time.h"
+#include "match_candidates.h"
 #include "match_history.h"
 #include "segment_projector.h"
 
@@ -163,6 +164,12 @@ MatchChoice MatchSelector::Choose(int mode) {
                 refAlong = c.alongDiffM;
                 refMean = c.trackMean;
                 if (mode == 2) break;
+                continue;
+            }
+            // Beyond the reach of a fix, beside a sure candidate near it,
+            // a road is no rival however well it is placed along the road.
+            if (static_cast<double>(c.distanceM) > kMatchReachM &&
+                static_cast<double>(scored_[static_cast<size_t>(first)].distanceM) <= kMatchReachM) {
                 continue;
             }
             if (std::fabs(c.alongDiffM - refAlong) >= static_cast<float>(params_->equalEndLength)) {

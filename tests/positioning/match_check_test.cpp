@@ -4,7 +4,8 @@
 // within 15 m of the truth at least as often as the raw fixes (independent
 // noise) or on at least 90 % of the fixes (drifting noise); no more than
 // 1 % of them may be more than 30 m worse than their fix, and none worse
-// by more than the snapping distance.
+// by more than the snapping distance. The same on a dense town of short
+// links and parallel streets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/matchlog/match_check.h"
 #include "nav/positioning/match_params.h"
+#include "nav/test/data_path.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 
@@ -58,6 +60,38 @@ TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
 
 INSTANTIATE_TEST_SUITE_P(Extracts, MatchCheckOnExtract, ::testing::ValuesIn(test::kRealExtracts),
                          [](const auto& info) { return test::RealExtractTestName(info.param); });
+
+// The drive generator's dense town (osm/dense_city.osm): blocks of 24 and
+// 48 m, so that a street a block over lies within the snapping distance and
+// many run 20 to 28 m apart, a dual carriageway, an underpass and a tunnel.
+// A noisy fix placed past a junction and then a turn there used to leave
+// the matcher following the road it thought it was on, onto the next
+// street over, firmly matched 50 m and more from the truth until the
+// snapping distance ran out.
+TEST(MatchCheckOnDenseTown, MatchedPositionsAreBetterThanRawFixes) {
+    test::TempDir dir;
+    std::string error;
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::DataPath("osm/dense_city.osm"), dir.path(), options, &stats, &error))
+        << error;
+    matchlog::MatchCheck check;
+    ASSERT_EQ(check.Open(dir.path().string()), "");
+    for (const bool drifting : {false, true}) {
+        matchlog::MatchCheckOptions o;
+        o.drives = 12;
+        o.seed = 1;
+        o.noise = drifting ? drivesim::DriftingNoise() : drivesim::IndependentNoise();
+        const MatchCheckSummary s = check.Run(o);
+        SCOPED_TRACE(matchlog::FormatMatchCheck(s, drifting ? "drifting" : "independent") + "\n" +
+                     matchlog::FormatMatchStrays(s));
+        ASSERT_EQ(s.drives, o.drives);
+        ASSERT_GT(s.fixes, 1500);
+        EXPECT_GE(s.matchedNear, s.fixesNear);
+        EXPECT_LE(s.worse * 100, s.fixes);
+        EXPECT_LE(s.worstExcessM, SnapLimitM());
+    }
+}
 
 }  // namespace
 }  // namespace nav

@@ -149,6 +149,31 @@ TEST_F(ScenarioTest, JunctionWithASharpTurn) {
     ExpectShare();
 }
 
+// A turn off a street whose next junction lies one short block (48 m)
+// further on, with a street turning the same way there. A fix placed past
+// the first junction matches the street beyond it; after the turn the
+// matcher takes the road it really is on, not the street a block over that
+// the road ahead of its last match leads to.
+TEST_F(ScenarioTest, TurnWithTheNextStreetOneShortBlockOn) {
+    const LonLat j = At(300, 0), k = At(348, 0);
+    const std::vector<LonLat> street = {At(0, 0), j, k, At(600, 0)};
+    const std::vector<LonLat> turn = {j, At(300, -400)};
+    const std::vector<LonLat> next = {k, At(348, -400)};
+    for (uint32_t seed : kSeeds) {
+        SCOPED_TRACE(seed);
+        cache.clear();
+        Drive d;
+        d.path = {At(0, 0), j, At(300, -400)};
+        d.speedMps = 10;
+        d.noiseM = 11.3;  // 8 m east and north
+        d.seed = seed;
+        const Outcome o = Run({{street, "residential"}, {turn, "residential"}, {next, "residential"}}, d, next);
+        ASSERT_GT(o.fixes, 50);
+        Report(o, "next street");
+    }
+    ExpectShare();
+}
+
 TEST_F(ScenarioTest, StandStillWithDriftingFixes) {
     const std::vector<LonLat> main = {At(0, 0), At(400, 0), At(800, 0)};
     const std::vector<LonLat> side = {At(400, 0), At(400, 400)};

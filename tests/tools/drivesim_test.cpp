@@ -6,11 +6,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/drivesim/drive.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/matchlog/match_replay.h"
+#include "nav/route/route_command.h"
+#include "nav/test/data_path.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -190,6 +195,48 @@ TEST(RouteDriverTest, DrivesAlongRoutesOfTheCard) {
     EXPECT_EQ(p1.points.front().lat, p2.points.front().lat);
     EXPECT_GE(p1.LengthM(), 1000);
     EXPECT_LE(p1.LengthM(), 4000);
+}
+
+// The dense town of the matching check is the generator's, kept in the test
+// data for mkcard and the check (NAV_UPDATE_GOLDENS=1 writes it anew). Its
+// card holds the tunnels as marked links, and the check's routes of 2 to
+// 6 km fit in it.
+TEST(DenseCityTest, FixtureIsTheGeneratorsTownAndMakesACard) {
+    const std::string file = test::DataPath("osm/dense_city.osm");
+    const std::string town = drivesim::DenseCityOsm();
+    EXPECT_EQ(town, drivesim::DenseCityOsm());
+    const char* update = std::getenv("NAV_UPDATE_GOLDENS");
+    if (update && *update == '1') std::ofstream(file, std::ios::binary) << town;
+    std::ifstream in(file, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(stored, town) << file << " differs from the generator's town; NAV_UPDATE_GOLDENS=1 writes it";
+
+    test::TempDir dir;
+    std::string error;
+    cardbuilder::OsmCardOptions options;
+    cardbuilder::OsmBuildStats stats;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(file, dir.path(), options, &stats, &error)) << error;
+    route::RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(dir.path().string()), "");
+    RoadView& view = cmd.view();
+    int links = 0, marked = 0;
+    for (int32_t t = 0; t < static_cast<int32_t>(view.tileCount()); ++t) {
+        if (view.LoadTileNo(t) != 0) continue;
+        for (uint32_t i = 0; i < view.linksLoaded(); ++i) {
+            ++links;
+            if (view.GetLinkAttrByte(i) & 0x20) ++marked;
+        }
+    }
+    EXPECT_GT(links, 2000);
+    EXPECT_GE(marked, 2);  // the underpass and the tunnel
+
+    drivesim::RouteDriver driver;
+    ASSERT_EQ(driver.Open(dir.path().string()), "");
+    std::mt19937 rng(1);
+    for (int k = 0; k < 3; ++k) {
+        DrivePath path;
+        ASSERT_TRUE(driver.RandomPath(&rng, 2000, 6000, &path));
+    }
 }
 
 }  // namespace

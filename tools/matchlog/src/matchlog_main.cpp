@@ -24,6 +24,12 @@
 // as often as the raw fixes with independent noise and on at least 90 %
 // of the fixes with drifting noise, and no more than 1 % of them are more
 // than 30 m worse than their fix.
+//
+// matchlog --dense-city FILE
+//
+// Writes the drive generator's dense town (a grid of short links, a dual
+// carriageway, parallel roads 20 to 30 m apart, an underpass and a tunnel)
+// as OpenStreetMap XML, for mkcard and the check.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +75,20 @@ int Check(const std::vector<std::string>& args, bool verbose, double noiseM) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--dense-city") == 0) {
+        if (argc != 3) {
+            std::fprintf(stderr, "usage: matchlog --dense-city FILE\n");
+            return 2;
+        }
+        std::ofstream out(argv[2], std::ios::binary);
+        out << nav::drivesim::DenseCityOsm();
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "matchlog: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
         std::vector<std::string> args;
         bool verbose = false;
@@ -100,7 +120,8 @@ int main(int argc, char** argv) {
     }
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: matchlog [--config=FILE] CARD LOG\n"
-                             "       matchlog --check CARD N SEED [--noise=M] [--verbose]\n");
+                             "       matchlog --check CARD N SEED [--noise=M] [--verbose]\n"
+                             "       matchlog --dense-city FILE\n");
         return 2;
     }
     nav::matchlog::MatchCard card;

@@ -67,6 +67,14 @@ std::vector<GpsFix> FixesOf(const std::vector<DriveFix>& drive);
 // GGA and RMC sentences per fix, CR LF after each.
 std::string NmeaLog(const std::vector<DriveFix>& drive);
 
+// A dense town for the matching check, as OpenStreetMap XML: a grid of
+// short links (blocks of 24 and 48 m by turns, so that many streets run
+// 20 to 28 m apart) of one-way and two-way streets, a dual carriageway
+// whose halves lie 25 m apart, an underpass beneath it with side roads
+// 20 m either side, and a tunnel 22 m beside a street, passing under the
+// streets it crosses. The same text every time.
+std::string DenseCityOsm();
+
 // Metres between two positions (local flat earth, good to a few km).
 double MetresBetween(GeoPos a, GeoPos b);
 
