@@ -98,7 +98,10 @@ void GpsReceiver::UpdateSunState(const GpsFix& fix, int mode, const LoopState& s
     // The first estimate from the reference position is rough; let the
     // next fix compute again.
     if (!(mode == 2 && lastSunMinute_ < 0)) lastSunMinute_ = fix.minute;
-    if (sunrise > 0 && sunset > 0) gSunState.store(day);
+    // A sunrise before midnight UTC (east of about 90 degrees) is negative,
+    // and a day without sunrise or sunset has no times at all: the answer
+    // holds all the same.
+    gSunState.store(day);
 }
 
 bool GpsReceiver::AfterFix(GpsFix& fix, LoopState& st, bool compareHour) {

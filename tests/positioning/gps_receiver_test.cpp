@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -233,6 +235,46 @@ TEST_F(PtyReceiverTest, DayStateFollowsTheSunAndIsReportedOnce) {
         ASSERT_EQ(receiver_->ReadFix(0, &fix, &seq, &changed), 1);
         EXPECT_EQ(changed, s.changed);
         EXPECT_EQ(seq, count);
+    }
+}
+
+// The display's day or night from a fix anywhere: east of 90 degrees the
+// sunrise falls before midnight UTC, and beyond the polar circles a day
+// may have neither sunrise nor sunset; each answer is taken, whatever the
+// state was before.
+TEST_F(PtyReceiverTest, DayStateFromAFixAnywhere) {
+    const struct {
+        const char* place;
+        double lat, lon;
+        const char* time;
+        const char* date;
+        int sunState;
+    } rows[] = {
+        {"Vaduz, December evening", 47.14, 9.52, "193000", "101225", 0},
+        {"Campo Grande, evening", -20.47, -54.62, "233000", "101225", 0},
+        {"Sydney, morning", -33.87, 151.21, "220000", "101225", 1},
+        {"Sydney, evening", -33.87, 151.21, "100000", "101225", 0},
+        {"Tokyo, evening", 35.68, 139.69, "120000", "101225", 0},
+        {"Honolulu, after sunset", 21.31, -157.86, "040000", "101225", 0},
+        {"Tromso, polar night at noon", 69.65, 18.96, "110000", "101225", 0},
+        {"Tromso, midnight sun", 69.65, 18.96, "230000", "210625", 1},
+    };
+    auto angle = [](double v, int digits, char pos, char neg) {
+        const double a = std::fabs(v);
+        const int whole = static_cast<int>(a);
+        char s[40];
+        std::snprintf(s, sizeof s, "%0*d%07.4f,%c", digits, whole, (a - whole) * 60, v < 0 ? neg : pos);
+        return std::string(s);
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.place);
+        receiver_.reset();
+        gSunState.store(1 - r.sunState);
+        Start(Config(kGpsSourceNmea));
+        Send(NmeaSentence(std::string("$GPRMC,") + r.time + ",A," + angle(r.lat, 2, 'N', 'S') + "," +
+                          angle(r.lon, 3, 'E', 'W') + ",0,0," + r.date + ",,"));
+        ASSERT_TRUE(WaitForFixCount(1));
+        EXPECT_EQ(gSunState.load(), r.sunState);
     }
 }
 

@@ -153,6 +153,7 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     line += " texts=\"" + (route ? text(0) + "|" + text(1) : std::string("|")) + "\"";
     line += " remaining_m=" + std::to_string(route ? s->routeStatus.remainingDistance : 0);
     line += " remaining_s=" + std::to_string(route ? s->routeStatus.remainingTime : 0);
+    line += " arrival=" + (route && !s->arrivalText.empty() ? s->arrivalText : std::string("-"));
     AppendWidgetStateFields(*s, line);
     return line;
 }
@@ -263,13 +264,18 @@ int32_t DriveSession::OnStateStep(void* user, const WndMsg& msg, intptr_t) {
     return 1;
 }
 
-// From the first matched position, once.
+// From the first matched position, once. The matcher holds the fixes of a
+// vehicle at walking pace or in a queue until it has moved 14 to 30 m, so
+// such a vehicle starts from its fix: the route's start needs no heading.
 void DriveSession::MaybeRequestRoute() {
     if (o_.stops.empty() || routeAsked_ || w_.tracker == nullptr || !viewOpen_ || w_.worker == nullptr) return;
     MatchedPosition m;
-    if (w_.tracker->GetMatchedPosition(&m) == 0 || m.matchType <= 0) return;
+    if (w_.tracker->GetMatchedPosition(&m) == 0) return;
+    const bool slow = m.fix.valid == 1 && m.fix.speedMph <= w_.tracker->params().holdSpeed;
+    if (m.matchType <= 0 && !slow) return;
     routeAsked_ = true;
     from_ = {m.x, m.y};
+    if (m.matchType <= 0) DegreesToMap(m.fix.longitude, m.fix.latitude, &from_);
     candidates_.clear();
     candidates_.push_back(FindWaypointCandidates(view_, from_));
     for (const MapPoint& p : o_.stops) candidates_.push_back(FindWaypointCandidates(view_, p));

@@ -268,9 +268,15 @@ int ComputeSunTimes(int year, int month, int day, int hour, int minute, int seco
     *sunrise = SunEvent(n - 1, n, latRad, westLongitude, +1);
     *sunset = SunEvent(n, n, latRad, westLongitude, -1);
 
-    // Where the sun neither rises nor sets the times are not numbers and
-    // the caller keeps its state; the answer does not matter then.
-    if (!std::isfinite(*sunrise) || !std::isfinite(*sunset)) return 1;
+    // Where the sun neither rises nor sets that day the times are not
+    // numbers: it is day all day when the sun stays above the horizon
+    // (polar day), night all day when it stays below (polar night).
+    if (!std::isfinite(*sunrise) || !std::isfinite(*sunset)) {
+        const double g = kRadPerDay * (n - 1);
+        const double d = Declination(g);
+        const double arg = std::cos(kZenith) / (std::cos(latRad) * std::cos(d)) - std::tan(latRad) * std::tan(d);
+        return arg < 0 ? 1 : 0;
+    }
     const int e = 60 * hour + minute;
     const int rise = static_cast<int>(*sunrise);
     const int set = static_cast<int>(*sunset);

@@ -76,6 +76,19 @@ std::string WholeNumber(int value, bool widthFlag) { return Printf(widthFlag ? "
 
 bool IsNear(int metres, bool nearFlag) { return metres < (nearFlag ? 100 : 50); }
 
+// A card may carry a text table without these texts (its placeholder
+// archive has none at all): a distance is never shown without its unit or
+// its decimal point, so the common abbreviations stand in.
+std::string TextOr(int index, const char* fallback) {
+    const char* t = GetText(index);
+    return t != nullptr && *t != '\0' ? std::string(t) : std::string(fallback);
+}
+
+const char* DecimalSeparatorOrPoint() {
+    const char* s = GetDecimalSeparator();
+    return s != nullptr && *s != '\0' ? s : ".";
+}
+
 // Miles from the threshold on: "9999" from 10,000 miles on, hundredths
 // below 10 miles, whole miles between.
 std::string MilesText(double metres, bool widthFlag) {
@@ -85,7 +98,7 @@ std::string MilesText(double metres, bool widthFlag) {
     if (tenths < 100) {
         const int hundredths = Trunc(miles * 100);
         char buf[48];
-        std::snprintf(buf, sizeof buf, "%d%s%02d", hundredths / 100, GetDecimalSeparator(), hundredths % 100);
+        std::snprintf(buf, sizeof buf, "%d%s%02d", hundredths / 100, DecimalSeparatorOrPoint(), hundredths % 100);
         return buf;
     }
     return WholeNumber(tenths / 10, widthFlag);
@@ -142,12 +155,12 @@ int FormatDistance(int metres, UnitSystem units, bool widthFlag, bool nearFlag, 
             const bool yards = units == UnitSystem::kMilesYards;
             if (d > (yards ? kYardsBelowMetres : kFeetBelowMetres)) {
                 *number = MilesText(d, widthFlag);
-                *unit = GetText(kTextMiles);
+                *unit = TextOr(kTextMiles, "mi");
                 return kDistanceNumber;
             }
             if (IsNear(metres, nearFlag)) break;
             *number = WholeNumber(Trunc(d * (yards ? kMetresToYards : kMetresToFeet)), widthFlag);
-            *unit = GetText(yards ? kTextYards : kTextFeet);
+            *unit = yards ? TextOr(kTextYards, "yd") : TextOr(kTextFeet, "ft");
             return kDistanceNumber;
         }
         case UnitSystem::kMetric:
@@ -158,7 +171,7 @@ int FormatDistance(int metres, UnitSystem units, bool widthFlag, bool nearFlag, 
                     *number = WholeNumber(9999, widthFlag);
                 } else if (tenths < 100) {
                     char buf[48];
-                    std::snprintf(buf, sizeof buf, "%d%s%d", tenths / 10, GetDecimalSeparator(), tenths % 10);
+                    std::snprintf(buf, sizeof buf, "%d%s%d", tenths / 10, DecimalSeparatorOrPoint(), tenths % 10);
                     *number = buf;
                 } else {
                     *number = WholeNumber(tenths / 10, widthFlag);
@@ -175,6 +188,25 @@ int FormatDistance(int metres, UnitSystem units, bool widthFlag, bool nearFlag, 
     *number = GetText(kTextNear);
     unit->clear();
     return kDistanceNear;
+}
+
+void FormatShortDistance(int metres, UnitSystem units, bool widthFlag, std::string* number, std::string* unit) {
+    const double d = metres;
+    switch (units) {
+        case UnitSystem::kMilesYards:
+            *number = WholeNumber(Trunc(d * kMetresToYards), widthFlag);
+            *unit = TextOr(kTextYards, "yd");
+            return;
+        case UnitSystem::kMilesFeet:
+            *number = WholeNumber(Trunc(d * kMetresToFeet), widthFlag);
+            *unit = TextOr(kTextFeet, "ft");
+            return;
+        case UnitSystem::kMetric:
+        default:
+            *number = WholeNumber(metres, widthFlag);
+            unit->assign(1, 'm');
+            return;
+    }
 }
 
 void FormatVehicleDimension(int kind, int unitSystem, bool withUnit, bool storedInFeet, int hundredths,

@@ -234,8 +234,12 @@ int32_t MapScreen::OnTimerHook(void* user, const WndMsg& msg, intptr_t) {
 
 // ---- Each position ----
 
-void MapScreen::OnPositionTimers(bool dayNightChanged) {
-    if (dayNightChanged) CheckDayNight();
+void MapScreen::OnPositionTimers(bool /*dayNightChanged*/) {
+    // The tracker reports a change of the sun once, to whichever of its
+    // readers asks first (a drive's route request, a client's take-up),
+    // and a change before this screen was shown to nobody: every position
+    // compares the colours with the sun, a mere compare while they agree.
+    CheckDayNight();
     WatchPower();
     if (cameraAlertActive) {
         if (alertSource == 2 && warnings_.cameras != nullptr) {

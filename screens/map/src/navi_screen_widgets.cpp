@@ -110,6 +110,7 @@ void NaviScreen::DrawInfoFields(int32_t speedMetresPerHour, int32_t year, int32_
     in.texts = InfoTextsOfProgram();
     InfoBar bar;
     const InfoBar::LocalTime local = bar.Draw(drawer(), in);
+    arrivalText = bar.arrivalText();
     if (pgSharedState != nullptr) {
         pgSharedState->localHour = local.hour;
         pgSharedState->localMinute = local.minute;

@@ -422,6 +422,41 @@ TEST(SunTimes, KnownValuesAndDayOrNight) {
     }
 }
 
+// Day or night at a place and a UTC date and time, around the world: east
+// of 90 degrees the sunrise falls before midnight UTC, west of it the
+// sunset after; beyond the polar circles a day may have neither.
+TEST(SunTimes, DayOrNightAroundTheWorld) {
+    const struct {
+        const char* place;
+        double lat, lon;
+        int month, day, hour, minute;  // UTC, 2025
+        int isDay;
+    } rows[] = {
+        {"Vaduz, December evening", 47.14, 9.52, 12, 10, 19, 30, 0},
+        {"Vaduz, December noon", 47.14, 9.52, 12, 10, 11, 30, 1},
+        {"Campo Grande, evening", -20.47, -54.62, 12, 10, 23, 30, 0},
+        {"Campo Grande, morning", -20.47, -54.62, 12, 10, 15, 0, 1},
+        {"Sydney, morning", -33.87, 151.21, 12, 10, 22, 0, 1},
+        {"Sydney, evening", -33.87, 151.21, 12, 10, 10, 0, 0},
+        {"Tokyo, evening", 35.68, 139.69, 12, 10, 12, 0, 0},
+        {"Tokyo, morning", 35.68, 139.69, 12, 10, 23, 0, 1},
+        {"Honolulu, after sunset", 21.31, -157.86, 12, 10, 4, 0, 0},
+        {"Honolulu, afternoon", 21.31, -157.86, 12, 10, 1, 0, 1},
+        {"Ushuaia, midsummer night", -54.8, -68.3, 12, 21, 4, 30, 0},
+        {"Reykjavik, short winter day", 64.15, -21.94, 12, 10, 14, 0, 1},
+        {"Reykjavik, winter afternoon", 64.15, -21.94, 12, 10, 17, 0, 0},
+        {"Tromso, polar night at noon", 69.65, 18.96, 12, 10, 11, 0, 0},
+        {"Tromso, midnight sun", 69.65, 18.96, 6, 21, 23, 0, 1},
+        {"McMurdo, polar night", -77.85, 166.67, 6, 21, 0, 0, 0},
+        {"McMurdo, midnight sun", -77.85, 166.67, 12, 21, 12, 0, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.place);
+        double rise = 0, set = 0;
+        EXPECT_EQ(ComputeSunTimes(25, r.month, r.day, r.hour, r.minute, 0, r.lat, r.lon, &rise, &set), r.isDay);
+    }
+}
+
 TEST(SunTimes, PolarDayGivesNoTimes) {
     double rise = 0, set = 0;
     ComputeSunTimes(24, 6, 21, 12, 0, 0, 78.2, 15.6, &rise, &set);

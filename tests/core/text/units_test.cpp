@@ -169,6 +169,44 @@ TEST_F(UnitTextTest, DistancesInThreeUnitSystems) {
     }
 }
 
+// A card whose text table lacks the unit words and the separator (or has
+// no table at all) still shows every distance with its unit and its
+// decimal point.
+TEST_F(UnitTextTest, WithoutTheTableTextsDistancesKeepUnitAndDecimals) {
+    cardbuilder::StringArcLanguage bare;
+    bare.code = "en";
+    bare.region = "gb";
+    bare.separator = "";
+    bare.resident[0].resize(200);
+    root_.WriteFile("card/bare.arc", cardbuilder::BuildStringArc({bare}));
+    const UnitSystem M = UnitSystem::kMetric, Y = UnitSystem::kMilesYards, F = UnitSystem::kMilesFeet;
+    const struct {
+        int metres;
+        UnitSystem units;
+        const char* number;
+        const char* unit;
+    } rows[] = {
+        {3125, Y, "1.94", "mi"}, {540, Y, " 590", "yd"}, {16093, Y, "  10", "mi"},
+        {200, F, " 656", "ft"},  {1500, M, "1.5", "km"}, {750, M, " 750", "m"},
+    };
+    for (const bool withTable : {false, true}) {
+        FreeTextTable();
+        if (withTable) {
+            SetStringArchivePath("\\card\\bare.arc");
+            SetUiLanguage(0);
+            ASSERT_NE(pgTextTable, nullptr);
+        }
+        for (const auto& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.metres << " m, system " << static_cast<int>(r.units)
+                                            << (withTable ? ", table without the texts" : ", no table"));
+            std::string number, unit;
+            EXPECT_EQ(FormatDistance(r.metres, r.units, true, false, &number, &unit), kDistanceNumber);
+            EXPECT_EQ(number, r.number);
+            EXPECT_EQ(unit, r.unit);
+        }
+    }
+}
+
 TEST_F(UnitTextTest, FrenchSeparatorAndWords) {
     SetUiLanguage(1);
     std::string number, unit;

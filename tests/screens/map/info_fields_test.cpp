@@ -62,7 +62,7 @@ TEST(InfoFields, Texts) {
         {"1000 km/h or more", [](InfoFieldsInput& in) { in.speedMetresPerHour = 1000000; }, {"  0"}},
         {"speed in mph", [](InfoFieldsInput& in) { in.speedMetresPerHour = 96561; in.distanceUnit = 1; }, {" 60", "mph"}},
         {"clock, 24 hours", [](InfoFieldsInput& in) { in.clockBox = true; in.localTimeAtVehicle = At(14, 5); },
-         {"14:05", "PM"}},
+         {"14:05"}},
         {"clock, 12 hours at midnight", [](InfoFieldsInput& in) { in.clockBox = true; in.clock12h = true; in.localTimeAtVehicle = At(0, 7); },
          {"12:07", "AM"}},
         {"direction", [](InfoFieldsInput& in) { in.heading = 338; }, {"N"}},
@@ -73,7 +73,7 @@ TEST(InfoFields, Texts) {
          {"100 h"}},
         {"arrival past midnight wraps", [](InfoFieldsInput& in) {
              in.hasRoute = true; in.remainingTime = 840; in.localTimeAtDestination = At(23, 50); },
-         {"00:05", "AM"}},
+         {"00:05"}},
         {"arrival past midnight, 12 hours", [](InfoFieldsInput& in) {
              in.hasRoute = true; in.clock12h = true; in.remainingTime = 840; in.localTimeAtDestination = At(23, 50); },
          {"12:05", "AM"}},

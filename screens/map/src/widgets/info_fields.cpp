@@ -67,8 +67,12 @@ InfoFieldsTexts InfoTextsOfProgram() {
     InfoFieldsTexts t;
     t.am = GetText(95);
     t.pm = GetText(96);
-    t.kmh = GetText(114);
-    t.mph = GetText(115);
+    // A text table without the speed units still gets the speed's unit.
+    auto orUnit = [](const char* text, const char* unit) {
+        return std::string(text != nullptr && *text != '\0' ? text : unit);
+    };
+    t.kmh = orUnit(GetText(114), "km/h");
+    t.mph = orUnit(GetText(115), "mph");
     t.remaining = GetText(91);
     for (int k = 0; k < 8; ++k) t.directions[k] = GetTextD(k);
     return t;
@@ -136,7 +140,7 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
         std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(local.hour) : local.hour, local.minute);
         d.SetColour(ink);
         d.DrawText(S + 4, top, text, font(6, 3));
-        if (!in.hideAmPm) {
+        if (in.clock12h && !in.hideAmPm) {
             const std::string& ampm = local.hour < 12 ? in.texts.am : in.texts.pm;
             d.MeasureText(ampm, font(4, 1), &tw, &th);
             d.DrawText(S + (C - tw) / 2 + 1, top + pick(31, 21), ampm, font(4, 1));
@@ -202,7 +206,13 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
     std::string number, unit;
     const UnitSystem units = in.distanceUnit == 1 ? UnitSystem::kMilesYards : in.distanceUnit == 2 ? UnitSystem::kMilesFeet
                                                                                               : UnitSystem::kMetric;
-    const bool hasDistance = FormatDistance(in.remainingDistance, units, true, false, &number, &unit) == kDistanceNumber;
+    bool hasDistance = FormatDistance(in.remainingDistance, units, true, false, &number, &unit) == kDistanceNumber;
+    // The formatter has only its near word for the last metres, and the
+    // field would go blank there: it counts them down to the arrival.
+    if (!hasDistance && in.remainingDistance > 0) {
+        FormatShortDistance(in.remainingDistance, units, true, &number, &unit);
+        hasDistance = true;
+    }
     std::string time, suffix;
     if (in.remainingTime != 0) {
         const int minutes = static_cast<int>(in.remainingTime / 60 + 1);
@@ -221,7 +231,8 @@ InfoBar::LocalTime InfoBar::Draw(MapDrawer& d, const InfoFieldsInput& in) {
             const int h = (dest.hour + m / 60) % 24;
             m %= 60;
             std::snprintf(text, sizeof text, "%02d:%02d", in.clock12h ? Hour12(h) : h, m);
-            if (!in.hideAmPm) suffix = h < 12 ? in.texts.am : in.texts.pm;
+            if (in.clock12h && !in.hideAmPm) suffix = h < 12 ? in.texts.am : in.texts.pm;
+            arrivalText_ = std::string(text) + suffix;
         }
         time = text;
     }

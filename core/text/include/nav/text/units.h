@@ -85,6 +85,10 @@ inline constexpr int kDistanceNear = 2;
 // number and an empty unit; otherwise kDistanceNumber.
 int FormatDistance(int metres, UnitSystem units, bool widthFlag, bool nearFlag, std::string* number,
                    std::string* unit);
+// The same for a distance below the yard/feet threshold (metric: 1000 m),
+// also where FormatDistance would answer the near word: the whole metres,
+// yards or feet with their unit.
+void FormatShortDistance(int metres, UnitSystem units, bool widthFlag, std::string* number, std::string* unit);
 
 // Kinds of vehicle dimension.
 inline constexpr int kDimensionHeight = 1;

@@ -98,9 +98,13 @@ public:
     // Draws the bar; answers the local time for the shared state.
     LocalTime Draw(MapDrawer& d, const InfoFieldsInput& in);
     const std::u16string& roadText() const { return roadText_; }
+    // The arrival clock time the last paint showed with its AM/PM, or ""
+    // when it showed none (no route, the remaining time instead).
+    const std::string& arrivalText() const { return arrivalText_; }
 
 private:
     std::u16string roadText_;
+    std::string arrivalText_;
 };
 
 }  // namespace nav
