@@ -1,4 +1,5 @@
 // The headless sink, the hand-moved clock and the volume arithmetic.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,7 @@ public:
             open_ = true;
             stop_ = false;
             lastDueUs_ = 0;
+            recordedUntilUs_ = NowUs();
         }
         if (!options_.wavPath.empty() && !wav_.Open(options_.wavPath, format)) {
             DebugWrite("audio: cannot write " + options_.wavPath.string());
@@ -127,6 +129,8 @@ public:
         }
         buffer->done = false;
         ++stats_.buffers;
+        const uint64_t now = NowUs();
+        const uint64_t start = lastDueUs_ > now ? lastDueUs_ : now;
         if (buffer->priming) {
             ++stats_.primingBuffers;
         } else {
@@ -138,7 +142,11 @@ public:
                 scratch_.resize(count);
                 std::memcpy(scratch_.data(), buffer->data, count * 2);
                 ApplyVolume(scratch_.data(), count, format_.channels, volume_, GetSystemVolume());
+                // The recording keeps the device's timeline: the quiet
+                // time before the buffer plays is recorded as silence.
+                RecordSilenceUntil(start);
                 wav_.Append(scratch_.data(), count);
+                recordedUntilUs_ = std::max(recordedUntilUs_, start + DurationUs(buffer->length));
                 if (observer_) observer_(scratch_.data(), count);
             }
         }
@@ -149,9 +157,7 @@ public:
             if (done) done();
             return true;
         }
-        const uint64_t now = NowUs();
-        const uint64_t start = lastDueUs_ > now ? lastDueUs_ : now;
-        lastDueUs_ = start + uint64_t{buffer->length} * 1000000u / format_.BytesPerSecond();
+        lastDueUs_ = start + DurationUs(buffer->length);
         queue_.push_back({buffer, lastDueUs_});
         lk.unlock();
         if (options_.pace == SinkPace::kRealTime) {
@@ -183,8 +189,10 @@ public:
 
     void Close() override {
         Reset();
+        bool wasOpen = false;
         {
             std::lock_guard lk(mutex_);
+            wasOpen = open_;
             stop_ = true;
             open_ = false;
         }
@@ -196,6 +204,11 @@ public:
         if (listener_ != 0) {
             options_.clock->RemoveListener(listener_);
             listener_ = 0;
+        }
+        {
+            // The recording lasts as long as the device was open.
+            std::lock_guard lk(mutex_);
+            if (wasOpen && !options_.wavPath.empty()) RecordSilenceUntil(NowUs());
         }
         wav_.Close();
     }
@@ -221,6 +234,23 @@ private:
     uint64_t NowUs() const {
         if (options_.pace == SinkPace::kClock) return options_.clock->NowMs() * 1000;
         return MonotonicMs() * 1000;
+    }
+
+    uint64_t DurationUs(uint32_t bytes) const { return uint64_t{bytes} * 1000000u / format_.BytesPerSecond(); }
+
+    // Silence in the recording from where it ends up to the time given;
+    // a sink that finishes buffers at once has no timeline. Caller holds
+    // the mutex.
+    void RecordSilenceUntil(uint64_t us) {
+        if (options_.pace == SinkPace::kAtOnce || us <= recordedUntilUs_ || format_.channels == 0) return;
+        uint64_t frames = (us - recordedUntilUs_) * format_.sampleRate / 1000000u;
+        recordedUntilUs_ = us;
+        const std::vector<int16_t> quiet(size_t{format_.sampleRate} * format_.channels, 0);
+        while (frames > 0 && wav_.ok()) {
+            const uint64_t n = std::min<uint64_t>(frames, format_.sampleRate);
+            wav_.Append(quiet.data(), static_cast<size_t>(n) * format_.channels);
+            frames -= n;
+        }
     }
 
     // Marks every buffer whose time has come done, then signals once.
@@ -269,6 +299,7 @@ private:
     bool stop_ = false;
     uint32_t volume_ = 0xFFFFFFFFu;
     uint64_t lastDueUs_ = 0;
+    uint64_t recordedUntilUs_ = 0;  // where the recording ends on the sink's clock
     std::deque<Pending> queue_;
     std::vector<int16_t> scratch_;
     SinkStats stats_;

@@ -1,11 +1,13 @@
 // Whole runs of the program on a device folder, as a user starts it.
 #include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -211,28 +213,42 @@ TEST_F(TavrinRun, ATapWritesTheTouchBeepIntoTheRecording) {
 
     const auto wav = tmp_.path() / "sound.wav";
     // The tap closes the start-up notice with its OK button.
+    const auto began = std::chrono::steady_clock::now();
     RunResult r = RunTavrin({"--root", device_.string(), "--headless", "--wav", wav.string(), "--script",
                              WriteScript("2000 tap 680 380\n3000 quit\n")},
                             tmp_);
+    const double ranMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const auto s = WavSamples(wav);
-    // One playback buffer: 4608 stereo frames, the beep (a quarter of its
-    // level) in the first 800, left equal to right.
-    ASSERT_EQ(s.size(), 2u * 4608u) << r.output;
-    size_t last = 0;
-    for (size_t f = 0; f < 4608; ++f) {
+    // The recording keeps the run's timeline: silence until the tap's beep
+    // (a quarter of its level, 800 frames, left equal to right), silence
+    // after it, and it lasts as long as the run: past the script's last
+    // step, not longer than the program ran.
+    const size_t frames = s.size() / 2;
+    EXPECT_GE(frames, 3000u * 16) << r.output;
+    EXPECT_LE(frames, static_cast<size_t>(ranMs * 16) + 16);
+    size_t first = frames, last = 0;
+    for (size_t f = 0; f < frames; ++f) {
         ASSERT_EQ(s[2 * f], s[2 * f + 1]) << f;
-        if (s[2 * f] != 0) last = f;
+        if (s[2 * f] == 0) continue;
+        first = std::min(first, f);
+        last = f;
     }
-    EXPECT_GE(last, 700u);
-    EXPECT_LT(last, 800u);
+    ASSERT_LT(first, frames) << "no beep";
+    EXPECT_GE(first, 2000u * 16);
+    // Its quietest samples scale to 0 at a quarter level.
+    EXPECT_GE(last - first, 600u);
+    EXPECT_LT(last - first, 800u);
 
-    // Without a tap the recording stays empty.
+    // Without a tap the recording is the run's silence.
     RunResult quiet = RunTavrin({"--root", device_.string(), "--headless", "--wav", wav.string(), "--script",
                                  WriteScript("300 quit\n")},
                                 tmp_, "quiet.txt");
     EXPECT_EQ(quiet.exitCode, 0) << quiet.output;
-    EXPECT_TRUE(WavSamples(wav).empty());
+    const auto silence = WavSamples(wav);
+    EXPECT_GE(silence.size() / 2, 300u * 16);
+    EXPECT_TRUE(std::all_of(silence.begin(), silence.end(), [](int16_t v) { return v == 0; }));
 }
 
 TEST_F(TavrinRun, BadArgumentsAreRefused) {

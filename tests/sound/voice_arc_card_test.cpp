@@ -264,6 +264,11 @@ TEST_F(VoiceArcCard, TheCardArchiveSpeaksEveryPromptKeyInEnglishAndFrenchAndSayP
                 DecodedSamples d;
                 player.FillSamples(key, d);
                 EXPECT_GT(d.sampleCount(), 320u) << "voice " << v << " key " << key;
+                // Headroom: the decoded speech never reaches full scale,
+                // where it would have been clipped.
+                int full = 0;
+                for (size_t i = 0; i < d.sampleCount(); ++i) full += d.samples[i] >= 32767 || d.samples[i] <= -32767;
+                EXPECT_EQ(full, 0) << "voice " << v << " key " << key;
             }
         }
     }

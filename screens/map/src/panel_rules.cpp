@@ -267,6 +267,47 @@ std::u16string PanelShortened(std::u16string_view text, int32_t width, int32_t n
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kNearTextUnits = 128;
+constexpr size_t kNearDistanceUnits = 20;
+
+std::u16string NearTexts(const std::vector<std::u16string>& texts) {
+    std::u16string joined;
+    for (size_t i = 0; i < texts.size() && i < 3 && !texts[i].empty(); ++i) {
+        if (!joined.empty()) joined += u",";
+        joined += texts[i];
+    }
+    if (joined.size() > kNearTextUnits) joined.resize(kNearTextUnits);
+    return joined;
+}
+
+std::u16string NearJoin(std::u16string_view texts, std::u16string_view distance) {
+    const std::u16string_view d = distance.substr(0, kNearDistanceUnits);
+    if (texts.empty()) return std::u16string(d);
+    return std::u16string(texts) + u". " + std::u16string(d);
+}
+
+}  // namespace
+
+std::u16string NearBandLine(const std::vector<std::u16string>& texts, std::u16string_view distance) {
+    return NearJoin(NearTexts(texts), distance);
+}
+
+NearBand FitNearBand(const std::vector<std::u16string>& texts, std::u16string_view distance, int32_t width,
+                     int32_t fontSize, const TextMeasure& measure) {
+    NearBand out;
+    const std::u16string joined = NearTexts(texts);
+    out.line = NearJoin(joined, distance);
+    out.narrow = NarrowToFit(out.line, width, -1, fontSize, measure);
+    if (Fits(out.line, width, out.narrow, measure) || joined.empty()) return out;
+    // The texts give way: the distance is what the driver needs here.
+    const std::u16string tail = u". " + std::u16string(distance.substr(0, kNearDistanceUnits));
+    const int32_t room = width - measure(tail, out.narrow);
+    out.line = PanelShortened(joined, std::max(0, room), out.narrow, measure) + tail;
+    return out;
+}
+
 TextSplit WrapText(std::u16string_view text, int32_t preferred, int32_t width, int32_t maxSteps,
                    const TextMeasure& measure) {
     TextSplit out;

@@ -124,6 +124,47 @@ TEST(PanelRulesTest, WrapRules) {
     }
 }
 
+// The near form's band: the texts as the panel holds them, joined with
+// "," (no space, as the signs' own texts carry none), ". " and the
+// distance text; the distance alone without texts.
+TEST(PanelRulesTest, NearBandLines) {
+    const std::u16string longText(140, u'x');
+    struct Case {
+        std::vector<std::u16string> texts;
+        std::u16string distance;
+        std::u16string line;
+    };
+    const Case cases[] = {
+        {{u"L73", u"Ringstra\u00dfe"}, u"near", u"L73,Ringstra\u00dfe. near"},
+        {{u"Exit 24", u"B 85", u"Kulmbach"}, u"near", u"Exit 24,B 85,Kulmbach. near"},
+        {{u"Exit 24", u"B 85", u"Kulmbach"}, u"250 m", u"Exit 24,B 85,Kulmbach. 250 m"},
+        {{u"Markt"}, u"0.2 mi", u"Markt. 0.2 mi"},
+        // An empty text ends the list.
+        {{u"A 5", u"", u"Basel"}, u"300 m", u"A 5. 300 m"},
+        {{}, u"250 m", u"250 m"},
+        {{}, u"near", u"near"},
+        // At most 128 units of texts and 20 of distance.
+        {{longText}, u"123456789012345678901234", std::u16string(128, u'x') + u". 12345678901234567890"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line.begin(), c.line.end()));
+        EXPECT_EQ(NearBandLine(c.texts, c.distance), c.line);
+    }
+}
+
+TEST(PanelRulesTest, NearBandKeepsItsDistanceWhenNothingFits) {
+    // Fits after narrowing: the whole line.
+    NearBand b = FitNearBand({u"Markt"}, u"250 m", 100, 10, Fixed);
+    EXPECT_EQ(b.line, u"Markt. 250 m");
+    EXPECT_LE(Fixed(b.line, b.narrow), 100);
+    // No narrowing fits 60 units in 40 pixels: the texts give way, the
+    // distance stays whole at the line's end.
+    b = FitNearBand({u"Karlsruhe Freiburg im Breisgau Basel", u"A 5 Frankfurt"}, u"250 m", 40, 10, Fixed);
+    ASSERT_GE(b.line.size(), 7u);
+    EXPECT_EQ(b.line.substr(b.line.size() - 7), u". 250 m");
+    EXPECT_LE(Fixed(b.line, b.narrow), 40);
+}
+
 TEST(PanelRulesTest, NextStopTimes) {
     const std::pair<int32_t, const char*> remaining[] = {
         {0, ""}, {1, " 0:01"}, {59, " 0:01"}, {60, " 0:02"}, {3599, " 1:00"},

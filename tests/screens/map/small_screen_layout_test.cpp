@@ -362,6 +362,48 @@ TEST(SmallScreenLayout, BottomBarTextsStayInTheirBoxes) {
 // street name and a long signpost text, one or both wrapped. The box
 // lies on the screen and ends on the panel's top; every line's cell
 // (descenders included) and width lies inside it.
+// The near form's band with the real bold face, for short distances: the
+// band lies on the screen, its line (texts, then the distance) fits the
+// band, and the distance is always whole at the line's end.
+TEST(SmallScreenLayout, NearBandKeepsTheDistanceOnScreen) {
+    for (const LayoutScreen& s : kLayoutScreens) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        BarScreen canvas(s.w, s.h);
+        if (!canvas.fonts.HasFaces()) GTEST_SKIP() << "no DejaVu fonts installed";
+        Surface& surface = canvas.surface;
+        const PanelLayout l = PanelLayoutFor(s.w);
+        const int font = surface.GetFont("VERA_SANS_B");
+        auto measure = [&](std::u16string_view t, int32_t narrow) {
+            surface.SetFontSize(font, std::max(1, l.bandFont - narrow), l.bandFont);
+            int32_t w = 0, h = 0;
+            surface.MeasureTextW(t.data(), static_cast<int32_t>(t.size()), font, w, h);
+            return w;
+        };
+        const std::vector<std::vector<std::u16string>> textSets = {
+            {},
+            {u"L73", u"Ringstra\u00dfe"},
+            {u"Exit 24", u"B 85", u"Kulmbach"},
+            {u"A 5 Karlsruhe Freiburg im Breisgau Basel Mulhouse Colmar", u"Autobahndreieck Neuenburg am Rhein",
+             u"Bundesstra\u00dfe 31 Richtung M\u00fcllheim"},
+        };
+        for (const char* distance : {"380 m", "250 m", "60 m", "near", "0.2 mi", "300 yd"}) {
+            const std::u16string d(distance, distance + std::strlen(distance));
+            for (const auto& texts : textSets) {
+                SCOPED_TRACE(testing::Message() << distance << " after " << texts.size() << " texts");
+                const NearBand band = FitNearBand(texts, d, s.w - 28, l.bandFont, measure);
+                ASSERT_GE(band.line.size(), d.size());
+                EXPECT_EQ(band.line.substr(band.line.size() - d.size()), d) << "the distance is cut";
+                const int32_t w = measure(band.line, band.narrow);
+                EXPECT_LE(w, s.w - 28);
+                const int32_t bx = (s.w - std::min(w, s.w - 28) - 14) / 2;
+                const LayoutRect ground{bx, 1, std::min(w, s.w - 28) + 14, l.bandHeight, "band"};
+                ExpectWithin(ground, LayoutRect{0, 0, s.w, s.h, "screen"});
+                ExpectWithin(LayoutRect{bx + 7, s.w == 800 ? 18 : 11, w, 1, "line"}, ground);
+            }
+        }
+    }
+}
+
 TEST(SmallScreenLayout, GuidanceTextBoxHoldsItsLines) {
     for (const LayoutScreen& s : kLayoutScreens) {
         SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);

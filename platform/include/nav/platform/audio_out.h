@@ -12,7 +12,8 @@
 //     and machines without a device: it marks buffers done at once, paced
 //     at the format's byte rate, or on an AudioClock that the test moves,
 //     and can append what it is given (not the priming silence) to a
-//     16-bit PCM WAV file.
+//     16-bit PCM WAV file; a paced sink records on its clock's timeline,
+//     the quiet time between buffers and up to Close as silence.
 //
 // Volume: the device volume (SetVolume) and the host's system mixer value
 // (SetSystemVolume) both scale the samples as the device takes them; each

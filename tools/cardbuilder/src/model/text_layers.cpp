@@ -262,6 +262,11 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
             bool ok = true;
             for (const Arm& a : arms) {
                 if (a.piece == static_cast<int>(p) || !graph_->Leaves(a)) continue;
+                // A way a car may not take on (closed, private or access
+                // only) or the aisle of a car park splits no road: keeping
+                // to one side of it means nothing to the driver.
+                const OsmRoad& branch = graph_->RoadOf(a.piece);
+                if (branch.noMotor || branch.accessOnly || TagValue(branch.tags, "service") == "parking_aisle") continue;
                 const Piece& q = pieces[static_cast<size_t>(a.piece)];
                 const int sector = graph_->Sector(static_cast<int>(p), forward, a);
                 if (sector < 3 || sector > 5 || q.column != pieces[p].column || q.row != pieces[p].row) ok = false;

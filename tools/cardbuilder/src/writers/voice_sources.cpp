@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 #include <speex/speex_resampler.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -18,6 +19,10 @@ namespace {
 constexpr int kRate = 16000;
 constexpr int16_t kSilence = 64;       // below this a sample counts as silence
 constexpr int kKeptSilenceMs = 40;     // silence kept before and after speech
+// The loudest speech sample, about 5 dB below full scale: espeak-ng speaks
+// near full scale, and the resampler and the speech codec both overshoot
+// the peaks they are given, so without this room the played prompt clips.
+constexpr int kSpeechPeak = 18000;
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -89,6 +94,14 @@ void TrimSilence(std::vector<int16_t>* s) {
     const size_t end = std::min(s->size(), last + keep);
     *s = std::vector<int16_t>(s->begin() + static_cast<std::ptrdiff_t>(begin),
                               s->begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void LeaveHeadroom(std::vector<int16_t>* s) {
+    int peak = 0;
+    for (const int16_t v : *s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    if (peak <= kSpeechPeak) return;
+    const double gain = static_cast<double>(kSpeechPeak) / peak;
+    for (int16_t& v : *s) v = static_cast<int16_t>(std::lround(v * gain));
 }
 
 bool Tone(std::string_view args, std::vector<int16_t>* out, std::string* error) {
@@ -196,6 +209,8 @@ bool SpeakText(const std::string& espeakVoice, int rate, const std::string& text
         espeak_Synchronize() != EE_OK) {
         return Fail(error, "espeak-ng cannot speak '" + text + "'");
     }
+    // Scaled before resampling, whose filter would clip the peaks.
+    LeaveHeadroom(&capture.samples);
     if (!Resample(capture.samples, gEspeakRate, out)) return Fail(error, "cannot resample speech");
     TrimSilence(out);
     return true;

@@ -79,6 +79,20 @@ using TextMeasure = std::function<int32_t(std::u16string_view text, int32_t narr
 int32_t NarrowToFit(std::u16string_view text, int32_t width, int32_t maxSteps, int32_t fontSize,
                     const TextMeasure& measure);
 
+// The near form's line in the band at the top: the manoeuvre's texts
+// (up to three, joined with ",", at most 128 units) and ". " with the
+// distance text (at most 20 units); the distance alone when there are no
+// texts, so that it is never lost near the turn. The narrowing makes the
+// line fit the width; a line that no narrowing fits keeps its distance
+// whole and loses the end of its texts (with an ellipsis) instead.
+struct NearBand {
+    std::u16string line;
+    int32_t narrow = 0;
+};
+std::u16string NearBandLine(const std::vector<std::u16string>& texts, std::u16string_view distance);
+NearBand FitNearBand(const std::vector<std::u16string>& texts, std::u16string_view distance, int32_t width,
+                     int32_t fontSize, const TextMeasure& measure);
+
 // A text broken into two lines for a width.
 struct TextSplit {
     std::u16string first;
