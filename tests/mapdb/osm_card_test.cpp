@@ -161,7 +161,7 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
     ASSERT_EQ(l->GetLinkCodes(rush.index(), &first), 2);
     uint16_t word = 0, code = 0;
     ASSERT_TRUE(l->GetRestrictionEntry(static_cast<uint32_t>(first), &word, &code));
-    EXPECT_EQ(code, 0x1038);  // heavy vehicles
+    EXPECT_EQ(code, 0x1028);  // trucks (mode 5) and the heavy class 3; caravans pass
     ASSERT_TRUE(l->GetRestrictionEntry(static_cast<uint32_t>(first + 1), &word, &code));
     EXPECT_EQ(code, 0x903F);  // all motor vehicles, at times
     const uint16_t expr = l->GetTableCValue(static_cast<uint16_t>(first + 1));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/route/osm_reference.h"
 #include "nav/route/route_check.h"
 #include "nav/route/route_command.h"
 #include "nav/routing/waypoint_candidates.h"
@@ -313,7 +314,8 @@ TEST(RealRoadsTest, CheckOnAndBesideNodes) {
 }
 
 // The check on the real extracts, a few dozen pairs each inside links,
-// on nodes and beside nodes.
+// on nodes and beside nodes, also against the extract's own ways: every
+// pair they connect the card connects, no shorter by far.
 class RealExtractCheck : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
@@ -321,6 +323,9 @@ TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
     ASSERT_TRUE(card.Build(test::RealExtractPath(GetParam())));
     RouteCheck check;
     ASSERT_EQ(check.Open(card.path()), "");
+    route::OsmReference osm;
+    ASSERT_EQ(osm.Open(test::RealExtractPath(GetParam())), "");
+    check.SetOsmReference(&osm);
     const struct {
         Placement at;
         const char* name;
@@ -339,6 +344,9 @@ TEST_P(RealExtractCheck, EveryPathFoundAndCloseToTheCheapest) {
         }
         EXPECT_EQ(s.illegal, 0);
         EXPECT_GE(s.within * 100, s.routed * 95);
+        EXPECT_GE(s.osmRouted * 4, run.pairs * 3);
+        EXPECT_EQ(s.osmOnly, 0);
+        EXPECT_EQ(s.overOsm, 0);
     }
 }
 

@@ -374,7 +374,10 @@ int GuideState::OnFix(MapPoint point, int32_t heading, int32_t speedMh) {
         if (NeedsUpdate()) {
             UpdateManoeuvres();
             UpdateLanes();
-        } else if (!simple_ && lanes_.link >= 0 && lanes_.link < cur) {
+        } else if (!simple_ && lanes_.link < cur && (lanes_.link >= 0 || linkChanged)) {
+            // Without lane advice the walk is taken again from each new
+            // link: from further back it may have ended at a change in the
+            // lane count before it reached the lanes of the junction.
             UpdateLanes();
         }
     } else {

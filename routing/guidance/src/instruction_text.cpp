@@ -475,7 +475,9 @@ void UpdateLanes(const GuidanceReaders& readers, const Route& route, int32_t cur
         if (roads.LoadTileForLink(link) != 0 || (roads.GetLinkAttrByte(link.index()) & kAttrSpecialArm) != 0) {
             continue;
         }
-        if (gi.LoadTile(link) != 0 || gi.SearchLinkPair(link.index()) != 1) continue;
+        // A two-way road may carry an entry per direction: take the one for
+        // the way the route drives it.
+        if (gi.LoadTile(link) != 0 || gi.SearchLinkLanes(link.word) != 1) continue;
         uint16_t dirs = 0;
         const int m = gi.GetMatchInfo(&dirs);
         if (m <= 0) continue;

@@ -48,12 +48,28 @@ void PrintHelp(FILE* out) {
         "           maxspeed of 20 km/h or less makes a street class 7. Travel\n"
         "           speeds follow from the class; posted limits (maxspeed) are\n"
         "           written to the guidance layer (see Guidance below).\n"
-        "           Also read: oneway (and implied one-way of motorways,\n"
-        "           roundabouts and junction=circular), junction=roundabout,\n"
-        "           access/motor_vehicle/motorcar\n"
-        "           (no: closed to motor vehicles; private, destination, delivery:\n"
-        "           access only), hgv=no, maxheight, maxwidth, maxlength,\n"
-        "           maxweight, maxaxleload, hazmat=no, motor_vehicle:conditional and\n"
+        "           Also read: junction=roundabout; access and one-way for each\n"
+        "           vehicle the card serves, the most specific tag that is set\n"
+        "           winning (KEY:forward or KEY:backward before KEY at each step):\n"
+        "           cars motorcar < motor_vehicle < vehicle < access; trucks hgv <\n"
+        "           motor_vehicle < vehicle < access; caravans only where both a\n"
+        "           car (as cars) and a motorhome (motorhome < motor_vehicle <\n"
+        "           vehicle < access) may drive and caravan, else trailer, does not\n"
+        "           say no. Values yes, designated, permissive, official: open; no,\n"
+        "           agricultural, forestry: closed; private, destination, delivery,\n"
+        "           customers: access only (the link is marked for all vehicles by\n"
+        "           the car's reading, else by those that may use it); others fall\n"
+        "           back on the less specific key. One-way: oneway:KEY for the keys\n"
+        "           of the vehicle's chain (motorcar, motor_vehicle, vehicle; hgv;\n"
+        "           motorhome; caravan, trailer), else oneway (yes, -1 or reverse,\n"
+        "           no; motorways, roundabouts and junction=circular one-way unless\n"
+        "           oneway=no). A link runs every way some vehicle may drive it; the\n"
+        "           link code table gives the vehicles that may drive it less their\n"
+        "           directions (kind 0) or closes it to them (kind 1), by cost mode:\n"
+        "           cars 0-2, caravans 4, trucks 5, mode 3 (a heavy class without\n"
+        "           an OSM key) only where all three may. Also maxheight, maxwidth,\n"
+        "           maxlength, maxweight, maxaxleload, hazmat=no,\n"
+        "           motor_vehicle:conditional and\n"
         "           access:conditional of the form 'no @ (Mo-Fr 07:00-19:00)', and\n"
         "           turn restrictions (no_* and only_*) with a via node; where the\n"
         "           from or to way runs on through the via node, the restriction\n"
@@ -71,7 +87,8 @@ void PrintHelp(FILE* out) {
         "           motorways, one-way trunk roads and both halves of a dual\n"
         "           carriageway; bit set B of the road network holds the same links\n"
         "           (the dual carriageways the speed-limit tables tell apart). The driving\n"
-        "           side is left-hand when --country (else --region) is one of gb,\n"
+        "           side is left-hand when --country (else --region, else the\n"
+        "           extract's country) is one of gb,\n"
         "           uk, ie, im, je, gg, mt, cy, au, nz, jp, in, za, hk, mo, sg, my,\n"
         "           th, id; right-hand otherwise.\n"
         "\n"
@@ -134,8 +151,14 @@ void PrintHelp(FILE* out) {
         "           turn:lanes and lanes (:forward, :backward on two-way roads), arrow\n"
         "           slots through 0, left 1, right 2, slight_left 3, slight_right 4,\n"
         "           sharp_left 5, reverse 6, sharp_right 7, lane values 0, the lanes\n"
-        "           leading onto the way's next link or, at its end, onto the arm\n"
-        "           that fits each arrow; signposts where a way begins (junction:ref,\n"
+        "           leading onto the way's next link or, at its end, onto the arms\n"
+        "           of the next junction that offers a choice (over up to 1 km of\n"
+        "           links that only go on): each arrow onto the arm on its side of\n"
+        "           the road straight on nearest its turn, unmarked lanes (none,\n"
+        "           empty, merge_to_*) straight on and, as the outer lane, onto\n"
+        "           arms no arrow shows, an arrow with no arm on its side onto the\n"
+        "           arm nearest it; lanes without arrows onto every arm;\n"
+        "           signposts where a way begins (junction:ref,\n"
         "           else on a ramp the ref of the motorway_junction node it leaves;\n"
         "           destination:ref, destination, destination:ref:to; each\n"
         "           destination:symbol airport, ferry or centre adds its word, which\n"
@@ -167,15 +190,28 @@ void PrintHelp(FILE* out) {
     std::fputs(nav::cardbuilder::DisplayTypeTables().c_str(), out);
     std::fputs(
         "\n"
-        "  --region=R   two-letter region of the map and the .inf files (eu).\n"
+        "  --region=R   two-letter region of the map and the .inf files; the\n"
+        "               application starts in miles and yards for gb and eu, in\n"
+        "               miles and feet for na, metric otherwise. Without it the\n"
+        "               region is the extract's country: the ISO3166-1 code of the\n"
+        "               admin_level=2 boundary that holds most of its roads, else the\n"
+        "               country its places, areas and addresses name most often\n"
+        "               (country_code, is_in:country_code, ISO3166-2, addr:country),\n"
+        "               else --country; na for the United States. Where none tells,\n"
+        "               the map is metric (region xx) and its zone and .inf files\n"
+        "               keep eu.\n"
         "  --country=CC country of places outside every country boundary\n"
-        "               (default: the region when it names a country).\n"
+        "               (default: the region when it names a country, else the\n"
+        "               extract's country).\n"
         "  --version=V  'version' line of the .inf files (1).\n"
-        "  --zone=Z     the map's time zone: 'auto' (from the region: gb, ie, pt\n"
-        "               UTC; fi, ee, lv, lt, ro, bg, gr, ua, cy, md UTC+2; us, na, ca\n"
-        "               by longitude with US daylight saving; other regions UTC+1;\n"
-        "               all with EU daylight saving unless said), or MINUTES[,eu|us|none]\n"
-        "               east of UTC with a daylight-saving rule (default eu).\n"
+        "  --zone=Z     the map's time zone: 'auto' (from the region, given or\n"
+        "               found: gb, ie, pt UTC; fi, ee, lv, lt, ro, bg, gr, ua, cy, md\n"
+        "               UTC+2; us, na, ca by longitude with US daylight saving; eu\n"
+        "               and the other countries of Central European Time UTC+1; all\n"
+        "               with EU daylight saving unless said; any other region, and\n"
+        "               xx, by longitude without daylight saving), or\n"
+        "               MINUTES[,eu|us|none] east of UTC with a daylight-saving rule\n"
+        "               (default eu).\n"
         "  --quiet      no progress line.\n"
         "  --junction-screen=WxH  size of the pictures in tavrin/app/junction\n"
         "               (480x272; 320x240 for the smallest screens).\n"
@@ -431,6 +467,7 @@ bool ParseZone(const std::string& z, nav::cardbuilder::OsmCardOptions* o) {
 
 int BuildFromOsm(int argc, char** argv) {
     nav::cardbuilder::OsmCardOptions options;
+    options.region.clear();  // the extract's country unless --region says
     std::string input, cardDir;
     std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
@@ -536,6 +573,11 @@ int BuildFromOsm(int argc, char** argv) {
                      stats.restrictionsApplied,
                      stats.restrictionsSkipped, stats.zoneOffsetMinutes, kDst[static_cast<int>(stats.dst)],
                      stats.armsCut ? "; some nodes had more than 14 arms" : "");
+        if (options.region.empty()) {
+            std::fprintf(stderr, "mkcard: region %s (%s)\n", stats.region.c_str(),
+                         stats.detectedCountry.empty() ? "the extract names no country"
+                                                       : ("country " + stats.detectedCountry).c_str());
+        }
         std::fprintf(stderr,
                      "mkcard: text layers: %zu names, %zu places (%zu boundaries skipped), %zu signposts, "
                      "%zu lane entries, %zu forks, %zu TMC locations; %zu characters stored as '?'\n",

@@ -1,6 +1,7 @@
 #include "nav/cardbuilder/osm_card.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <system_error>
 
@@ -27,6 +28,17 @@ bool OneOf(const std::string& v, std::initializer_list<const char*> list) {
         if (v == s) return true;
     }
     return false;
+}
+
+// The options with a region: the asked one, else the extract's country's
+// (which *country receives, "" when the extract does not tell).
+OsmCardOptions ResolveRegion(const OsmCardOptions& asked, const OsmRoadSet& roads, const OsmPlaceSet* places,
+                             std::string* country) {
+    country->clear();
+    if (!asked.region.empty()) return asked;
+    if (places) *country = ExtractCountry(*places, roads);
+    if (country->empty()) *country = asked.country;
+    return CardRegionOf(asked, *country);
 }
 
 }  // namespace
@@ -57,6 +69,22 @@ MapHeaderFields RoadMapHeader(int offset, DstRule dst) {
     return h;
 }
 
+OsmCardOptions CardRegionOf(const OsmCardOptions& options, const std::string& country) {
+    OsmCardOptions o = options;
+    if (!o.region.empty()) return o;
+    if (country.empty()) {
+        o.region = "eu";
+        o.headerRegion = "xx";
+        return o;
+    }
+    std::string code = country;
+    for (char& ch : code) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    o.region = code == "us" ? "na" : code == "uk" ? "gb" : code;
+    o.headerRegion.clear();
+    if (o.country.empty()) o.country = code;
+    return o;
+}
+
 void ChooseZone(const OsmCardOptions& o, int32_t centreLon, int* offset, DstRule* dst) {
     if (!o.autoZone) {
         *offset = o.zoneOffsetMinutes;
@@ -73,21 +101,25 @@ void ChooseZone(const OsmCardOptions& o, int32_t centreLon, int* offset, DstRule
     } else if (OneOf(r, {"us", "na", "ca"})) {
         *offset = static_cast<int>(std::lround(centreLon * 1e-5 / 15.0)) * 60;
         *dst = DstRule::kUs;
-    } else if (r.size() == 2 && r != "xx") {
+    } else if (OneOf(r, {"eu", "ad", "al", "at", "ba", "be", "ch", "cz", "de", "dk", "es", "fr", "gi", "hr",
+                         "hu", "it", "li", "lu", "mc", "me", "mk", "mt", "nl", "no", "pl", "rs", "se", "si",
+                         "sk", "sm", "va", "xk"})) {
         *offset = 60;  // Central European countries and "eu"
         *dst = DstRule::kEu;
     } else {
+        // Elsewhere (and for "xx", no country) the hour of the longitude.
         *offset = static_cast<int>(std::lround(centreLon * 1e-5 / 15.0)) * 60;
         *dst = DstRule::kNone;
     }
 }
 
-bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
+bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::unique_ptr<RoadMapWriter>* out,
                   OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places,
                   const OsmDisplaySet* display) {
     OsmBuildStats local;
     if (!stats) stats = &local;
     *stats = {};
+    const OsmCardOptions options = ResolveRegion(asked, roads, places, &stats->detectedCountry);
     stats->roads = roads.roads.size();
     // The origin sits on a tile corner below and left of every road, so
     // that tile columns and rows start at 0.
@@ -111,7 +143,8 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
     stats->zoneOffsetMinutes = offset;
     stats->dst = dst;
     ContainerOptions c;
-    c.regionCode = options.region;
+    c.regionCode = options.headerRegion.empty() ? options.region : options.headerRegion;
+    stats->region = c.regionCode;
     c.editionTag = "OSM1";
     c.originLon = originLon;
     c.originLat = originLat;
@@ -164,8 +197,11 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     OsmDisplaySet display;
     if (options.progress) options.progress("display", 0, 0);
     if (!ReadOsmDisplay(input, &display, error)) return false;
+    std::string country;
+    const OsmCardOptions o = ResolveRegion(options, roads, &places, &country);
     std::unique_ptr<RoadMapWriter> writer;
-    if (!BuildRoadMap(roads, options, &writer, stats, error, &places, &display)) return false;
+    if (!BuildRoadMap(roads, o, &writer, stats, error, &places, &display)) return false;
+    if (stats) stats->detectedCountry = country;
     const std::filesystem::path db = cardDir / "tavrin" / "db";
     std::error_code ec;
     std::filesystem::create_directories(db, ec);
@@ -176,8 +212,8 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     if (options.progress) options.progress("writing", 0, 0);
     if (!writer->WriteFile(db / "navimap.zfs", error)) return false;
     LayoutOptions layout;
-    layout.version = options.version;
-    layout.region = options.region;
+    layout.version = o.version;
+    layout.region = o.region;
     return LayoutCard(cardDir, layout, error);
 }
 

@@ -157,9 +157,15 @@ std::string FormatLinkDump(const LinkDump& d) {
     limits("start to end", d.restrictionsForward);
     limits("end to start", d.restrictionsBackward);
     for (const auto& c : d.codes) {
-        std::snprintf(buf, sizeof buf, "  access      kind %u, vehicles 0x%02X%s", (c.code >> 12) & 7, c.code & 0xFF,
-                      (c.code & 0x38) == 0x38 && (c.code & 7) == 0 ? " (heavy vehicles)" : "");
+        std::snprintf(buf, sizeof buf, "  access      kind %u, vehicles 0x%02X", (c.code >> 12) & 7, c.code & 0xFF);
         s += buf;
+        // The cost modes the card builder writes for its vehicles.
+        std::string who;
+        if ((c.code & 0x07) == 0x07) who += ", cars";
+        if (c.code & 0x10) who += ", caravans";
+        if (c.code & 0x20) who += ", trucks";
+        if (!who.empty()) s += " (" + who.substr(2) + ")";
+        if (((c.code >> 12) & 7) == 0) s += ", may drive " + Dir(c.linkWord & 0xC000);
         if (c.timeExpression >= 0) s += ", at times (expression " + std::to_string(c.timeExpression) + ")";
         s += "\n";
     }

@@ -18,6 +18,7 @@
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_search.h"
+#include "nav/route/osm_reference.h"
 
 namespace nav::route {
 
@@ -86,6 +87,7 @@ struct RouteCheck::Impl {
     // node.
     std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> nodeEnds;
     WaypointSnapOptions snap;
+    const OsmReference* osm = nullptr;
     // Search tables of Reference, kept between pairs.
     mutable std::vector<uint64_t> dist;
     mutable std::vector<uint32_t> parent;
@@ -302,7 +304,7 @@ struct RouteCheck::Impl {
     // A lower bound of the cost from the end of a state to the target link:
     // the straight line to the link, less its length, at the cheapest cost
     // per metre of the map (a tenth off for the rounding of positions).
-    uint64_t Estimate(uint32_t s, const std::vector<const Link*>& targets) const {
+    uint64_t Estimate(uint32_t s, const std::vector<const Link*>& targets, bool byLength) const {
         const Link& l = links[s / 2];
         const bool back = (s & 1) != 0;
         double d = -1;
@@ -311,10 +313,19 @@ struct RouteCheck::Impl {
                              target->length - 2;
             d = d < 0 ? t : std::min(d, t);
         }
-        return d > 0 ? static_cast<uint64_t>(d * 0.9 * static_cast<double>(cheapestPerMetre)) : 0;
+        return d > 0 ? static_cast<uint64_t>(d * 0.9 * static_cast<double>(byLength ? 1 : cheapestPerMetre)) : 0;
     }
 
-    bool Reference(const RoadPoint& from, const RoadPoint& to, uint64_t* cost, std::vector<LinkRef>* path) const {
+    // The cheapest path by the search's cost, or with byLength the shortest
+    // by the card's link lengths (every rule of the card kept, no costs).
+    bool Reference(const RoadPoint& from, const RoadPoint& to, uint64_t* cost, std::vector<LinkRef>* path,
+                   bool byLength = false) const {
+        auto enter = [&](uint32_t state, uint32_t metres, int zone, int* next) -> uint64_t {
+            if (!byLength) return Enter(state, metres, zone, next);
+            *next = 0;
+            return metres;
+        };
+        auto turnCost = [&](uint32_t state, uint8_t code) -> uint64_t { return byLength ? 0 : TurnCost(state, code); };
         const auto starts = Ends(from, true, true);
         const auto targets = Ends(to, false, true);
         const size_t n = 2 * links.size() * kZones;
@@ -343,11 +354,11 @@ struct RouteCheck::Impl {
             if (dist[k] == kNone) touched.push_back(k);
             dist[k] = g;
             parent[k] = from;
-            q.push({g + Estimate(k / kZones, targetLinks), g, k});
+            q.push({g + Estimate(k / kZones, targetLinks, byLength), g, k});
         };
         for (auto [s, metres] : starts) {
             int z = 0;
-            const uint64_t c = Enter(s, metres, 0, &z);
+            const uint64_t c = enter(s, metres, 0, &z);
             reach(s * kZones + static_cast<uint32_t>(z), c, UINT32_MAX);
         }
         uint64_t best = kNone;
@@ -366,11 +377,11 @@ struct RouteCheck::Impl {
                 const Edge& edge = edges[e];
                 const Link& next = links[edge.state / 2];
                 if (!next.allowed[edge.state & 1]) continue;
-                const uint64_t turn = TurnCost(s, edge.code);
+                const uint64_t turn = turnCost(s, edge.code);
                 for (auto [t, metres] : targets) {
                     if (t != edge.state) continue;
                     int z = 0;
-                    const uint64_t c = d + turn + Enter(t, metres, zone, &z);
+                    const uint64_t c = d + turn + enter(t, metres, zone, &z);
                     if (c < best) {
                         best = c;
                         bestFrom = k;
@@ -378,7 +389,7 @@ struct RouteCheck::Impl {
                     }
                 }
                 int z = 0;
-                const uint64_t c = d + turn + Enter(edge.state, next.length, zone, &z);
+                const uint64_t c = d + turn + enter(edge.state, next.length, zone, &z);
                 reach(edge.state * kZones + static_cast<uint32_t>(z), c, k);
             }
         }
@@ -598,12 +609,27 @@ CheckPair RouteCheck::RunPair(const RoadPoint& fromAll, const RoadPoint& toAll) 
         r.legal = m.CostOfPath(from, to, route->links, &r.routeCost);
         if (r.legal && r.referenceFound && r.referenceCost > 0)
             r.ratio = static_cast<double>(r.routeCost) / static_cast<double>(r.referenceCost);
+        for (const RouteInstruction& in : route->instructions) r.routeMetres += in.length;
     }
     FreeRoute(route);
+    if (m.osm) {
+        // The search weighs roads by their class, so its route may rightly
+        // be longer than the shortest path; what the extract's ways tell
+        // is whether the card kept them: its own shortest path must come
+        // close to theirs. Metres on the card are whole, and a path of a
+        // few metres is no measure of a detour.
+        r.osmChecked = true;
+        r.osmFound = m.osm->Shortest(from.where, to.where, &r.osmMetres);
+        uint64_t metres = 0;
+        if (m.Reference(from, to, &metres, nullptr, true)) r.cardMetres = static_cast<uint32_t>(metres);
+        if (r.osmFound && r.referenceFound) r.osmRatio = r.cardMetres / std::max(r.osmMetres, 10.0);
+    }
     return r;
 }
 
 void RouteCheck::SetSnapOptions(const WaypointSnapOptions& options) { impl_->snap = options; }
+
+void RouteCheck::SetOsmReference(const OsmReference* osm) { impl_->osm = osm; }
 
 std::vector<std::pair<RoadPoint, RoadPoint>> RouteCheck::DrawPairs(int n, uint32_t seed, Placement placement) {
     Impl& m = *impl_;
@@ -687,6 +713,13 @@ RouteCheckSummary RouteCheck::Run(int n, uint32_t seed, Placement placement) {
             if (r.ratio <= kCheckRatio) ++s.within;
             s.worstRatio = std::max(s.worstRatio, r.ratio);
         }
+        if (r.osmChecked) {
+            s.osm = true;
+            if (r.osmFound) ++s.osmRouted;
+            if (r.osmFound && (r.status != 0 || !r.referenceFound)) ++s.osmOnly;
+            if (r.osmRatio > kCheckRatio) ++s.overOsm;
+            s.worstOsmRatio = std::max(s.worstOsmRatio, r.osmRatio);
+        }
         s.details.push_back(r);
     }
     return s;
@@ -696,22 +729,46 @@ std::string FormatCheckSummary(const RouteCheckSummary& s) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "pairs=%d routed=%d reference_routed=%d within_%.2f=%d worst_ratio=%.3f illegal=%d",
                   s.pairs, s.routed, s.referenceRouted, kCheckRatio, s.within, s.worstRatio, s.illegal);
+    std::string out = buf;
+    if (s.osm) {
+        std::snprintf(buf, sizeof buf, " osm_routed=%d osm_only=%d over_osm_%.2f=%d worst_osm_ratio=%.3f", s.osmRouted,
+                      s.osmOnly, kCheckRatio, s.overOsm, s.worstOsmRatio);
+        out += buf;
+    }
+    return out;
+}
+
+namespace {
+
+std::string OsmNote(const CheckPair& p) {
+    if (!p.osmChecked) return {};
+    char buf[96];
+    if (!p.osmFound) return " osm=no";
+    std::snprintf(buf, sizeof buf, " osm_m=%.0f card_m=%u route_m=%u osm_ratio=%.3f", p.osmMetres, p.cardMetres,
+                  p.routeMetres, p.osmRatio);
     return buf;
 }
+
+}  // namespace
 
 void PrintCheckMisses(const RouteCheckSummary& s, FILE* out) {
     for (size_t i = 0; i < s.details.size(); ++i) {
         const CheckPair& p = s.details[i];
         const bool routed = p.status == 0;
-        if (routed == p.referenceFound && (!routed || (p.legal && p.ratio <= kCheckRatio))) continue;
+        // A route the extract's ways do not give is shown too: the card
+        // may allow what they do not (a U-turn on the road), or the
+        // extract's point may lie nearer another way.
+        const bool osmMiss = p.osmChecked && (p.osmFound != (routed && p.referenceFound) || p.osmRatio > kCheckRatio);
+        if (!osmMiss && routed == p.referenceFound && (!routed || (p.legal && p.ratio <= kCheckRatio))) continue;
         std::fprintf(out,
                      "pair %zu: %.6f,%.6f (link %d,%d,%d at %d%%) -> %.6f,%.6f (link %d,%d,%d at %d%%): "
-                     "status=%d reference=%s cost=%llu route_cost=%llu%s ratio=%.3f levels %s\n",
+                     "status=%d reference=%s cost=%llu route_cost=%llu%s ratio=%.3f levels %s%s\n",
                      i, p.from.where.lat, p.from.where.lon, p.from.link.column, p.from.link.row,
                      p.from.link.index(), p.from.percent, p.to.where.lat, p.to.where.lon, p.to.link.column,
                      p.to.link.row, p.to.link.index(), p.to.percent, p.status, p.referenceFound ? "yes" : "no",
                      static_cast<unsigned long long>(p.referenceCost), static_cast<unsigned long long>(p.routeCost),
-                     routed && !p.legal ? " (breaks a rule)" : "", p.ratio, p.referenceLevels.c_str());
+                     routed && !p.legal ? " (breaks a rule)" : "", p.ratio, p.referenceLevels.c_str(),
+                     OsmNote(p).c_str());
     }
 }
 

@@ -14,16 +14,25 @@
 // km/h throughout), the first fix at --start (default 2026-06-14T08:00:00Z,
 // so that runs repeat).
 //
-// route --check CARD N SEED [--at link|node|near] [--verbose]
+// route --check CARD N SEED [--at link|node|near] [--osm FILE] [--verbose]
 //
 // Routes N random pairs of road points by the search and by an exact
 // reference over the card's whole road graph (points inside links, or
 // exactly on nodes where links meet, or a few metres beside them, snapped
 // as the route command snaps) and prints
 //   pairs= routed= reference_routed= within_1.35= worst_ratio= illegal=
+// With --osm FILE (the extract the card was built from) each pair is also
+// routed over the extract's own ways, shortest by length, and the line
+// goes on with
+//   osm_routed= osm_only= over_osm_1.35= worst_osm_ratio=
+// osm_only counting the pairs the extract connects and the card does not,
+// over_osm those whose shortest path over the card (its every rule kept)
+// is longer than 1.35 x the extract's: a way or a turn the card lost. (The
+// route itself is not held to the shortest path: the search weighs the
+// roads by their class.)
 // (--verbose: also every pair that missed). Exit 0 when every pair with a
-// path got a route, none broke a rule, and at least 95 % of the routes
-// lie within 1.35 x the reference cost.
+// path got a route, none broke a rule, at least 95 % of the routes lie
+// within 1.35 x the reference cost, and with --osm both counts are 0.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +43,7 @@
 #include "nav/drivesim/drive.h"
 #include "nav/route/route_check.h"
 #include "nav/route/route_command.h"
+#include "nav/route/osm_reference.h"
 
 namespace {
 
@@ -50,9 +60,14 @@ int Usage() {
         "  --nmea    writes a 1 Hz GGA + RMC drive along the route at its road speeds\n"
         "            (--kmh N: at N km/h), the first fix at --start (UTC; default\n"
         "            2026-06-14T08:00:00Z)\n"
-        "       route --check CARD N SEED [--at link|node|near] [--verbose]\n"
+        "       route --check CARD N SEED [--at link|node|near] [--osm FILE] [--verbose]\n"
         "  routes N random pairs by the search and by an exact reference; the\n"
-        "  points lie inside links, on nodes or a few metres from nodes\n",
+        "  points lie inside links, on nodes or a few metres from nodes\n"
+        "  --osm     also routes them over the ways of FILE, the OpenStreetMap\n"
+        "            extract the card was built from (shortest by length), and\n"
+        "            counts the pairs it connects and the card does not\n"
+        "            (osm_only=) and those whose shortest path over the card is\n"
+        "            over 1.35 x its own (over_osm_1.35=)\n",
         stderr);
     return 2;
 }
@@ -127,12 +142,15 @@ std::string WriteDrive(nav::route::RouteCommand& cmd, const nav::route::RouteSum
 
 int Check(int argc, char** argv) {
     bool verbose = false;
+    std::string osmFile;
     nav::route::Placement placement = nav::route::Placement::kOnLink;
     std::vector<std::string> args;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--verbose") {
             verbose = true;
+        } else if (a == "--osm" && i + 1 < argc) {
+            osmFile = argv[++i];
         } else if (a == "--at" && i + 1 < argc) {
             const std::string at = argv[++i];
             if (at == "link") placement = nav::route::Placement::kOnLink;
@@ -157,10 +175,20 @@ int Check(int argc, char** argv) {
         std::fprintf(stderr, "route: %s\n", error.c_str());
         return 1;
     }
+    nav::route::OsmReference osm;
+    if (!osmFile.empty()) {
+        const std::string osmError = osm.Open(osmFile);
+        if (!osmError.empty()) {
+            std::fprintf(stderr, "route: %s\n", osmError.c_str());
+            return 1;
+        }
+        check.SetOsmReference(&osm);
+    }
     const nav::route::RouteCheckSummary s = check.Run(static_cast<int>(n), static_cast<uint32_t>(seed), placement);
     if (verbose) nav::route::PrintCheckMisses(s, stdout);
     std::printf("%s\n", nav::route::FormatCheckSummary(s).c_str());
-    const bool ok = s.routed == s.referenceRouted && s.illegal == 0 && s.within * 100 >= s.routed * 95;
+    const bool ok = s.routed == s.referenceRouted && s.illegal == 0 && s.within * 100 >= s.routed * 95 &&
+                    s.osmOnly == 0 && s.overOsm == 0;
     return ok ? 0 : 3;
 }
 

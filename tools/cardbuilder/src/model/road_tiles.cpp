@@ -51,6 +51,55 @@ uint8_t Sector(double angle) {
 
 uint32_t LimitCode(uint32_t kind, uint32_t value) { return kind | 0x40 | (value << 16); }
 
+// The vehicle mask of a link-code entry has a bit per route cost mode:
+// cars search in modes 0 to 2 (1 is the relaxed second pass), caravans in
+// 4 and trucks in 5. Mode 3, a heavy class that OSM has no key for, may go
+// only where every vehicle may.
+struct ModeGroup {
+    uint16_t mask;
+    uint8_t dirs;  // kAlongWay, kAgainstWay
+};
+
+uint16_t DirWord(uint8_t dirs) {
+    return static_cast<uint16_t>(((dirs & kAlongWay) ? 0x8000 : 0) | ((dirs & kAgainstWay) ? 0x4000 : 0));
+}
+
+// Entries for the vehicles that may drive the link in fewer directions
+// than the link allows: kind 0 with the directions they may drive, then
+// kind 1 for those that may not drive it at all (the search reads a
+// link's entries in kind order).
+void AddVehicleCodes(const OsmRoad& r, uint16_t idx, std::vector<std::pair<uint16_t, uint16_t>>* codes,
+                     std::vector<uint16_t>* codeTimes) {
+    const uint8_t link = static_cast<uint8_t>((r.forward ? kAlongWay : 0) | (r.backward ? kAgainstWay : 0));
+    const uint8_t car = r.vehicleDirs[kRoadCar];
+    const uint8_t caravan = r.vehicleDirs[kRoadCaravan];
+    const uint8_t truck = r.vehicleDirs[kRoadTruck];
+    const ModeGroup groups[] = {{0x07, car}, {0x08, static_cast<uint8_t>(car & caravan & truck)}, {0x10, caravan},
+                                {0x20, truck}};
+    uint16_t closed = 0;
+    std::vector<ModeGroup> fewer;
+    for (const ModeGroup& g : groups) {
+        if (g.dirs == 0) {
+            closed |= g.mask;
+        } else if (g.dirs != link) {
+            auto same = std::find_if(fewer.begin(), fewer.end(), [&](const ModeGroup& f) { return f.dirs == g.dirs; });
+            if (same != fewer.end()) {
+                same->mask |= g.mask;
+            } else {
+                fewer.push_back(g);
+            }
+        }
+    }
+    for (const ModeGroup& f : fewer) {
+        codes->push_back({static_cast<uint16_t>(idx | DirWord(f.dirs)), f.mask});
+        codeTimes->push_back(0xFFFF);
+    }
+    if (closed != 0) {
+        codes->push_back({static_cast<uint16_t>(idx | 0xC000), static_cast<uint16_t>(0x1000 | closed)});
+        codeTimes->push_back(0xFFFF);
+    }
+}
+
 }  // namespace
 
 bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings,
@@ -246,14 +295,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                     if (found == limitSets.end()) limitSets.push_back(recs);
                     limitEntries.push_back({idx, set});
                 }
-                if (r.noMotor) {
-                    codes.push_back({static_cast<uint16_t>(idx | 0xC000), 0x1000 | 0x3F});
-                    codeTimes.push_back(0xFFFF);
-                }
-                if (r.limits.hgvBanned) {
-                    codes.push_back({static_cast<uint16_t>(idx | 0xC000), 0x1000 | 0x38});
-                    codeTimes.push_back(0xFFFF);
-                }
+                AddVehicleCodes(r, idx, &codes, &codeTimes);
                 if (!r.motorBan.empty()) {
                     const uint16_t expr = static_cast<uint16_t>(time.words.size());
                     for (size_t w = 0; w < r.motorBan.size(); ++w) {

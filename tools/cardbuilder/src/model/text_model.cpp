@@ -573,9 +573,13 @@ bool RoadGraph::Leaves(const Arm& a) const {
     return a.atStart ? r.forward : r.backward;
 }
 
-int RoadGraph::Sector(int arrivingPiece, bool arrivingForward, const Arm& out) const {
+double RoadGraph::TurnAngleTo(int arrivingPiece, bool arrivingForward, const Arm& out) const {
     const Piece& in = pieces_[static_cast<size_t>(arrivingPiece)];
-    const double angle = TurnAngle(ArmBearing(in, !arrivingForward, originLat_), out.bearing);
+    return TurnAngle(ArmBearing(in, !arrivingForward, originLat_), out.bearing);
+}
+
+int RoadGraph::Sector(int arrivingPiece, bool arrivingForward, const Arm& out) const {
+    const double angle = TurnAngleTo(arrivingPiece, arrivingForward, out);
     const double a = std::fabs(angle);
     if (a <= 20) return 4;
     const bool left = angle < 0;

@@ -156,6 +156,8 @@ public:
     // Turn sector 1..7 (4 straight on, 1 sharp left) from arriving along
     // piece p (ending at the node when forward) into arm out.
     int Sector(int arrivingPiece, bool arrivingForward, const Arm& out) const;
+    // The same turn in degrees (-180 .. 180, negative to the left).
+    double TurnAngleTo(int arrivingPiece, bool arrivingForward, const Arm& out) const;
     const OsmRoad& RoadOf(int piece) const { return roads_.roads[static_cast<size_t>(pieces_[static_cast<size_t>(piece)].road)]; }
     const std::vector<Piece>& pieces() const { return pieces_; }
 

@@ -113,6 +113,8 @@ void TextLayers::BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* w
             const int lcd = CodeOf(f, "LocationCode");
             if (lcd < 0) continue;
             TableBuild& tb = tables[code];
+            // A way cut by the extract's edge is several roads: one linear.
+            if (tb.linearOfWay.count(r.wayId)) continue;
             uint16_t number = 0xFFFF;
             const auto refs = SplitList(TagValue(r.tags, "ref"));
             if (!refs.empty()) {

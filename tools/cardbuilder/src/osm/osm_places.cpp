@@ -15,10 +15,13 @@
 #include <osmium/relations/relations_manager.hpp>
 #include <osmium/visitor.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <set>
 
 #include "osm/osm_text_tags.h"
@@ -45,6 +48,23 @@ bool IsTmcTagged(const osmium::TagList& tags) {
     return false;
 }
 
+// A two-letter country code as lower case, "" when the text is none.
+std::string CountryCode(const char* v) {
+    if (v == nullptr) return "";
+    const std::string t = Trim(v);
+    if (t.size() != 2 || !std::isalpha(static_cast<unsigned char>(t[0])) ||
+        !std::isalpha(static_cast<unsigned char>(t[1]))) {
+        return "";
+    }
+    std::string lower = t;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "uk" ? "gb" : lower;
+}
+
+void Mention(std::map<std::string, size_t>* mentions, const std::string& code) {
+    if (!code.empty()) ++(*mentions)[code];
+}
+
 OsmRing Ring(const osmium::NodeRefList& ring) {
     OsmRing r;
     for (const auto& n : ring) {
@@ -60,7 +80,10 @@ public:
     void node(const osmium::Node& n) {
         if (!n.location().valid()) return;
         const char* place = n.tags().get_value_by_key("place");
+        Mention(&out_->countryMentions, CountryCode(n.tags().get_value_by_key("addr:country")));
         if (place) {
+            const char* code = n.tags().get_value_by_key("country_code");
+            Mention(&out_->countryMentions, CountryCode(code ? code : n.tags().get_value_by_key("is_in:country_code")));
             OsmPlaceNode p;
             p.id = n.id();
             p.lon = Units(n.location().lon());
@@ -77,6 +100,31 @@ public:
             t.tags = KeepTextTags(n.tags());
             out_->tmcNodes.push_back(std::move(t));
         }
+    }
+
+    void way(const osmium::Way& w) {
+        Mention(&out_->countryMentions, CountryCode(w.tags().get_value_by_key("addr:country")));
+        auto it = boundaryWays_.find(w.id());
+        if (it != boundaryWays_.end()) {
+            for (size_t b : it->second) ++out_->countryBoundaries[b].present;
+        }
+    }
+
+    // The member ways of the country boundaries, read before the ways.
+    void CountryRelation(const osmium::Relation& r) {
+        if (AdminLevel(r.tags()) != 2) return;
+        std::string code = CountryCode(r.tags().get_value_by_key("ISO3166-1:alpha2"));
+        if (code.empty()) code = CountryCode(r.tags().get_value_by_key("ISO3166-1"));
+        if (code.empty()) return;
+        OsmPlaceSet::CountryBoundary b;
+        b.code = code;
+        std::set<int64_t> seen;
+        for (const auto& m : r.members()) {
+            if (m.type() != osmium::item_type::way || !seen.insert(m.ref()).second) continue;
+            boundaryWays_[m.ref()].push_back(out_->countryBoundaries.size());
+            ++b.ways;
+        }
+        if (b.ways > 0) out_->countryBoundaries.push_back(std::move(b));
     }
 
     void relation(const osmium::Relation& r) {
@@ -109,6 +157,13 @@ public:
             return;
         }
         if (!a.from_way()) assembled_.insert(area.id);
+        if (level != 2) {
+            // "LI-05": the country of a region or district.
+            const char* sub = a.tags().get_value_by_key("ISO3166-2");
+            if (sub && std::strlen(sub) > 3 && sub[2] == '-') {
+                Mention(&out_->countryMentions, CountryCode(std::string(sub, 2).c_str()));
+            }
+        }
         out_->areas.push_back(std::move(area));
     }
 
@@ -121,6 +176,7 @@ public:
 
 private:
     OsmPlaceSet* out_;
+    std::map<int64_t, std::vector<size_t>> boundaryWays_;
     std::set<int64_t> relations_;
     std::set<int64_t> assembled_;
 };
@@ -135,6 +191,105 @@ const std::string& TagValue(const TagList& tags, const std::string& key) {
     return kEmpty;
 }
 
+namespace {
+
+bool InOsmRing(const OsmRing& r, int32_t x, int32_t y) {
+    bool in = false;
+    const auto& p = r.points;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+        const double xi = p[i].first, yi = p[i].second, xj = p[j].first, yj = p[j].second;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+struct CountryShape {
+    std::string code;
+    const OsmArea* area = nullptr;
+    int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+    bool Holds(int32_t x, int32_t y) const {
+        if (x < minLon || x > maxLon || y < minLat || y > maxLat) return false;
+        for (const OsmPolygon& poly : area->polygons) {
+            if (!InOsmRing(poly.outer, x, y)) continue;
+            bool hole = false;
+            for (const OsmRing& in : poly.inners) hole = hole || InOsmRing(in, x, y);
+            if (!hole) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads) {
+    std::vector<CountryShape> shapes;
+    for (const OsmArea& a : places.areas) {
+        if (a.adminLevel != 2) continue;
+        std::string code = CountryCode(TagValue(a.tags, "ISO3166-1:alpha2").c_str());
+        if (code.empty()) code = CountryCode(TagValue(a.tags, "ISO3166-1").c_str());
+        if (code.empty()) continue;
+        CountryShape s;
+        s.code = code;
+        s.area = &a;
+        bool first = true;
+        for (const OsmPolygon& poly : a.polygons) {
+            for (const auto& [x, y] : poly.outer.points) {
+                if (first) {
+                    s.minLon = s.maxLon = x;
+                    s.minLat = s.maxLat = y;
+                    first = false;
+                }
+                s.minLon = std::min(s.minLon, x);
+                s.maxLon = std::max(s.maxLon, x);
+                s.minLat = std::min(s.minLat, y);
+                s.maxLat = std::max(s.maxLat, y);
+            }
+        }
+        if (!first) shapes.push_back(std::move(s));
+    }
+    // An extract cut around a country holds pieces of its neighbours' roads
+    // (and sometimes their boundaries): the country is where most roads are.
+    std::map<std::string, size_t> roadsIn;
+    if (!shapes.empty()) {
+        constexpr size_t kSamples = 4000;
+        const size_t step = std::max<size_t>(1, roads.roads.size() / kSamples);
+        for (size_t k = 0; k < roads.roads.size(); k += step) {
+            const auto& coords = roads.roads[k].coords;
+            if (coords.empty()) continue;
+            const auto [x, y] = coords[coords.size() / 2];
+            for (const CountryShape& s : shapes) {
+                if (s.Holds(x, y)) {
+                    ++roadsIn[s.code];
+                    break;
+                }
+            }
+        }
+    }
+    auto most = [](const std::map<std::string, size_t>& votes) {
+        std::string best;
+        size_t n = 0;
+        for (const auto& [code, count] : votes) {
+            if (count > n) {
+                best = code;
+                n = count;
+            }
+        }
+        return best;
+    };
+    if (!roadsIn.empty()) return most(roadsIn);
+    std::string cut;
+    double share = 0.5;
+    for (const OsmPlaceSet::CountryBoundary& b : places.countryBoundaries) {
+        const double s = static_cast<double>(b.present) / static_cast<double>(b.ways);
+        if (s >= share) {
+            cut = b.code;
+            share = s;
+        }
+    }
+    if (!cut.empty()) return cut;
+    return most(places.countryMentions);
+}
+
 bool ReadOsmPlaces(const std::string& path, OsmPlaceSet* out, std::string* error) {
     *out = {};
     try {
@@ -147,13 +302,21 @@ bool ReadOsmPlaces(const std::string& path, OsmPlaceSet* out, std::string* error
         osmium::area::MultipolygonManager<osmium::area::Assembler> areas{config, filter};
         osmium::relations::read_relations(file, areas);
 
+        PlaceHandler handler(out);
+        {
+            osmium::io::Reader relations(file, osmium::osm_entity_bits::relation);
+            while (osmium::memory::Buffer buffer = relations.read()) {
+                for (const osmium::Relation& r : buffer.select<osmium::Relation>()) handler.CountryRelation(r);
+            }
+            relations.close();
+        }
+
         osmium::io::Reader reader(file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way |
                                             osmium::osm_entity_bits::relation);
         using Index = osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>;
         Index index;
         osmium::handler::NodeLocationsForWays<Index> locations(index);
         locations.ignore_errors();
-        PlaceHandler handler(out);
         osmium::apply(reader, locations, handler, areas.handler([&handler](osmium::memory::Buffer&& buffer) {
                           osmium::apply(buffer, handler);
                       }));

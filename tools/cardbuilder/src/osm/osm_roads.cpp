@@ -105,6 +105,125 @@ uint8_t ParseDays(const std::string& s) {
     return mask;
 }
 
+// What a way's access tags say for one vehicle and one direction.
+enum class TagAccess { kUnset, kOpen, kAccessOnly, kClosed };
+
+TagAccess AccessEntry(const std::string& v) {
+    if (v.empty()) return TagAccess::kUnset;
+    if (IsYes(v) || v == "designated" || v == "permissive" || v == "official") return TagAccess::kOpen;
+    if (IsNo(v) || v == "agricultural" || v == "forestry" || v == "agricultural;forestry") return TagAccess::kClosed;
+    if (v == "private" || v == "destination" || v == "delivery" || v == "customers") return TagAccess::kAccessOnly;
+    // A value we cannot place (unknown, permit, ...) leaves the decision
+    // to the less specific keys.
+    return TagAccess::kUnset;
+}
+
+// One reading of the access hierarchy, most specific key first (null
+// ends a shorter list). A full reading ends with 'access' and falls back
+// on the way's plain oneway; a partial one (the trailer's keys) only
+// narrows what the others allow.
+struct AccessChain {
+    const char* keys[4];
+    bool full;
+};
+
+// The readings of each vehicle the card serves. A caravan is a car towing
+// a caravan or a motorhome: the card has one vehicle for both, so it may
+// use a road only where every reading lets it.
+constexpr AccessChain kCarChains[] = {{{"motorcar", "motor_vehicle", "vehicle", "access"}, true}};
+constexpr AccessChain kCaravanChains[] = {{{"motorcar", "motor_vehicle", "vehicle", "access"}, true},
+                                          {{"motorhome", "motor_vehicle", "vehicle", "access"}, true},
+                                          {{"caravan", "trailer", nullptr, nullptr}, false}};
+constexpr AccessChain kTruckChains[] = {{{"hgv", "motor_vehicle", "vehicle", "access"}, true}};
+
+// The most specific entry of a chain for a direction ("forward" or
+// "backward"): key:direction before key at each step.
+TagAccess ChainEntry(const osmium::TagList& tags, const AccessChain& chain, const char* direction) {
+    for (const char* key : chain.keys) {
+        if (key == nullptr) break;
+        const std::string withDirection = std::string(key) + ":" + direction;
+        TagAccess e = AccessEntry(Trim(Tag(tags, withDirection.c_str())));
+        if (e == TagAccess::kUnset) e = AccessEntry(Trim(Tag(tags, key)));
+        if (e != TagAccess::kUnset) return e;
+    }
+    return TagAccess::kOpen;
+}
+
+// Directions a one-way value allows: bit 0 along the way, bit 1 against
+// it; 0 when the value is not a one-way value.
+uint8_t OnewayDirs(const std::string& v) {
+    if (IsYes(v)) return kAlongWay;
+    if (v == "-1" || v == "reverse") return kAgainstWay;
+    if (IsNo(v)) return kAlongWay | kAgainstWay;
+    return 0;
+}
+
+// The directions of one reading: the most specific oneway:<key> of the
+// chain, else the way's own oneway (a partial reading: every direction).
+uint8_t ChainOneway(const osmium::TagList& tags, const AccessChain& chain, uint8_t plain) {
+    for (const char* key : chain.keys) {
+        if (key == nullptr || std::strcmp(key, "access") == 0) break;
+        const std::string onewayKey = std::string("oneway:") + key;
+        const uint8_t d = OnewayDirs(Trim(Tag(tags, onewayKey.c_str())));
+        if (d != 0) return d;
+    }
+    return chain.full ? plain : static_cast<uint8_t>(kAlongWay | kAgainstWay);
+}
+
+struct VehicleReading {
+    uint8_t dirs = 0;
+    bool accessOnly = false;
+};
+
+template <size_t N>
+VehicleReading ReadVehicle(const osmium::TagList& tags, const AccessChain (&chains)[N], uint8_t plainOneway) {
+    VehicleReading v;
+    v.dirs = kAlongWay | kAgainstWay;
+    for (const AccessChain& chain : chains) {
+        uint8_t dirs = ChainOneway(tags, chain, plainOneway);
+        for (const uint8_t d : {kAlongWay, kAgainstWay}) {
+            if (!(dirs & d)) continue;
+            const TagAccess e = ChainEntry(tags, chain, d == kAlongWay ? "forward" : "backward");
+            if (e == TagAccess::kClosed) dirs = static_cast<uint8_t>(dirs & ~d);
+            if (e == TagAccess::kAccessOnly) v.accessOnly = true;
+        }
+        v.dirs &= dirs;
+    }
+    if (v.dirs == 0) v.accessOnly = false;
+    return v;
+}
+
+// Who may drive the way which way: each vehicle the card serves takes
+// the most specific access and one-way tags that speak for it. The link's
+// own directions are every direction one of them may drive (the turns at
+// its ends must exist for that vehicle); the vehicles that may drive less
+// get their own entries on the card.
+void ReadVehicleAccess(const osmium::TagList& tags, bool impliedOneway, OsmRoad* r) {
+    const std::string oneway = Trim(Tag(tags, "oneway"));
+    uint8_t plain = kAlongWay | kAgainstWay;
+    // Motorways and rings run one way unless tagged otherwise; a ring
+    // drawn against its traffic keeps the way's direction, as it always did.
+    if (IsYes(oneway) || (impliedOneway && !IsNo(oneway))) {
+        plain = kAlongWay;
+    } else if (oneway == "-1" || oneway == "reverse") {
+        plain = kAgainstWay;
+    }
+    const VehicleReading car = ReadVehicle(tags, kCarChains, plain);
+    const VehicleReading caravan = ReadVehicle(tags, kCaravanChains, plain);
+    const VehicleReading truck = ReadVehicle(tags, kTruckChains, plain);
+    r->vehicleDirs = {car.dirs, caravan.dirs, truck.dirs};
+    uint8_t any = car.dirs | caravan.dirs | truck.dirs;
+    r->noMotor = car.dirs == 0;
+    r->limits.hgvBanned = truck.dirs == 0;
+    // A road closed to every vehicle keeps its one-way for the map.
+    if (any == 0) any = plain;
+    r->forward = (any & kAlongWay) != 0;
+    r->backward = (any & kAgainstWay) != 0;
+    // The card marks destination-only roads for all vehicles at once: the
+    // car's reading, else that of the vehicles that may use the road.
+    r->accessOnly = car.dirs != 0 ? car.accessOnly : caravan.accessOnly || truck.accessOnly;
+}
+
 }  // namespace
 
 uint32_t ParseLengthCm(const std::string& raw) {
@@ -239,7 +358,7 @@ public:
             r.motorway = hc->motorway;
             r.ramp = hc->ramp;
         } else if (std::string(Tag(tags, "route")) == "ferry" &&
-                   !IsNo(Tag(tags, "motor_vehicle")) && !IsNo(Tag(tags, "motorcar"))) {
+                   !IsNo(*Tag(tags, "motorcar") ? Tag(tags, "motorcar") : Tag(tags, "motor_vehicle"))) {
             r.highway = "ferry";
             r.ferry = true;
             r.roadClass = 5;
@@ -265,9 +384,16 @@ public:
         r.name = Tag(tags, "name");
         r.ref = Tag(tags, "ref");
         r.tags = KeepTextTags(tags);
+        // Nodes outside the extract have no position: the way is kept
+        // where it lies inside (see Keep), not dropped for the rest.
+        std::vector<bool> inside;
         for (const auto& nr : w.nodes()) {
-            if (!nr.location().valid()) return;  // a node outside the extract
+            inside.push_back(nr.location().valid());
             r.nodes.push_back(nr.ref());
+            if (!nr.location().valid()) {
+                r.coords.emplace_back(0, 0);
+                continue;
+            }
             const int32_t lon = static_cast<int32_t>(std::lround(nr.location().lon() * 1e5));
             const int32_t lat = static_cast<int32_t>(std::lround(nr.location().lat() * 1e5));
             r.coords.emplace_back(lon, lat);
@@ -277,21 +403,7 @@ public:
         r.circular = junction == "circular";
         // A circular junction that is not a roundabout is one-way as well.
         const bool circular = r.roundabout || r.circular;
-        const std::string oneway = Tag(tags, "oneway");
-        if (IsYes(oneway) || (((r.motorway && !r.ramp) || circular) && !IsNo(oneway))) {
-            r.backward = false;
-        } else if (oneway == "-1" || oneway == "reverse") {
-            r.forward = false;
-        }
-        const std::string access = Tag(tags, "access");
-        const std::string motor = Tag(tags, "motor_vehicle");
-        const std::string car = Tag(tags, "motorcar");
-        const bool motorYes = IsYes(motor) || IsYes(car) || motor == "designated";
-        if ((IsNo(access) && !motorYes) || IsNo(motor) || IsNo(car)) r.noMotor = true;
-        if (access == "private" || access == "destination" || access == "delivery" || motor == "destination" ||
-            motor == "private") {
-            r.accessOnly = true;
-        }
+        ReadVehicleAccess(tags, ((r.motorway && !r.ramp) || circular), &r);
         r.maxspeedKmh = ParseMaxspeedKmh(Tag(tags, "maxspeed"));
         // A slow street drives like a living street.
         if (r.maxspeedKmh > 0 && r.maxspeedKmh <= 20 && r.roadClass < 7) r.roadClass = 7;
@@ -301,7 +413,6 @@ public:
         r.limits.weight10Kg = ParseWeight10Kg(Tag(tags, "maxweight"));
         r.limits.axleLoad10Kg = ParseWeight10Kg(Tag(tags, "maxaxleload"));
         r.limits.hazmatBanned = IsNo(Tag(tags, "hazmat"));
-        r.limits.hgvBanned = IsNo(Tag(tags, "hgv"));
         for (const char* key : {"motor_vehicle:conditional", "access:conditional", "motorcar:conditional"}) {
             auto windows = ParseConditionalNo(Tag(tags, key));
             if (!windows.empty()) {
@@ -309,8 +420,7 @@ public:
                 break;
             }
         }
-        for (const auto& [lon, lat] : r.coords) Extend(lon, lat);
-        out_->roads.push_back(std::move(r));
+        Keep(std::move(r), inside);
     }
 
     // Road routes name the direction of a carriageway in its role.
@@ -372,6 +482,38 @@ public:
     }
 
 private:
+    // A way that leaves the extract (and may come back) is cut to its runs
+    // of nodes inside: each run of two or more is a road of its own with
+    // the way's tags. Dropping the whole way would close an arterial road
+    // for the length of the town because a far end of it lies outside.
+    void Keep(OsmRoad r, const std::vector<bool>& inside) {
+        if (std::all_of(inside.begin(), inside.end(), [](bool b) { return b; })) {
+            for (const auto& [lon, lat] : r.coords) Extend(lon, lat);
+            out_->roads.push_back(std::move(r));
+            return;
+        }
+        const std::vector<int64_t> nodes = std::move(r.nodes);
+        const std::vector<std::pair<int32_t, int32_t>> coords = std::move(r.coords);
+        for (size_t a = 0; a < nodes.size();) {
+            if (!inside[a]) {
+                ++a;
+                continue;
+            }
+            size_t b = a;
+            while (b < nodes.size() && inside[b]) ++b;
+            if (b - a >= 2) {
+                OsmRoad part = r;
+                part.nodes.assign(nodes.begin() + static_cast<std::ptrdiff_t>(a),
+                                  nodes.begin() + static_cast<std::ptrdiff_t>(b));
+                part.coords.assign(coords.begin() + static_cast<std::ptrdiff_t>(a),
+                                   coords.begin() + static_cast<std::ptrdiff_t>(b));
+                for (const auto& [lon, lat] : part.coords) Extend(lon, lat);
+                out_->roads.push_back(std::move(part));
+            }
+            a = b;
+        }
+    }
+
     void Extend(int32_t lon, int32_t lat) {
         if (first_) {
             out_->minLon = out_->maxLon = lon;

@@ -20,7 +20,13 @@ namespace nav::cardbuilder {
 enum class DstRule { kNone, kEu, kUs };
 
 struct OsmCardOptions {
+    // Two-letter region of the map header (which sets the units the
+    // application starts with: miles in "gb", "eu" and "na"), of the zone
+    // rule and of the .inf files. "" takes the extract's country
+    // (BuildCardFromOsm, see CardRegionOf).
     std::string region = "eu";
+    // The map header's region when it differs from region ("" = region).
+    std::string headerRegion;
     std::string version = "1";
     bool autoZone = true;          // zone from the region (and longitude)
     int zoneOffsetMinutes = 60;    // east of UTC, when not automatic
@@ -43,6 +49,10 @@ struct OsmBuildStats {
     size_t pairedHalves = 0;  // of these, for the other half of a dual carriageway
     int zoneOffsetMinutes = 0;
     DstRule dst = DstRule::kNone;
+    // The map header's region, and the country it was taken from when the
+    // options left the region to the extract ("" when it could not tell).
+    std::string region;
+    std::string detectedCountry;
     // Text layers.
     size_t names = 0;              // road name records
     size_t places = 0;
@@ -57,6 +67,15 @@ struct OsmBuildStats {
     // Display layers.
     DisplayBuildStats display;
 };
+
+// The regions of a card whose options leave them to the extract, from the
+// extract's country (ExtractCountry; "" unknown): the region of the map
+// header, the zone rule and the .inf files is the country's code, "na" for
+// the United States; a card of no known country starts metric (header
+// region "xx") and keeps the region "eu" for its zone and .inf files. The
+// country of places outside every boundary becomes the country found
+// unless the options name one.
+OsmCardOptions CardRegionOf(const OsmCardOptions& options, const std::string& country);
 
 // The map header of a road map with one time zone.
 MapHeaderFields RoadMapHeader(int zoneOffsetMinutes, DstRule dst);

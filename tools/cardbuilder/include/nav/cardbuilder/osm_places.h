@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,10 +54,32 @@ struct OsmPlaceSet {
     std::vector<OsmTmcNode> tmcNodes;
     size_t boundariesSeen = 0;     // boundary relations of the levels read
     size_t boundariesSkipped = 0;  // of those, not assembled into an area
+    // How often each country (ISO 3166-1 alpha-2, lower case) is named by
+    // the extract's places, areas and addresses: country_code and
+    // is_in:country_code, the country part of ISO3166-2, addr:country.
+    std::map<std::string, size_t> countryMentions;
+    // Country boundaries (admin_level=2 relations with an ISO3166-1 code)
+    // and how many of their member ways the extract holds: one cut at the
+    // extract's edge does not close into an area but still tells the
+    // country it was cut for.
+    struct CountryBoundary {
+        std::string code;  // lower case
+        size_t ways = 0;
+        size_t present = 0;
+    };
+    std::vector<CountryBoundary> countryBoundaries;
 };
 
 // Reads the extract's places (two passes over the file). False with a
 // message.
 bool ReadOsmPlaces(const std::string& path, OsmPlaceSet* out, std::string* error);
+
+// The country of the extract (ISO 3166-1 alpha-2, lower case): of the
+// country boundaries (admin_level=2 with an ISO3166-1 code) the one that
+// holds most of the roads; else, of those cut at the extract's edge, the
+// one with the largest share (at least half) of its ways in the extract;
+// else the country the places, areas and addresses name most often; ""
+// when the extract does not tell.
+std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads);
 
 }  // namespace nav::cardbuilder

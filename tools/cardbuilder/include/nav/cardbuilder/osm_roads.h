@@ -3,6 +3,7 @@
 // vehicle limits and time-dependent bans, and turn restrictions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,7 +22,7 @@ struct RoadLimits {
     uint32_t weight10Kg = 0;
     uint32_t axleLoad10Kg = 0;
     bool hazmatBanned = false;
-    bool hgvBanned = false;
+    bool hgvBanned = false;  // closed to trucks both ways (OsmRoad::vehicleDirs says more)
     bool any() const {
         return heightCm || widthCm || lengthCm || weight10Kg || axleLoad10Kg || hazmatBanned;
     }
@@ -37,6 +38,12 @@ struct TimeWindow {
 
 // Keys and values of the tags the text layers read.
 using TagList = std::vector<std::pair<std::string, std::string>>;
+
+// The vehicles the card serves (indexes of OsmRoad::vehicleDirs) and the
+// directions one of them may drive a way.
+enum RoadVehicle : size_t { kRoadCar, kRoadCaravan, kRoadTruck, kRoadVehicles };
+inline constexpr uint8_t kAlongWay = 1;    // from the first node to the last
+inline constexpr uint8_t kAgainstWay = 2;  // back
 
 struct OsmRoad {
     int64_t wayId = 0;
@@ -54,15 +61,24 @@ struct OsmRoad {
     bool circular = false;  // junction=circular: a ring that is no roundabout
     bool ferry = false;
     bool railFerry = false;  // a car train (ferry bits 0x8000, else 0x4000)
-    bool forward = true;   // may be driven from the first node to the last
+    // May be driven from the first node to the last, and back, by at least
+    // one of the vehicles; vehicleDirs says which (kAlongWay, kAgainstWay).
+    bool forward = true;
     bool backward = true;
-    bool noMotor = false;     // closed to motor vehicles
+    std::array<uint8_t, kRoadVehicles> vehicleDirs{3, 3, 3};
+    bool noMotor = false;     // closed to cars
     bool accessOnly = false;  // destination or private access
     int maxspeedKmh = 0;
     RoadLimits limits;
     std::vector<TimeWindow> motorBan;  // closed to motor vehicles in these windows
     TagList tags;  // names, refs, limits, lanes, signs, tunnels, TMC codes
 };
+
+// Whether the vehicle may drive the road along its way (first node to
+// last) or back, by its access and one-way tags.
+inline bool MayDrive(const OsmRoad& r, RoadVehicle v, bool along) {
+    return (r.vehicleDirs[v] & (along ? kAlongWay : kAgainstWay)) != 0;
+}
 
 struct OsmTurnRestriction {
     int64_t relationId = 0;

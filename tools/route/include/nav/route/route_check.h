@@ -59,6 +59,15 @@ struct CheckPair {
     double ratio = 0;           // routeCost / referenceCost
     int routeLinks = 0;
     std::string referenceLevels;  // road levels along the reference path, run by run
+    uint32_t routeMetres = 0;   // the search's route
+    // Against the OpenStreetMap reference, where the check has one: the
+    // shortest path's metres there and over the card's graph (every rule
+    // of the card kept), and their ratio (0 without both).
+    bool osmChecked = false;
+    bool osmFound = false;
+    double osmMetres = 0;
+    uint32_t cardMetres = 0;
+    double osmRatio = 0;
 };
 
 struct RouteCheckSummary {
@@ -68,17 +77,29 @@ struct RouteCheckSummary {
     int within = 0;   // routes within kCheckRatio x the reference cost
     int illegal = 0;  // routes that break a rule of the card
     double worstRatio = 0;
+    // With the OpenStreetMap reference: the pairs it connects, those of
+    // them the card does not (no route, or no path over its graph), and
+    // those whose shortest path over the card is longer than kCheckRatio x
+    // the extract's.
+    bool osm = false;
+    int osmRouted = 0;
+    int osmOnly = 0;
+    int overOsm = 0;
+    double worstOsmRatio = 0;
     std::vector<CheckPair> details;
 };
 
 inline constexpr double kCheckRatio = 1.35;
 
 // "pairs=40 routed=40 reference_routed=40 within_1.35=39 worst_ratio=1.52
-// illegal=0"
+// illegal=0", with the OpenStreetMap reference followed by
+// "osm_routed=38 osm_only=0 over_osm_1.35=0 worst_osm_ratio=1.21"
 std::string FormatCheckSummary(const RouteCheckSummary& s);
 // One line per pair that missed: the two points, the search's status and
-// both costs.
+// both costs (and the metres of the route and of the OpenStreetMap path).
 void PrintCheckMisses(const RouteCheckSummary& s, FILE* out);
+
+class OsmReference;
 
 class RouteCheck {
 public:
@@ -109,6 +130,9 @@ public:
                                                            Placement placement = Placement::kOnLink);
     // The route search's snapping options for points at or near nodes.
     void SetSnapOptions(const WaypointSnapOptions& options);
+    // Also checks every pair against the ways of the extract the card was
+    // built from (null: not); the reference must outlive the runs.
+    void SetOsmReference(const OsmReference* osm);
     // The route search alone (for timing): its status, and the route's
     // link count in *links.
     int RouteOnly(const RoadPoint& from, const RoadPoint& to, int* links = nullptr);
