@@ -324,24 +324,120 @@ void JunctionPainter::ComposeSignpostsCZSK() {
     }
 }
 
+JunctionFit FitJunctionPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t screenWidth,
+                               int32_t screenHeight) {
+    JunctionFit f;
+    if (pictureWidth <= 0 || pictureHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) return f;
+    // The whole picture at the largest size the screen holds, its sides in
+    // proportion, centred across and at the top: the information fields
+    // drawn over the view take the screen's bottom.
+    if (int64_t{screenWidth} * pictureHeight <= int64_t{screenHeight} * pictureWidth) {
+        f.width = screenWidth;
+        f.height = static_cast<int32_t>(int64_t{pictureHeight} * screenWidth / pictureWidth);
+    } else {
+        f.height = screenHeight;
+        f.width = static_cast<int32_t>(int64_t{pictureWidth} * screenHeight / pictureHeight);
+    }
+    f.width = std::max(f.width, 1);
+    f.height = std::max(f.height, 1);
+    f.x = (screenWidth - f.width) / 2;
+    f.y = 0;
+    return f;
+}
+
+namespace {
+
+uint32_t Channel(uint16_t c, int shift, int bits) { return (c >> shift) & ((1u << bits) - 1); }
+
+// The canvas into the screen bitmap at the fit, each screen pixel the mean
+// of the canvas pixels it covers (the nearest one when enlarging); black
+// around it.
+void DrawFitted(const JunctionBitmap& canvas, const JunctionFit& f, JunctionBitmap* screen) {
+    std::fill(screen->pixels.begin(), screen->pixels.end(), uint16_t{0});
+    for (int32_t y = 0; y < f.height; ++y) {
+        const int32_t sy0 = static_cast<int32_t>(int64_t{y} * canvas.height / f.height);
+        const int32_t sy1 = std::max(sy0 + 1, static_cast<int32_t>(int64_t{y + 1} * canvas.height / f.height));
+        for (int32_t x = 0; x < f.width; ++x) {
+            const int32_t sx0 = static_cast<int32_t>(int64_t{x} * canvas.width / f.width);
+            const int32_t sx1 = std::max(sx0 + 1, static_cast<int32_t>(int64_t{x + 1} * canvas.width / f.width));
+            uint32_t r = 0, g = 0, b = 0, n = 0;
+            for (int32_t sy = sy0; sy < sy1; ++sy) {
+                for (int32_t sx = sx0; sx < sx1; ++sx) {
+                    const uint16_t c = canvas.At(sx, sy);
+                    r += Channel(c, 11, 5);
+                    g += Channel(c, 5, 6);
+                    b += Channel(c, 0, 5);
+                    ++n;
+                }
+            }
+            const auto px = static_cast<uint16_t>(((r + n / 2) / n) << 11 | ((g + n / 2) / n) << 5 | (b + n / 2) / n);
+            screen->pixels[static_cast<size_t>(f.y + y) * screen->width + (f.x + x)] = px;
+        }
+    }
+}
+
+// While it lives the junction bitmap is a canvas of the pictures' own
+// size, on which the templates' positions and sizes hold; at its end the
+// canvas is fitted into the screen's bitmap, which it then is again.
+class PictureCanvas {
+public:
+    PictureCanvas(int32_t width, int32_t height) : active_(width != gJunctionBitmap.width ||
+                                                            height != gJunctionBitmap.height) {
+        if (!active_) return;
+        TextContext* text = gJunctionBitmap.surface.textContext;
+        std::swap(screen_, gJunctionBitmap);
+        gJunctionBitmap.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        gJunctionBitmap.width = width;
+        gJunctionBitmap.height = height;
+        gJunctionBitmap.surface.Attach(text, gJunctionBitmap.pixels.data(), width, height, width * 2, 0, 0);
+    }
+    ~PictureCanvas() {
+        if (!active_) return;
+        if (composed_) {
+            DrawFitted(gJunctionBitmap,
+                       FitJunctionPicture(gJunctionBitmap.width, gJunctionBitmap.height, screen_.width, screen_.height),
+                       &screen_);
+        }
+        gJunctionBitmap.surface.Free();
+        std::swap(screen_, gJunctionBitmap);
+    }
+    PictureCanvas(const PictureCanvas&) = delete;
+    PictureCanvas& operator=(const PictureCanvas&) = delete;
+    void Composed() { composed_ = true; }
+
+private:
+    bool active_;
+    bool composed_ = false;
+    JunctionBitmap screen_;
+};
+
+}  // namespace
+
 int LoadJunctionBackground(const JunctionViewScreen& screen, const SignpostInfo& sign,
                            std::string_view backgroundPath, std::string_view overlayPath) {
     if (!gJunctionTemplates || gJunctionBitmap.empty()) return 0;
     // A view whose template the document lacks would show a bare picture.
     if (!FindJunctionTemplate(*gJunctionTemplates, FixedText(sign.further.data(), sign.further.size()))) return 0;
+    JunctionPicture background;
+    if (backgroundPath.empty() || LoadPngPicture(backgroundPath, &background) != 1) return 0;
+    // The pictures and the templates' places are drawn for one screen size
+    // (the card holds a set for 800 x 480 and one for smaller screens): the
+    // view is composed at the background's size and fitted to the screen,
+    // so that no part of the junction or its signs is cut off.
+    PictureCanvas canvas(background.width, background.height);
     JunctionPainter painter(screen, *gJunctionTemplates, sign);
-    for (const std::string_view path : {backgroundPath, overlayPath}) {
-        JunctionPicture picture;
-        if (path.empty() || LoadPngPicture(path, &picture) != 1) return 0;
-        // Clipped to the bitmap whatever the picture's size.
-        painter.BlitJunctionPicture(0, 0, picture);
-    }
+    painter.BlitJunctionPicture(0, 0, background);
+    JunctionPicture overlay;
+    if (overlayPath.empty() || LoadPngPicture(overlayPath, &overlay) != 1) return 0;
+    // Clipped to the canvas whatever its size.
+    painter.BlitJunctionPicture(0, 0, overlay);
     const std::string& cc = gJunctionTemplates->country;
     if (cc == "CZ" || cc == "SK") {
         painter.ComposeSignpostsCZSK();
     } else {
         painter.ComposeSignposts();
     }
+    canvas.Composed();
     return 1;
 }
 

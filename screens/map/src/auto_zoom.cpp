@@ -21,6 +21,14 @@ constexpr int32_t kFitTop = 30;
 constexpr int32_t kExactFitTop = 40;
 constexpr int32_t kFitBottomGap = 30;
 constexpr int kMaxRefineSteps = 10;
+// Narrowing the bracket to the rounding step takes about seven tests.
+constexpr int kMaxNarrowSteps = 10;
+
+// The step the raw ratio is rounded up to (n = a + 1 decides).
+uint32_t RoundingStep(uint64_t a) {
+    const uint64_t n = a + 1;
+    return n < 1000 ? 10 : n < 10000 ? 100 : n < 100000 ? 1000 : 10000;
+}
 
 uint32_t Saturate(double ratio) {
     if (!(ratio < static_cast<double>(kMaxAutoZoomScale))) return kMaxAutoZoomScale;
@@ -40,19 +48,24 @@ uint32_t SpeedScaleFor(int32_t speedMh, bool flaggedLink) {
     return 2500;
 }
 
-uint32_t SpeedScale(int32_t speedMh, RoadView* view, const LinkRef& matched) {
+uint32_t SpeedScale(int32_t speedMh, RoadView* view, const LinkRef& matched, uint32_t held) {
     bool flagged = false;
     const bool none = matched.column == 0 && matched.row == 0 && matched.word == 0;
-    if (speedMh <= 30000 && !none && view != nullptr && view->LoadTileForLink(matched) == 0) {
+    if (speedMh - kSpeedScaleSlack <= 30000 && !none && view != nullptr && view->LoadTileForLink(matched) == 0) {
         flagged = view->IsLinkFlag0(matched.index()) != 0;
     }
-    return SpeedScaleFor(speedMh, flagged);
+    const uint32_t s = SpeedScaleFor(speedMh, flagged);
+    if (held == 0 || held == s) return s;
+    // Only a scale of the table that the speed reaches within the slack is
+    // kept; a manual scale held in the same place is not.
+    const uint32_t slower = SpeedScaleFor(speedMh - kSpeedScaleSlack, flagged);
+    const uint32_t faster = SpeedScaleFor(speedMh + kSpeedScaleSlack, flagged);
+    return held == slower || held == faster ? held : s;
 }
 
 uint32_t RoundScaleUp(uint64_t a) {
     a = std::min<uint64_t>(a, kMaxAutoZoomScale);
-    const uint64_t n = a + 1;
-    const uint64_t step = n < 1000 ? 10 : n < 10000 ? 100 : n < 100000 ? 1000 : 10000;
+    const uint64_t step = RoundingStep(a);
     return static_cast<uint32_t>((a + step) / step * step);
 }
 
@@ -72,7 +85,10 @@ bool CollectRouteAhead(const RouteStatus& status, const Route& route, RoadView& 
         if (link.direction() != kDirStartToEnd) std::reverse(line.begin(), line.end());
         const bool current = i == status.currentLinkIndex;
         if (!current) out->push_back(line.front());
-        const int from = current ? std::max(1, status.shapeSegment) : 1;
+        // On the current link the vehicle is on segment shapeSegment: its
+        // first point is already behind, and the fit would widen with the
+        // road just driven (the margin behind the vehicle is the smallest).
+        const int from = current ? std::max(1, status.shapeSegment + 1) : 1;
         for (int k = from; k < n - 1; ++k) out->push_back(line[static_cast<size_t>(k)]);
         out->push_back(line.back());
     }
@@ -155,15 +171,36 @@ uint32_t ManoeuvreScale(const RouteStatus& status, const Route* route, RoadView&
     const MapPoint vehicle{status.x, status.y};
     uint32_t a = FitRatio(points, vehicle, status.heading, frame);
     if (frame.perspective) {
-        if (PointsFit(points, vehicle, status.heading, a, frame)) {
+        auto fits = [&](uint32_t scale) { return PointsFit(points, vehicle, status.heading, scale, frame) != 0; };
+        // Halving or doubling brackets the finest fitting scale between a
+        // scale that does not fit (0: none found) and one that does; the
+        // bracket is then narrowed, or the answer could lie anywhere up to
+        // twice the finest scale and jump by that much from fix to fix.
+        uint32_t miss = 0;
+        if (fits(a)) {
             for (int i = 0; i < kMaxRefineSteps && a > kMinTiltedZoomScale; ++i) {
-                if (!PointsFit(points, vehicle, status.heading, a / 2, frame)) break;
+                if (!fits(a / 2)) {
+                    miss = a / 2;
+                    break;
+                }
                 a /= 2;
             }
         } else {
             for (int i = 0; i < kMaxRefineSteps && a < kMaxAutoZoomScale; ++i) {
+                const uint32_t before = a;
                 a = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} * 2, kMaxAutoZoomScale));
-                if (PointsFit(points, vehicle, status.heading, a, frame)) break;
+                if (fits(a)) {
+                    miss = before;
+                    break;
+                }
+            }
+        }
+        for (int i = 0; i < kMaxNarrowSteps && miss != 0 && a - miss > RoundingStep(a); ++i) {
+            const uint32_t mid = miss + (a - miss) / 2;
+            if (fits(mid)) {
+                a = mid;
+            } else {
+                miss = mid;
             }
         }
     }
@@ -176,6 +213,50 @@ uint32_t UpdateAutoZoom(const RouteStatus& status, NaviEngine& engine, RoadView&
     if (status.manoeuvres[0].linkIndex < status.currentLinkIndex) return 0;
     RouteHold hold(engine);
     return ManoeuvreScale(status, hold.route(), view, frame);
+}
+
+uint32_t ZoomSteadier::Next(uint32_t proposal, uint32_t speedScale, int32_t manoeuvreLink, int32_t distance) {
+    const bool same = target_ != 0 && manoeuvreLink == link_ && distance <= distance_ + kSameManoeuvreSlack;
+    const bool newSpeed = speedScale != speed_;
+    link_ = manoeuvreLink;
+    distance_ = distance;
+    speed_ = speedScale;
+    const uint32_t want = proposal == 0 ? speedScale : std::min(proposal, speedScale);
+    uint32_t out = 0;
+    if (want == 0) return target_;
+    if (target_ == 0) {
+        target_ = want;
+    } else if (newSpeed && want == speedScale) {
+        // The speed table has hysteresis of its own.
+        if (want < target_ || !(same && distance <= kHoldZoomMetres)) target_ = want;
+    } else if (want < target_) {
+        const bool floor = want == kMinTiltedZoomScale || want == kMinFlatZoomScale;
+        if (floor || uint64_t{want} * 100 <= uint64_t{target_} * kZoomInPercent) target_ = want;
+    } else if (want > target_ && uint64_t{want} * 100 > uint64_t{target_} * kZoomOutPercent) {
+        // Coming up to a turn the map only ever zooms in: the picture of
+        // the turn grows as it nears instead of running away from it.
+        // Elsewhere a route ahead that needs a coarser map on one update
+        // only (the heading still swinging out of a turn) is not followed
+        // out and back in: the second update in a row decides, by the
+        // finer of the two.
+        if (!(same && distance <= kHoldZoomMetres)) {
+            if (wantedOut_ != 0) {
+                target_ = std::min(want, wantedOut_);
+            } else {
+                out = want;
+            }
+        }
+    }
+    wantedOut_ = out;
+    return target_;
+}
+
+void ZoomSteadier::Reset() {
+    target_ = 0;
+    speed_ = 0;
+    link_ = -1;
+    distance_ = 0;
+    wantedOut_ = 0;
 }
 
 }  // namespace nav

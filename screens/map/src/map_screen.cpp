@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nav/core/app_messages.h"
+#include "nav/core/local_time.h"
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/guidance_info.h"
@@ -14,6 +15,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
@@ -79,6 +81,22 @@ bool SameLink(const LinkRef& a, const LinkRef& b) {
 }
 
 bool FirstBlockValid(const RouteStatus& s) { return s.manoeuvreCount > 0 && s.manoeuvres[0].linkIndex >= 0; }
+
+// The local time at a link by the map's zone of that link (its value A),
+// with the zone's daylight saving; the device's zone follows the map's
+// where the platform allows it. False when the link or its zone is not
+// on the map.
+bool LocalTimeOnMap(RoadView& roads, const MapHeader& header, const LinkRef& link, int year, int month, int day,
+                    int hour, int minute, int* localHour, int* localMinute, int* weekDay) {
+    if (roads.LoadTileForLink(link) != 0) return false;
+    const RoadNetLevel* level = roads.NetLevelForLink(link.index());
+    if (level == nullptr) return false;
+    TimeDomainRecord zone;
+    if (header.GetLocalTimeRecord(level->GetLinkValueA(link.word), &zone) != 0) return false;
+    SetDeviceTimeZone(year, zone);
+    return LocalTimeFromRecord(zone, year, month, day, hour, minute, localHour, localMinute, weekDay) !=
+           kLocalTimeNone;
+}
 
 }  // namespace
 
@@ -216,6 +234,17 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         text.header = GetMapHeader(services_.db);
         text.mapLanguage = gMapLanguage;
         SetRoadTextReaders(text);
+        // The clock of the bar: the local time where the vehicle is and
+        // where it arrives, on a view of its own so that looking up the
+        // destination's tile moves no other reader's tile.
+        auto clockRoads = std::make_shared<RoadView>();
+        if (text.header != nullptr && clockRoads->Open(services_.db) == 0) {
+            const MapHeader* header = text.header;
+            localTimeAtLink = [clockRoads, header](const LinkRef& link, int y, int mo, int d, int h, int mi, int* lh,
+                                                   int* lm, int* wd) {
+                return LocalTimeOnMap(*clockRoads, *header, link, y, mo, d, h, mi, lh, lm, wd);
+            };
+        }
         SpeedLimitContext limits;
         limits.roads = ownRoads.get();
         limits.guidance = &readers_->guidance;
@@ -697,7 +726,9 @@ void MapScreen::FollowPosition(bool valid, MapPoint position, uint8_t steadiness
     if (Setting(Settings::kAutoZoom) == 0) {
         const bool expired = manualZoom && Now() - manualZoomTime > kManualZoomSeconds;
         if (!manualZoom || expired) {
-            speedZoomScale = SpeedScale(matched.fix.speedMph, ownRoads.get(), matchedLink);
+            // A manual scale is no speed scale to hold on to.
+            const uint32_t held = manualZoom ? 0 : speedZoomScale;
+            speedZoomScale = SpeedScale(matched.fix.speedMph, ownRoads.get(), matchedLink, held);
             manualZoom = false;
         }
     }
@@ -874,10 +905,13 @@ void MapScreen::OnGuidanceUpdate() {
     if (located) {
         if (Setting(Settings::kAutoZoom) == 1 || PageOpen() || !FirstBlockValid(routeStatus)) {
             routeZoom = false;
+            zoomSteadier.Reset();
         } else {
             if (!routeZoom && (old.routeMatch <= 0 || !FirstBlockValid(old))) routeZoom = true;
             if (routeZoom && ownRoads) {
-                const uint32_t s = UpdateAutoZoom(routeStatus, *e, *ownRoads, MakeZoomFrame());
+                const ManoeuvreRecord& m = routeStatus.manoeuvres[0];
+                const uint32_t s = zoomSteadier.Next(UpdateAutoZoom(routeStatus, *e, *ownRoads, MakeZoomFrame()),
+                                                     speedZoomScale, m.linkIndex, m.distance);
                 if (s != 0 && s != scale) targetScale = s;
             }
         }
@@ -885,6 +919,7 @@ void MapScreen::OnGuidanceUpdate() {
                    routeStatus.heading, routeStatus.headingState);
     } else {
         routeZoom = false;
+        zoomSteadier.Reset();
     }
     if (!PageOpen()) {
         SetGuidance(routeStatus);

@@ -123,6 +123,11 @@ void NaviScreen::TakeManoeuvre(ManeuverView* view, const ManoeuvreRecord& m, con
     }
 }
 
+int32_t JunctionViewLead(int32_t speedMh) {
+    const int64_t covered = int64_t{std::max(speedMh, 0)} * kJunctionViewMs / 3600000;
+    return static_cast<int32_t>(std::max<int64_t>(covered, kJunctionViewMinLeadM));
+}
+
 int NaviScreen::SetGuidance(const RouteStatus& status) {
     const int32_t previousDistance = maneuvers[0].distance;
     for (ManeuverView& m : maneuvers) m.Reset();
@@ -163,7 +168,12 @@ int NaviScreen::SetGuidance(const RouteStatus& status) {
     const SignpostInfo info = engine_->GetGuidanceInfo();
     if (SameJunction(info, junctionSign)) return 0;
     if (junctionState != kJunctionDismissed || previousDistance < maneuvers[0].distance) {
-        junctionState = kJunctionDue;
+        // The guidance names the junction as soon as the manoeuvre is
+        // announced, kilometres ahead on a motorway: its picture waits
+        // until the junction is within reach, and no other junction's
+        // picture stays up meanwhile.
+        const bool near = maneuvers[0].distance <= JunctionViewLead(status.fix.speedMph);
+        junctionState = near ? kJunctionDue : kJunctionNone;
     }
     if (junctionState == kJunctionDue) {
         AssignSignpost(&junctionSign, info);

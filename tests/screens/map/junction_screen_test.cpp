@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "junction_fixture.h"
 #include "nav/mapdb/road_view.h"
@@ -83,7 +84,15 @@ protected:
         s.manoeuvres[0].distance = distance;
         s.manoeuvres[0].flag = 1;
         s.junctionView = 1;
+        s.fix.speedMph = 120000;  // taken up from 466 m
         return s;
+    }
+    void TimerExpires() {
+        WndMsg tick;
+        tick.type = kJunctionTimerMessage;
+        tick.windowId = screen_->windowId();
+        screen_->Dispatch(tick);
+        Pump();
     }
     void Paint() {
         screen_->Invalidate();
@@ -138,11 +147,7 @@ TEST_P(JunctionScreenTest, PictureReplacesTheMapUntilTheTimer) {
 
     // Fourteen seconds on: the timer's message brings the map back.
     ASSERT_GE(screen_->junctionTimer, 0);
-    WndMsg tick;
-    tick.type = kJunctionTimerMessage;
-    tick.windowId = screen_->windowId();
-    screen_->Dispatch(tick);
-    Pump();
+    TimerExpires();
     EXPECT_EQ(kJunctionDismissed, screen_->junctionState);
     EXPECT_EQ(map, At(MidX(), MidY()));
     EXPECT_NE(State().find(" jv=3 picture=-"), std::string::npos) << State();
@@ -184,6 +189,73 @@ TEST_P(JunctionScreenTest, MissingPictureShowsTheMap) {
     Paint();
     EXPECT_EQ(kJunctionNone, screen_->junctionState);
     EXPECT_EQ(0, screen_->junctionSign.valid);
+    EXPECT_EQ(map, At(MidX(), MidY()));
+}
+
+// The picture is taken up as the junction comes within what the vehicle
+// covers in the picture's 14 seconds (100 m at least), not as soon as the
+// manoeuvre is announced.
+TEST_P(JunctionScreenTest, TakenUpWithinReachOfTheJunction) {
+    engine_.route = &route_;
+    struct Case {
+        int32_t kmh, distance;
+        bool due;
+    } cases[] = {
+        {142, 1730, false}, {142, 600, false}, {142, 553, false}, {142, 552, true}, {142, 300, true},
+        {90, 351, false},   {90, 350, true},   {50, 300, false},  {50, 194, true},  {20, 120, false},
+        {20, 100, true},    {0, 101, false},   {0, 100, true},    {0, 5, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h, " << c.distance << " m");
+        // Each case a junction of its own, after one without a picture.
+        RouteStatus none = WithJunction(3000);
+        none.junctionView = 0;
+        screen_->SetGuidance(none);
+        const std::string name = "GJV_T" + std::to_string(10 + n++);
+        engine_.info = MakeSign("DE", "SON_A", 'R', name.c_str());
+        RouteStatus s = WithJunction(c.distance);
+        s.fix.speedMph = c.kmh * 1000;
+        screen_->SetGuidance(s);
+        EXPECT_EQ(c.due ? kJunctionDue : kJunctionNone, screen_->junctionState);
+    }
+}
+
+// A motorway exit at 142 km/h, one fix a second from 2 km out: the picture
+// covers the last 14 seconds before the exit and goes once it is passed.
+TEST_P(JunctionScreenTest, MotorwayExitPictureUpToTheExit) {
+    screen_->MoveTo(10000, {200, 100}, 0, true);
+    Paint();
+    const uint16_t map = At(MidX(), MidY());
+    engine_.route = &route_;
+    engine_.info = MakeSign("DE", "SON_A", 'R');
+    const double speed = 142 / 3.6;
+    int firstShown = -1, lastShown = -1, shownAt = -1;
+    for (int t = 0;; ++t) {
+        const int32_t d = static_cast<int32_t>(2000 - speed * t);
+        if (d < 0) break;
+        RouteStatus s = WithJunction(d);
+        s.fix.speedMph = 142000;
+        screen_->SetGuidance(s);
+        Paint();
+        if (screen_->junctionState == kJunctionShown) {
+            if (firstShown < 0) {
+                firstShown = d;
+                shownAt = t;
+            }
+            lastShown = d;
+            if (t - shownAt == 13) TimerExpires();  // its 14th second ends before the next fix
+        }
+    }
+    EXPECT_LE(firstShown, 552);
+    EXPECT_GT(firstShown, 552 - 40);
+    EXPECT_GE(lastShown, 0);
+    EXPECT_LT(lastShown, 60);
+    // Past the exit the next manoeuvre has no picture: the map is back.
+    RouteStatus after = WithJunction(4000);
+    after.junctionView = 0;
+    screen_->SetGuidance(after);
+    Paint();
     EXPECT_EQ(map, At(MidX(), MidY()));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "junction_fixture.h"
 
@@ -153,7 +155,7 @@ TEST_F(JunctionViewTest, WhatShowsTheMap) {
 TEST_F(JunctionViewTest, NightAndOversizePictures) {
     Document("DE", kBoxTemplate);
     Backgrounds("DAY.EU", 96);
-    // The night background is larger than the screen: clipped.
+    // The night background is larger than the screen: fitted to it whole.
     Png("jv/NIGHT.EU/GJV_A01.png", Solid(1000, 600, 16, 16, 16));
     Png("jv/NIGHT.EU/GJV_A01_R.png", Solid(2, 2, 16, 16, 16));
     screen_.day = false;
@@ -217,6 +219,89 @@ TEST_F(JunctionViewTest, CzechRowsFollowTheLanes) {
     ASSERT_GE(de, 450);
     EXPECT_EQ(cz - de, 30);
 }
+
+// The card's pictures are drawn for 800 x 480 (junction800) and for
+// 480 x 272 (junction, which every smaller screen reads too). On every
+// screen the whole junction shows in proportion: the ramp at the picture's
+// lower right edge and the sign the template places at its upper right.
+struct FitCase {
+    int32_t w, h;    // screen
+    int32_t pw, ph;  // pictures
+};
+
+class JunctionFitTest : public test::JunctionFixture, public ::testing::WithParamInterface<FitCase> {
+protected:
+    void SetUp() override { SetUpScreen(GetParam().w, GetParam().h); }
+};
+
+TEST_P(JunctionFitTest, RampAndSignOnTheScreen) {
+    const FitCase c = GetParam();
+    // The ramp: the picture's lower right, up to 5 % from its edges.
+    const int32_t rx0 = c.pw * 80 / 100, rx1 = c.pw * 95 / 100, ry0 = c.ph * 70 / 100, ry1 = c.ph * 95 / 100;
+    Png("jv/DAY.EU/GJV_A01.png", test::Picture(c.pw, c.ph, false, [&](int x, int y) {
+            const bool ramp = x >= rx0 && x < rx1 && y >= ry0 && y < ry1;
+            return ramp ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{96, 96, 96, 255};
+        }));
+    Png("jv/DAY.EU/GJV_A01_R.png",
+        test::Picture(c.pw, c.ph, true, [](int, int) { return std::array<uint8_t, 4>{0, 0, 0, 0}; }));
+    Text("jv/cfg/GMS_DE.cfg.xml",
+         "<GMS country=\"DE\"><TEMPLATE name=\"SON_A\" width=\"100\" height=\"30\">"
+         "<PANEL><RECT fill=\"#0000ff\" stroke=\"#0000ff\" width=\"100\" height=\"30\"/></PANEL>"
+         "</TEMPLATE></GMS>");
+    uint8_t state = kJunctionViewDue;
+    ASSERT_EQ(ShowJunctionView(screen_, test::MakeSign("DE", "SON_A", 'R'), &state), 1);
+
+    // Each part's pixels on the screen, and how wide and high they run.
+    struct Seen {
+        int count = 0;
+        int32_t x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    };
+    auto seen = [&](uint16_t colour) {
+        Seen s;
+        for (int32_t y = 0; y < c.h; ++y) {
+            for (int32_t x = 0; x < c.w; ++x) {
+                if (At(x, y) != colour) continue;
+                ++s.count;
+                s.x0 = std::min(s.x0, x);
+                s.x1 = std::max(s.x1, x);
+                s.y0 = std::min(s.y0, y);
+                s.y1 = std::max(s.y1, y);
+            }
+        }
+        return s;
+    };
+    // One scale for both directions: the larger that keeps the picture
+    // on the screen.
+    const double k = std::min(static_cast<double>(c.w) / c.pw, static_cast<double>(c.h) / c.ph);
+    struct Part {
+        const char* name;
+        uint16_t colour;
+        int32_t w, h;  // on the picture
+    } parts[] = {
+        {"ramp", PackRgb565(255, 0, 0), rx1 - rx0, ry1 - ry0},
+        {"sign", PackRgb565(0, 0, 255), 100, 30},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(p.name);
+        const Seen s = seen(p.colour);
+        // Whole, but for a blended rim.
+        EXPECT_GE(s.count, 0.8 * p.w * k * p.h * k);
+        EXPECT_NEAR(s.x1 - s.x0 + 1, p.w * k, 2);
+        EXPECT_NEAR(s.y1 - s.y0 + 1, p.h * k, 2);
+    }
+    // The picture fills the screen's width or its height.
+    const Seen grey = seen(kGrey);
+    EXPECT_TRUE((grey.x0 == 0 && grey.x1 == c.w - 1) || (grey.y0 == 0 && grey.y1 == c.h - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, JunctionFitTest,
+                         ::testing::Values(FitCase{800, 480, 800, 480}, FitCase{480, 272, 480, 272},
+                                           FitCase{320, 240, 480, 272}, FitCase{320, 234, 480, 272},
+                                           FitCase{480, 272, 800, 480}),
+                         [](const ::testing::TestParamInfo<FitCase>& p) {
+                             return std::to_string(p.param.w) + "x" + std::to_string(p.param.h) + "_from_" +
+                                    std::to_string(p.param.pw) + "x" + std::to_string(p.param.ph);
+                         });
 
 }  // namespace
 }  // namespace nav

@@ -148,6 +148,7 @@ TEST_F(NaviScreenTest, JunctionSignStates) {
     engine_.info = Sign('A');
     RouteStatus s = TwoManoeuvres();
     s.junctionView = 1;
+    s.fix.speedMph = 130000;  // the picture is taken up 505 m ahead
     screen_->SetGuidance(s);
     EXPECT_EQ(screen_->junctionState, kJunctionDue);
     EXPECT_GE(screen_->junctionTimer, 0);
@@ -169,7 +170,7 @@ TEST_F(NaviScreenTest, JunctionSignStates) {
     EXPECT_EQ(screen_->junctionState, kJunctionDismissed);
     // A new manoeuvre (the distance grew): due again.
     engine_.info = Sign('B');
-    s.manoeuvres[0].distance = 900;
+    s.manoeuvres[0].distance = 480;
     screen_->SetGuidance(s);
     EXPECT_EQ(screen_->junctionState, kJunctionDue);
     EXPECT_EQ(screen_->junctionSign.picture[4], 'B');
@@ -381,6 +382,27 @@ TEST_F(PanelTest, NearFormAt400Metres) {
     screen_->DrawGuidancePanel();
     for (int k = 0; k < 6; ++k) EXPECT_EQ(Segment(771, 227, k), 87) << k;
 }
+
+// Near the turn the distance leaves the panel's distance box for the band
+// at the top; without texts the band holds the distance alone, so it is
+// never lost.
+class NearBandTest : public PanelTest {
+protected:
+    void ExpectBandAt(int32_t w, int32_t h) {
+        Make(w, h);
+        for (const int32_t metres : {300, 40}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " " << metres << " m");
+            screen_->maneuvers[0].distance = metres;
+            const uint16_t top = At(w / 2, 5);
+            screen_->DrawGuidancePanel();
+            EXPECT_NE(At(w / 2, 5), top) << "no band at the top";
+        }
+    }
+};
+
+TEST_F(NearBandTest, WithoutTextsTheBandShowsTheDistance800) { ExpectBandAt(800, 480); }
+TEST_F(NearBandTest, WithoutTextsTheBandShowsTheDistance480) { ExpectBandAt(480, 272); }
+TEST_F(NearBandTest, WithoutTextsTheBandShowsTheDistance320) { ExpectBandAt(320, 240); }
 
 TEST_F(PanelTest, BarStaysOnNarrowScreens) {
     Make(320, 240);

@@ -48,8 +48,11 @@ struct ZoomFrame {
 // attribute flag 0 (it keeps 5000 at town speeds).
 uint32_t SpeedScaleFor(int32_t speedMh, bool flaggedLink);
 // The same with the matched link read through the view (an all-zero
-// reference is no link).
-uint32_t SpeedScale(int32_t speedMh, RoadView* view, const LinkRef& matched);
+// reference is no link). With the scale taken last (`held`, 0 none), a
+// speed within kSpeedScaleSlack of a band's edge keeps it, so that a
+// speed wavering about the edge does not flip the map between two scales.
+uint32_t SpeedScale(int32_t speedMh, RoadView* view, const LinkRef& matched, uint32_t held = 0);
+inline constexpr int32_t kSpeedScaleSlack = 3000;  // metres per hour
 
 // The smallest multiple of the step above a: 10 below 1000, 100 below
 // 10000, 1000 below 100000, else 10000 (n = a + 1 decides). Saturates.
@@ -79,5 +82,37 @@ uint32_t ManoeuvreScale(const RouteStatus& status, const Route* route, RoadView&
 // The same with the engine's current route, held for the call.
 uint32_t UpdateAutoZoom(const RouteStatus& status, NaviEngine& engine, RoadView& view,
                         const ZoomFrame& frame);
+
+// Turns the proposals of successive guidance updates into a target the
+// map can hold: the finer of the manoeuvre and speed scales (a manoeuvre
+// whose route ahead needs a coarser map than the speed gives is not near
+// yet), a new target only when it differs enough from the held one (a
+// coarser one on two updates in a row), and no zooming out while the same
+// manoeuvre is within kHoldZoomMetres.
+class ZoomSteadier {
+public:
+    // A new target when the wanted scale is at most kZoomInPercent of the
+    // held one (or is a floor), or more than kZoomOutPercent of it on
+    // two updates in a row; a new speed scale is taken as it comes.
+    static constexpr uint32_t kZoomInPercent = 75;
+    static constexpr uint32_t kZoomOutPercent = 110;
+    static constexpr int32_t kHoldZoomMetres = 300;
+    // A manoeuvre whose distance grew by more than this is another one.
+    static constexpr int32_t kSameManoeuvreSlack = 50;
+
+    // `proposal` is the manoeuvre scale (0 none), `speedScale` the speed
+    // table's; the manoeuvre is the route link it ends and its distance.
+    uint32_t Next(uint32_t proposal, uint32_t speedScale, int32_t manoeuvreLink, int32_t distance);
+    // Forgets the held target (route zoom ended).
+    void Reset();
+    uint32_t target() const { return target_; }
+
+private:
+    uint32_t target_ = 0;
+    int32_t link_ = -1;
+    int32_t distance_ = 0;
+    uint32_t speed_ = 0;      // the speed scale of the last update
+    uint32_t wantedOut_ = 0;  // a coarser scale the last update wanted, 0 none
+};
 
 }  // namespace nav

@@ -279,6 +279,7 @@ public:
     bool manualZoom = false;
     int64_t manualZoomTime = 0;
     bool routeZoom = false;
+    ZoomSteadier zoomSteadier;  // the route zoom's target between fixes
     uint32_t scale = kStartScale;
     int32_t viewHeading = 0;
     int32_t vehicleHeading = 0;

@@ -48,6 +48,13 @@ inline constexpr uint32_t kJunctionTimerMessage = 318;
 inline constexpr int32_t kButtonBarMs = 3000;
 inline constexpr int32_t kJunctionViewMs = 14000;
 
+// A junction's picture is taken up only this near: what the vehicle
+// covers at its speed while the picture shows, so that the picture is up
+// as the junction comes and not long before it (and at least
+// kJunctionViewMinLeadM, for a slow or standing vehicle).
+inline constexpr int32_t kJunctionViewMinLeadM = 100;
+int32_t JunctionViewLead(int32_t speedMh);
+
 // Junction view states.
 inline constexpr uint8_t kJunctionNone = 0;
 inline constexpr uint8_t kJunctionDue = 1;
@@ -152,6 +159,8 @@ public:
     std::array<ManeuverView, 2> maneuvers{};
     int32_t laneDistance = 0;
     uint8_t laneMode = 0;
+    // The arrival time the information bar showed last ("" for none).
+    std::string arrivalText;
     uint8_t laneCount = 0;
     std::array<uint16_t, kMaxLaneSets> laneMasksA{};
     std::array<uint16_t, kMaxLaneSets> laneMasksB{};

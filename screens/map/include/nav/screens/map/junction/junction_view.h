@@ -18,8 +18,10 @@
 // that needed it draws nothing.
 //
 // Pictures are 8-bit RGB or RGBA PNG; grey, palette and 16-bit files are
-// converted to those on reading. A picture larger than the bitmap is
-// clipped to it.
+// converted to those on reading. A view is composed at its background's
+// size; when that is not the screen's, the composed view is fitted to the
+// screen whole (FitJunctionPicture). An overlay larger than the background
+// is clipped to it.
 //
 // Thread: the user-interface thread that paints the navigation screen.
 #pragma once
@@ -147,6 +149,14 @@ private:
     // Sizes measured by the last element of each kind.
     JunctionRectOut arrows_, lanes_, exit_, shields_;
 };
+
+// Where a picture of one size lies on a screen of another: the largest
+// size in proportion that the screen holds, centred across, at the top.
+struct JunctionFit {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+JunctionFit FitJunctionPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t screenWidth,
+                               int32_t screenHeight);
 
 // Background and overlay into the bitmap, then the signposts: 1, or 0
 // when a picture is missing or refused.
