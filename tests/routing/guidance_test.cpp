@@ -451,6 +451,92 @@ TEST(GuideStateTest, RoundaboutExitSideOnTheRing) {
     EXPECT_EQ(kExitSideLeft, entry.m.junction[1]);
 }
 
+// A motorway exit approached at steady speeds, one fix a second: the
+// metric motorway windows speak "after 2 km", then "after 1 km", then
+// only "now" (after_1km allows nothing but "now" to follow), each inside
+// its window, at town and motorway speeds alike; no window is skipped.
+TEST(GuideStateTest, MotorwayExitWindowsAtEverySpeed) {
+    static Card* card = new Card({{1, {0, 0}}, {2, {0, 3000}}, {3, {0, 4500}}, {5, {60, 3300}}, {6, {400, 3500}}},
+                                 {Road({1, 2, 3}, "motorway"), Road({2, 5, 6}, "motorway_link", {{"oneway", "yes"}})});
+    ASSERT_TRUE(card->ok());
+    RoutePtr route = card->Calc({{0, 20}, {390, 3494}});
+    ASSERT_TRUE(route);
+    struct Row {
+        int kmh;
+        std::vector<std::string> phrases;
+    };
+    const Row rows[] = {
+        {80, {"after_2km", "after_1km", "now"}},
+        {100, {"after_2km", "after_1km", "now"}},
+        {142, {"after_2km", "after_1km", "now"}},
+        {180, {"after_2km", "after_1km", "now"}},
+    };
+    const std::map<std::string, std::pair<double, double>> windows = {
+        {"after_2km", {1800, 2200}}, {"after_1km", {990, 1170}}, {"now", {100, 250}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kmh << " km/h");
+        GuideState g(false);
+        Recorder rec;
+        g.SetPromptSink(&rec);
+        g.SetStartPromptSwitch(false);
+        GuideReaders readers;
+        readers.text.roads = &card->cmd().view();
+        ASSERT_EQ(0, g.Init(readers, 0, kSideUnknown, 0, route.get(), true, true));
+        std::vector<std::pair<std::string, double>> heard;
+        size_t seen = 0;
+        const double step = row.kmh / 3.6;
+        for (double n = 300; n < 3000; n += step) {
+            g.OnFix(Map({0, n}), 0, row.kmh * 1000);
+            for (; seen < rec.lists.size(); ++seen) heard.push_back({rec.lists[seen], 3000 - n});
+        }
+        std::vector<std::string> phrases;
+        for (const auto& [keys, d] : heard) {
+            std::string phrase;
+            for (const auto& [name, w] : windows) {
+                if (keys.find(name + ",") != std::string::npos) phrase = name;
+            }
+            ASSERT_FALSE(phrase.empty()) << keys;
+            EXPECT_NE(std::string::npos, keys.find("exit_right")) << keys;
+            // The fix's distance to the junction, a few metres off the
+            // route's own measure.
+            EXPECT_GT(d, windows.at(phrase).first - 10) << keys;
+            EXPECT_LT(d, windows.at(phrase).second + 10) << keys;
+            phrases.push_back(phrase);
+        }
+        EXPECT_EQ(row.phrases, phrases);
+    }
+}
+
+// A ramp that runs on past a branch the car may not take: a parking
+// aisle, a private road, a road closed to traffic. Such a branch is no
+// fork, so no "keep" is said there; an open branch still makes one.
+TEST(GuideStateTest, BranchesTheVehicleMayNotEnterMakeNoFork) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> tags;
+        bool fork;
+    };
+    const std::vector<Case> cases = {
+        {"open service road", {}, true},
+        {"parking aisle", {{"service", "parking_aisle"}}, false},
+        {"private road", {{"access", "private"}}, false},
+        {"closed road", {{"access", "no"}}, false},
+        {"closed to motor vehicles", {{"motor_vehicle", "no"}}, false},
+    };
+    for (const Case& c : cases) {
+        Card card({{1, {0, 0}}, {2, {0, 500}}, {3, {-90, 1000}}, {4, {-90, 1700}}, {5, {130, 1000}},
+                   {6, {600, 1100}}},
+                  {Road({1, 2}, "motorway_link", {{"oneway", "yes"}}),
+                   Road({2, 3, 4}, "motorway_link", {{"oneway", "yes"}}), Road({2, 5, 6}, "service", c.tags)});
+        ASSERT_TRUE(card.ok()) << c.what;
+        const Seen s = FirstManoeuvreAt(card, {0, 20}, {-90, 1600}, {0, 180}, 0);
+        const bool keep = s.count >= 1 && (s.m.code() == kInstrKeepLeft || s.m.code() == kInstrKeepRight);
+        EXPECT_EQ(c.fork, keep) << c.what << ": code " << (s.count ? int{s.m.code()} : -1);
+        const std::string heard = s.heard.empty() ? "" : s.heard[0];
+        EXPECT_EQ(c.fork, heard.find("keep_") != std::string::npos) << c.what << ": " << heard;
+    }
+}
+
 TEST(GuideStateTest, DualCarriagewayExitCountsHalfARingLinkOn) {
     // The east arm is a dual carriageway whose two one-way halves meet the
     // ring at the same node: its exit is placed half a ring link on, and

@@ -3,6 +3,9 @@
 // wrong turn brings one recalculated route; a replayed receiver log and the
 // demo drive are guided too; two runs give the same lines and bytes, and
 // each announcement sounds in the recording at the time its line gives.
+// Wrong turns at roundabouts, on a drawn mini roundabout and on cards of
+// two real extracts, leave the ring by another exit and arrive; a wrong
+// turn that cannot be made exits 4.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +20,7 @@
 #include "nav/drivesim/drive.h"
 #include "nav/guidance/announce_windows.h"
 #include "nav/test/data_path.h"
+#include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 
@@ -328,6 +332,123 @@ TEST_F(NavsimCommand, NoRouteExitsThree) {
     const ProgramRun r = Run({card.string(), "48.0000,8.0020", "48.0100,8.0020", "--kmh", "40"});
     EXPECT_EQ(r.exitCode, 3) << r.out;
     EXPECT_NE(r.out.find("status=-"), std::string::npos) << r.out;
+}
+
+// A mini roundabout (tests/data/osm/roundabout_exits.osm) whose first
+// exit is taken: at that exit's node the ring itself goes on nearly
+// straight and a short dead end leaves as well.
+class NavsimRoundabout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        const ProgramRun built = RunProgram({NAV_MKCARD_EXE, test::DataPath("osm/roundabout_exits.osm"),
+                                             (dir_->path() / "card").string()},
+                                            dir_->path() / "mkcard.txt");
+        ASSERT_EQ(built.exitCode, 0) << built.out;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    // From Suedweg, 480 m south of the ring, to Ostweg, 500 m east of it.
+    static ProgramRun Drive(std::vector<std::string> more) {
+        std::vector<std::string> args = {NAV_NAVSIM_EXE, (dir_->path() / "card").string(), "45.01050,7.01200",
+                                         "45.01500,7.01836", "--kmh", "40"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(args, dir_->path() / "out.txt");
+    }
+    static inline test::TempDir* dir_ = nullptr;
+};
+
+TEST_F(NavsimRoundabout, WrongTurnLeavesTheRingByAnotherExitAndArrives) {
+    const ProgramRun r = Drive({"--wrong-turn", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::vector<Event> ev = Events(r.out);
+    size_t off = ev.size();
+    int reroutes = 0;
+    bool arrived = false;
+    for (size_t i = 0; i < ev.size(); ++i) {
+        if (ev[i].event == "off-route" && off == ev.size()) off = i;
+        reroutes += ev[i].event == "reroute";
+        arrived |= ev[i].event == "arrived";
+    }
+    ASSERT_LT(off, ev.size()) << r.out;
+    // The manoeuvre left was the roundabout.
+    size_t said = off;
+    while (said > 0 && (ev[said].event != "prompt" || ev[said].dist < 0)) --said;
+    EXPECT_NE(ev[said].keys.find("roundabout_"), std::string::npos) << r.out;
+    EXPECT_GE(reroutes, 1) << r.out;
+    EXPECT_TRUE(arrived) << r.out;
+    EXPECT_LT(ev.back().dist, 20) << r.out;
+}
+
+TEST_F(NavsimRoundabout, WrongTurnNotMadeExitsFour) {
+    // The route has one manoeuvre: the car cannot leave it at the third.
+    const ProgramRun r = Drive({"--wrong-turn", "3"});
+    EXPECT_EQ(r.exitCode, 4) << r.out;
+    EXPECT_EQ(r.out.find("event=off-route"), std::string::npos) << r.out;
+}
+
+// Wrong turns at roundabouts on cards of two real extracts: for each pair
+// the K-th manoeuvre announced is a roundabout (the last prompt before
+// the car leaves the route names it); the car leaves the ring by another
+// exit, goes off the route, gets a new one and arrives.
+class NavsimRealRoundabouts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        for (const char* name : {"liechtenstein", "andorra"}) {
+            const ProgramRun built =
+                RunProgram({NAV_MKCARD_EXE, test::RealExtractPath(std::string(name) + ".osm.pbf"),
+                            (dir_->path() / name).string()},
+                           dir_->path() / (std::string(name) + "-mkcard.txt"));
+            ASSERT_EQ(built.exitCode, 0) << built.out;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static inline test::TempDir* dir_ = nullptr;
+};
+
+TEST_F(NavsimRealRoundabouts, WrongTurnAtTheKthManoeuvreArrives) {
+    struct Case {
+        const char* card;
+        const char* from;
+        const char* to;
+        int k;
+    };
+    const Case cases[] = {
+        {"liechtenstein", "47.26478,9.47745", "47.23886,9.51634", 1},
+        {"liechtenstein", "47.23862,9.51858", "47.25019,9.51442", 2},
+        {"liechtenstein", "47.20620,9.50800", "47.20877,9.50590", 3},
+        {"andorra", "42.55107,1.69656", "42.55056,1.67298", 1},
+        {"andorra", "42.56857,1.70547", "42.55234,1.69564", 2},
+        {"andorra", "42.55101,1.60281", "42.56970,1.60621", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.card << " " << c.from << " " << c.to << " K=" << c.k);
+        const ProgramRun r = RunProgram({NAV_NAVSIM_EXE, (dir_->path() / c.card).string(), c.from, c.to, "--kmh",
+                                         "40", "--wrong-turn", std::to_string(c.k)},
+                                        dir_->path() / "out.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        const std::vector<Event> ev = Events(r.out);
+        size_t off = ev.size();
+        int reroutes = 0;
+        bool arrived = false;
+        for (size_t i = 0; i < ev.size(); ++i) {
+            if (ev[i].event == "off-route" && off == ev.size()) off = i;
+            reroutes += ev[i].event == "reroute" && off < i;
+            arrived |= ev[i].event == "arrived" && off < i;
+        }
+        ASSERT_LT(off, ev.size()) << r.out;
+        size_t said = off;
+        while (said > 0 && (ev[said].event != "prompt" || ev[said].dist < 0)) --said;
+        EXPECT_NE(ev[said].keys.find("roundabout_"), std::string::npos) << r.out;
+        EXPECT_GE(reroutes, 1) << r.out;
+        EXPECT_TRUE(arrived) << r.out;
+    }
 }
 
 }  // namespace

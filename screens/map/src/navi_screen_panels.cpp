@@ -22,8 +22,6 @@ constexpr uint16_t kPanelWhite = Display::PackColour(255, 255, 255);
 constexpr uint16_t kPanelBlack = Display::PackColour(0, 0, 0);
 constexpr uint16_t kPanelBlue = Display::PackColour(82, 178, 252);
 constexpr int kPanelTextSteps = 4;
-constexpr int kNearTextUnits = 128;
-constexpr int kNearDistanceUnits = 20;
 // Night grounds: the light panel grounds would glare beside the night map,
 // so the panels keep their layout and white texts on dark grey instead.
 constexpr uint16_t kPanelNightGradient = Display::PackColour(64, 68, 78);
@@ -166,6 +164,30 @@ void NaviScreen::DrawGuidancePanel() {
         if (i == 0 && (m.kinds[0] == 1 || m.kinds[0] == 2)) header = true;
         texts.emplace_back(m.texts[static_cast<size_t>(i)].data(), n);
     }
+    if (near) {
+        // The texts and the distance in the band at the top; the distance
+        // alone when there are no texts.
+        std::vector<std::u16string> all;
+        for (int i = 0; i < kManeuverTexts; ++i) {
+            const uint8_t n = m.lengths[static_cast<size_t>(i)];
+            if (n == 0) break;
+            all.emplace_back(m.texts[static_cast<size_t>(i)].data(), n);
+        }
+        const std::u16string dist = Widen(kind == kDistanceNear ? number : number + " " + unit);
+        const int32_t size = l.bandFont;
+        const NearBand band = FitNearBand(all, dist, W - 28, size, [&](std::u16string_view t, int32_t n) {
+            return Measure(t, boldFont, size, n);
+        });
+        const std::u16string& line = band.line;
+        const int32_t w = std::min(Measure(line, boldFont, size, band.narrow), W - 28);
+        const int32_t bx = (W - w - 14) / 2;
+        SetColour(PanelsAtNight() ? kPanelNightGradient : kPanelWhite);
+        FillGradientAlpha(bx, 1, w + 14, l.bandHeight, kPanelBlack, 3, 75, 100);
+        SetColour(kPanelWhite);
+        DrawTextW(bx + 7, wide ? 18 : 11, line.data(), static_cast<int32_t>(line.size()), boldFont);
+        SetFontSize(boldFont, size, size);
+        return;
+    }
     if (texts.empty()) return;
     const int32_t signSize = l.signFont;
     auto measureSign = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, signSize, n); };
@@ -175,32 +197,6 @@ void NaviScreen::DrawGuidancePanel() {
         const int32_t n = NarrowToFit(t, N, kPanelTextSteps, signSize, measureSign);
         narrows.push_back(n);
         if (measureSign(t, n) > N) ++notFitting;
-    }
-
-    if (near) {
-        std::u16string line;
-        for (int i = 0; i < kManeuverTexts; ++i) {
-            const uint8_t n = m.lengths[static_cast<size_t>(i)];
-            if (n == 0) break;
-            if (!line.empty()) line += u",";
-            line.append(m.texts[static_cast<size_t>(i)].data(), n);
-        }
-        if (line.size() > kNearTextUnits) line.resize(kNearTextUnits);
-        std::u16string dist = Widen(kind == kDistanceNear ? number : number + " " + unit);
-        if (dist.size() > kNearDistanceUnits) dist.resize(kNearDistanceUnits);
-        line += u". " + dist;
-        const int32_t size = l.bandFont;
-        const int32_t narrow = NarrowToFit(line, W - 28, -1, size, [&](std::u16string_view t, int32_t n) {
-            return Measure(t, boldFont, size, n);
-        });
-        const int32_t w = std::min(Measure(line, boldFont, size, narrow), W - 28);
-        const int32_t bx = (W - w - 14) / 2;
-        SetColour(PanelsAtNight() ? kPanelNightGradient : kPanelWhite);
-        FillGradientAlpha(bx, 1, w + 14, l.bandHeight, kPanelBlack, 3, 75, 100);
-        SetColour(kPanelWhite);
-        DrawTextW(bx + 7, wide ? 18 : 11, line.data(), static_cast<int32_t>(line.size()), boldFont);
-        SetFontSize(boldFont, size, size);
-        return;
     }
 
     // Which texts wrap: those too wide for a line, but for the header.

@@ -61,11 +61,14 @@ void ChooseManeuverIcon(ManeuverView* view, const ManoeuvreRecord& m) {
         view->icon = b == kLeftExitByte ? 62 : 44;
         return;
     }
-    // The arm-count byte counts one more than the arms; the record holds at
-    // most 18 of them. An exit outside the list, or a direction that is no
+    // Guidance lists one position for every exit counted up to and with the
+    // route's own, which is the last of them; the arms drawn around the
+    // arrow are the exits before it. The record holds at most 18
+    // positions. An exit outside the list, or a direction that is no
     // sixteenth of a turn, gets no arrow rather than a wrong one.
+    const int positions = std::min<int>(m.junction[0], kRoundaboutArmBytes);
     const int listed = std::clamp(m.junction[0] - 1, 0, kRoundaboutArmBytes);
-    if (b == 0 || b > listed) {
+    if (b == 0 || b > positions) {
         view->icon = -1;
         return;
     }

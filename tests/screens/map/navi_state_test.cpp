@@ -83,6 +83,30 @@ TEST(NaviStateTest, RoundaboutArmsAndExits) {
     }
 }
 
+TEST(NaviStateTest, RoundaboutExitIsTheLastPositionListed) {
+    // Guidance lists a position for each exit up to and with the route's:
+    // the arrow points at the last, the exits before it are the arms.
+    struct Case {
+        std::vector<uint8_t> junction;
+        int32_t icon;  // side bit 0
+        uint8_t arms;
+    };
+    const Case cases[] = {
+        {{1, 1, 4}, 4 - 1 + 46, 0},
+        {{2, 2, 4, 8}, 8 - 1 + 46, 2},
+        {{3, 3, 4, 8, 12}, 12 - 1 + 46, 3},
+        {{2, 2, 6, 0}, 16 - 1 + 46, 2},  // back out by the way in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "exit " << int{c.junction[1]});
+        ManeuverView v;
+        ChooseManeuverIcon(&v, Manoeuvre(21, c.junction));
+        EXPECT_EQ(v.icon, c.icon);
+        EXPECT_EQ(v.exitNumber, c.junction[1]);
+        EXPECT_EQ(v.armCount, c.arms);
+    }
+}
+
 TEST(NaviStateTest, DamagedRoundaboutsStayInTheirPlaces) {
     // An arm-count byte of 19 (18 arms plus the appended 0 would need 19
     // places): sixteen places hold the arms nearest straight on.
@@ -98,9 +122,10 @@ TEST(NaviStateTest, DamagedRoundaboutsStayInTheirPlaces) {
     v = ManeuverView();
     ChooseManeuverIcon(&v, Manoeuvre(21, j));
     EXPECT_EQ(v.armCount, kRoundaboutArmPlaces);
-    // An exit beyond the arm list, or a direction beyond a turn: no arrow.
+    // An exit beyond the positions listed, or a direction beyond a turn:
+    // no arrow.
     v = ManeuverView();
-    ChooseManeuverIcon(&v, Manoeuvre(21, {4, 4, 3, 12, 8}));
+    ChooseManeuverIcon(&v, Manoeuvre(21, {4, 5, 3, 12, 8, 14}));
     EXPECT_EQ(v.icon, -1);
     v = ManeuverView();
     ChooseManeuverIcon(&v, Manoeuvre(21, {2, 1, 40}));

@@ -75,7 +75,9 @@ int Usage() {
         "  --wav FILE      the sound of the drive (16-bit stereo 16 kHz PCM) on its timeline\n"
         "  --geojson FILE  every installed route with its time\n"
         "prints one line per event: t= event= keys= dist_m= pos= node=\n"
-        "exit: 0 done, 1 unreadable card or no voice archive, 2 usage, 3 no route (status=<code>)\n",
+        "exit: 0 done, 1 unreadable card or no voice archive, 2 usage, 3 no route (status=<code>),\n"
+        "      4 --kmh: the car did not arrive, or --wrong-turn K found no K-th manoeuvre or no other\n"
+        "        way out of it\n",
         stderr);
     return 2;
 }
@@ -342,6 +344,7 @@ private:
     // the car has been sent off it.
     std::set<int32_t> announced_;
     bool turnedOff_ = false;
+    bool wayOff_ = false;  // a way off the route was found and driven
     bool firstRoute_ = true;
 };
 
@@ -448,6 +451,7 @@ void Sim::PlanWrongTurn() {
     std::vector<PathPoint> path = drive_.Ahead(leave - 1);
     path.insert(path.end(), way.begin(), way.end());
     drive_.Plan(path, drive_.utc());
+    wayOff_ = true;
 }
 
 void Sim::CheckOffRoute(double t) {
@@ -609,6 +613,19 @@ int Sim::Run() {
     if (!o_.wav.empty() && !audio_.WriteWav(o_.wav)) {
         std::fprintf(stderr, "navsim: cannot write %s\n", o_.wav.c_str());
         return 1;
+    }
+    // A drive along the route that ends short of its destination, or a
+    // wrong turn that was not made, did not show what was asked of it.
+    if (o_.mode == Mode::kKmh) {
+        if (o_.wrongTurn != 0 && !turnedOff_) {
+            std::fprintf(stderr, "navsim: the route has fewer than %d announced manoeuvres\n", o_.wrongTurn);
+            return 4;
+        }
+        if (o_.wrongTurn != 0 && !wayOff_) return 4;
+        if (!arrived_) {
+            std::fprintf(stderr, "navsim: the car did not arrive (%d m left)\n", last_.remainingDistance);
+            return 4;
+        }
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "gps_log.h"
 #include "nav/mapdb/tile_grid.h"
+#include "nav/routing/manoeuvre.h"
 #include "nav/routing/route_request.h"
 
 namespace nav::navsim {
@@ -84,6 +85,35 @@ bool SameLink(const LinkRef& a, const LinkRef& b) {
     return a.column == b.column && a.row == b.row && a.index() == b.index();
 }
 
+// A link of a roundabout or a ring road; its tile is loaded.
+bool IsRingLink(RoadView& view, const LinkRef& link) {
+    const int kind = view.GetLinkAttrByte(link.index()) & 0x0F;
+    return kind == kKindRoundabout || kind == kKindRing;
+}
+
+// Whether the road from link on ends in a dead end before it comes to a
+// junction with a choice: followed while each node has one way on only.
+bool LeadsToDeadEnd(RoadView& view, LinkRef link) {
+    for (int step = 0; step < 32; ++step) {
+        LinkStepRecord rec;
+        if (view.LoadTile(link.column, link.row) != 0 || view.NextRoadLink(link.word, true, &rec) != 0) return false;
+        if (rec.armCount == 0) return false;  // it goes on in the next tile
+        int ways = 0;
+        LinkRef on;
+        for (int k = 0; k < rec.armCount && k < kMaxStepArms; ++k) {
+            const LinkRef arm{rec.column, rec.row, rec.arms[static_cast<size_t>(k)]};
+            if (SameLink(arm, link) || view.LoadTile(arm.column, arm.row) != 0) continue;
+            if ((view.GetLinkOneWay(arm.index()) & arm.direction()) == 0) continue;
+            ++ways;
+            on = arm;
+        }
+        if (ways == 0) return true;
+        if (ways > 1) return false;
+        link = on;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<PathPoint> RoutePath(RoadView& view, const Route& route) {
@@ -132,6 +162,7 @@ std::vector<PathPoint> WayOff(RoadView& view, const Route& route, int32_t index,
     double heading = Bearing(line[line.size() - 2], line.back());
     double driven = 0;
     bool first = true;
+    std::vector<LinkRef> taken;
     // A way that comes back on itself ends the drive too.
     for (int step = 0; step < 256 && driven < maxM; ++step) {
         LinkStepRecord rec;
@@ -144,23 +175,39 @@ std::vector<PathPoint> WayOff(RoadView& view, const Route& route, int32_t index,
             pick = LinkRef{rec.column, rec.row, rec.arms[0]};
             found = true;
         } else {
+            // On a ring the way straight on is the ring itself, and the
+            // ring leads back to the route: leave it by the first exit
+            // there is, and go round only to reach one. A dead end is
+            // taken only when nothing else is left.
+            const bool onRing = view.LoadTile(cur.column, cur.row) == 0 && IsRingLink(view, cur);
             double best = 1e9;
+            int bestRank = 4;
             for (int k = 0; k < rec.armCount && k < kMaxStepArms; ++k) {
                 const LinkRef arm{rec.column, rec.row, rec.arms[static_cast<size_t>(k)]};
                 if (SameLink(arm, cur) || (first && SameLink(arm, routeNext))) continue;
                 if (view.LoadTile(arm.column, arm.row) != 0) continue;
                 if ((view.GetLinkOneWay(arm.index()) & arm.direction()) == 0) continue;
+                const bool staysOnRing = onRing && IsRingLink(view, arm);
+                const bool deadEnd = LeadsToDeadEnd(view, arm);
+                // Off the route into a dead end is no way off: the next
+                // node of the manoeuvre may have a better one.
+                if (first && deadEnd) continue;
+                const int rank = (deadEnd ? 2 : 0) + (staysOnRing ? 1 : 0);
                 std::vector<drivesim::GeoPos> armLine;
                 if (!DrivenLine(view, arm, &armLine)) continue;
                 const double turn = TurnAngle(heading, Bearing(armLine[0], armLine[1]));
-                if (turn < best) {
+                if (rank < bestRank || (rank == bestRank && turn < best)) {
                     best = turn;
+                    bestRank = rank;
                     pick = arm;
                     found = true;
                 }
             }
         }
+        if (found && std::any_of(taken.begin(), taken.end(), [&](const LinkRef& l) { return SameLink(l, pick); }))
+            break;
         if (!found || !DrivenLine(view, pick, &line)) break;
+        taken.push_back(pick);
         const double len = LineLength(line);
         AppendPiece(line, 0, std::min(len, maxM - driven), -1, &path);
         driven += len;

@@ -27,8 +27,10 @@ std::vector<PathPoint> RoutePath(RoadView& view, const Route& route);
 bool LinkEndNode(RoadView& view, const LinkRef& link, drivesim::GeoPos* out);
 // From the end of the route's link index by an allowed arm other than the
 // route's next link (and the way back), the one nearest straight on, then
-// straight on at every junction for up to maxM metres. Empty when the
-// junction has no such arm.
+// straight on at every junction for up to maxM metres; on a ring, out by
+// its first exit rather than round it, and into a dead end only when
+// nothing else is left. Empty when the junction has no such arm but dead
+// ends.
 std::vector<PathPoint> WayOff(RoadView& view, const Route& route, int32_t index, double maxM);
 // A GeoJSON line string feature of the path with the time it was installed.
 std::string PathFeature(const std::vector<PathPoint>& path, double t);
