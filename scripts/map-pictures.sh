@@ -4,7 +4,8 @@
 # flat and tilted, by day and at night (mapshot, with the labels it placed
 # beside each picture), and drives through the demo town's motorway exit and
 # its roundabout at 800x480, 480x272 and 320x240, in 3D and north-up by day
-# and in 3D at night (tavrin --shots).
+# and in 3D at night (tavrin --shots), and through roundabouts in
+# Liechtenstein and Andorra on a December evening (state lines checked).
 #
 #   scripts/map-pictures.sh [BUILD_DIR [OUT_DIR]]
 #
@@ -101,6 +102,49 @@ for i in "${!pids[@]}"; do
     status=1
   fi
   rm -rf "${runs[$i]}/device"
+done
+
+# Real roads on an evening in December: through three roundabouts or more
+# in Liechtenstein and in Andorra (place, route, metres of it driven,
+# destination), at each size; the state lines are checked as a driver
+# would look at them (scripts/lib/check-drive.awk).
+pids=()
+runs=()
+for drive in "liechtenstein 47.2000,9.5200 47.1050,9.5250 10000 11500" \
+  "andorra 42.5430,1.7330 42.4637,1.4912 29600 31650"; do
+  read -r name from to cutFrom cutTo <<<"$drive"
+  device=$OUT/cards/$name-device
+  "$MKCARD" --zone=auto --texts="$TEXTS" "data/osm/$name.osm.pbf" "$device/Storage Card" \
+    >"$OUT/cards/$name-device.txt" 2>&1
+  "$ROUTE" "$device/Storage Card" "$from" "$to" --nmea "$OUT/drive/$name-full.nmea" --kmh 50 \
+    --start 2026-12-15T19:30:00Z --instructions >"$OUT/drive/$name-route.txt"
+  awk -v FROM="$cutFrom" -v TO="$cutTo" -f scripts/lib/nmea-cut.awk "$OUT/drive/$name-full.nmea" \
+    >"$OUT/drive/$name.nmea"
+  for screen in 800x480 480x272 320x240; do
+    run=$OUT/drive/$name-$screen
+    mkdir -p "$run"
+    cp -r "$device" "$run/device"
+    IFS='|' read -r ok _ _ <<<"$(taps "$screen")"
+    printf '900 tap %s\n600000 quit\n' "$ok" >"$run/script.txt"
+    "$TAVRIN" --root "$run/device" --headless --screen="$screen" --view 3d --script "$run/script.txt" \
+      --gps-log "$OUT/drive/$name.nmea" --destination "$to" --shots "$run/shots" >"$run/out.txt" 2>&1 &
+    pids+=($!)
+    runs+=("$run")
+  done
+done
+for i in "${!pids[@]}"; do
+  run=${runs[$i]}
+  if ! wait "${pids[$i]}"; then
+    echo "map-pictures: the drive in $run failed ($run/out.txt)" >&2
+    status=1
+  elif ! awk -v NIGHT=1 -v MIN_ROUNDABOUTS=3 -f scripts/lib/check-drive.awk "$run/shots/shots.txt" \
+    >"$run/check.txt"; then
+    echo "map-pictures: the drive in $run shows faults:" >&2
+    cat "$run/check.txt" >&2
+    status=1
+  fi
+  [ -f "$run/check.txt" ] && grep "^drive:" "$run/check.txt" | sed "s|^|$(basename "$run"): |"
+  rm -rf "$run/device"
 done
 echo "map-pictures: $(find "$OUT" -name '*.png' | wc -l) pictures in $OUT"
 exit $status

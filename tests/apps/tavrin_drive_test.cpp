@@ -228,7 +228,33 @@ TEST_F(TavrinDrive, DemoTownDriveShowsNoticeRouteFollowingAndPanelTheSameEachRun
     EXPECT_EQ(Untimed(a.shotLines), Untimed(b.shotLines));
 }
 
-TEST_F(TavrinDrive, MotorwayExitShowsItsJunctionViewForFourteenSecondsThenTheNearFormAndTheNextTurn) {
+// A vehicle at walking pace or creeping in a queue has moved only a few
+// metres in eight fixes, too little for the matcher to place it: it gets
+// its route from where its first fixes are, and guidance at once.
+TEST_F(TavrinDrive, SlowVehicleGetsItsRouteFromItsFirstFixes) {
+    for (const int kmh : {3, 8}) {
+        SCOPED_TRACE(kmh);
+        DriveSpec spec;
+        spec.from = "48.0052,7.9870";
+        spec.to = "48.0080,7.9930";
+        spec.kmh = kmh;
+        spec.fixes = 8;
+        const DriveResult r = Drive(spec, "slow" + std::to_string(kmh));
+        CheckRouteAndShots(r, spec.fixes);
+        if (HasFatalFailure()) return;
+        const Fields route = ParseState(Lines(r.out, "route status=0 ")[0]);
+        const auto fixes = LogFixes(tmp_.path() / ("slow" + std::to_string(kmh)) / "drive.nmea");
+        ASSERT_FALSE(fixes.empty());
+        const std::string from = route.at("from");
+        const double lat = std::atof(from.c_str()), lon = std::atof(from.substr(from.find(',') + 1).c_str());
+        EXPECT_LT(Metres(lat, lon, fixes.front().first, fixes.front().second), 20.0) << from;
+        int routed = 0;
+        for (const Fields& s : r.shots) routed += s.at("route") == "1" && Int(s, "icon") >= 0;
+        EXPECT_GE(routed, spec.fixes - 3) << r.out;
+    }
+}
+
+TEST_F(TavrinDrive, MotorwayExitShowsTheNearFormThenItsJunctionViewForFourteenSecondsAndTheNextTurn) {
     DriveSpec spec;
     spec.from = "48.0300,7.9820";
     spec.to = "48.0250,7.9937";
@@ -256,9 +282,17 @@ TEST_F(TavrinDrive, MotorwayExitShowsItsJunctionViewForFourteenSecondsThenTheNea
     }
     ASSERT_GE(firstView, 0);
     ASSERT_GT(firstBack, firstView);
-    EXPECT_GE(Int(r.shots[static_cast<size_t>(firstBack)], "t") - Int(r.shots[static_cast<size_t>(firstView)], "t"),
-              13000);
-    EXPECT_GT(nearShot, firstView);
+    // The view came up after the shot before its first and went 14 s later,
+    // before the first shot without it: shots taken late on a busy machine
+    // only lengthen this span.
+    ASSERT_GT(firstView, 0);
+    EXPECT_GE(Int(r.shots[static_cast<size_t>(firstBack)], "t") -
+                  Int(r.shots[static_cast<size_t>(firstView - 1)], "t"),
+              13900);
+    // The view waits until the exit is within what 80 km/h cover in its
+    // 14 seconds (311 m): the near form (400 m) comes first.
+    EXPECT_LE(Int(r.shots[static_cast<size_t>(firstView)], "dist_m"), 311);
+    EXPECT_LT(nearShot, firstView);
     EXPECT_GT(nextTurn, nearShot);
 
     // The view covers the map: the blue sign over the sky.
