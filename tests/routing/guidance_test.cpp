@@ -424,6 +424,32 @@ TEST(GuideStateTest, ForkContinuesStraightOnOnlyAlongThePlainRoad) {
     }
 }
 
+// The same fork on a motorway: the motorway bends 10 degrees left and goes
+// on, its exit ramp leaves 15 degrees right. The motorway outranks its ramp
+// (a larger importance on the card).
+TEST(GuideStateTest, MotorwayForkWeighsTheArmsByImportance) {
+    static Card* card =
+        new Card({{1, {0, 0}}, {2, {0, 500}}, {3, {-90, 1000}}, {4, {-90, 1700}}, {5, {130, 1000}}, {6, {600, 1100}}},
+                 {Road({1, 2}, "motorway"), Road({2, 3, 4}, "motorway"),
+                  Road({2, 5, 6}, "motorway_link", {{"oneway", "yes"}})});
+    ASSERT_TRUE(card->ok());
+    struct Row {
+        const char* what;
+        P to;
+        uint8_t fork;
+    };
+    const Row rows[] = {
+        {"staying on the motorway past its exit", {-90, 1600}, kForkStraightOn},
+        {"taking the ramp beside the more important motorway", {500, 1079}, kForkNoFollowUp},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const Seen s = FirstManoeuvreAt(*card, {0, 20}, r.to, {0, 180}, 0);
+        ASSERT_GE(s.count, 1);
+        EXPECT_EQ(r.fork, s.m.junction[0]);
+    }
+}
+
 TEST(GuideStateTest, RoundaboutExitSideOnTheRing) {
     // On the ring between its north and west nodes, driving anticlockwise:
     // the west exit lies on the outer side (neither), an exit into the

@@ -275,11 +275,12 @@ void ForkContinuation(RoadView& view, int count, const LinkRef* links, uint8_t* 
         if (n != 3) return;
         const ArmFacts o = Facts(view, out);
         const ArmFacts x = Facts(view, otherRef);
-        // A smaller importance value is the more important road.
+        // A larger importance value is the more important road, as the
+        // card and the cost tables have it (a motorway outranks its ramp).
         if (o.motorway && o.ramp) {
-            if (!x.ramp && x.importance < o.importance) junction[0] = kForkNoFollowUp;
+            if (!x.ramp && x.importance > o.importance) junction[0] = kForkNoFollowUp;
         } else if (o.motorway) {
-            if ((!x.motorway || x.ramp) && x.importance > o.importance) junction[0] = kForkStraightOn;
+            if ((!x.motorway || x.ramp) && x.importance < o.importance) junction[0] = kForkStraightOn;
         } else if (x.motorway && !x.ramp) {
             junction[0] = kForkLeaveMotorway;
         }
