@@ -29,8 +29,28 @@ uint8_t AnchorOf(std::string_view v) {
 
 uint8_t TypeOf(std::string_view v) { return v == "TO" ? 1 : 0; }
 
+// Reads the numbers of one document and remembers whether any lay beyond
+// what a picture of the screen can use: the painter adds and doubles them
+// and loops over stroke widths, so such a document is as unusable as a
+// malformed one.
+class JunctionNumberReader {
+public:
+    int32_t Read(std::string_view v, int32_t limit = kJunctionCoordinateLimit) {
+        const int32_t n = ParseJunctionNumber(v);
+        if (n > limit || n < -limit) {
+            outOfBounds_ = true;
+            return 0;
+        }
+        return n;
+    }
+    bool outOfBounds() const { return outOfBounds_; }
+
+private:
+    bool outOfBounds_ = false;
+};
+
 // fill, weight, anchor and size; with position also x and y.
-void ReadStyle(const XmlNode* element, JunctionTextStyle* style, bool withPosition) {
+void ReadStyle(const XmlNode* element, JunctionTextStyle* style, bool withPosition, JunctionNumberReader& num) {
     for (const XmlNode* a = element->attributes; a; a = a->next) {
         const std::string_view v = AttributeValue(a);
         if (a->name == "fill") {
@@ -40,18 +60,19 @@ void ReadStyle(const XmlNode* element, JunctionTextStyle* style, bool withPositi
         } else if (a->name == "anchor") {
             style->anchor = AnchorOf(v);
         } else if (a->name == "size") {
-            style->size = static_cast<int16_t>(ParseJunctionNumber(v));
+            style->size = static_cast<int16_t>(num.Read(v));
         } else if (withPosition && a->name == "x") {
-            style->x = ParseJunctionNumber(v);
+            style->x = num.Read(v);
         } else if (withPosition && a->name == "y") {
-            style->y = ParseJunctionNumber(v);
+            style->y = num.Read(v);
         }
     }
 }
 
-void ReadTextChildren(const XmlNode* element, JunctionTextStyle* style, bool withPosition) {
+void ReadTextChildren(const XmlNode* element, JunctionTextStyle* style, bool withPosition,
+                      JunctionNumberReader& num) {
     for (const XmlNode* c = element->firstChild; c; c = c->next) {
-        if (c->name == "TEXT") ReadStyle(c, style, withPosition);
+        if (c->name == "TEXT") ReadStyle(c, style, withPosition, num);
     }
 }
 
@@ -60,7 +81,7 @@ std::string Attribute(const XmlNode* element, std::string_view name) {
     return v ? *v : std::string();
 }
 
-void ReadRect(const XmlNode* e, JunctionRect* r) {
+void ReadRect(const XmlNode* e, JunctionRect* r, JunctionNumberReader& num) {
     for (const XmlNode* a = e->attributes; a; a = a->next) {
         const std::string_view v = AttributeValue(a);
         if (a->name == "fill") {
@@ -68,22 +89,22 @@ void ReadRect(const XmlNode* e, JunctionRect* r) {
         } else if (a->name == "stroke") {
             ParseJunctionColour(v, &r->strokeRed, &r->strokeGreen, &r->strokeBlue);
         } else if (a->name == "width") {
-            r->width = ParseJunctionNumber(v);
+            r->width = num.Read(v);
             r->present = 1;
         } else if (a->name == "height") {
-            r->height = ParseJunctionNumber(v);
+            r->height = num.Read(v);
             r->present = 1;
         } else if (a->name == "rx") {
-            r->rx = ParseJunctionNumber(v);
+            r->rx = num.Read(v);
         } else if (a->name == "ry") {
-            r->ry = ParseJunctionNumber(v);
+            r->ry = num.Read(v);
         } else if (a->name == "stroke-width") {
-            r->strokeWidth = ParseJunctionNumber(v);
+            r->strokeWidth = num.Read(v, kJunctionStrokeLimit);
         }
     }
 }
 
-void ReadShields(const XmlNode* e, JunctionPanel* p) {
+void ReadShields(const XmlNode* e, JunctionPanel* p, JunctionNumberReader& num) {
     if (const std::string* v = e->AttributeValue("position")) p->shieldsPosition = ParseJunctionPosition(*v);
     for (const XmlNode* c = e->firstChild; c; c = c->next) {
         if (c->name != "SHIELD" || p->shields.size() >= kJunctionListLimit) continue;
@@ -99,12 +120,12 @@ void ReadShields(const XmlNode* e, JunctionPanel* p) {
                 p->shieldsPosition = ParseJunctionPosition(AttributeValue(a));
             }
         }
-        ReadTextChildren(c, &s.style, false);
+        ReadTextChildren(c, &s.style, false, num);
         p->shields.push_back(std::move(s));
     }
 }
 
-void ReadRows(const XmlNode* e, JunctionPanel* p) {
+void ReadRows(const XmlNode* e, JunctionPanel* p, JunctionNumberReader& num) {
     // Only the first attribute is looked at.
     if (e->attributes && e->attributes->name == "position") {
         p->rowsPosition = ParseJunctionPosition(AttributeValue(e->attributes));
@@ -112,7 +133,7 @@ void ReadRows(const XmlNode* e, JunctionPanel* p) {
     }
     for (const XmlNode* c = e->firstChild; c; c = c->next) {
         if (c->name == "TEXT") {
-            ReadStyle(c, &p->rowsStyle, false);
+            ReadStyle(c, &p->rowsStyle, false, num);
         } else if (c->name == "SHIELD") {
             JunctionShield& s = p->rowShield;
             for (const XmlNode* a = c->attributes; a; a = a->next) {
@@ -128,19 +149,19 @@ void ReadRows(const XmlNode* e, JunctionPanel* p) {
                     }
                 }
             }
-            ReadTextChildren(c, &s.style, false);
+            ReadTextChildren(c, &s.style, false, num);
         }
     }
 }
 
-void ReadPanel(const XmlNode* e, JunctionPanel* p) {
-    p->x = ParseJunctionNumber(Attribute(e, "x"));
-    p->y = ParseJunctionNumber(Attribute(e, "y"));
-    p->width = ParseJunctionNumber(Attribute(e, "width"));
-    p->height = ParseJunctionNumber(Attribute(e, "height"));
+void ReadPanel(const XmlNode* e, JunctionPanel* p, JunctionNumberReader& num) {
+    p->x = num.Read(Attribute(e, "x"));
+    p->y = num.Read(Attribute(e, "y"));
+    p->width = num.Read(Attribute(e, "width"));
+    p->height = num.Read(Attribute(e, "height"));
     for (const XmlNode* c = e->firstChild; c; c = c->next) {
         if (c->name == "RECT") {
-            ReadRect(c, &p->rect);
+            ReadRect(c, &p->rect, num);
         } else if (c->name == "ARROW_DIRECTIONS") {
             if (const std::string* v = c->AttributeValue("position")) p->arrowsPosition = ParseJunctionPosition(*v);
             for (const XmlNode* a = c->firstChild; a; a = a->next) {
@@ -164,11 +185,11 @@ void ReadPanel(const XmlNode* e, JunctionPanel* p) {
                 p->exitPresent = 1;
             }
             if (const std::string* v = c->AttributeValue("position")) p->exitPosition = ParseJunctionPosition(*v);
-            ReadTextChildren(c, &p->exitStyle, true);
+            ReadTextChildren(c, &p->exitStyle, true, num);
         } else if (c->name == "SHIELDS") {
-            ReadShields(c, p);
+            ReadShields(c, p, num);
         } else if (c->name == "ROWS") {
-            ReadRows(c, p);
+            ReadRows(c, p, num);
         }
     }
 }
@@ -236,6 +257,7 @@ int LoadJunctionTemplates(JunctionTemplateSet* set, std::string_view devicePath)
         tree.Release();
         return -1;
     }
+    JunctionNumberReader num;
     if (const XmlNode* gms = tree.SelectFirst("GMS")) set->country = Attribute(gms, "country");
     if (const XmlNode* rnr = tree.SelectFirst("ROUTE_NUMBER_REPRESENTATION")) {
         for (const XmlNode* c = rnr->firstChild; c; c = c->next) {
@@ -243,7 +265,7 @@ int LoadJunctionTemplates(JunctionTemplateSet* set, std::string_view devicePath)
             RouteNumberStyle s;
             s.shield = Attribute(c, "shield");
             s.representation = Attribute(c, "representation");
-            ReadTextChildren(c, &s.style, false);
+            ReadTextChildren(c, &s.style, false, num);
             set->representations.push_back(std::move(s));
         }
     }
@@ -257,12 +279,12 @@ int LoadJunctionTemplates(JunctionTemplateSet* set, std::string_view devicePath)
          t = tree.cursor().Next()) {
         JunctionTemplate tpl;
         tpl.name = Attribute(t, "name");
-        tpl.width = ParseJunctionNumber(Attribute(t, "width"));
-        tpl.height = ParseJunctionNumber(Attribute(t, "height"));
+        tpl.width = num.Read(Attribute(t, "width"));
+        tpl.height = num.Read(Attribute(t, "height"));
         for (const XmlNode* c = t->firstChild; c; c = c->next) {
             if (c->name != "PANEL" || tpl.panels.size() >= kJunctionListLimit) continue;
             JunctionPanel p;
-            ReadPanel(c, &p);
+            ReadPanel(c, &p, num);
             tpl.panels.push_back(std::move(p));
         }
         for (JunctionPanel& p : tpl.panels) {
@@ -272,6 +294,10 @@ int LoadJunctionTemplates(JunctionTemplateSet* set, std::string_view devicePath)
         set->templates.push_back(std::move(tpl));
     }
     tree.Release();
+    if (num.outOfBounds()) {
+        ClearJunctionTemplates(set);
+        return -1;
+    }
     return 0;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nav/platform/device_fs.h"
 #include "nav/test/temp_dir.h"
@@ -156,6 +158,68 @@ TEST_F(JunctionTemplatesTest, UnreadableOrMalformedGivesMinusOneAndNothing) {
     EXPECT_EQ(LoadJunctionTemplates(&set, Write("<GMS country=\"DE\"><TEMPLATE name=\"A\"></GMS")), -1);
     EXPECT_TRUE(set.country.empty());
     EXPECT_TRUE(set.templates.empty());
+}
+
+// The painter adds, doubles and loops over these numbers; one beyond what a
+// picture of the screen can use refuses the whole document, as a malformed
+// one is, instead of reaching the painter.
+TEST_F(JunctionTemplatesTest, NumbersBeyondTheScreenRefuseTheDocument) {
+    const auto doc = [](const std::string& templateAttrs, const std::string& panelAttrs, const std::string& rect,
+                        const std::string& text, const std::string& rtText) {
+        return "<GMS country=\"DE\"><ROUTE_NUMBER_REPRESENTATION><RT shield=\"SHIELD_RT1\" representation=\"A#+\">"
+               "<TEXT " + rtText + "/></RT></ROUTE_NUMBER_REPRESENTATION>"
+               "<TEMPLATE name=\"T\" " + templateAttrs + "><PANEL " + panelAttrs + "><RECT " + rect + "/>"
+               "<EXIT icon=\"EXIT\"><TEXT " + text + "/></EXIT></PANEL></TEMPLATE></GMS>";
+    };
+    const std::string tplOk = "width=\"300\" height=\"120\"", panelOk = "x=\"0\" y=\"0\"",
+                      rectOk = "width=\"300\" height=\"120\" rx=\"8\" ry=\"8\" stroke-width=\"3\"",
+                      textOk = "x=\"5\" y=\"20\" size=\"16\"", rtOk = "size=\"14\"";
+    const char* const huge = "2000000000";
+    const auto with = [](std::string attrs, const std::string& name, const std::string& value) {
+        const size_t at = attrs.find(name + "=\"");
+        if (at == std::string::npos) return attrs + " " + name + "=\"" + value + "\"";
+        const size_t from = at + name.size() + 2;
+        return attrs.replace(from, attrs.find('"', from) - from, value);
+    };
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"template width", doc(with(tplOk, "width", huge), panelOk, rectOk, textOk, rtOk)},
+        {"template height", doc(with(tplOk, "height", huge), panelOk, rectOk, textOk, rtOk)},
+        {"panel x", doc(tplOk, with(panelOk, "x", huge), rectOk, textOk, rtOk)},
+        {"panel y", doc(tplOk, with(panelOk, "y", "-2000000000"), rectOk, textOk, rtOk)},
+        {"panel width", doc(tplOk, with(panelOk, "width", huge), rectOk, textOk, rtOk)},
+        {"panel height", doc(tplOk, with(panelOk, "height", "4097"), rectOk, textOk, rtOk)},
+        {"rect width", doc(tplOk, panelOk, with(rectOk, "width", huge), textOk, rtOk)},
+        {"rect height", doc(tplOk, panelOk, with(rectOk, "height", huge), textOk, rtOk)},
+        {"rect rx", doc(tplOk, panelOk, with(rectOk, "rx", huge), textOk, rtOk)},
+        {"rect ry", doc(tplOk, panelOk, with(rectOk, "ry", "-4097"), textOk, rtOk)},
+        {"stroke-width", doc(tplOk, panelOk, with(rectOk, "stroke-width", "65"), textOk, rtOk)},
+        {"huge stroke-width", doc(tplOk, panelOk, with(rectOk, "stroke-width", huge), textOk, rtOk)},
+        {"text x", doc(tplOk, panelOk, rectOk, with(textOk, "x", huge), rtOk)},
+        {"text y", doc(tplOk, panelOk, rectOk, with(textOk, "y", huge), rtOk)},
+        {"text size", doc(tplOk, panelOk, rectOk, with(textOk, "size", "70000"), rtOk)},
+        {"route number size", doc(tplOk, panelOk, rectOk, textOk, with(rtOk, "size", huge))},
+    };
+    for (const auto& [what, text] : refused) {
+        JunctionTemplateSet set;
+        EXPECT_EQ(LoadJunctionTemplates(&set, Write(text)), -1) << what;
+        EXPECT_TRUE(set.templates.empty()) << what;
+        EXPECT_TRUE(set.representations.empty()) << what;
+        EXPECT_TRUE(set.country.empty()) << what;
+    }
+
+    // The bounds themselves are still usable.
+    JunctionTemplateSet set;
+    const std::string edge = doc("width=\"4096\" height=\"-4096\"", "x=\"-4096\" y=\"4096\"",
+                                 "width=\"4096\" rx=\"4096\" ry=\"-4096\" stroke-width=\"64\"",
+                                 "x=\"4096\" y=\"-4096\" size=\"4096\"", "size=\"4096\"");
+    ASSERT_EQ(LoadJunctionTemplates(&set, Write(edge)), 0);
+    ASSERT_EQ(set.templates.size(), 1u);
+    const JunctionPanel& p = set.templates[0].panels.at(0);
+    EXPECT_EQ(p.x, -4096);
+    EXPECT_EQ(p.rect.strokeWidth, 64);
+    EXPECT_EQ(p.rect.rx, 4096);
+    EXPECT_EQ(p.exitStyle.size, 4096);
+    EXPECT_EQ(set.representations.at(0).style.size, 4096);
 }
 
 TEST_F(JunctionTemplatesTest, SelectFirstFindsTheRootOrTheFirstNested) {

@@ -25,6 +25,12 @@
 namespace nav {
 
 inline constexpr size_t kJunctionListLimit = 255;
+// Bounds of the numbers a document may give. Coordinates, sizes, radii and
+// text sizes stay within a few times the largest screen (800 x 480); stroke
+// widths are drawn one pixel ring at a time and stay small. A document with
+// a number beyond them is refused as a whole.
+inline constexpr int32_t kJunctionCoordinateLimit = 4096;
+inline constexpr int32_t kJunctionStrokeLimit = 64;
 
 // Position codes: high nibble horizontal (15 left, 0 centre, 1 right),
 // low nibble vertical (1 top, 0 centre, 15 bottom).
@@ -115,7 +121,8 @@ struct JunctionTemplateSet {
 };
 
 // Reads the document at a device path into a cleared set: 0, or -1 when
-// the file cannot be read or parsed (the set is then empty).
+// the file cannot be read or parsed, or gives a number beyond the bounds
+// above (the set is then empty).
 int LoadJunctionTemplates(JunctionTemplateSet* set, std::string_view devicePath);
 // Empties every list and the country.
 void ClearJunctionTemplates(JunctionTemplateSet* set);
