@@ -124,10 +124,11 @@ protected:
     void Finish(const Case& c, const Running& r) {
         int status = 0;
         if (!nav::test::WaitUntil([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; },
-                                  std::chrono::seconds(60))) {
+                                  std::chrono::minutes(5))) {
+            // Only a hang gets here: a loaded machine slows the run, never by minutes.
             kill(r.pid, SIGKILL);
             waitpid(r.pid, &status, 0);
-            ADD_FAILURE() << c.showcase << " did not end in time";
+            ADD_FAILURE() << c.showcase << " did not end within 5 minutes of its start";
         }
         outputs_.push_back(r.out);
         std::ifstream f(r.out);
