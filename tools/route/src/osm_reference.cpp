@@ -181,13 +181,7 @@ struct OsmReference::Impl {
                         double angle = Bearing(b) - (Bearing(a) + 180);
                         while (angle < -180) angle += 360;
                         while (angle >= 180) angle -= 360;
-                        double score = 0;
-                        switch (r.turn) {
-                            case OsmTurnRestriction::Turn::kLeft: score = std::fabs(angle + 90); break;
-                            case OsmTurnRestriction::Turn::kRight: score = std::fabs(angle - 90); break;
-                            case OsmTurnRestriction::Turn::kStraight: score = std::fabs(angle); break;
-                            default: score = 180 - std::fabs(angle); break;
-                        }
+                        const double score = TurnMisfit(r.turn, angle);
                         if (score < bestScore) {
                             bestScore = score;
                             bestA = a;

@@ -90,13 +90,7 @@ PlacedRestriction PlaceRestriction(const OsmTurnRestriction& r, const std::vecto
             for (size_t b : to) {
                 if (a == b) continue;
                 const double angle = TurnAngle(arms[a].bearing, arms[b].bearing);
-                double score = 0;
-                switch (r.turn) {
-                    case OsmTurnRestriction::Turn::kLeft: score = std::fabs(angle + 90); break;
-                    case OsmTurnRestriction::Turn::kRight: score = std::fabs(angle - 90); break;
-                    case OsmTurnRestriction::Turn::kStraight: score = std::fabs(angle); break;
-                    default: score = 180 - std::fabs(angle); break;
-                }
+                const double score = TurnMisfit(r.turn, angle);
                 if (score < bestScore) {
                     bestScore = score;
                     bestA = a;

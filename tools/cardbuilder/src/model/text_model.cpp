@@ -344,19 +344,13 @@ void PlaceModel::Build(const OsmPlaceSet& set, const std::string& fallbackCountr
         p.level = level;
         p.tags = a.tags;
         p.polygons = a.polygons;
-        bool first = true;
+        OsmBox box;
+        OuterBox(p.polygons, &box);
+        p.minLon = box.minLon;
+        p.maxLon = box.maxLon;
+        p.minLat = box.minLat;
+        p.maxLat = box.maxLat;
         for (const OsmPolygon& poly : p.polygons) {
-            for (const auto& [x, y] : poly.outer.points) {
-                if (first) {
-                    p.minLon = p.maxLon = x;
-                    p.minLat = p.maxLat = y;
-                    first = false;
-                }
-                p.minLon = std::min(p.minLon, x);
-                p.maxLon = std::max(p.maxLon, x);
-                p.minLat = std::min(p.minLat, y);
-                p.maxLat = std::max(p.maxLat, y);
-            }
             p.size += RingArea(poly.outer);
             for (const OsmRing& in : poly.inners) p.size -= RingArea(in);
         }

@@ -191,6 +191,24 @@ const std::string& TagValue(const TagList& tags, const std::string& key) {
     return kEmpty;
 }
 
+bool OuterBox(const std::vector<OsmPolygon>& polygons, OsmBox* box) {
+    bool first = true;
+    for (const OsmPolygon& poly : polygons) {
+        for (const auto& [x, y] : poly.outer.points) {
+            if (first) {
+                box->minLon = box->maxLon = x;
+                box->minLat = box->maxLat = y;
+                first = false;
+            }
+            box->minLon = std::min(box->minLon, x);
+            box->maxLon = std::max(box->maxLon, x);
+            box->minLat = std::min(box->minLat, y);
+            box->maxLat = std::max(box->maxLat, y);
+        }
+    }
+    return !first;
+}
+
 namespace {
 
 bool InOsmRing(const OsmRing& r, int32_t x, int32_t y) {
@@ -231,21 +249,13 @@ std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads) {
         CountryShape s;
         s.code = code;
         s.area = &a;
-        bool first = true;
-        for (const OsmPolygon& poly : a.polygons) {
-            for (const auto& [x, y] : poly.outer.points) {
-                if (first) {
-                    s.minLon = s.maxLon = x;
-                    s.minLat = s.maxLat = y;
-                    first = false;
-                }
-                s.minLon = std::min(s.minLon, x);
-                s.maxLon = std::max(s.maxLon, x);
-                s.minLat = std::min(s.minLat, y);
-                s.maxLat = std::max(s.maxLat, y);
-            }
-        }
-        if (!first) shapes.push_back(std::move(s));
+        OsmBox box;
+        if (!OuterBox(a.polygons, &box)) continue;
+        s.minLon = box.minLon;
+        s.maxLon = box.maxLon;
+        s.minLat = box.minLat;
+        s.maxLat = box.maxLat;
+        shapes.push_back(std::move(s));
     }
     // An extract cut around a country holds pieces of its neighbours' roads
     // (and sometimes their boundaries): the country is where most roads are.

@@ -27,6 +27,13 @@ struct OsmPolygon {
     std::vector<OsmRing> inners;
 };
 
+// The box around the outer rings of polygons, in 1e-5 degree; false (and
+// the box untouched) when they hold no point.
+struct OsmBox {
+    int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+};
+bool OuterBox(const std::vector<OsmPolygon>& polygons, OsmBox* box);
+
 struct OsmArea {
     int64_t id = 0;       // relation id (or way id)
     int adminLevel = 0;   // 2, 4 .. 10

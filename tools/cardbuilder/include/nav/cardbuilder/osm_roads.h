@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -90,6 +91,18 @@ struct OsmTurnRestriction {
     // from or to way runs through the via node instead of ending there.
     enum class Turn { kAny, kLeft, kRight, kStraight, kUTurn } turn = Turn::kAny;
 };
+
+// How far a turn of angle degrees (-180 .. 180, negative to the left) lies
+// from the turn a restriction names: the pair of arms with the least is the
+// one it means.
+inline double TurnMisfit(OsmTurnRestriction::Turn turn, double angle) {
+    switch (turn) {
+        case OsmTurnRestriction::Turn::kLeft: return std::fabs(angle + 90);
+        case OsmTurnRestriction::Turn::kRight: return std::fabs(angle - 90);
+        case OsmTurnRestriction::Turn::kStraight: return std::fabs(angle);
+        default: return 180 - std::fabs(angle);
+    }
+}
 
 // A way of a road route relation (type=route, route=road) whose role names
 // the direction of travel: code 1 east, 2 north, 4 south, 5 west.
