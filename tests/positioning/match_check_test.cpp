@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/matchlog/match_check.h"
@@ -27,28 +28,31 @@ using matchlog::MatchCheckSummary;
 // of the matcher's metric frame.
 double SnapLimitM() { return MatchParams().idenDistTh + 3.0; }
 
-class MatchCheckOnExtract : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
+// Builds a card from the OSM file and runs the matching check on it with
+// both noises: matched positions lie within 15 m at least as often as the
+// raw fixes (with drifting noise, on nine fixes in ten where asked), at
+// most 1 % are more than 30 m worse than their fix, and none beyond the
+// snapping distance.
+void ExpectMatchingBetterThanRaw(const std::filesystem::path& osm, uint32_t seed, int minFixes,
+                                 bool ninetyWhenDrifting) {
     test::TempDir dir;
     std::string error;
     cardbuilder::OsmCardOptions options;
     cardbuilder::OsmBuildStats stats;
-    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath(GetParam()), dir.path(), options, &stats, &error))
-        << error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(osm, dir.path(), options, &stats, &error)) << error;
     matchlog::MatchCheck check;
     ASSERT_EQ(check.Open(dir.path().string()), "");
     for (const bool drifting : {false, true}) {
         matchlog::MatchCheckOptions o;
         o.drives = 12;
-        o.seed = 20261214;
+        o.seed = seed;
         o.noise = drifting ? drivesim::DriftingNoise() : drivesim::IndependentNoise();
         const MatchCheckSummary s = check.Run(o);
         SCOPED_TRACE(matchlog::FormatMatchCheck(s, drifting ? "drifting" : "independent") + "\n" +
                      matchlog::FormatMatchStrays(s));
         ASSERT_EQ(s.drives, o.drives);
-        ASSERT_GT(s.fixes, 2000);
-        if (drifting) {
+        ASSERT_GT(s.fixes, minFixes);
+        if (drifting && ninetyWhenDrifting) {
             EXPECT_GE(s.matchedNear * 10, s.fixes * 9);
         } else {
             EXPECT_GE(s.matchedNear, s.fixesNear);
@@ -56,6 +60,12 @@ TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
         EXPECT_LE(s.worse * 100, s.fixes);
         EXPECT_LE(s.worstExcessM, SnapLimitM());
     }
+}
+
+class MatchCheckOnExtract : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MatchCheckOnExtract, MatchedPositionsAreBetterThanRawFixes) {
+    ExpectMatchingBetterThanRaw(test::RealExtractPath(GetParam()), 20261214, 2000, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Extracts, MatchCheckOnExtract, ::testing::ValuesIn(test::kRealExtracts),
@@ -69,28 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Extracts, MatchCheckOnExtract, ::testing::ValuesIn(test
 // street over, firmly matched 50 m and more from the truth until the
 // snapping distance ran out.
 TEST(MatchCheckOnDenseTown, MatchedPositionsAreBetterThanRawFixes) {
-    test::TempDir dir;
-    std::string error;
-    cardbuilder::OsmCardOptions options;
-    cardbuilder::OsmBuildStats stats;
-    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::DataPath("osm/dense_city.osm"), dir.path(), options, &stats, &error))
-        << error;
-    matchlog::MatchCheck check;
-    ASSERT_EQ(check.Open(dir.path().string()), "");
-    for (const bool drifting : {false, true}) {
-        matchlog::MatchCheckOptions o;
-        o.drives = 12;
-        o.seed = 1;
-        o.noise = drifting ? drivesim::DriftingNoise() : drivesim::IndependentNoise();
-        const MatchCheckSummary s = check.Run(o);
-        SCOPED_TRACE(matchlog::FormatMatchCheck(s, drifting ? "drifting" : "independent") + "\n" +
-                     matchlog::FormatMatchStrays(s));
-        ASSERT_EQ(s.drives, o.drives);
-        ASSERT_GT(s.fixes, 1500);
-        EXPECT_GE(s.matchedNear, s.fixesNear);
-        EXPECT_LE(s.worse * 100, s.fixes);
-        EXPECT_LE(s.worstExcessM, SnapLimitM());
-    }
+    ExpectMatchingBetterThanRaw(test::DataPath("osm/dense_city.osm"), 1, 1500, false);
 }
 
 }  // namespace
