@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, writes their seed inputs
 # and runs each target for a bounded time. Not part of the test suite.
 #
-#   scripts/run-fuzz.sh [TARGET...]   (default: all seven)
+#   scripts/run-fuzz.sh [TARGET...]   (default: every target built)
 #
 # FUZZ_SECONDS (default 60) bounds each run; FUZZ_JOBS (default 6) the
 # build. The corpus grows in build/fuzz/corpus/<target>; a crash leaves its
@@ -16,9 +16,6 @@ SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${FUZZ_JOBS:-6}
 BUILD_DIR=${BUILD_DIR:-build/fuzz}
 TARGETS=("$@")
-if [ ${#TARGETS[@]} -eq 0 ]; then
-  TARGETS=(container layers road_levels map_header time_domains string_arc settings_block)
-fi
 
 # clang and its libFuzzer runtime are optional dependencies of the project.
 fuzzer_works() {
@@ -41,7 +38,15 @@ CORPUS=$BUILD_DIR/corpus
 FINDINGS=$BUILD_DIR/findings
 SEEDS=$BUILD_DIR/seeds
 rm -rf "$SEEDS"
-"$BUILD_DIR"/fuzz/fuzz_seeds "$SEEDS"
+for writer in "$BUILD_DIR"/fuzz/fuzz_seeds*; do
+  if [ -f "$writer" ] && [ -x "$writer" ]; then "$writer" "$SEEDS"; fi
+done
+if [ ${#TARGETS[@]} -eq 0 ]; then
+  for f in "$BUILD_DIR"/fuzz/fuzz_*; do
+    name=$(basename "$f")
+    if [ -f "$f" ] && [ -x "$f" ] && [[ "$name" != fuzz_seeds* ]]; then TARGETS+=("${name#fuzz_}"); fi
+  done
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
