@@ -203,6 +203,10 @@ void MapFrame::SetExtraLayer(int32_t setId, PoiTileReader* reader, int8_t select
     extraSelector_ = selector;
 }
 
+void MapFrame::PreparePainters() {
+    for (const PainterEntry& e : painters_) e.painter->Prepare();
+}
+
 void MapFrame::RunPainters(int pass) {
     for (const PainterEntry& e : painters_) {
         if (e.pass != pass) continue;

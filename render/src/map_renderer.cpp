@@ -154,6 +154,7 @@ bool MapRenderer::RequestFrame(const RenderRequest& request) {
     if (!ready_) return false;
     ServiceLoop::Hold hold = loop_.Take();
     if (loop_.state() != kStateIdle) return false;
+    frame_->PreparePainters();
     request_ = request;
     loop_.SetState(kStateRequested);
     return true;
@@ -177,6 +178,7 @@ int MapRenderer::RenderSync(uint32_t scale, PixelPoint screenPoint, MapPoint map
     req.messageType = 0;
     req.layers = kLayersAll;
     req.newLabels = 1;
+    frame_->PreparePainters();
     request_ = req;
     loop_.SetState(kStateRequested);
     loop_.Wait(hold, [this] { return loop_.state() == kStateIdle || loop_.stopping(); });

@@ -85,6 +85,68 @@ void RouteLinePainter::SetImageSet(int32_t slot) {
     marker_.imageSet = slot;
 }
 
+namespace {
+
+// The legs of a plan or own route from its first open stop on (`first`),
+// `stops` being its stops' points and `start` its start.
+template <typename Legs>
+std::shared_ptr<const PlanDrawing> DrawingOf(const Legs& legs, MapPoint start, const std::vector<MapPoint>& stops,
+                                             int first) {
+    auto d = std::make_shared<PlanDrawing>();
+    legs.GetBounds(&d->least, &d->greatest);
+    const int n = static_cast<int>(stops.size());
+    for (int i = first; i < n; ++i) {
+        PlanDrawing::Leg leg;
+        const Route* r = legs.LegRoute(i);
+        if (r) {
+            leg.links = r->links;
+        } else if (i == first) {
+            // The leg being driven belongs to the engine once installed.
+            leg.engineRoute = true;
+        } else {
+            continue;
+        }
+        leg.from = i == 0 ? start : stops[static_cast<size_t>(i - 1)];
+        leg.to = stops[static_cast<size_t>(i)];
+        d->legs.push_back(std::move(leg));
+    }
+    d->stops = stops;
+    return d;
+}
+
+}  // namespace
+
+std::shared_ptr<const PlanDrawing> MakePlanDrawing(const RoutePlan& plan) {
+    const PlanEntry* e = plan.entry();
+    if (!e || e->active != 1) return nullptr;
+    const int n = std::clamp<int>(e->stopCount, 0, kPlanStopSlots);
+    std::vector<MapPoint> stops;
+    for (int j = 0; j < n; ++j) stops.push_back(e->stops[static_cast<size_t>(j)].point);
+    int first = 0;
+    while (first < n && e->stops[static_cast<size_t>(first)].state != kStopOpen) ++first;
+    return DrawingOf(plan, e->start, stops, first);
+}
+
+std::shared_ptr<const PlanDrawing> MakePlanDrawing(const OwnRoute& ownRoute) {
+    const OwnRouteEntry* e = ownRoute.entry();
+    if (!e || e->active != 1) return nullptr;
+    const int n = std::clamp<int>(e->pointCount, 0, kOwnRoutePointSlots);
+    std::vector<MapPoint> stops;
+    for (int j = 0; j < n; ++j) stops.push_back(e->points[static_cast<size_t>(j)].point);
+    int first = 0;
+    while (first < n && e->points[static_cast<size_t>(first)].state != kStopOpen) ++first;
+    if (first == n) first = 0;
+    return DrawingOf(ownRoute, e->start, stops, first);
+}
+
+void RouteLinePainter::Prepare() {
+    std::shared_ptr<const PlanDrawing> d;
+    if (plan_ && planDriven_) d = MakePlanDrawing(*plan_);
+    if (!d && ownRoute_) d = MakePlanDrawing(*ownRoute_);
+    std::lock_guard<std::mutex> hold(lock_);
+    planDrawing_ = std::move(d);
+}
+
 void RouteLinePainter::Paint(MapFrame& frame, ViewTransform transform, const MapPoint corners[4], int pass) {
     if (pass != 1) return;
     frame_ = &frame;
@@ -97,11 +159,18 @@ void RouteLinePainter::Paint(MapFrame& frame, ViewTransform transform, const Map
 void RouteLinePainter::DrawRoutes(ViewTransform& transform, const MapPoint quad[4]) {
     if (!frame_ || !frame_->painter() || !engine_ || !engine_->HasRoute()) return;
     transform.grid.SetLevel(0);
+    std::shared_ptr<const PlanDrawing> plan;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        plan = planDrawing_;
+    }
     // The current route stays held while anything is drawn, the
     // alternative included: the engine replaces routes only when no hold
     // is left.
     RouteHold hold(*engine_);
-    if (!DrawPlan(transform, quad, hold.route()) && !DrawOwnRoute(transform, quad, hold.route())) {
+    if (plan) {
+        DrawPlan(transform, quad, hold.route(), *plan);
+    } else {
         if (!hold.route()) return;
         engine_->GetDestinationPoint(&end_.segment, &end_.point);
         engine_->GetOriginPoint(&start_.segment, &start_.point);
@@ -121,64 +190,23 @@ void RouteLinePainter::DrawRoutes(ViewTransform& transform, const MapPoint quad[
     }
 }
 
-bool RouteLinePainter::DrawPlan(ViewTransform& transform, const MapPoint quad[4], const Route* current) {
-    if (!plan_ || !planDriven_) return false;
-    const PlanEntry* e = plan_->entry();
-    if (!e || e->active != 1) return false;
-    const int n = std::min<int>(e->stopCount, kPlanStopSlots);
-    MapPoint least, greatest;
-    plan_->GetBounds(&least, &greatest);
-    int first = 0;
-    while (first < n && e->stops[static_cast<size_t>(first)].state != kStopOpen) ++first;
+void RouteLinePainter::DrawPlan(ViewTransform& transform, const MapPoint quad[4], const Route* current,
+                                const PlanDrawing& plan) {
     std::vector<MapPoint> points;
-    for (int i = first; i < n; ++i) {
-        // The leg being driven belongs to the engine once installed.
-        const Route* r = plan_->LegRoute(i);
-        if (!r && i == first) r = current;
-        if (!r || r->linkCount() == 0) continue;
-        const MapPoint from = i == 0 ? e->start : e->stops[static_cast<size_t>(i - 1)].point;
-        if (!LinkMapPoints(r->links.front(), &points)) continue;
-        start_ = NearestLinkPosition(points, from);
-        if (!LinkMapPoints(r->links.back(), &points)) continue;
-        end_ = NearestLinkPosition(points, e->stops[static_cast<size_t>(i)].point);
+    for (const PlanDrawing::Leg& leg : plan.legs) {
+        std::span<const LinkRef> links = leg.links;
+        if (leg.engineRoute) links = current ? std::span<const LinkRef>(current->links) : std::span<const LinkRef>();
+        if (links.empty()) continue;
+        if (!LinkMapPoints(links.front(), &points)) continue;
+        start_ = NearestLinkPosition(points, leg.from);
+        if (!LinkMapPoints(links.back(), &points)) continue;
+        end_ = NearestLinkPosition(points, leg.to);
         cutFirst_ = true;
-        DrawRouteLinks(transform, *r, least, greatest, quad, kRouteCoreColour);
+        DrawRouteLinks(transform, links, plan.least, plan.greatest, quad, kRouteCoreColour);
     }
-    for (int j = 0; j < n; ++j) {
-        const MapPoint p = e->stops[static_cast<size_t>(j)].point;
+    for (const MapPoint& p : plan.stops) {
         if (PointInPolygon(4, quad, p)) DrawStopFlag(transform, p);
     }
-    return true;
-}
-
-bool RouteLinePainter::DrawOwnRoute(ViewTransform& transform, const MapPoint quad[4], const Route* current) {
-    if (!ownRoute_) return false;
-    const OwnRouteEntry* e = ownRoute_->entry();
-    if (!e || e->active != 1) return false;
-    const int n = std::min<int>(e->pointCount, kOwnRoutePointSlots);
-    MapPoint least, greatest;
-    ownRoute_->GetBounds(&least, &greatest);
-    int first = 0;
-    while (first < n && e->points[static_cast<size_t>(first)].state != kStopOpen) ++first;
-    if (first == n) first = 0;
-    std::vector<MapPoint> points;
-    for (int i = first; i < n; ++i) {
-        const Route* r = ownRoute_->LegRoute(i);
-        if (!r && i == first) r = current;
-        if (!r || r->linkCount() == 0) continue;
-        const MapPoint from = i == 0 ? e->start : e->points[static_cast<size_t>(i - 1)].point;
-        if (!LinkMapPoints(r->links.front(), &points)) continue;
-        start_ = NearestLinkPosition(points, from);
-        if (!LinkMapPoints(r->links.back(), &points)) continue;
-        end_ = NearestLinkPosition(points, e->points[static_cast<size_t>(i)].point);
-        cutFirst_ = true;
-        DrawRouteLinks(transform, *r, least, greatest, quad, kRouteCoreColour);
-    }
-    for (int j = 0; j < n; ++j) {
-        const MapPoint p = e->points[static_cast<size_t>(j)].point;
-        if (PointInPolygon(4, quad, p)) DrawStopFlag(transform, p);
-    }
-    return true;
 }
 
 const VisibleTileSet* RouteLinePainter::Filter(const MapPoint quad[4]) {
@@ -191,7 +219,12 @@ const VisibleTileSet* RouteLinePainter::Filter(const MapPoint quad[4]) {
 
 void RouteLinePainter::DrawRouteLinks(ViewTransform& transform, const Route& route, MapPoint least,
                                       MapPoint greatest, const MapPoint quad[4], uint16_t core) {
-    if (!frame_ || !frame_->painter() || route.linkCount() == 0) return;
+    DrawRouteLinks(transform, std::span<const LinkRef>(route.links), least, greatest, quad, core);
+}
+
+void RouteLinePainter::DrawRouteLinks(ViewTransform& transform, std::span<const LinkRef> route, MapPoint least,
+                                      MapPoint greatest, const MapPoint quad[4], uint16_t core) {
+    if (!frame_ || !frame_->painter() || route.empty()) return;
     transform.grid.SetLevel(0);
     const VisibleTileSet* filter = Filter(quad);
     if (filter && !BoxOverlaps(*filter, least, greatest)) return;
@@ -251,11 +284,11 @@ bool RouteLinePainter::LinkScreenPoints(const ViewTransform& transform, const Li
     return true;
 }
 
-void RouteLinePainter::DrawLinkShapes(ViewTransform& transform, const Route& route, const VisibleTileSet* filter,
-                                      bool wide) {
-    const int n = route.linkCount();
+void RouteLinePainter::DrawLinkShapes(ViewTransform& transform, std::span<const LinkRef> route,
+                                      const VisibleTileSet* filter, bool wide) {
+    const int n = static_cast<int>(route.size());
     for (int i = 0; i < n; ++i) {
-        const LinkRef& link = route.links[static_cast<size_t>(i)];
+        const LinkRef& link = route[static_cast<size_t>(i)];
         if (filter && !filter->Contains(link.column, link.row)) continue;
         if (!LinkTilePoints(link, &linkTiles_)) continue;
         transform.grid.SetTile(link.column, link.row);
@@ -306,12 +339,13 @@ void RouteLinePainter::DrawLinkShapes(ViewTransform& transform, const Route& rou
     }
 }
 
-void RouteLinePainter::DrawTileChords(ViewTransform& transform, const Route& route, const VisibleTileSet* filter) {
-    const int n = route.linkCount();
+void RouteLinePainter::DrawTileChords(ViewTransform& transform, std::span<const LinkRef> route,
+                                      const VisibleTileSet* filter) {
+    const int n = static_cast<int>(route.size());
     if (!frame_->ReservePoints(2)) return;
     for (int i = 0; i + 1 < n; ++i) {
-        const LinkRef& a = route.links[static_cast<size_t>(i)];
-        const LinkRef& b = route.links[static_cast<size_t>(i + 1)];
+        const LinkRef& a = route[static_cast<size_t>(i)];
+        const LinkRef& b = route[static_cast<size_t>(i + 1)];
         if (a.column == b.column && a.row == b.row) continue;
         if (filter && !filter->Contains(a.column, a.row) && !filter->Contains(b.column, b.row)) continue;
         transform.grid.SetTile(a.column, a.row);

@@ -454,8 +454,19 @@ RouteTileBox NaviEngine::BoxOf(const Route* r) const {
     return b;
 }
 
+bool NaviEngine::CallerHoldsRoute() { return tRouteHolds > 0; }
+
 int NaviEngine::InstallRoute(Route* route, int selector, uint8_t destinationSide, uint8_t further,
                              bool arrivalPrompt) {
+    std::unique_lock<platform::CriticalSection> change(changeLock_, std::defer_lock);
+    if (CallerHoldsRoute()) {
+        // Only the route the caller holds can be installed again: nothing
+        // is freed then.
+        std::lock_guard<platform::CriticalSection> r(routeLock_);
+        if (route_.get() != route) return 0;
+    } else {
+        change.lock();
+    }
     // The guidance state is re-initialised for the new route: the tracking
     // thread must not be inside it meanwhile; it goes on as it was.
     const int32_t before = runState();
@@ -465,15 +476,19 @@ int NaviEngine::InstallRoute(Route* route, int selector, uint8_t destinationSide
         auto hold = loop_.Take();
         loop_.SetState(kRunRequested);
     }
+    if (listener_) listener_->SetRoute(route);
     return rc;
 }
 
 int NaviEngine::Install(Route* route, int selector, uint8_t destinationSide, uint8_t further, bool arrivalPrompt,
                         bool startPrompt) {
     {
-        std::lock_guard<platform::CriticalSection> r(routeLock_);
+        std::unique_lock<platform::CriticalSection> r(routeLock_);
+        const bool same = route_.get() == route;
+        // The route it replaces is freed only when no other thread reads it.
+        if (!same) WaitForRouteReaders(r);
         auto hold = loop_.Take();
-        route_.reset(route);
+        if (!same) route_.reset(route);
         box_ = BoxOf(route);
         cursor_ = 0;
         if (guide_) {
@@ -498,6 +513,8 @@ int NaviEngine::SetRoute(Route* route, bool start, int selector, uint8_t destina
                          bool arrivalPrompt, bool startPrompt) {
     // A caller that holds the route itself cannot replace it; the route
     // stays the caller's.
+    if (CallerHoldsRoute()) return 0;
+    std::lock_guard<platform::CriticalSection> change(changeLock_);
     if (!ClearRoute()) return 0;
     Install(route, selector, destinationSide, further, arrivalPrompt, startPrompt);
     if (start) StartGuidance();
@@ -506,6 +523,8 @@ int NaviEngine::SetRoute(Route* route, bool start, int selector, uint8_t destina
 }
 
 int NaviEngine::ReplaceRoute(Route* route, int selector, uint8_t destinationSide, bool arrivalPrompt) {
+    if (CallerHoldsRoute()) return 0;
+    std::lock_guard<platform::CriticalSection> change(changeLock_);
     if (!HasRoute()) return 0;
     if (!ClearRoute()) return 0;
     Install(route, selector, destinationSide, 255, arrivalPrompt, true);
@@ -528,7 +547,8 @@ int NaviEngine::ActivateAlternativeRoute(Route* route, bool start, int selector,
 }
 
 int NaviEngine::ClearRoute() {
-    if (tRouteHolds > 0) return 0;
+    if (CallerHoldsRoute()) return 0;
+    std::lock_guard<platform::CriticalSection> change(changeLock_);
     if (listener_) listener_->SetRoute(nullptr);
     std::unique_lock<platform::CriticalSection> r(routeLock_);
     while (useCount_ > 0) routeCond_->Wait(routeLock_);
@@ -711,9 +731,10 @@ int NaviEngine::SetAlternativeRoute(Route* route, int selector) {
 
 void NaviEngine::WaitForRouteReaders(std::unique_lock<platform::CriticalSection>&) {
     // The map painters read the alternative while they hold the current
-    // route; a holder on this thread would wait for itself.
-    if (tRouteHolds > 0) return;
-    while (useCount_ > 0) routeCond_->Wait(routeLock_);
+    // route. The caller's own holds are in the count too: waiting for them
+    // would wait for itself, and skipping the wait for them alone still
+    // waits for every other thread.
+    while (useCount_ > tRouteHolds) routeCond_->Wait(routeLock_);
 }
 
 void NaviEngine::DropAlternativeRoute() {

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "nav/render/map_renderer.h"
 #include "nav/test/road_card.h"
@@ -219,6 +222,43 @@ TEST_F(MapRendererTest, AddPainterWaitsForTheFrameInProgress) {
     EXPECT_FALSE(r.IsBusy());
     releaser.join();
     EXPECT_EQ(r.frame()->painterCount(), 2);
+}
+
+// Each frame's painters copy what the requesting thread may change before
+// the render thread starts on it: Prepare runs on the requester, once per
+// frame, always before that frame's Paint.
+class PreparedPainter final : public MapOverlayPainter {
+public:
+    void Prepare() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back({"prepare", std::this_thread::get_id()});
+    }
+    void Paint(MapFrame&, ViewTransform, const MapPoint*, int) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back({"paint", std::this_thread::get_id()});
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> events;
+};
+
+TEST_F(MapRendererTest, PaintersPrepareOnTheRequestingThreadBeforeEachFrame) {
+    MapRenderer r;
+    ASSERT_EQ(Init(r), 0);
+    PreparedPainter p;
+    ASSERT_TRUE(r.AddPainter(&p, 1));
+    ASSERT_TRUE(r.RequestFrame(Request()));
+    ASSERT_TRUE(Idle(r));
+    ASSERT_EQ(r.RenderSync(10000, {60, 40}, {1000, 1000}, 0, 0, kViewFlat, 0), 0);
+    ASSERT_TRUE(r.RemovePainter(&p, 1));
+    std::lock_guard<std::mutex> lock(p.mutex);
+    ASSERT_EQ(p.events.size(), 4u);
+    const std::thread::id self = std::this_thread::get_id();
+    for (size_t k = 0; k < 4; k += 2) {
+        EXPECT_EQ(p.events[k].first, "prepare");
+        EXPECT_EQ(p.events[k].second, self);
+        EXPECT_EQ(p.events[k + 1].first, "paint");
+        EXPECT_NE(p.events[k + 1].second, self);
+    }
 }
 
 TEST_F(MapRendererTest, ExtraLayerKeys) {

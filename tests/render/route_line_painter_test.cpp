@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "nav/cardbuilder/road_map_writer.h"
@@ -139,10 +144,12 @@ public:
         MapPainter::SetLineStyle(s);
     }
     void DrawLine(int32_t n, const PixelPoint* p) override {
+        if (onLine && colour == kRouteOutlineColour) std::exchange(onLine, nullptr)();
         lines.push_back({colour, {p, p + n}, false});
         MapPainter::DrawLine(n, p);
     }
     void DrawWideLine(int32_t n, const PixelPoint* p, LineWidthCallback w, void* user) override {
+        if (onLine && colour == kRouteOutlineColour) std::exchange(onLine, nullptr)();
         lines.push_back({colour, {p, p + n}, true});
         MapPainter::DrawWideLine(n, p, w, user);
     }
@@ -170,6 +177,8 @@ public:
     uint32_t colour = 0, fillColour = 0;
     int32_t iconFrame = -1;
     std::vector<Line> lines, fills, icons;
+    // Runs once, on the drawing thread, before the next line of a route.
+    std::function<void()> onLine;
 };
 
 class LabelRectSink final : public PlacedLabelSink {
@@ -212,6 +221,7 @@ protected:
         painter.Clear();
         sink.placed.clear();
         const PixelPoint anchor{kWidth / 2, mode == kViewTilted ? 2 * kHeight / 3 : kHeight / 2};
+        frame.PreparePainters();
         frame.Draw(scale, anchor, centre, heading, 0, mode, depth, kLayersAll, 1);
     }
     PixelPoint Screen(MapPoint p) {
@@ -417,6 +427,59 @@ TEST_F(RouteLineTest, DrivenPlanDrawsItsOpenLegsAndEveryStopsFlag) {
     engine.end = LinkPosition{2, {7000, 2000}};
     Draw(100000);
     EXPECT_EQ(LinesOf(kRouteCoreColour).size(), 6u);
+    routeLine.SetPlans(nullptr, nullptr);
+}
+
+// The user-interface thread reaches the last stop and frees the plan's
+// entry and legs (as finishing a plan does) while the render thread is
+// inside a frame, between the first leg's lines and the rest: that frame
+// draws the legs it was handed before it started, the next one the
+// engine's route alone.
+TEST_F(RouteLineTest, PlanFreedWhileAFrameIsDrawnLeavesThatFrameWhole) {
+    RoutePlan plan(nullptr, 26);
+    PlanEntry entry;
+    entry.active = 1;
+    entry.stopCount = 2;
+    entry.start = MapPoint{1050, 2050};
+    entry.stops[0].point = MapPoint{3500, 2000};
+    entry.stops[1].point = MapPoint{6150, 1900};
+    plan.LoadEntry(0, entry);
+    for (int k = 0; k < 2; ++k) {
+        Route* r = CreateRoute(nullptr);
+        for (uint16_t i = 0; i < 3; ++i) {
+            r->links.push_back(LinkRef{static_cast<int16_t>(k), 0, static_cast<uint16_t>(kDirStartToEnd | i)});
+            r->instructions.emplace_back();
+        }
+        plan.SetLegRoute(k, r, 0);
+    }
+    engine.current = forward.get();
+    engine.end = LinkPosition{3, {7000, 2000}};
+    routeLine.SetPlans(&plan, nullptr);
+    routeLine.SetPlanDriven(true);
+
+    std::promise<void> drawing, changed;
+    std::shared_future<void> go = changed.get_future().share();
+    painter.Clear();
+    sink.placed.clear();
+    painter.onLine = [&] {
+        drawing.set_value();
+        go.wait();
+    };
+    frame.PreparePainters();
+    std::thread render([&] {
+        frame.Draw(100000, PixelPoint{kWidth / 2, kHeight / 2}, MapPoint{4000, 2000}, 0, 0, kViewFlat, 300,
+                   kLayersAll, 1);
+    });
+    drawing.get_future().wait();
+    plan.Reset();
+    changed.set_value();
+    render.join();
+    EXPECT_EQ(LinesOf(kRouteCoreColour).size(), 6u);
+    EXPECT_EQ(sink.placed.size(), 2u);  // both stops' flags
+
+    Draw(100000);
+    EXPECT_EQ(LinesOf(kRouteCoreColour).size(), 6u);
+    EXPECT_EQ(sink.placed.size(), 1u);  // the destination's flag alone
     routeLine.SetPlans(nullptr, nullptr);
 }
 

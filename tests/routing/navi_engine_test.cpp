@@ -4,6 +4,7 @@
 // stop while the receiver is silent.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -229,11 +230,114 @@ TEST_F(EngineTest, AlternativeRouteWaitsForTheRouteHolders) {
         changed.get();
         EXPECT_EQ(!drop, engine_.HasAlternativeRoute());
     }
-    // The holder's own thread does not wait for itself.
-    RouteHold hold(engine_);
+    {
+        // The holder's own thread does not wait for itself...
+        RouteHold hold(engine_);
+        ASSERT_EQ(0, engine_.SetAlternativeRoute(Calc({{0, 20}, {1400, 2200}}), 0));
+        engine_.DropAlternativeRoute();
+        EXPECT_FALSE(engine_.HasAlternativeRoute());
+    }
+    // ...but it waits for a painter on another thread that draws the
+    // alternative beside the current route.
     ASSERT_EQ(0, engine_.SetAlternativeRoute(Calc({{0, 20}, {1400, 2200}}), 0));
-    engine_.DropAlternativeRoute();
+    std::promise<void> held, release;
+    std::thread painter([&] {
+        RouteHold own(engine_);
+        held.set_value();
+        release.get_future().wait();
+        const Route* alternative = engine_.GetAlternativeRoute(nullptr);
+        ASSERT_NE(nullptr, alternative);
+        EXPECT_FALSE(alternative->links.empty());
+    });
+    held.get_future().wait();
+    auto dropped = std::async(std::launch::async, [&] {
+        RouteHold screen(engine_);
+        engine_.DropAlternativeRoute();
+    });
+    EXPECT_EQ(std::future_status::timeout, dropped.wait_for(std::chrono::milliseconds(200)));
+    release.set_value();
+    painter.join();
+    dropped.get();
     EXPECT_FALSE(engine_.HasAlternativeRoute());
+}
+
+// Installing over a route that another thread reads waits for that
+// reader; installing the route already installed frees nothing; a thread
+// that holds the route cannot have another installed over it.
+TEST_F(EngineTest, InstallRouteFreesNoRouteAReaderHolds) {
+    Route* first = Calc({{0, 20}, {500, 1500}});
+    ASSERT_EQ(1, engine_.InstallRoute(first, 0, kSideUnknown, 0, true));
+    ASSERT_EQ(1, engine_.InstallRoute(first, 0, kSideUnknown, 0, true));
+    {
+        RouteHold hold(engine_);
+        ASSERT_EQ(first, hold.route());
+        EXPECT_EQ(first->links.size(), static_cast<size_t>(engine_.GetRouteLinkCount()));
+        EXPECT_EQ(1, engine_.InstallRoute(first, 0, kSideUnknown, 0, true));
+        RoutePtr other(Calc({{0, 20}, {1400, 2200}}));
+        EXPECT_EQ(0, engine_.InstallRoute(other.get(), 0, kSideUnknown, 0, true));
+        EXPECT_EQ(first, hold.route());
+    }
+
+    std::promise<void> held, release;
+    size_t linksRead = 0;
+    std::thread reader([&] {
+        RouteHold hold(engine_);
+        held.set_value();
+        release.get_future().wait();
+        linksRead = hold.route()->links.size();
+    });
+    held.get_future().wait();
+    const size_t links = first->links.size();
+    Route* second = Calc({{0, 20}, {1400, 2200}});
+    auto installed = std::async(std::launch::async,
+                                [&] { return engine_.InstallRoute(second, 0, kSideUnknown, 0, true); });
+    EXPECT_EQ(std::future_status::timeout, installed.wait_for(std::chrono::milliseconds(200)));
+    release.set_value();
+    reader.join();
+    EXPECT_EQ(1, installed.get());
+    EXPECT_EQ(links, linksRead);
+    RouteHold hold(engine_);
+    EXPECT_EQ(second, hold.route());
+}
+
+// The client channel clears the route while the user-interface thread
+// sets one: the clear waits until the new route is installed and
+// announced, so the listener reads it whole.
+class BlockingListener : public RouteListener {
+public:
+    void SetRoute(const Route* route) override {
+        if (route == nullptr) {
+            ++clears;
+            return;
+        }
+        announcing.set_value();
+        proceed.get_future().wait();
+        linksSeen = route->links.size();
+    }
+    std::promise<void> announcing, proceed;
+    std::atomic<int> clears{0};
+    size_t linksSeen = 0;
+};
+
+TEST_F(EngineTest, AClearFromAnotherThreadWaitsForTheRouteBeingSet) {
+    BlockingListener listener;
+    engine_.SetRouteListener(&listener);
+    Route* route = Calc({{0, 20}, {500, 1500}});
+    const size_t links = route->links.size();
+    auto set = std::async(std::launch::async, [&] {
+        return engine_.SetRoute(route, true, 0, kSideUnknown, 0, true, true);
+    });
+    listener.announcing.get_future().wait();
+    const int clearsBefore = listener.clears.load();
+    auto cleared = std::async(std::launch::async, [&] { return engine_.ClearRoute(); });
+    EXPECT_EQ(std::future_status::timeout, cleared.wait_for(std::chrono::milliseconds(200)));
+    EXPECT_EQ(clearsBefore, listener.clears.load());
+    listener.proceed.set_value();
+    EXPECT_EQ(1, set.get());
+    EXPECT_EQ(1, cleared.get());
+    EXPECT_EQ(links, listener.linksSeen);
+    EXPECT_FALSE(engine_.HasRoute());
+    engine_.SetRouteListener(nullptr);
 }
 
 TEST_F(EngineTest, AlternativeRouteTotals) {

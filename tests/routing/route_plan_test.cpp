@@ -250,6 +250,38 @@ TEST_F(RoutePlanTest, ReplanningAfterAStopLeavesFromThatStop) {
     EXPECT_EQ(plan.ReplanFromNextStop({0, 0, 0}), -1);  // no stop after the last
 }
 
+// After a recalculation the leg being driven runs on the engine's route,
+// which the engine frees as soon as another route replaces it (a client's
+// destination, its clear): the plan keeps the leg's sums and end link, and
+// no pointer to the route.
+TEST_F(RoutePlanTest, TheDrivenLegKeepsItsSumsAndEndButNotTheEnginesRoute) {
+    RoutePlan plan(&tables_, 26);
+    plan.SetEnvironment(env_);
+    ASSERT_EQ(plan.LoadAndPlan(-1, Entry(At(100, 0), {At(450, 0)})), 1);
+    LinkRef arrival = LinkAt(At(450, 0));
+    plan.AppendLegRoute(MadeRoute(3, 50, 0, 0, &arrival), 0);
+    RoutePtr installed(plan.TakeLegRoute(0));  // the engine's from here on
+    ASSERT_EQ(plan.currentLeg(), 0);
+
+    RoutePtr rerouted(MadeRoute(4, 60, 0, 0, &arrival));
+    rerouted->request.reset(RouteRequest::Create());
+    rerouted->request->SetOrigin(LinkAt(At(300, 0)), 50);
+    LinkRef end = arrival;
+    end.word = static_cast<uint16_t>((end.word & ~kDirMask) | kDirEndToStart);
+    rerouted->request->SetDestination(end, 40);
+    installed = std::move(rerouted);  // the engine frees the first route
+    plan.SetLegRoute(0, installed.get(), 0);
+    EXPECT_EQ(plan.LegRoute(0), nullptr);
+    EXPECT_EQ(plan.legLinks(0), 4u);
+    EXPECT_EQ(plan.totalDistance(), 240u);
+
+    installed.reset();  // a client's destination replaces it in the engine
+    const LinkRef* final = plan.GetFinalLink();
+    ASSERT_NE(final, nullptr);
+    EXPECT_TRUE(LinkRefEqual(*final, end));
+    EXPECT_EQ(plan.totalDistance(), 240u);
+}
+
 TEST_F(RoutePlanTest, FailuresAndNamesLeaveNothingBehind) {
     RoutePlan plan(&tables_, kRouteTimeScale);
     plan.SetEnvironment(env_);

@@ -35,6 +35,8 @@ PlanLegs::PlanLegs(int maxLegs, const RouteCostTables* tables, uint32_t multipli
     stopMeasured_.assign(n, MapPoint{});
     stopReach_.assign(n, {});
     legBasis_.assign(n, LegBasis{});
+    legEnd_.assign(n, LinkRef{});
+    legEndKnown_.assign(n, 0);
     legLinks_.assign(n, 0);
     legDistance_.assign(n, 0);
     legTime_.assign(n, 0);
@@ -68,6 +70,24 @@ void PlanLegs::FreeLeg(int leg) {
     requests_[k].reset();
     if (routes_[k] && OwnsRoute(leg)) FreeRoute(routes_[k]);
     routes_[k] = nullptr;
+    legEndKnown_[k] = 0;
+}
+
+void PlanLegs::NoteLegEnd(int leg, const RouteRequest* rq) {
+    if (!rq || rq->waypoints.empty() || rq->waypoints.back().candidates.empty()) return;
+    const size_t k = static_cast<size_t>(leg);
+    legEnd_[k] = rq->waypoints.back().candidates.back();
+    legEndKnown_[k] = 1;
+}
+
+const LinkRef* PlanLegs::LegEndLink(int leg) const {
+    if (leg < 0 || leg >= maxLegs_) return nullptr;
+    const size_t k = static_cast<size_t>(leg);
+    if (const RouteRequest* rq = LegRequest(leg)) {
+        if (!rq->waypoints.empty() && !rq->waypoints.back().candidates.empty())
+            return &rq->waypoints.back().candidates.back();
+    }
+    return legEndKnown_[k] ? &legEnd_[k] : nullptr;
 }
 
 void PlanLegs::ClearTotals() {
@@ -154,24 +174,40 @@ void PlanLegs::AppendLegRoute(Route* route, int tableChoice) {
     totalDistance_ += distance;
     totalTime_ += legTime_[leg];
     if (!route->links.empty()) stopLinks_[leg] = route->links.back();
+    NoteLegEnd(k, route->request.get());
     ++legsPlanned_;
 }
 
 void PlanLegs::SetLegRoute(int leg, Route* route, int tableChoice) {
     if (!route || leg < 0 || leg >= maxLegs_) return;
     const size_t k = static_cast<size_t>(leg);
-    RemoveLegFromTotals(leg);
-    if (routes_[k] && routes_[k] != route && OwnsRoute(leg)) FreeRoute(routes_[k]);
+    // The route owns its request.
     if (requests_[k].get() == route->request.get()) (void)requests_[k].release();
     requests_[k].reset();
+    if (!OwnsRoute(leg)) {
+        // The engine frees the route it drives whenever it replaces it,
+        // also from another thread: no pointer to it stays here.
+        if (routes_[k] == route) routes_[k] = nullptr;
+        SetLegSums(leg, *route, tableChoice);
+        return;
+    }
+    if (routes_[k] && routes_[k] != route) FreeRoute(routes_[k]);
     routes_[k] = route;
+    SetLegSums(leg, *route, tableChoice);
+}
+
+void PlanLegs::SetLegSums(int leg, const Route& route, int tableChoice) {
+    if (leg < 0 || leg >= maxLegs_) return;
+    const size_t k = static_cast<size_t>(leg);
+    RemoveLegFromTotals(leg);
+    NoteLegEnd(leg, route.request.get());
     tableChoice_ = tableChoice ? 1 : 0;
     uint32_t distance = 0;
     uint64_t time = 0;
-    SumRoute(*route, &distance, &time, true);
+    SumRoute(route, &distance, &time, true);
     legDistance_[k] = distance;
     legTime_[k] = static_cast<uint32_t>(time >> 10);
-    legLinks_[k] = static_cast<uint32_t>(route->links.size());
+    legLinks_[k] = static_cast<uint32_t>(route.links.size());
     totalLinks_ += legLinks_[k];
     totalDistance_ += distance;
     totalTime_ += legTime_[k];
@@ -281,6 +317,7 @@ bool PlanLegs::PlanLeg(int i, int k, const MetricVehicleProfile& form, const Leg
     }
     if (!addBoth(stopLinks_[leg], stopPos_[leg], false)) return false;
     FinishRequest(rq.get(), form, options);
+    NoteLegEnd(i, rq.get());
     requests_[leg] = std::move(rq);
     legBasis_[leg] = LegBasis{true, i == k, false, form, options};
     return true;
@@ -307,6 +344,7 @@ bool PlanLegs::RetryLegWide(int leg) {
     for (const WaypointCandidate& c : from) rq->SetOrigin(c.link, c.percent);
     for (const WaypointCandidate& c : to) rq->SetDestination(c.link, c.percent);
     FinishRequest(rq.get(), basis.form, basis.options);
+    NoteLegEnd(leg, rq.get());
     requests_[k] = std::move(rq);
     legBasis_[k].wide = true;
     return true;
@@ -430,9 +468,7 @@ int RoutePlan::ReplanFromNextStop(const std::array<uint8_t, 3>& legOptions) {
 
 const LinkRef* RoutePlan::GetFinalLink() const {
     if (!entry_ || entry_->stopCount == 0) return nullptr;
-    const RouteRequest* rq = LegRequest(entry_->stopCount - 1);
-    if (!rq || rq->waypoints.empty() || rq->waypoints.back().candidates.empty()) return nullptr;
-    return &rq->waypoints.back().candidates.back();
+    return LegEndLink(entry_->stopCount - 1);
 }
 
 void RoutePlan::SetName(const char16_t* units, size_t count) {
@@ -513,9 +549,7 @@ int OwnRoute::PlanLegsFrom(int k) {
 
 const LinkRef* OwnRoute::GetFinalLink() const {
     if (!entry_ || entry_->pointCount == 0) return nullptr;
-    const RouteRequest* rq = LegRequest(entry_->pointCount - 1);
-    if (!rq || rq->waypoints.empty() || rq->waypoints.back().candidates.empty()) return nullptr;
-    return &rq->waypoints.back().candidates.back();
+    return LegEndLink(entry_->pointCount - 1);
 }
 
 bool OwnRoute::HasNextLeg() const { return entry_ && currentLeg() + 1 < entry_->pointCount; }

@@ -53,6 +53,17 @@ constexpr int32_t kResultNoResume = 2;
 bool PlanActive(const RoutePlan* plan) { return plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0; }
 bool OwnRouteActive(const OwnRoute* own) { return own != nullptr && own->entry() != nullptr && own->entry()->active != 0; }
 
+// The sums of the driven leg from the route just installed in the engine.
+// The engine owns it now and the client channel's thread may clear it at
+// any time: it is read under a hold, and only while it is still the one
+// installed.
+void NoteDrivenLeg(RoutePlan* plan, OwnRoute* own, NaviEngine* engine, const Route* installed) {
+    PlanLegs* legs = PlanActive(plan) ? static_cast<PlanLegs*>(plan) : OwnRouteActive(own) ? own : nullptr;
+    if (legs == nullptr || engine == nullptr) return;
+    RouteHold hold(*engine);
+    if (hold.route() != nullptr && hold.route() == installed) legs->SetLegSums(legs->currentLeg(), *hold.route(), 0);
+}
+
 // The choice over the map when a plan was being driven at the last start:
 // on to the first open stop (0), to the one after (1), or no resumption (2).
 class NextStopCtrl final : public Page {
@@ -261,11 +272,7 @@ void MapScreen::OnRerouteResult(Route* route) {
     const bool ownLegAhead = OwnRouteActive(services_.ownRoute) && services_.ownRoute->HasNextLeg();
     const uint8_t side = routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown;
     if (reroute_->OnRerouteResult(route, 0, side, !ownLegAhead) != 1) return;
-    if (PlanActive(services_.plan)) {
-        services_.plan->SetLegRoute(services_.plan->currentLeg(), route, 0);
-    } else if (OwnRouteActive(services_.ownRoute)) {
-        services_.ownRoute->SetLegRoute(services_.ownRoute->currentLeg(), route, 0);
-    }
+    NoteDrivenLeg(services_.plan, services_.ownRoute, engine(), route);
     if (!PageOpen()) Refresh();
 }
 
@@ -404,11 +411,7 @@ void MapScreen::OnRestrictionRouteResult(Route* route) {
         FreeRoute(route);
         return;
     }
-    if (PlanActive(services_.plan)) {
-        services_.plan->SetLegRoute(services_.plan->currentLeg(), route, 0);
-    } else if (OwnRouteActive(services_.ownRoute)) {
-        services_.ownRoute->SetLegRoute(services_.ownRoute->currentLeg(), route, 0);
-    }
+    NoteDrivenLeg(services_.plan, services_.ownRoute, e, route);
     if (!PageOpen()) Refresh();
     recalculationAllowed_ = true;
 }

@@ -55,6 +55,10 @@ inline constexpr int kFeatureKinds = 3;  // kinds 0, 2 and 7
 class MapOverlayPainter {
 public:
     virtual ~MapOverlayPainter() = default;
+    // On the requesting thread while the renderer is idle, before each
+    // frame: the painter copies what that thread may change during the
+    // frame.
+    virtual void Prepare() {}
     // `transform` and `corners` are the painter's own copies.
     virtual void Paint(MapFrame& frame, ViewTransform transform, const MapPoint corners[4],
                        int pass) = 0;
@@ -172,6 +176,8 @@ public:
     int AddPainter(MapOverlayPainter* painter, int pass);
     // 1 after removing the first entry with that painter and pass, else 0.
     int RemovePainter(MapOverlayPainter* painter, int pass);
+    // Every painter's Prepare, on the thread that asks for the frame.
+    void PreparePainters();
     int32_t painterCount() const { return static_cast<int32_t>(painters_.size()); }
     void SetExtraLayer(int32_t setId, PoiTileReader* reader, int8_t selector);
     void SetPainter(MapPainter* painter) { painter_ = painter; }

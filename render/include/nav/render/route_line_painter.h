@@ -10,12 +10,17 @@
 //
 // Threads: SetRange, ResetRange and IsValid from the user-interface
 // thread, under the painter's lock; the sources and the image set are set
-// while the renderer is idle; everything else runs on the render thread.
+// while the renderer is idle; Prepare runs on the requesting thread before
+// each frame; everything else runs on the render thread. The plans belong
+// to the user-interface thread, which changes and frees their legs while a
+// frame is drawn: the render thread draws only the copy Prepare took. The
+// engine's route is drawn under its use count.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "nav/mapdb/map_point.h"
@@ -64,6 +69,28 @@ int32_t RouteOutlineWidth(int32_t x, int32_t y, int32_t w, void* transform);
 // The position on a link's points nearest to a map point.
 LinkPosition NearestLinkPosition(const std::vector<MapPoint>& points, MapPoint p);
 
+// What a frame draws of a driven route plan or own route: the legs from
+// the first open stop on, with the points their ends are cut at, and every
+// stop's flag.
+struct PlanDrawing {
+    struct Leg {
+        // Empty for the leg being driven: the engine's current route.
+        std::vector<LinkRef> links;
+        bool engineRoute = false;
+        MapPoint from;
+        MapPoint to;
+    };
+    MapPoint least;
+    MapPoint greatest;
+    std::vector<Leg> legs;
+    std::vector<MapPoint> stops;
+};
+
+// The drawing of a plan while it is driven (null when it is not active),
+// and of an own route while it is active.
+std::shared_ptr<const PlanDrawing> MakePlanDrawing(const RoutePlan& plan);
+std::shared_ptr<const PlanDrawing> MakePlanDrawing(const OwnRoute& ownRoute);
+
 // What the last paint did about the manoeuvre.
 enum class ArrowOutcome { kNone, kDrawn, kMarker };
 
@@ -92,6 +119,8 @@ public:
     // The slot of "SERVICE" (or "SVC234"); -1 draws no flags or markers.
     void SetImageSet(int32_t slot);
 
+    // Copies the driven plan (or active own route) for the next frames.
+    void Prepare() override;
     void Paint(MapFrame& frame, ViewTransform transform, const MapPoint corners[4], int pass) override;
 
     // ---- The steps, open to the tests ----------------------------------------
@@ -100,6 +129,8 @@ public:
     // numbers (least and greatest column and row).
     void DrawRouteLinks(ViewTransform& transform, const Route& route, MapPoint least, MapPoint greatest,
                         const MapPoint quad[4], uint16_t core);
+    void DrawRouteLinks(ViewTransform& transform, std::span<const LinkRef> links, MapPoint least,
+                        MapPoint greatest, const MapPoint quad[4], uint16_t core);
     void DrawStopFlag(const ViewTransform& transform, MapPoint point);
     void DrawManoeuvre(ViewTransform& transform);
 
@@ -118,14 +149,13 @@ private:
     // Map points of a link in digitising order.
     bool LinkMapPoints(const LinkRef& link, std::vector<MapPoint>* out);
     const VisibleTileSet* Filter(const MapPoint quad[4]);
-    void DrawLinkShapes(ViewTransform& transform, const Route& route, const VisibleTileSet* filter, bool wide);
-    void DrawTileChords(ViewTransform& transform, const Route& route, const VisibleTileSet* filter);
+    void DrawLinkShapes(ViewTransform& transform, std::span<const LinkRef> links, const VisibleTileSet* filter,
+                        bool wide);
+    void DrawTileChords(ViewTransform& transform, std::span<const LinkRef> links, const VisibleTileSet* filter);
     void DrawPolyline(ViewTransform& transform, int32_t count, const TilePoint16* points, bool wide);
-    // The legs from the first open stop on, and every stop's flag; false
-    // when no plan (own route) is driven. `current` is the engine's route,
-    // drawn for the leg being driven.
-    bool DrawPlan(ViewTransform& transform, const MapPoint quad[4], const Route* current);
-    bool DrawOwnRoute(ViewTransform& transform, const MapPoint quad[4], const Route* current);
+    // The legs of the plan's copy and every stop's flag. `current` is the
+    // engine's route, drawn for the leg being driven.
+    void DrawPlan(ViewTransform& transform, const MapPoint quad[4], const Route* current, const PlanDrawing& plan);
     void DrawJunctionMarker(const ViewTransform& transform, const Route& route, int a);
     // The arrow of the manoeuvre entered by link a and left by link a + b;
     // false when it cannot be built.
@@ -148,6 +178,8 @@ private:
     const RoutePlan* plan_ = nullptr;
     const OwnRoute* ownRoute_ = nullptr;
     bool planDriven_ = false;
+    // Under lock_: what Prepare copied; the frame keeps its own reference.
+    std::shared_ptr<const PlanDrawing> planDrawing_;
 
     MapLineStyle outline_{kRouteOutlineColour, kRouteOutlineWidth, 0};
     MapLineStyle core_{kRouteCoreColour, kRouteCoreWidth, 0};

@@ -13,7 +13,13 @@
 //
 // Threads: the setters, route installation and queries from the owner's
 // (user-interface) thread; GetCurrentRoute/ReleaseRoute (better: a
-// RouteHold) from any thread.
+// RouteHold) from any thread; ClearRoute also from the client channel's
+// thread. Route changes (set, install, replace, clear) run one at a time
+// under the change lock, the listener's call included, so that a clear
+// from another thread never frees a route between its installation and
+// its announcement. A thread that holds a route never takes the change
+// lock: a change that would free the route it holds is refused instead,
+// which keeps a clear waiting for that hold from waiting for itself.
 #pragma once
 
 #include <atomic>
@@ -115,7 +121,10 @@ public:
     virtual void StopGuidance();
     virtual void SetArrivalPrompt(bool on);
     // SetRoute, InstallRoute, ReplaceRoute and ActivateAlternativeRoute take
-    // the route when they answer 1.
+    // the route when they answer 1. Each waits until no other thread holds
+    // the route it frees; each answers 0 (the route stays the caller's)
+    // when the calling thread holds it. InstallRoute of the route already
+    // installed starts its guidance again and frees nothing.
     virtual int SetRoute(Route* route, bool start, int selector, uint8_t destinationSide, uint8_t further,
                          bool arrivalPrompt, bool startPrompt);
     virtual int InstallRoute(Route* route, int selector, uint8_t destinationSide, uint8_t further,
@@ -176,8 +185,11 @@ private:
 
     void ThreadProc();
     void TrackLoop();
-    // Until no other thread holds the route (not when this one does).
+    // Until no other thread holds the route; the calling thread's own
+    // holds are not waited for.
     void WaitForRouteReaders(std::unique_lock<platform::CriticalSection>& lock);
+    // Whether the calling thread holds the route.
+    static bool CallerHoldsRoute();
     // One fix: 1 new fix, 0 none within the slice, -1 source ended.
     int NextFix(GpsFix* fix);
     void FillOnRoute(RouteStatus* s, GuideState& g);
@@ -227,6 +239,8 @@ private:
     uint8_t laneFlag_ = 0;
     bool arrivalMode_ = false;
 
+    // Route changes, one at a time (taken before the route lock).
+    platform::CriticalSection changeLock_;
     // Route lock and its condition.
     platform::CriticalSection routeLock_;
     std::unique_ptr<CondVar> routeCond_;

@@ -8,7 +8,9 @@
 // back owns its request. Routes of the legs after the current leg belong
 // to the plan; the current leg's route is the one the caller installs in
 // the navigation engine, which then owns it (TakeLegRoute for a caller
-// without an engine).
+// without an engine). The plan keeps no pointer to a route it does not
+// own: of the legs driven on the engine's route it keeps the sums and the
+// end link only.
 //
 // Thread: the user-interface thread only.
 #pragma once
@@ -95,8 +97,15 @@ public:
     // False when there is nothing wider to try.
     bool RetryLegWide(int leg);
     // Replaces a held leg's route and its share of the sums; the box only
-    // widens. Nothing for a leg outside the plan's stops.
+    // widens. Nothing for a leg outside the plan's stops. For the current
+    // leg and those before (driven on the engine's route) the plan takes
+    // the sums only and the route stays the caller's.
     void SetLegRoute(int leg, Route* route, int tableChoice);
+    // The sums and end link of a leg from a route the plan does not keep.
+    void SetLegSums(int leg, const Route& route, int tableChoice);
+    // The last candidate link of the leg's last waypoint, from the leg's
+    // request or route while either was known; null before.
+    const LinkRef* LegEndLink(int leg) const;
     // Least and greatest tile corner of the held legs (x column, y row);
     // answers the total link count.
     uint32_t GetBounds(MapPoint* least, MapPoint* greatest) const;
@@ -176,6 +185,10 @@ private:
         LegOptions options;
     };
     std::vector<LegBasis> legBasis_;
+    // Copies of each leg's end link (see LegEndLink).
+    std::vector<LinkRef> legEnd_;
+    std::vector<uint8_t> legEndKnown_;
+    void NoteLegEnd(int leg, const RouteRequest* rq);
     void FinishRequest(RouteRequest* rq, const MetricVehicleProfile& form, const LegOptions& options) const;
     uint32_t totalLinks_ = 0;
     std::vector<uint32_t> legLinks_;
