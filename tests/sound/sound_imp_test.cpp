@@ -108,6 +108,21 @@ TEST(SoundImp, OpensFourChannelsAndReusesAClosedOne) {
     EXPECT_FALSE(rig.sound->WriteSamples(4, "x", 1));
 }
 
+// The channel capacity the output reports is what a channel takes at
+// once: writers with longer sounds feed them in pieces by it.
+TEST(SoundImp, AChannelTakesItsCapacityWholeAndNotAFrameMore) {
+    SoundRig rig;
+    const int ch = rig.sound->OpenChannel(false);
+    ASSERT_GE(ch, 0);
+    rig.sound->SetChannelHold(ch, 1);  // nothing is played away meanwhile
+    const uint32_t capacity = rig.sound->GetChannelCapacity();
+    ASSERT_EQ(capacity % rig.sound->GetBufferSize(), 0u);
+    const std::vector<uint8_t> bytes(capacity + 4, 0);
+    EXPECT_FALSE(rig.sound->WriteSamples(ch, bytes.data(), capacity + 4));
+    EXPECT_TRUE(rig.sound->WriteSamples(ch, bytes.data(), capacity));
+    EXPECT_FALSE(rig.sound->WriteSamples(ch, bytes.data(), 4));
+}
+
 struct MixCase {
     int32_t gain0, gain1;
     uint8_t priority0;

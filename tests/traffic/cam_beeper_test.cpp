@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "nav/test/wait.h"
+
 namespace nav {
 namespace {
 
@@ -261,6 +263,161 @@ TEST(CamBeeper, DestroyedWhileBeepingOrWaitingForAnAnnouncement) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     }
 }
+
+// A channel as the sound output has it: a ring of eight output buffers
+// that takes a write only whole. Playback is simulated: each refused write
+// lets one buffer drain when `draining` is set, so the beeper's retries
+// pace it and no clock is involved.
+class RingOutput final : public BeepSoundOutput {
+public:
+    static constexpr uint32_t kBuffer = 0x4800;
+    static constexpr uint32_t kCapacity = 8 * kBuffer;
+
+    uint32_t GetBufferSize() override { return kBuffer; }
+    uint32_t GetChannelCapacity() override { return kCapacity; }
+    int OpenChannel() override { return 1; }
+    void CloseChannel(int) override {}
+    void SetChannelGain(int, int32_t) override {}
+    bool WriteSamples(int, const void* bytes, uint32_t length) override {
+        std::lock_guard<std::mutex> lock(m);
+        if (length > kCapacity - filled) {
+            ++refused;
+            if (draining) filled -= std::min(filled, kBuffer);
+            return false;
+        }
+        filled += length;
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        played.insert(played.end(), p, p + length);
+        writes.push_back(length);
+        return true;
+    }
+    void Empty() {
+        std::lock_guard<std::mutex> lock(m);
+        filled = 0;
+    }
+    size_t PlayedBytes() {
+        std::lock_guard<std::mutex> lock(m);
+        return played.size();
+    }
+    int Refused() {
+        std::lock_guard<std::mutex> lock(m);
+        return refused;
+    }
+
+    std::mutex m;
+    uint32_t filled = 0;
+    bool draining = true;
+    int refused = 0;
+    std::vector<uint8_t> played;
+    std::vector<uint32_t> writes;
+};
+
+// The decoded beep of `samples` mono samples of `value`, as the beeper
+// hands it on: stereo, padded with silence to whole output buffers.
+std::vector<uint8_t> ExpectedBeep(uint32_t samples, int16_t value) {
+    const size_t unit = RingOutput::kBuffer;
+    const size_t bytes = (samples * 4u + unit - 1) / unit * unit;
+    std::vector<uint8_t> out(bytes, 0);
+    for (uint32_t i = 0; i < samples; ++i) {
+        std::memcpy(out.data() + i * 4, &value, 2);
+        std::memcpy(out.data() + i * 4 + 2, &value, 2);
+    }
+    return out;
+}
+
+// 12 output buffers: half as long again as the channel's ring.
+constexpr uint32_t kLongBeepSamples = 55000;
+
+struct LongBeepCase {
+    const char* name;
+    bool repeated;  // else two counted beeps
+    int beeps;
+};
+
+void PrintTo(const LongBeepCase& c, std::ostream* os) { *os << c.name; }
+
+class CamBeeperLongBeep : public ::testing::TestWithParam<LongBeepCase> {};
+
+// A beep longer than the ring is fed to it as it drains and is heard
+// whole, in counted and in repeated mode.
+TEST_P(CamBeeperLongBeep, IsPlayedWholeAsTheRingDrains) {
+    const LongBeepCase& c = GetParam();
+    RingOutput out;
+    FakeVoices voices;
+    voices.hardCount = kLongBeepSamples;
+    CamBeeper beeper;
+    beeper.Open(&out, &voices);
+    const std::vector<uint8_t> beep = ExpectedBeep(kLongBeepSamples, 1000);
+    ASSERT_EQ(beeper.sampleBytes(CamBeeper::kHardBeep), beep.size());
+    ASSERT_GT(beep.size(), RingOutput::kCapacity);
+
+    if (c.repeated) beeper.PlayRepeated(600000);
+    else beeper.PlayPattern2(1);
+    const size_t total = beep.size() * static_cast<size_t>(c.beeps);
+    ASSERT_TRUE(test::WaitUntil([&] { return out.PlayedBytes() >= total; }));
+    if (c.repeated) beeper.Stop();
+    else ASSERT_TRUE(test::WaitUntil([&] { return !beeper.IsPlaying(); }));
+
+    std::lock_guard<std::mutex> lock(out.m);
+    ASSERT_EQ(out.played.size(), total);
+    for (int i = 0; i < c.beeps; ++i) {
+        const auto at = out.played.begin() + static_cast<std::ptrdiff_t>(i * beep.size());
+        EXPECT_TRUE(std::equal(beep.begin(), beep.end(), at)) << "beep " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CamBeeperLongBeep,
+                         ::testing::Values(LongBeepCase{"Counted", false, 2},
+                                           LongBeepCase{"Repeated", true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StopCase {
+    const char* name;
+    void (*stop)(CamBeeper&);
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class CamBeeperLongBeepStop : public ::testing::TestWithParam<StopCase> {};
+
+// Nothing drains the ring: the long beep cannot finish. Stop and the sound
+// switch still end it at once, and the beeper serves the next pattern.
+TEST_P(CamBeeperLongBeepStop, EndsABeepTheRingCannotTake) {
+    RingOutput out;
+    out.draining = false;
+    FakeVoices voices;
+    voices.hardCount = kLongBeepSamples;
+    voices.softCount = 1000;  // one output buffer
+    CamBeeper beeper;
+    beeper.Open(&out, &voices);
+    beeper.PlayPattern3(1);
+    // The beeper is retrying what the full ring refuses.
+    ASSERT_TRUE(test::WaitUntil([&] { return out.Refused() >= 2; }));
+
+    GetParam().stop(beeper);
+    EXPECT_FALSE(beeper.IsPlaying());
+    beeper.SelectSound(CamBeeper::kSoftBeep);
+    out.Empty();
+    beeper.PlayPattern1(1);
+
+    const std::vector<uint8_t> soft = ExpectedBeep(1000, -2000);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(out.m);
+        const auto tail = static_cast<std::ptrdiff_t>(soft.size());
+        return out.played.size() >= soft.size() &&
+               std::equal(soft.begin(), soft.end(), out.played.end() - tail);
+    }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !beeper.IsPlaying(); }));
+    // The long beep was cut, not finished later: at most one more piece
+    // went in between the stop and the thread noticing it.
+    EXPECT_LE(out.PlayedBytes(), RingOutput::kCapacity + RingOutput::kBuffer + soft.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CamBeeperLongBeepStop,
+    ::testing::Values(StopCase{"Stop", [](CamBeeper& b) { b.Stop(); }},
+                      StopCase{"SoundOff", [](CamBeeper& b) { b.SetSoundOn(0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nav

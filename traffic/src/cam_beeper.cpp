@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "nav/platform/sync.h"
 #include "nav/sound/sound_imp.h"
 
 namespace nav {
@@ -16,6 +15,7 @@ class SoundImpOutput final : public BeepSoundOutput {
 public:
     explicit SoundImpOutput(SoundImp* s) : s_(s) {}
     uint32_t GetBufferSize() override { return s_->GetBufferSize(); }
+    uint32_t GetChannelCapacity() override { return s_->GetChannelCapacity(); }
     int OpenChannel() override { return s_->OpenChannel(false); }
     void CloseChannel(int channel) override { s_->CloseChannel(channel); }
     bool WriteSamples(int channel, const void* bytes, uint32_t length) override {
@@ -63,6 +63,9 @@ int CamBeeper::Open(BeepSoundOutput* output, BeepVoiceSource* voices) {
     voices_ = voices;
     if (output_ != nullptr && voices_ != nullptr) {
         const uint32_t bufferSize = output_->GetBufferSize();
+        capacity_ = output_->GetChannelCapacity();
+        pieceBytes_ = std::max<uint32_t>(bufferSize, 4);
+        if (capacity_ != 0) pieceBytes_ = std::min(pieceBytes_, capacity_);
         Decode("cam_hardbeep", bufferSize, &samples_[kHardBeep]);
         Decode("cam_softbeep", bufferSize, &samples_[kSoftBeep]);
         channel_ = output_->OpenChannel();
@@ -113,6 +116,7 @@ void CamBeeper::PlayRepeated(int32_t periodMs) {
 void CamBeeper::Stop() {
     ServiceLoop::Hold hold = loop_.Take();
     period_ = -1;
+    ++stops_;
     Wake();
 }
 
@@ -164,15 +168,13 @@ void CamBeeper::ThreadProc() {
         const uint8_t count = beepCount_;
         const int32_t period = period_;
         const uint64_t asked = wakes_;
+        const uint64_t stops = stops_;
         hold.unlock();
         if (count != 0) {
             uint8_t played = 0;
-            while (played < count && channel >= 0 && !beep.empty() && !loop_.StopRequested()) {
-                if (output_->WriteSamples(channel, beep.data(), static_cast<uint32_t>(beep.size()))) {
-                    ++played;
-                } else {
-                    platform::SleepMs(kRetryMs);
-                }
+            while (played < count && channel >= 0 && !beep.empty()) {
+                if (!PlayBeep(hold, channel, beep, true, stops)) break;
+                ++played;
             }
             hold.lock();
             if (wakes_ == asked) {
@@ -185,9 +187,7 @@ void CamBeeper::ThreadProc() {
             // Otherwise a pattern asked for while these played comes next.
             continue;
         }
-        if (channel >= 0 && !beep.empty()) {
-            (void)output_->WriteSamples(channel, beep.data(), static_cast<uint32_t>(beep.size()));
-        }
+        if (channel >= 0 && !beep.empty()) (void)PlayBeep(hold, channel, beep, false, stops);
         hold.lock();
         // A period of 0 without a count would write without a pause; the
         // output's retry interval keeps it from spinning. Any wake ends the
@@ -196,6 +196,33 @@ void CamBeeper::ThreadProc() {
         const uint64_t seen = wakes_;
         loop_.WaitFor(hold, wait, [&] { return loop_.stopping() || wakes_ != seen; });
     }
+}
+
+bool CamBeeper::PlayBeep(ServiceLoop::Hold& hold, int channel, const std::vector<uint8_t>& beep,
+                         bool retryStart, uint64_t stops) {
+    // The channel takes a write only whole. A beep longer than its ring
+    // would never fit, so it goes in as much as the ring holds, and the
+    // rest an output buffer at a time as playback makes room; a short beep
+    // is one write, as before.
+    const uint32_t total = static_cast<uint32_t>(beep.size());
+    const uint32_t start = capacity_ == 0 ? total : std::min(total, capacity_);
+    uint32_t done = 0;
+    while (done < total) {
+        const uint32_t piece = done == 0 ? start : std::min(total - done, pieceBytes_);
+        if (output_->WriteSamples(channel, beep.data() + done, piece)) {
+            done += piece;
+            continue;
+        }
+        if (done == 0 && !retryStart) return false;
+        // Waiting on the condition rather than sleeping: a stop, a sound
+        // switched off or a shut-down ends the beep at once.
+        hold.lock();
+        const bool ended =
+            loop_.WaitFor(hold, kRetryMs, [&] { return loop_.stopping() || stops_ != stops; });
+        hold.unlock();
+        if (ended) return false;
+    }
+    return true;
 }
 
 }  // namespace nav

@@ -68,6 +68,8 @@ public:
     int OpenChannel(bool primary);
     void CloseChannel(int channel);
     uint32_t GetBufferSize() const { return kBufferSize; }
+    // What one channel holds at once: a longer write is never taken.
+    uint32_t GetChannelCapacity() const { return kRingBuffers * kBufferSize; }
     // All or nothing; wakes the playback thread unless it is mixing.
     bool WriteSamples(int channel, const void* bytes, uint32_t length);
     // As WriteSamples without the wake; the length taken (0 or all).

@@ -8,6 +8,9 @@
 // silence) and played on a channel of the beeper's own from its own
 // thread. While the voice player speaks a camera announcement (a sequence
 // of type 1) no beep is written; the thread looks again every second.
+// A beep longer than the channel's ring (a card may carry one) is fed to
+// it in pieces as playback makes room; Stop and switching the sound off end
+// it at once, as they end any beeping.
 //
 // Threads: every call from any thread (the user-interface thread, start-up,
 // the settings page). One lock guards the period, the count and the
@@ -33,6 +36,9 @@ class BeepSoundOutput {
 public:
     virtual ~BeepSoundOutput() = default;
     virtual uint32_t GetBufferSize() = 0;
+    // The most a channel holds at once (bytes), 0 when it has no limit. A
+    // beep longer than this can never be taken whole.
+    virtual uint32_t GetChannelCapacity() { return 0; }
     // A channel that is not the primary one; -1 when none is free.
     virtual int OpenChannel() = 0;
     virtual void CloseChannel(int channel) = 0;
@@ -57,8 +63,8 @@ public:
     // While a camera announcement is spoken the thread looks again after
     // this long.
     static constexpr uint32_t kAnnouncementPauseMs = 1000;
-    // A counted beep the output cannot take whole is offered again after
-    // this long.
+    // A counted beep the output cannot take whole, or the rest of a beep
+    // longer than the channel's ring, is offered again after this long.
     static constexpr uint32_t kRetryMs = 10;
 
     CamBeeper();
@@ -97,12 +103,20 @@ private:
     void PlayCounted(uint8_t count, int force);
     void ThreadProc();
     void Decode(std::string_view key, uint32_t bufferSize, std::vector<uint8_t>* out);
+    // Writes one beep, without the lock (hold is let go again before it
+    // returns). True when all of it went in; false when the first write
+    // was refused and retryStart is not set, or when a stop (stops_ moved
+    // on from `stops`) or the shut-down ended it.
+    bool PlayBeep(ServiceLoop::Hold& hold, int channel, const std::vector<uint8_t>& beep,
+                  bool retryStart, uint64_t stops);
 
     std::unique_ptr<BeepSoundOutput> ownedOutput_;
     std::unique_ptr<BeepVoiceSource> ownedVoices_;
     BeepSoundOutput* output_ = nullptr;
     BeepVoiceSource* voices_ = nullptr;
     int channel_ = -1;
+    uint32_t capacity_ = 0;    // the channel's ring in bytes; 0 no limit
+    uint32_t pieceBytes_ = 4;  // what a long beep is fed in once started
     std::vector<uint8_t> samples_[2];
     std::atomic<bool> soundOn_{true};
 
@@ -111,6 +125,7 @@ private:
     uint8_t beepCount_ = 0;
     int32_t selected_ = kHardBeep;
     uint64_t wakes_ = 0;  // counts the thread's wake-ups
+    uint64_t stops_ = 0;  // counts Stop calls: a beep under way ends
     void Wake();          // with the lock held
 };
 
