@@ -142,6 +142,10 @@ int UserDataStore::Read(int first, int count, void* destination) {
 }
 
 int UserDataStore::Write(int first, int count, const void* source) {
+    return QueueWrite(first, count, source, nullptr);
+}
+
+int UserDataStore::QueueWrite(int first, int count, const void* source, uint64_t* ticket) {
     if (primary_ == kInvalidFileHandle || readOnly_) return -1;
     if (first < 0 || count <= 0 || first + count > kRecordCount) return -1;
     auto hold = loop_.Take();
@@ -154,8 +158,21 @@ int UserDataStore::Write(int first, int count, const void* source) {
     buffer_.resize(bytes);
     std::memcpy(buffer_.data(), source, bytes);
     bufferCount_ = count;
+    ++queued_;
+    if (ticket != nullptr) *ticket = queued_;
     loop_.SetState(kRunRequested);
     return count;
+}
+
+bool UserDataStore::WaitWritten(uint64_t ticket) {
+    auto hold = loop_.Take();
+    // The writer finishes a queued write before it ends, so the stop is
+    // only a guard against a writer that never ran.
+    loop_.Wait(hold, [&] { return written_ >= ticket || (loop_.stopping() && !WriterBusy()); });
+    const WriteOutcome& o = outcomes_[ticket % outcomes_.size()];
+    // An outcome already overwritten by later writes is not known: not
+    // claimed as stored.
+    return o.ticket == ticket && o.stored;
 }
 
 void UserDataStore::WriterLoop() {
@@ -164,14 +181,20 @@ void UserDataStore::WriterLoop() {
         loop_.Wait(hold, [this] { return loop_.state() == kRunRequested || loop_.stopping(); });
         if (loop_.stopping()) break;
         loop_.SetState(kRunRunning);
+        const uint64_t ticket = queued_;
         hold.unlock();
-        WriteNow();
+        const bool stored = WriteNow();
         hold.lock();
-        loop_.SetState(kRunIdle);  // wakes Write and uncached reads
+        // The records did not all reach the files: the cache must not
+        // answer for them, reads go back to what the files hold.
+        if (!stored) bufferCount_ = 0;
+        outcomes_[ticket % outcomes_.size()] = WriteOutcome{ticket, stored};
+        written_ = ticket;
+        loop_.SetState(kRunIdle);  // wakes Write, uncached reads and WaitWritten
     }
 }
 
-void UserDataStore::WriteNow() {
+bool UserDataStore::WriteNow() {
     // State 2 keeps Write and uncached reads away from the buffer.
     platform::CsLock files(gSaveFileLock);
     for (int i = 0; i < bufferCount_; ++i) {
@@ -186,10 +209,11 @@ void UserDataStore::WriteNow() {
             FileWrite(h, src.data(), kRecordSize) != kRecordSize) {
             if (errno == 0) errno = EIO;
             LogLastError("flash");
-            return;
+            return false;
         }
         if (writeHook_) writeHook_(WritePoint::kAfterRecord, record, src);
     }
+    return true;
 }
 
 int UserDataStore::DeleteFiles(std::string_view primaryPath) {

@@ -2,12 +2,15 @@
 // 0xFF each, as start-up makes them) for the user-data store tests.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "nav/platform/debug_out.h"
@@ -41,6 +44,28 @@ protected:
             std::ofstream(p, std::ios::binary | std::ios::trunc)
                 << std::string(2 * kRecordBytes, '\xFF');
         }
+    }
+
+    // Puts every descriptor this process holds on `file` on a read-only
+    // descriptor of it: reads go on working, every write fails from now on,
+    // as when the flash refuses writes after the files were opened. Answers
+    // how many descriptors were swapped.
+    static int FailWritesTo(const std::filesystem::path& file) {
+        const std::filesystem::path target = std::filesystem::canonical(file);
+        std::vector<int> fds;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            const std::filesystem::path link = std::filesystem::read_symlink(e.path(), ec);
+            if (!ec && link == target) fds.push_back(std::stoi(e.path().filename().string()));
+        }
+        int swapped = 0;
+        for (const int fd : fds) {
+            const int ro = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            if (ro < 0) continue;
+            if (::dup2(ro, fd) == fd) ++swapped;
+            ::close(ro);
+        }
+        return swapped;
     }
 
     // Record i as it lies in its file (i mod 2) at (i / 2) x 64 KB.

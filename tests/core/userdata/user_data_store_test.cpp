@@ -351,5 +351,34 @@ TEST_F(UserDataStoreTest, ReadOnlySaveFileIsReportedNotCrashedOn) {
     ::chmod(Ext().c_str(), 0644);
 }
 
+// A write that fails on the files is reported to the saver, logged, and
+// not served afterwards from the cache as if it were stored: reads answer
+// what the files hold. Either file may be the one that fails (the backup
+// after the primary record went in).
+class FailedWriteTest : public test::StoreFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailedWriteTest, IsReportedAndReadsShowTheFiles) {
+    const int failing = GetParam();  // 0 the primary file, 1 the backup
+    UserDataStore store;
+    ASSERT_TRUE(store.Open(kExtPath, kBextPath));
+    ASSERT_TRUE(store.SaveBlock(0, kHomeOfficeBlock.offset, CounterBlock(5)));
+    ASSERT_EQ(FailWritesTo(failing == 0 ? Ext() : Bext()), 1);
+
+    EXPECT_FALSE(store.SaveBlock(0, kHomeOfficeBlock.offset, CounterBlock(6)));
+    EXPECT_NE(platform::GetDebugCapture().find("flash : GetLastError no"), std::string::npos);
+    std::vector<uint8_t> pair(2 * kRecordBytes);
+    ASSERT_EQ(store.Read(0, 2, pair.data()), 2);
+    EXPECT_TRUE(std::equal(pair.begin(), pair.begin() + kRecordBytes, FileRecord(0).begin()));
+    EXPECT_TRUE(std::equal(pair.begin() + kRecordBytes, pair.end(), FileRecord(1).begin()));
+    // The copy on the failing file still holds the last value that was saved.
+    std::vector<uint8_t> failed(kRecordBytes);
+    ASSERT_EQ(store.Read(failing, 1, failed.data()), 1);
+    uint32_t counter = 0;
+    std::memcpy(&counter, failed.data() + kHomeOfficeBlock.offset + 26, 4);
+    EXPECT_EQ(counter, 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrimaryAndBackup, FailedWriteTest, ::testing::Values(0, 1));
+
 }  // namespace
 }  // namespace nav

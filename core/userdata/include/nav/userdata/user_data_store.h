@@ -1,7 +1,9 @@
 // The mirrored user-data store: four 64 KB records over the two save files
 // (ext and bext), a one-range cache, and a writer thread that puts writes
 // on the flash while the caller goes on. Every owner of remembered data
-// keeps it as a framed block at a fixed place of a record pair.
+// keeps it as a framed block at a fixed place of a record pair; its saves
+// (SaveBlock, UpdatePair) wait for their write so that they can say
+// whether it was stored.
 //
 // Record i lives in file i mod 2 (0 ext, 1 bext) at (i / 2) x 64 KB.
 // Records 0/1 and 2/3 are twin copies: even = primary, odd = backup.
@@ -18,6 +20,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,7 +70,9 @@ public:
     // count on success, -1 on failure; fills count x record size bytes.
     int Read(int first, int count, void* destination);
     // count when queued, -1 when refused (no files, read-only). Returns
-    // before anything reaches the flash.
+    // before anything reaches the flash. A write that then fails on the
+    // files is logged, and its records leave the cache: reads answer what
+    // the files hold, not what was asked to be stored.
     int Write(int first, int count, const void* source);
     // 1 when both files are gone (deleted or missing), else 0. The store
     // is unusable afterwards.
@@ -86,12 +91,15 @@ public:
     // Puts `block` at `offset` of the even record and writes both twins in
     // one write. The read-modify-write runs under the update lock, so two
     // threads saving different blocks of one pair keep both changes.
-    // False when the even record cannot be read or the write is refused.
+    // Waits until the write has been put on the files (or failed there):
+    // false when the even record cannot be read, or the write is refused
+    // or fails.
     bool SaveBlock(int evenRecord, uint32_t offset, std::span<const uint8_t> block);
 
     // Runs fn on a copy of the even record (both records' worth: fn may
     // change the first half; it is then copied over the second) under the
-    // update lock and writes the pair when fn answers true.
+    // update lock and writes the pair when fn answers true. True only when
+    // both records reached the files.
     template <typename Fn>
     bool UpdatePair(int evenRecord, Fn&& fn);
 
@@ -100,10 +108,16 @@ public:
     platform::CriticalSection& UpdateLock() { return updateLock_; }
 
 private:
+    // Write that also hands out the write's ticket for WaitWritten.
+    int QueueWrite(int first, int count, const void* source, uint64_t* ticket);
+    // Waits for the write of the ticket to finish: true when every record
+    // of it reached the files.
+    bool WaitWritten(uint64_t ticket);
     void WriterLoop();
     // With the store's lock: a write is queued or being written.
     bool WriterBusy() const;
-    void WriteNow();
+    // False when a record could not be put on the files (logged).
+    bool WriteNow();
     bool ReadRecordsLocked(int first, int count);
     // Asks the writer thread to end and joins it; any thread but the writer.
     void StopWriter();
@@ -121,6 +135,15 @@ private:
     int bufferFirst_ = 0;
     int bufferCount_ = 0;
     std::vector<uint8_t> buffer_;
+    // Writes queued and finished so far (tickets), and how the last few
+    // ended, for savers that wait for theirs.
+    struct WriteOutcome {
+        uint64_t ticket = 0;
+        bool stored = false;
+    };
+    uint64_t queued_ = 0;
+    uint64_t written_ = 0;
+    std::array<WriteOutcome, 8> outcomes_{};
 };
 
 template <typename Fn>
@@ -130,7 +153,9 @@ bool UserDataStore::UpdatePair(int evenRecord, Fn&& fn) {
     if (Read(evenRecord, 1, pair.data()) != 1) return false;
     if (!fn(std::span<uint8_t>(pair.data(), kRecordSize))) return false;
     std::copy(pair.begin(), pair.begin() + kRecordSize, pair.begin() + kRecordSize);
-    return Write(evenRecord, 2, pair.data()) == 2;
+    uint64_t ticket = 0;
+    if (QueueWrite(evenRecord, 2, pair.data(), &ticket) != 2) return false;
+    return WaitWritten(ticket);
 }
 
 // ---- Block framing -------------------------------------------------------

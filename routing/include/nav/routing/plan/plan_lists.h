@@ -108,7 +108,9 @@ public:
     // True when a valid block was found (either copy; a damaged copy is
     // rewritten from the good one). Appends the stored plans.
     bool Load();
-    // True when the block was queued for both records.
+    // True when the block reached both records on the save files; false
+    // when the store refused or failed the write (the list keeps the
+    // change in memory).
     bool Save();
 
     int count() const { return static_cast<int>(plans_.size()); }
