@@ -437,11 +437,35 @@ TEST_F(PlanListTest, TextsAreCutAtACharacterBoundary) {
          "a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
         {"0123456789012345678\xE2\x82\xAC", "0123456789012345678"},
         {"012345678901234567\xF0\x9F\x98\x80", "012345678901234567"},
+        // Damaged texts: every cut character at the end goes at once.
+        {"abc\xC3\xC3", "abc"},
+        {"ab\xE2\x82\xE2\x82", "ab"},
+        {"\xC3\xC3\xC3\xC3", ""},
+        {"\x80\x80\x80\x80\x80", "\x80\x80\x80\x80\x80"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
         PlanText t;
         SetPlanText(&t, c.in);
         EXPECT_EQ(std::string(t.View()), c.out);
+    }
+}
+
+TEST_F(PlanListTest, ADamagedStoredTextKeepsItsLengthOverSaves) {
+    for (std::string_view stored : {"abc\xC3\xC3", "0123456789\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3\xC3"}) {
+        SCOPED_TRACE(stored);
+        Golden g = PlanBlockV10();
+        g.text(30 + 140, stored);
+        g.seal(16384);
+        std::vector<PlanEntry> plans = DecodePlanBlock(g.b.data(), g.b.size());
+        ASSERT_EQ(plans.size(), 2u);
+        const std::string loaded(plans[0].startText.View());
+        for (int save = 0; save < 3; ++save) {
+            const std::vector<uint8_t> block = EncodePlanBlock(plans);
+            plans = DecodePlanBlock(block.data(), block.size());
+            ASSERT_EQ(plans.size(), 2u);
+            EXPECT_EQ(std::string(plans[0].startText.View()), loaded);
+        }
     }
 }
 
@@ -506,6 +530,34 @@ TEST_F(PlanListTest, ActiveStopStatesAndDeactivationAreSaved) {
     ASSERT_TRUE(list.Load());
     EXPECT_EQ(list.GetPlan(0)->active, 0);
     EXPECT_EQ(list.GetPlan(0)->stops[1].state, kStopOpen);
+}
+
+// A save whose write fails on the files answers false, and what a new
+// list loads is the last list that was saved, not the one that failed.
+TEST_F(PlanListTest, FailedWriteIsReportedAndTheSavedListStays) {
+    UserDataStore store;
+    ASSERT_TRUE(store.Open(kExtPath, kBextPath));
+    RecentPlanList plans(&store);
+    OwnRouteList routes(&store);
+    plans.Add(PlanEntry{}, true);
+    routes.Add(OwnRouteEntry{}, true);
+    ASSERT_TRUE(plans.Save());
+    ASSERT_TRUE(routes.Save());
+    ASSERT_EQ(FailWritesTo(Ext()), 1);
+
+    plans.Add(PlanEntry{}, true);
+    routes.Add(OwnRouteEntry{}, true);
+    EXPECT_FALSE(plans.Save());
+    EXPECT_FALSE(routes.Save());
+    EXPECT_EQ(plans.count(), 2);  // the lists in memory keep the change
+    EXPECT_EQ(routes.count(), 2);
+
+    RecentPlanList plansLoaded(&store);
+    OwnRouteList routesLoaded(&store);
+    ASSERT_TRUE(plansLoaded.Load());
+    ASSERT_TRUE(routesLoaded.Load());
+    EXPECT_EQ(plansLoaded.count(), 1);
+    EXPECT_EQ(routesLoaded.count(), 1);
 }
 
 }  // namespace

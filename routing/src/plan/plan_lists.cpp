@@ -248,16 +248,19 @@ bool ValidIndex(const std::vector<Entry>& list, int index) {
 void SetPlanText(PlanText* out, std::string_view utf8) {
     size_t n = std::min(utf8.size(), kPlanTextBytes);
     // Back off to the lead byte of the last character and drop it when its
-    // bytes do not all fit.
-    size_t lead = n;
-    while (lead > 0 && lead > n - std::min<size_t>(n, 4)) {
-        --lead;
-        if ((static_cast<uint8_t>(utf8[lead]) & 0xC0) != 0x80) break;
-    }
-    if (lead < n) {
+    // bytes do not all fit; again for the character that then ends the
+    // text, so that a text read back and stored again keeps its length
+    // (damaged texts with several cut characters lost a byte per save).
+    while (n > 0) {
+        size_t lead = n;
+        while (lead > 0 && lead > n - std::min<size_t>(n, 4)) {
+            --lead;
+            if ((static_cast<uint8_t>(utf8[lead]) & 0xC0) != 0x80) break;
+        }
         const uint8_t b = static_cast<uint8_t>(utf8[lead]);
         const size_t need = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (lead + need > n) n = lead;
+        if (lead + need <= n) break;
+        n = lead;
     }
     *out = PlanText{};
     out->length = static_cast<uint8_t>(n);

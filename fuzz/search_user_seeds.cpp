@@ -1,0 +1,249 @@
+// fuzz_seeds_search_user OUT: writes sound inputs for the targets of the
+// search tables, the stored route lists and the point-of-interest sets,
+// built with the card builder's writers, the plan lists' own encoders and
+// a small encoder of the last-route block.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "nav/cardbuilder/bmp_writer.h"
+#include "nav/cardbuilder/container_writer.h"
+#include "nav/cardbuilder/poi_set_writer.h"
+#include "nav/cardbuilder/text_writers.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/routing/plan/plan_lists.h"
+#include "nav/screens/map/last_route_record.h"
+#include "nav/userdata/user_data_store.h"
+#include "search_user_inputs.h"
+
+namespace {
+
+namespace cb = nav::cardbuilder;
+namespace fs = std::filesystem;
+using nav::fuzz::TextSectionInput;
+
+fs::path gOut;
+
+void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path dir = gOut / target;
+    fs::create_directories(dir);
+    nav::fuzz::WriteHostFile(dir / name, bytes);
+}
+
+// Codes of ASCII text under the small character table.
+std::vector<uint8_t> Codes(std::string_view text) {
+    std::vector<uint8_t> out;
+    for (char c : text) out.push_back(static_cast<uint8_t>(c - 0x20 + 1));
+    return out;
+}
+
+std::vector<uint8_t> Units(std::u16string_view text) {
+    std::vector<uint8_t> out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+void CodePages() {
+    TextSectionInput in;
+    in.nameForm = 1;
+    in.languages = {9, 0, 34};
+    in.section = cb::BuildCodePageSection(nav::fuzz::SmallCodePage(3));
+    Write("code_page", "three_slots", nav::fuzz::EncodeTextSection(in));
+    cb::CodePageSpec plain = nav::fuzz::SmallCodePage(0);
+    plain.decodeTables = false;
+    in.nameForm = 0;
+    in.languages = {0};
+    in.section = cb::BuildCodePageSection(plain);
+    Write("code_page", "no_tables", nav::fuzz::EncodeTextSection(in));
+}
+
+cb::NameTableText Text(std::vector<uint8_t> chars, int length) {
+    cb::NameTableText t;
+    t.chars = std::move(chars);
+    t.length = length;
+    return t;
+}
+
+void NameTables() {
+    for (int width : {1, 2}) {
+        cb::NameTableSpec s;
+        s.width = width;
+        auto text = [&](std::string_view ascii, std::u16string_view wide) {
+            return width == 1 ? Text(Codes(ascii), static_cast<int>(ascii.size()))
+                              : Text(Units(wide), static_cast<int>(wide.size()));
+        };
+        s.texts = {text("Vaduz", u"Vaduz"), text("Schaan", u"Schaan"), text("Main", u"Main"),
+                   text("Balzers", u"Balzers"), text("Triesen", u"Triesen")};
+        s.texts[2].hasSecond = true;
+        s.texts[2].second = width == 1 ? Codes("Two") : Units(u"Two");
+        s.texts[2].secondLength = 3;
+        s.names = {{{0, 0, 0}, {1, 1, 1}, {3, 2, 2}}, {}, {{2, 2, 3}}, {{0, 1, 4}, {3, 0, 0}}};
+        TextSectionInput in;
+        in.nameForm = width == 1 ? 1 : 0;
+        in.languages = {9, 0, 34};
+        in.section = cb::BuildNameTableSection(s);
+        Write("name_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
+    }
+}
+
+void PostcodeTables() {
+    for (int width : {1, 2}) {
+        cb::PostcodeTableSpec s;
+        s.width = width;
+        cb::PostcodeRegionSpec numeric;
+        numeric.sets[0].numeric = true;
+        numeric.sets[0].digits1 = 4;
+        numeric.sets[0].codes = {"9485", "9490", "9494"};
+        numeric.sets[0].positions = {{1, 2}, {3, 4}, {5, 6}};
+        numeric.sets[1].numeric = true;
+        numeric.sets[1].digits1 = 2;
+        numeric.sets[1].digits2 = 3;
+        numeric.sets[1].codes = {"01-234", "12-345"};
+        numeric.flags = 0x81;
+        cb::PostcodeRegionSpec texts;
+        texts.sets[0].codes = {"AB1", "AB12", "ZZ9 9ZZ"};
+        texts.sets[1].codes = {"AD100", "AD500"};
+        s.regions = {numeric, texts, cb::PostcodeRegionSpec{}};
+        TextSectionInput in;
+        in.nameForm = width == 1 ? 1 : 0;
+        in.languages = {0};
+        in.section = cb::BuildPostcodeTableSection(s);
+        Write("postcode_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
+    }
+}
+
+void PlanLists() {
+    nav::gMapOrigin = nav::MapOrigin{9.5, 47.1, 950000, 4710000};
+    nav::PlanEntry plan;
+    plan.active = 1;
+    plan.stopCount = 3;
+    plan.flag = 1;
+    plan.options = {1, 2, 3};
+    plan.optionWord = 0xA000;
+    nav::SetShortName(&plan.name, u"Tour", 4, 0);
+    plan.start = nav::MapPoint{1000, 2000};
+    nav::SetShortName(&plan.startName, u"Home", 4, 1);
+    nav::SetPlanText(&plan.startText, "garage");
+    for (int k = 0; k < 3; ++k) {
+        nav::PlanStop& s = plan.stops[static_cast<size_t>(k)];
+        s.point = nav::MapPoint{1000 + 500 * k, 2000 - 300 * k};
+        s.state = static_cast<uint8_t>(k % 3);
+        s.extra = 0x22;
+        nav::SetShortName(&s.name, u"Stop", 4, k & 1);
+        nav::SetPlanText(&s.text, "caf\xc3\xa9");
+        s.options = {2, 1, 2};
+    }
+    nav::PlanEntry second = plan;
+    second.active = 0;
+    second.stopCount = 1;
+    nav::fuzz::PlanListInput in;
+    in.version = nav::kBlockVersion;
+    in.block = nav::EncodePlanBlock({plan, second});
+    Write("plan_lists", "plans", nav::fuzz::EncodePlanList(in));
+    in.copies = 3;
+    Write("plan_lists", "plans_repaired", nav::fuzz::EncodePlanList(in));
+    in.store = false;
+    Write("plan_lists", "plans_decoded", nav::fuzz::EncodePlanList(in));
+    in.store = true;
+
+    nav::OwnRouteEntry route;
+    route.active = 1;
+    route.pointCount = 2;
+    route.options = {1, 0, 3};
+    route.flags = {1, 1, 0};
+    route.optionWord = 0x5000;
+    nav::SetShortName(&route.name, u"Up", 2, 0);
+    route.points[0].point = nav::MapPoint{300, 400};
+    route.points[1].point = nav::MapPoint{-300, 900};
+    route.points[1].state = nav::kStopHeld;
+    in.ownRoutes = true;
+    in.copies = 0;
+    in.block = nav::EncodeOwnRouteBlock({route});
+    Write("plan_lists", "own_routes", nav::fuzz::EncodePlanList(in));
+    in.store = false;
+    Write("plan_lists", "own_routes_decoded", nav::fuzz::EncodePlanList(in));
+}
+
+// The last-route block: kind, names, the two links, options, the excluded,
+// via and detour links in their slots, then the destination's codes.
+void LastRoute() {
+    std::vector<uint8_t> b(nav::kLastRouteBlockSize, 0);
+    auto u16 = [&](size_t at, uint16_t v) {
+        b[at] = static_cast<uint8_t>(v);
+        b[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto link = [&](size_t at, uint16_t word, int16_t column, int16_t row) {
+        u16(at, word);
+        u16(at + 2, static_cast<uint16_t>(column));
+        u16(at + 4, static_cast<uint16_t>(row));
+    };
+    b[30] = 1;
+    b[73] = 3;
+    u16(74, u'A');
+    u16(76, u'b');
+    u16(78, u'c');
+    b[134] = 0x82;
+    u16(135, u'S');
+    u16(137, u't');
+    link(195, 7, 2, 3);
+    link(201, 0x4009, 2, 4);
+    b[207] = 1;
+    b[210] = 0x3C;
+    b[211] = 1;
+    link(212, 11, 1, 1);
+    u16(224, 2);
+    link(226, 9, 2, 3);
+    link(232, 10, 2, 3);
+    u16(3226, 1);
+    link(3228, 12, 5, 5);
+    b[6249] = 4;
+    b[6250] = 1;
+    b[6251] = 0x10;
+    b[6255] = 2;
+    b[6256] = 1;
+    nav::FrameBlock(b, nav::kLastRouteBlock.tag);
+    Write("last_route", "route", nav::fuzz::EncodeLastRoute(true, b));
+}
+
+void PoiSets() {
+    const fs::path folder = nav::fuzz::ScratchFolder() / "sets";
+    std::string error;
+    if (!cb::WriteDemoPoiSets(nav::fuzz::ScratchFolder(), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return;
+    }
+    const fs::path sets = nav::fuzz::ScratchFolder() / "upidb";
+    for (const char* name : {"Campsites", "Halvek_UK"}) {
+        Write("poi_sets", name,
+              nav::fuzz::EncodePoiSet(nav::fuzz::ReadHostFile(sets / (std::string(name) + ".upi")),
+                                      nav::fuzz::ReadHostFile(sets / (std::string(name) + ".bmp"))));
+    }
+    // A set whose first section is its own character table.
+    cb::ContainerWriter set;
+    set.AddSection(cb::BuildCodePageSection(nav::fuzz::SmallCodePage(1)));
+    set.AddSection(std::vector<uint8_t>(700, 0x33));
+    Write("poi_sets", "with_table",
+          nav::fuzz::EncodePoiSet(set.Build(), nav::fuzz::ReadHostFile(sets / "Brisel_EU.bmp")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds_search_user OUT\n");
+        return 2;
+    }
+    gOut = argv[1];
+    CodePages();
+    NameTables();
+    PostcodeTables();
+    PlanLists();
+    LastRoute();
+    PoiSets();
+    return 0;
+}
