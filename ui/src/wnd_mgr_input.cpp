@@ -19,7 +19,11 @@ int WndMgr::PostMessage(const WndMsg& msg) {
     // belongs to the user-interface thread.
     const WindowNode* w = SearchTree(msg.windowId);
     if (w == nullptr) return 0;
-    if (!w->shown) return 1;
+    if (!w->shown) {
+        WndMsg dropped = msg;  // accepted, so its payload is ours to free
+        queue_.Discard(&dropped);
+        return 1;
+    }
     return queue_.Post(msg);
 }
 
@@ -109,9 +113,12 @@ int WndMgr::GetMessage(WndMsg* out) {
     if (out->type == MSG_DESTROY) return MSG_DESTROY;  // its node is already gone
 
     const WindowNode* w = SearchTree(out->windowId);
-    if (w == nullptr) return -1;
+    if (w == nullptr || (out->type == MSG_PAINT && !w->shown)) {
+        // Never delivered: its payload would have no owner.
+        queue_.Discard(out);
+        return -1;
+    }
     if (out->type == MSG_PAINT) {
-        if (!w->shown) return -1;
         paintRun_ = true;
         return MSG_PAINT;
     }

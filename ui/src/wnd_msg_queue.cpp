@@ -19,20 +19,70 @@ bool SamePaint(const WndMsg& a, const WndMsg& b) {
 
 }  // namespace
 
-int MessageQueue::Post(const WndMsg& msg) {
+MessageQueue::~MessageQueue() {
+    std::vector<Dropped> dropped;
+    {
+        platform::CsLock guard(lock_);
+        for (const WndMsg& m : buffer_) NoteDropLocked(m, &dropped);
+        buffer_.clear();
+    }
+    FreeDropped(dropped);
+}
+
+void MessageQueue::SetPayloadFree(uint32_t type, PayloadFreeFn freeFn) {
     platform::CsLock guard(lock_);
-    InsertLocked(msg);
-    cond_.NotifyAll();
+    if (freeFn != nullptr) {
+        payloadFree_[type] = freeFn;
+    } else {
+        payloadFree_.erase(type);
+    }
+}
+
+void MessageQueue::NoteDropLocked(const WndMsg& msg, std::vector<Dropped>* dropped) const {
+    if (msg.payload == 0) return;
+    const auto it = payloadFree_.find(msg.type);
+    if (it != payloadFree_.end()) dropped->push_back({it->second, msg});
+}
+
+void MessageQueue::FreeDropped(const std::vector<Dropped>& dropped) {
+    for (const Dropped& d : dropped) d.freeFn(d.msg);
+}
+
+void MessageQueue::Discard(WndMsg* msg) {
+    if (msg == nullptr) return;
+    std::vector<Dropped> dropped;
+    {
+        platform::CsLock guard(lock_);
+        NoteDropLocked(*msg, &dropped);
+    }
+    FreeDropped(dropped);
+    // Whatever the caller does with the skipped message, it holds no
+    // pointer to freed memory.
+    if (!dropped.empty()) msg->payload = 0;
+}
+
+int MessageQueue::Post(const WndMsg& msg) {
+    std::vector<Dropped> dropped;
+    {
+        platform::CsLock guard(lock_);
+        InsertLocked(msg, &dropped);
+        cond_.NotifyAll();
+    }
+    FreeDropped(dropped);
     return 1;
 }
 
-void MessageQueue::InsertLocked(const WndMsg& msg) {
+void MessageQueue::InsertLocked(const WndMsg& msg, std::vector<Dropped>* dropped) {
     if (buffer_.size() + 1 > buffer_.capacity()) {
         buffer_.reserve(buffer_.capacity() + kGrowMessages);
     }
 
     if (msg.type == MSG_DESTROY) {
-        std::erase_if(buffer_, [&](const WndMsg& m) { return m.windowId == msg.windowId; });
+        std::erase_if(buffer_, [&](const WndMsg& m) {
+            if (m.windowId != msg.windowId) return false;
+            NoteDropLocked(m, dropped);
+            return true;
+        });
     }
 
     if (msg.type == MSG_PENUP || msg.type == MSG_PENMOVE) {
@@ -42,6 +92,7 @@ void MessageQueue::InsertLocked(const WndMsg& msg) {
             const uint32_t t = buffer_[i].type;
             if (t == MSG_PENDOWN || t == MSG_PENUP) break;
             if (t == MSG_PENMOVE) {
+                NoteDropLocked(buffer_[i], dropped);
                 buffer_.erase(buffer_.begin() + static_cast<ptrdiff_t>(i));
                 break;
             }
@@ -51,7 +102,10 @@ void MessageQueue::InsertLocked(const WndMsg& msg) {
     if (msg.type == MSG_PAINT) {
         auto same = std::find_if(buffer_.begin(), buffer_.end(),
                                  [&](const WndMsg& m) { return SamePaint(m, msg); });
-        if (same != buffer_.end()) buffer_.erase(same);
+        if (same != buffer_.end()) {
+            NoteDropLocked(*same, dropped);
+            buffer_.erase(same);
+        }
         buffer_.push_back(msg);
         return;
     }

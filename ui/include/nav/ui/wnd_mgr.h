@@ -91,7 +91,14 @@ public:
     int PostMessage(const WndMsg& msg);  // any thread
     void PostKey(int down, uint32_t value, uint32_t keyCode);  // input thread
     void PostPen(int penDown, int isMove, uint32_t value, int32_t x, int32_t y);  // input thread
-    int GetMessage(WndMsg* out);  // user-interface thread
+    // Takes the next message; -1 for one that is skipped, whose owned
+    // payload is then freed (see MessageQueue). User-interface thread.
+    int GetMessage(WndMsg* out);
+    // How the payloads of a message type are freed when the queue drops
+    // them; see MessageQueue::SetPayloadFree.
+    void SetPayloadFree(uint32_t type, PayloadFreeFn freeFn) {
+        queue_.SetPayloadFree(type, freeFn);
+    }
 
 
     // Drawing on one window's surface (user-interface thread, no lock).

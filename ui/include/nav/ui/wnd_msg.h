@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "nav/core/cond_var.h"
@@ -66,17 +67,40 @@ struct WndMsg {
     void SetPayload(const void* p) { payload = reinterpret_cast<intptr_t>(p); }
 };
 
+// Frees the owned payload of a message that is never delivered. Called
+// with a non-zero payload only, on whichever thread made the drop, possibly
+// under the window manager's lock: it must not call back into the window
+// manager or its queue.
+using PayloadFreeFn = void (*)(const WndMsg& msg);
+
 // The queue of the window manager. Posting reorders and merges: every
 // non-paint message overtakes the queued paints, equal paints collapse to
 // the latest, pen moves collapse between presses, and a destroy purges
 // everything still queued for its window.
 //
+// Owned payloads: a type whose payload the receiver owns (a heap record
+// behind a pointer) registers how to free it. Once the post is accepted,
+// exactly one side frees such a payload: the receiver, when the message is
+// handed out for delivery; otherwise the queue, for every message it drops
+// (purged by its window's destroy, merged away, skipped at taking because
+// its window is gone, or still queued when the queue ends). A post that
+// answers 0 leaves the payload with the poster.
+//
 // Post: any thread. Take: the user-interface thread only.
 class MessageQueue final {
 public:
     MessageQueue() = default;
+    // Frees the payloads of the messages still queued.
+    ~MessageQueue();
     MessageQueue(const MessageQueue&) = delete;
     MessageQueue& operator=(const MessageQueue&) = delete;
+
+    // How payloads of `type` are freed when dropped; null forgets the type.
+    // Registered before the first post of the type.
+    void SetPayloadFree(uint32_t type, PayloadFreeFn freeFn);
+    // Frees the payload of a message taken but not delivered (registered
+    // types with a payload only) and clears it in `msg`.
+    void Discard(WndMsg* msg);
 
     // Inserts a copy by the merge rules and wakes the taker. Returns 1.
     int Post(const WndMsg& msg);
@@ -90,11 +114,21 @@ public:
     size_t CapacityMessages();
 
 private:
-    void InsertLocked(const WndMsg& msg);
+    struct Dropped {
+        PayloadFreeFn freeFn;
+        WndMsg msg;
+    };
+
+    // Dropped messages with a payload to free are collected in `dropped`
+    // and freed once the lock is left.
+    void InsertLocked(const WndMsg& msg, std::vector<Dropped>* dropped);
+    void NoteDropLocked(const WndMsg& msg, std::vector<Dropped>* dropped) const;
+    static void FreeDropped(const std::vector<Dropped>& dropped);
 
     platform::CriticalSection lock_;
     CondVar cond_;
     std::vector<WndMsg> buffer_;
+    std::unordered_map<uint32_t, PayloadFreeFn> payloadFree_;
 };
 
 }  // namespace nav
