@@ -534,7 +534,9 @@ private:
                 if (!inLevel(t)) Relax(&q, t, cost_[t / 2], kNoPiece);
             });
             while (!q.empty()) {
-                auto [d, x] = q.top();
+                // Plain names, not bindings: the lambda below captures them.
+                const float d = q.top().first;
+                const uint32_t x = q.top().second;
                 q.pop();
                 if (d > dist_[x]) continue;
                 const bool junction = onLevel[net_.LastNode(x)];
@@ -574,7 +576,8 @@ private:
                 });
                 size_t settled = 0;
                 while (!lq.empty() && settled < targets.size()) {
-                    auto [d, x] = lq.top();
+                    const float d = lq.top().first;
+                    const uint32_t x = lq.top().second;
                     lq.pop();
                     if (d > own_[x]) continue;
                     if (slot_[x] != kNoPiece) ++settled;
@@ -673,7 +676,9 @@ private:
         const uint32_t part = full_[island[0]];
         uint32_t found = kNoPiece;
         while (!q.empty()) {
-            auto [d, s] = q.top();
+            // Plain names, not bindings: the lambda below captures them.
+            const float d = q.top().first;
+            const uint32_t s = q.top().second;
             q.pop();
             if (d > dist_[s]) continue;
             if (joined_[s] && parent_[s] != kNoPiece && full_[s] == part) {

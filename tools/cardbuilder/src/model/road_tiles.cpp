@@ -134,7 +134,9 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
     std::unordered_map<int64_t, bool> restrictionUsed;
 
     size_t done = 0;
-    for (auto& [key, t] : tiles) {
+    for (auto& entry : tiles) {
+        // A named reference: lambdas below capture it.
+        auto& t = entry.second;
         if (progress && (++done % 16) == 0) progress("tiles", done, tiles.size());
         const int32_t x0 = t.column * kTile, y0 = t.row * kTile;
         const size_t n = t.pieces.size();
