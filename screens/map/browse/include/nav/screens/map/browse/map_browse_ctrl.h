@@ -46,7 +46,7 @@ class TextButton;
 class TextLabel;
 struct RenderedFrame;
 struct Route;
-struct RouteRequest;
+class RouteRequest;
 
 inline constexpr int32_t kBrowseModeMapScreen = 0;
 inline constexpr int32_t kBrowseModePick = 1;
