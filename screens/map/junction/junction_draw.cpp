@@ -64,6 +64,27 @@ std::string ToUtf8(const std::u16string& text) {
     return std::string(buffer, n);
 }
 
+// The points (x + sx * t, y + sy * t), t from 0 below n, that lie on the
+// surface: a corner far larger than the picture costs no more than the
+// picture's own size.
+void DrawDiagonal(Surface& sf, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t n, uint16_t colour) {
+    int64_t lo = 0, hi = n;
+    auto clip = [&](int64_t p, int32_t step, int32_t size) {
+        if (step > 0) {
+            lo = std::max<int64_t>(lo, -p);
+            hi = std::min<int64_t>(hi, size - p);
+        } else {
+            lo = std::max<int64_t>(lo, p - (size - 1));
+            hi = std::min<int64_t>(hi, p + 1);
+        }
+    };
+    clip(x, sx, sf.width);
+    clip(y, sy, sf.height);
+    for (int64_t t = lo; t < hi; ++t) {
+        SetBitmapPixel(sf, static_cast<int32_t>(x + sx * t), static_cast<int32_t>(y + sy * t), colour);
+    }
+}
+
 }  // namespace
 
 JunctionPainter::JunctionPainter(const JunctionViewScreen& screen, const JunctionTemplateSet& set,
@@ -152,17 +173,15 @@ void JunctionPainter::DrawJunctionRect(int32_t x, int32_t y, const JunctionRect&
         sf.DrawVLine(x0 + w - 1 - k, y0 + k + r.ry, y0 + h - k - r.ry - 1, stroke);
         const int32_t left = x0 + k + 1, right = x0 + w - k - 2;
         const int32_t top = y0 + k + r.ry - 1, bottom = y0 + h - k - r.ry;
-        for (int32_t t = 0; t < d; ++t) {
-            SetBitmapPixel(sf, left + t, top - t, stroke);
-            SetBitmapPixel(sf, right - t, top - t, stroke);
-            SetBitmapPixel(sf, left + t, bottom + t, stroke);
-            SetBitmapPixel(sf, right - t, bottom + t, stroke);
-            if (r.rx > 1) {
-                SetBitmapPixel(sf, left + t, top - t + 1, stroke);
-                SetBitmapPixel(sf, right - t, top - t + 1, stroke);
-                SetBitmapPixel(sf, left + t, bottom + t - 1, stroke);
-                SetBitmapPixel(sf, right - t, bottom + t - 1, stroke);
-            }
+        DrawDiagonal(sf, left, top, 1, -1, d, stroke);
+        DrawDiagonal(sf, right, top, -1, -1, d, stroke);
+        DrawDiagonal(sf, left, bottom, 1, 1, d, stroke);
+        DrawDiagonal(sf, right, bottom, -1, 1, d, stroke);
+        if (r.rx > 1) {
+            DrawDiagonal(sf, left, top + 1, 1, -1, d, stroke);
+            DrawDiagonal(sf, right, top + 1, -1, -1, d, stroke);
+            DrawDiagonal(sf, left, bottom - 1, 1, 1, d, stroke);
+            DrawDiagonal(sf, right, bottom - 1, -1, 1, d, stroke);
         }
     }
 }
