@@ -36,7 +36,12 @@ struct DriveSpec {
     std::string screen = "800x480";
     std::vector<std::string> extra;  // further program options
     std::string scriptBefore;        // steps before the tap on OK
+    int okAtMs = 900;                // the tap on the start-up notice's OK
 };
+
+// The script's last step: a drive ends by itself after its last shot, and
+// one still running after this long has lost an event and hangs.
+constexpr int kDriveGuardMs = 600000;
 
 struct DriveResult {
     int exitCode = -1;
@@ -82,7 +87,8 @@ protected:
         std::ofstream(log, std::ios::trunc) << cut;
 
         const fs::path script = base / "script.txt";
-        std::ofstream(script) << spec.scriptBefore << "900 tap " << OkTap(spec.screen) << "\n600000 quit\n";
+        std::ofstream(script) << spec.scriptBefore << spec.okAtMs << " tap " << OkTap(spec.screen) << "\n"
+                              << kDriveGuardMs << " quit\n";
         r.shotsDir = base / "shots";
         std::vector<std::string> args = {NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
                                          script.string(), "--screen=" + spec.screen, "--gps-log", log.string(),
@@ -150,6 +156,9 @@ std::vector<std::pair<double, double>> LogFixes(const fs::path& log) {
 // points, and every fix was shown once.
 void CheckRouteAndShots(const DriveResult& r, int fixes) {
     ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_NE(r.out.find("shots done"), std::string::npos)
+        << "the drive did not end: the script quit it after " << kDriveGuardMs / 60000 << " minutes\n"
+        << r.out;
     const std::vector<std::string> routes = Lines(r.out, "route ");
     ASSERT_EQ(routes.size(), 1u) << r.out;
     EXPECT_EQ(routes[0].find("route status=0 "), 0u) << routes[0];
@@ -226,6 +235,25 @@ TEST_F(TavrinDrive, DemoTownDriveShowsNoticeRouteFollowingAndPanelTheSameEachRun
     const DriveResult b = Drive(spec, "b");
     CheckRouteAndShots(b, spec.fixes);
     EXPECT_EQ(Untimed(a.shotLines), Untimed(b.shotLines));
+}
+
+// The script's clock starts when the program takes input: a step at its
+// very start finds the start-up notice up, and a tap on OK then closes it,
+// however long the program took to paint its first screen.
+TEST_F(TavrinDrive, ScriptStepsAtTheStartFindTheNoticeAndItsOk) {
+    DriveSpec spec;
+    spec.from = "48.0052,7.9870";
+    spec.to = "48.0080,7.9930";
+    spec.fixes = 2;
+    spec.scriptBefore = "0 state\n";
+    spec.okAtMs = 0;
+    const DriveResult r = Drive(spec);
+    const std::vector<std::string> steps = Lines(r.out, "state t=0 ");
+    ASSERT_EQ(steps.size(), 1u) << r.out;
+    const Fields notice = ParseState(steps[0]);
+    EXPECT_EQ(notice.at("pages"), "1") << steps[0];
+    EXPECT_NE(notice.at("top").find("NoticePage"), std::string::npos) << steps[0];
+    CheckRouteAndShots(r, spec.fixes);
 }
 
 // A vehicle at walking pace or creeping in a queue has moved only a few

@@ -19,6 +19,7 @@
 #include "display_resources.h"
 #include "drive_session.h"
 #include "gps_log_replay.h"
+#include "route_messages.h"
 #include "nav/app/library_config.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -458,20 +459,6 @@ struct AppObjects {
     bool textTable = false;
 };
 
-// Messages from the worker threads to the user-interface thread, sent to
-// the screen's window; a result that finds no window manager is freed.
-void PostRouteWorkerMessage(const RouteWorkerMessage& m) {
-    WndMsg msg;
-    msg.type = m.type;
-    msg.windowId = m.windowId;
-    if (m.route != nullptr) {
-        msg.SetPayload(m.route);
-    } else {
-        msg.payload = m.progress;
-    }
-    if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
-}
-
 // The map: the container, its codes, origin, bounds and default position,
 // the route cost tables. False after a fatal message.
 bool OpenMapFile(Display& display, AppObjects& o) {
@@ -693,6 +680,18 @@ int32_t OnClientRoute(void* user, const WndMsg& msg, intptr_t) {
     return 1;
 }
 
+// The map screen takes input only once it has handled its first paint,
+// which opens its start-up page (the notice, or what blocks the start).
+// Paints wait behind every other message, so a script step counted from
+// before that paint would reach the screen ahead of the page, and a tap
+// meant for the notice would be lost however long the start took.
+int32_t StartScriptAfterFirstPaint(void* user, const WndMsg&, intptr_t) {
+    auto* screen = static_cast<Widget*>(user);
+    screen->RemoveMessageHook(MSG_PAINT, user, &StartScriptAfterFirstPaint, 0);
+    if (gAppRecord.mainWindow != nullptr) gAppRecord.mainWindow->StartScript();
+    return 0;
+}
+
 // The reverse of the creation, each thread joined before what it uses
 // goes: the widgets first (the map screen closes its readers there), the
 // positioning thread before the logger, the GPS receiver and the shared
@@ -852,6 +851,7 @@ void RunApplication(Display& display) {
                     }
                 },
                 &screen);
+            RegisterRoutePayloads(*o.wndMgr);
             o.registry = std::make_unique<WidgetRegistry>();
             {
                 std::lock_guard lk(UiObjectsMutex());
@@ -926,7 +926,11 @@ void RunApplication(Display& display) {
             LogGlobalPointers("while running");
             if (window != nullptr) {
                 window->Invalidate();
-                window->StartScript();
+                if (dynamic_cast<MapScreen*>(screenWidget) != nullptr) {
+                    screenWidget->AddMessageHook(MSG_PAINT, screenWidget, &StartScriptAfterFirstPaint, 0);
+                } else {
+                    window->StartScript();
+                }
             }
 
             RunMessageLoop(o.registry.get());

@@ -12,6 +12,7 @@
 
 #include "client_take_up.h"
 #include "gps_log_replay.h"
+#include "route_messages.h"
 #include "nav/app/app_thread.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -38,13 +39,15 @@ namespace nav::app {
 
 namespace {
 
-// The worker's answer to the destination's route.
-constexpr uint32_t kMsgDestinationRoute = 242;
-// A fix the receiver never got (the port opened after it went) goes again.
-constexpr int64_t kResendMs = 3000;
-// A route just installed is followed from the next tracking pass; one
-// that never comes does not hold the drive for longer than this.
-constexpr int64_t kFirstPassMs = 3000;
+// Each fix is sent once the receiver's reader runs, and a route just
+// installed on an idle engine gets its first tracking pass from the fix
+// the receiver holds: both come as soon as their threads get to run, on a
+// busy machine later but never by minutes. These only guard against an
+// event that was lost (a fix the port dropped, a pass that never came);
+// the drive then goes on and says what it waited for, instead of sending
+// a fix twice or shooting a half-followed route because a thread was slow.
+constexpr int64_t kLostFixMs = 120000;
+constexpr int64_t kLostFirstPassMs = 120000;
 
 // Each point as the middle of its map unit, so that the printed degrees
 // lead back to the same point whichever way they are rounded.
@@ -176,6 +179,7 @@ int64_t DriveSession::NowMs() const {
 void DriveSession::Attach() {
     if (w_.screen == nullptr) return;
     w_.screen->AddMessageHook(kMsgPositionUpdate, this, &DriveSession::OnPosition, 0);
+    w_.screen->AddMessageHook(kMsgRoutePositionUpdate, this, &DriveSession::OnGuidance, 0);
     w_.screen->AddMessageHook(kAnimationTimerMessage, this, &DriveSession::OnTick, 0);
     w_.screen->AddMessageHook(kMsgDestinationRoute, this, &DriveSession::OnRoute, 0);
     w_.screen->AddMessageHook(kMsgStateStep, this, &DriveSession::OnStateStep, 0);
@@ -247,6 +251,16 @@ void DriveSession::PrintReroute() {
                     r->travelTime, r->linkCount(), toLat, toLon);
     }
     std::fflush(stdout);
+}
+
+// Hooked before the screen's own handler, which then reads the engine's
+// status of this pass or a later one: the engine counts a pass only once
+// its status is written. A pass counted but not yet handled here has not
+// reached the screen, whose map and panel still show the pass before.
+int32_t DriveSession::OnGuidance(void* user, const WndMsg&, intptr_t) {
+    auto* self = static_cast<DriveSession*>(user);
+    if (self->w_.engine != nullptr) self->passesShown_ = self->w_.engine->passCount();
+    return 1;
 }
 
 int32_t DriveSession::OnTick(void* user, const WndMsg&, intptr_t) {
@@ -336,8 +350,11 @@ void DriveSession::TakeRoute(Route* route) {
         FreeRoute(route);
         return;
     }
+    // An engine that already guides follows the new route from the next
+    // fix: only an idle one makes a pass with the fix it has.
+    const bool idleEngine = w_.engine != nullptr && !w_.engine->IsGuiding();
     if (w_.engine != nullptr) passesAtInstall_ = w_.engine->passCount();
-    if (w_.installer->InstallRoute(route)) installedAt_ = NowMs();
+    if (w_.installer->InstallRoute(route) && idleEngine) installedAt_ = NowMs();
 }
 
 void DriveSession::SendFix(size_t index) {
@@ -355,10 +372,14 @@ bool DriveSession::Settled() {
     // A reroute the fix started ends first, so each shot shows one state.
     if (positions_ <= positionsAtSend_ || routeBusy_ || w_.screen->recalculating) return false;
     if (w_.engine != nullptr) {
-        const uint32_t passes = w_.engine->passCount();
-        if (guidingAtSend_ && passes <= passesAtSend_) return false;
+        if (guidingAtSend_ && passesShown_ <= passesAtSend_) return false;
         if (installedAt_ >= 0) {
-            if (passes <= passesAtInstall_ && NowMs() - installedAt_ < kFirstPassMs) return false;
+            if (passesShown_ <= passesAtInstall_) {
+                if (NowMs() - installedAt_ < kLostFirstPassMs) return false;
+                std::printf("drive: no tracking pass on the new route within %lld s of its install\n",
+                            static_cast<long long>(kLostFirstPassMs / 1000));
+                std::fflush(stdout);
+            }
             installedAt_ = -1;
         }
     }
@@ -380,7 +401,12 @@ void DriveSession::Tick() {
         SendFix(next_);
         return;
     }
-    if (w_.gps != nullptr && w_.gps->GetFixCount() == fixesAtSend_ && NowMs() - sentAt_ > kResendMs) {
+    // A restarted receiver counts from 0 again: no more fixes than at the
+    // send means it has not taken this one.
+    if (w_.gps != nullptr && w_.gps->GetFixCount() <= fixesAtSend_ && NowMs() - sentAt_ > kLostFixMs) {
+        std::printf("drive: the receiver did not take fix %zu within %lld s; sent again\n", next_ + 1,
+                    static_cast<long long>(kLostFixMs / 1000));
+        std::fflush(stdout);
         SendFix(next_);
         return;
     }

@@ -81,6 +81,7 @@ public:
 
 private:
     static int32_t OnPosition(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnGuidance(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnTick(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnRoute(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnStateStep(void* user, const WndMsg& msg, intptr_t extra);
@@ -120,6 +121,8 @@ private:
     uint32_t positionsAtSend_ = 0;
     uint32_t fixesAtSend_ = 0;
     uint32_t passesAtSend_ = 0;
+    // The engine's passes counted when the screen last took its guidance.
+    uint32_t passesShown_ = 0;
     bool guidingAtSend_ = false;
     int64_t sentAt_ = 0;
     int64_t installedAt_ = -1;
