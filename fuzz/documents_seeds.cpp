@@ -21,14 +21,7 @@ namespace {
 namespace cb = nav::cardbuilder;
 namespace fs = std::filesystem;
 
-fs::path gOut;
 
-void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path dir = gOut / target;
-    fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -94,17 +87,17 @@ std::vector<uint8_t> DocInput(const std::string& tag, const std::string& attribu
 
 void Xml(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& junction) {
     int n = 0;
-    for (const char* doc : kSmallDocuments) Write("xml_tree", "small" + std::to_string(n++), Bytes(doc));
-    for (const auto& [name, bytes] : junction) Write("xml_tree", "gms_" + name, bytes);
-    Write("xml_doc", "courses", DocInput("course", "name", 0, Bytes(kCourses)));
-    Write("xml_doc", "courses_de", DocInput("course", "name", 9, Bytes(kCourses)));
-    Write("xml_doc", "courses_holes", DocInput("course", "holes", 0, Bytes(kCourses)));
-    if (!junction.empty()) Write("xml_doc", "icons", DocInput("ICON", "string", 0, junction.front().second));
+    for (const char* doc : kSmallDocuments) nav::fuzz::WriteSeed("xml_tree", "small" + std::to_string(n++), Bytes(doc));
+    for (const auto& [name, bytes] : junction) nav::fuzz::WriteSeed("xml_tree", "gms_" + name, bytes);
+    nav::fuzz::WriteSeed("xml_doc", "courses", DocInput("course", "name", 0, Bytes(kCourses)));
+    nav::fuzz::WriteSeed("xml_doc", "courses_de", DocInput("course", "name", 9, Bytes(kCourses)));
+    nav::fuzz::WriteSeed("xml_doc", "courses_holes", DocInput("course", "holes", 0, Bytes(kCourses)));
+    if (!junction.empty()) nav::fuzz::WriteSeed("xml_doc", "icons", DocInput("ICON", "string", 0, junction.front().second));
 }
 
 void Junction(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& junction) {
-    for (const auto& [name, bytes] : junction) Write("junction_templates", name, bytes);
-    Write("junction_templates", "small", Bytes(kSmallDocuments[2]));
+    for (const auto& [name, bytes] : junction) nav::fuzz::WriteSeed("junction_templates", name, bytes);
+    nav::fuzz::WriteSeed("junction_templates", "small", Bytes(kSmallDocuments[2]));
 }
 
 // Flags, remaining seconds, clock, then (interface step, length, request).
@@ -138,19 +131,19 @@ void Client() {
         return out;
     };
     for (const char c : {'B', 'C', 'F', 'S', 'T', 'U', 'V', 'X'}) {
-        Write("client_messages", std::string("command_") + c, input(7, 3600, {{0, request(c, 7, nullptr)}}));
+        nav::fuzz::WriteSeed("client_messages", std::string("command_") + c, input(7, 3600, {{0, request(c, 7, nullptr)}}));
     }
     const auto vaduz = destination(9521000.0, 47141000.0, 42);
     const auto far = destination(200e6, 0.0, 1);
-    Write("client_messages", "route_taken_up",
+    nav::fuzz::WriteSeed("client_messages", "route_taken_up",
           input(7, 1800, {{3, request('R', 1, vaduz.data())}, {0, request('S', 2, nullptr)},
                           {0, request('U', 3, nullptr)}, {0, request('T', 4, nullptr)}}));
-    Write("client_messages", "route_twice",
+    nav::fuzz::WriteSeed("client_messages", "route_twice",
           input(3, 60, {{1, request('R', 1, vaduz.data())}, {0, request('R', 2, vaduz.data())},
                         {2, request('R', 3, far.data())}, {4, request('S', 4, nullptr)}}));
     auto bad = request('V', 9, nullptr);
     bad.back() ^= 1;
-    Write("client_messages", "bad_checksum", input(0, 0, {{0, bad}, {5, request('Q', 1, nullptr)}}));
+    nav::fuzz::WriteSeed("client_messages", "bad_checksum", input(0, 0, {{0, bad}, {5, request('Q', 1, nullptr)}}));
 }
 
 void Inf(const fs::path& scratch) {
@@ -158,11 +151,11 @@ void Inf(const fs::path& scratch) {
     std::ofstream(data, std::ios::binary) << "voice archive bytes";
     cb::LayoutOptions options;
     std::string error;
-    if (cb::WriteInfFor(data, options, &error)) Write("inf_file", "card", ReadAll(scratch / "voice.inf"));
+    if (cb::WriteInfFor(data, options, &error)) nav::fuzz::WriteSeed("inf_file", "card", ReadAll(scratch / "voice.inf"));
     options.version = "3.14";
     options.region = "eu/west";
-    if (cb::WriteInfFor(data, options, &error)) Write("inf_file", "card_region", ReadAll(scratch / "voice.inf"));
-    Write("inf_file", "comments",
+    if (cb::WriteInfFor(data, options, &error)) nav::fuzz::WriteSeed("inf_file", "card_region", ReadAll(scratch / "voice.inf"));
+    nav::fuzz::WriteSeed("inf_file", "comments",
           Bytes("# written by hand\n   \t# indented\nversion 3 # 4\nmd5sum;0123456789abcdef0123456789abcdef\n"
                 "key\npath a/b/c\n#last"));
 }
@@ -170,19 +163,15 @@ void Inf(const fs::path& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
-        return 2;
-    }
-    gOut = argv[1];
-    std::error_code ec;
-    const fs::path scratch = gOut / ".documents-scratch";
-    fs::create_directories(scratch, ec);
-    const auto junction = JunctionDocuments(scratch);
-    Xml(junction);
-    Junction(junction);
-    Client();
-    Inf(scratch);
-    fs::remove_all(scratch, ec);
-    return 0;
+    return nav::fuzz::RunSeedWriter(argc, argv, [] {
+        std::error_code ec;
+        const fs::path scratch = nav::fuzz::SeedFolder() / ".documents-scratch";
+        fs::create_directories(scratch, ec);
+        const auto junction = JunctionDocuments(scratch);
+        Xml(junction);
+        Junction(junction);
+        Client();
+        Inf(scratch);
+        fs::remove_all(scratch, ec);
+    });
 }

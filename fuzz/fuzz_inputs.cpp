@@ -1,6 +1,9 @@
 #include "fuzz_inputs.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "nav/cardbuilder/container_writer.h"
@@ -29,6 +32,29 @@ std::span<const uint8_t> InputReader::Take(size_t n) {
 }
 
 std::span<const uint8_t> InputReader::Rest() { return Take(bytes_.size() - at_); }
+
+namespace {
+std::filesystem::path gSeedFolder;
+}  // namespace
+
+void WriteSeed(const std::string& target, const std::string& name, std::span<const uint8_t> bytes) {
+    const std::filesystem::path dir = gSeedFolder / target;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::filesystem::path& SeedFolder() { return gSeedFolder; }
+
+int RunSeedWriter(int argc, char** argv, const std::function<void()>& write) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT\n", argc > 0 ? argv[0] : "fuzz_seeds");
+        return 2;
+    }
+    gSeedFolder = argv[1];
+    write();
+    return 0;
+}
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));

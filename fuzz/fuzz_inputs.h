@@ -9,8 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "nav/cardbuilder/road_block_writer.h"
@@ -36,6 +39,13 @@ private:
     std::span<const uint8_t> bytes_;
     size_t at_ = 0;
 };
+
+// Seed programs: OUT/<target>/<name> under the folder their command line
+// names. RunSeedWriter checks the command line, sets the folder and runs
+// `write`; the program's exit code.
+void WriteSeed(const std::string& target, const std::string& name, std::span<const uint8_t> bytes);
+int RunSeedWriter(int argc, char** argv, const std::function<void()>& write);
+const std::filesystem::path& SeedFolder();
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v);
 void PutU32(std::vector<uint8_t>& out, uint32_t v);

@@ -19,14 +19,7 @@ namespace {
 namespace cb = nav::cardbuilder;
 namespace fs = std::filesystem;
 
-fs::path gOut;
 
-void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path dir = gOut / target;
-    fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> Pattern(uint8_t seed, size_t n) {
     std::vector<uint8_t> v(n);
@@ -55,7 +48,7 @@ void Containers() {
         w.AddSection(Pattern(1, 1024));
         w.AddSection({});
         w.AddSection(Noise(2, 700));
-        Write("container", "layout" + std::to_string(n++), w.Build());
+        nav::fuzz::WriteSeed("container", "layout" + std::to_string(n++), w.Build());
     }
 }
 
@@ -77,7 +70,7 @@ void Layers() {
         w.SetBlock(2, Pattern(5, 40));
         w.SetBlock(300, Pattern(6, 64));
         w.SetOffsetWidth(width);
-        Write("layers", "width" + std::to_string(width), nav::fuzz::EncodeLayers(Tiles().Build(), w.Build()));
+        nav::fuzz::WriteSeed("layers", "width" + std::to_string(width), nav::fuzz::EncodeLayers(Tiles().Build(), w.Build()));
     }
 }
 
@@ -128,7 +121,7 @@ void RoadLevels() {
             in.nodes[static_cast<size_t>(level)] = 4;
             in.net = cb::BuildNetLevelBlock(Junction(mapType == 4), mapType);
             in.geom = cb::BuildGeomLevelBlock(JunctionGeometry());
-            Write("road_levels", "junction" + std::to_string(n++), nav::fuzz::EncodeRoadLevel(in));
+            nav::fuzz::WriteSeed("road_levels", "junction" + std::to_string(n++), nav::fuzz::EncodeRoadLevel(in));
         }
     }
 }
@@ -140,7 +133,7 @@ void MapHeaders() {
     h.zones = {cb::HeaderZone{60, true, 60, cb::ZoneRuleWord(3, 1, 6, 120), cb::ZoneRuleWord(10, 1, 6, 120)},
                cb::HeaderZone{-300, true, 60, cb::ZoneRuleWord(3, 1, 2, 120), cb::ZoneRuleWord(11, 1, 1, 60)},
                cb::HeaderZone{330, false}};
-    Write("map_header", "zones", cb::BuildMapHeader(h));
+    nav::fuzz::WriteSeed("map_header", "zones", cb::BuildMapHeader(h));
     cb::HeaderCodeLists lists;
     lists.descriptors = {(2 << 12) | 0, (1 << 12) | 2, 0xFFFF};
     lists.codes = {0x11, 0x22, 0x33};
@@ -149,7 +142,7 @@ void MapHeaders() {
     lists.conditions = {{{1, 2, 3}}, {{4, 5, 6}}};
     h.codeLists = lists;
     h.extended = true;
-    Write("map_header", "code_lists", cb::BuildMapHeader(h));
+    nav::fuzz::WriteSeed("map_header", "code_lists", cb::BuildMapHeader(h));
 }
 
 void TimeDomains() {
@@ -167,7 +160,7 @@ void TimeDomains() {
     };
     in.table.words = {0, 0x1000 | 1, 0x6000 | 5, 0x4000 | 0, 0x1000 | 0, 0x4000 | 1,
                       0x8000 | 1, 4, 3, 2, 0x8000 | 10, 0x1000 | 0x8000 | 6, 0x2000 | 5};
-    Write("time_domains", "table", nav::fuzz::EncodeTime(in));
+    nav::fuzz::WriteSeed("time_domains", "table", nav::fuzz::EncodeTime(in));
 }
 
 void StringArcs() {
@@ -184,7 +177,7 @@ void StringArcs() {
         l.coded = {{0x0102, "coded"}, {0x0001, "first"}};
         for (size_t d = 0; d < l.demand.size(); ++d) l.demand[d] = {l.code + " demand", "x"};
     }
-    Write("string_arc", "two_languages", cb::BuildStringArc(languages));
+    nav::fuzz::WriteSeed("string_arc", "two_languages", cb::BuildStringArc(languages));
 }
 
 void SettingsBlocks() {
@@ -195,25 +188,21 @@ void SettingsBlocks() {
     settings.BuildBlock(std::span<uint8_t, nav::Settings::kBlockSize>(block.data(), block.size()));
     std::vector<uint8_t> input = {8, 0};  // version 10, no edition flag
     input.insert(input.end(), block.begin(), block.end());
-    Write("settings_block", "defaults", input);
+    nav::fuzz::WriteSeed("settings_block", "defaults", input);
     input[0] = 4;  // version 6
-    Write("settings_block", "defaults_v6", input);
+    nav::fuzz::WriteSeed("settings_block", "defaults_v6", input);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds OUT\n");
-        return 2;
-    }
-    gOut = argv[1];
-    Containers();
-    Layers();
-    RoadLevels();
-    MapHeaders();
-    TimeDomains();
-    StringArcs();
-    SettingsBlocks();
-    return 0;
+    return nav::fuzz::RunSeedWriter(argc, argv, [] {
+        Containers();
+        Layers();
+        RoadLevels();
+        MapHeaders();
+        TimeDomains();
+        StringArcs();
+        SettingsBlocks();
+    });
 }

@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "fuzz_inputs.h"
 #include "nav/cardbuilder/bmp_writer.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/voice_arc_writer.h"
@@ -25,19 +26,12 @@ namespace {
 namespace cb = nav::cardbuilder;
 namespace fs = std::filesystem;
 
-fs::path gOut;
 
 [[noreturn]] void Die(const std::string& what) {
     std::fprintf(stderr, "fuzz_seeds_media: %s\n", what.c_str());
     std::exit(1);
 }
 
-void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path dir = gOut / target;
-    fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A small picture with a few colours (so that every depth holds it),
 // 0xRRGGBB, top row first.
@@ -85,7 +79,7 @@ void VoiceArchives() {
         std::vector<uint8_t> bytes;
         std::string error;
         if (!cb::BuildVoiceArc(content, &bytes, &error)) Die("voice archive: " + error);
-        Write("voice_archive", form.name, bytes);
+        nav::fuzz::WriteSeed("voice_archive", form.name, bytes);
     }
 }
 
@@ -117,9 +111,9 @@ void ImageArchives() {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!cb::EncodeImageArchive(sets, &bytes, &error)) Die("image archive: " + error);
-    Write("bitmap_archive", "four_sets", bytes);
+    nav::fuzz::WriteSeed("bitmap_archive", "four_sets", bytes);
     if (!cb::EncodeImageArchive({sets[0]}, &bytes, &error)) Die("image archive: " + error);
-    Write("bitmap_archive", "one_set", bytes);
+    nav::fuzz::WriteSeed("bitmap_archive", "one_set", bytes);
 }
 
 // ---- BMP -------------------------------------------------------------------------------
@@ -147,7 +141,7 @@ void Bmps() {
         std::vector<uint8_t> bytes;
         std::string error;
         if (!cb::EncodeBmp(picture, options, &bytes, &error)) Die("bmp: " + error);
-        Write("bmp_image", std::to_string(f.bits) + (f.coding == cb::BmpCoding::kRle ? "_rle" : "") +
+        nav::fuzz::WriteSeed("bmp_image", std::to_string(f.bits) + (f.coding == cb::BmpCoding::kRle ? "_rle" : "") +
                                (f.topDown ? "_top_down" : ""), bytes);
     }
 }
@@ -216,10 +210,10 @@ void Jpegs() {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!cb::EncodeJpeg(19, 11, rgb, 75, &bytes, &error)) Die("jpeg: " + error);
-    Write("jpeg_decoder", "baseline", bytes);
-    Write("jpeg_decoder", "grey", EncodeJpegForm(9, 7, true, false, false));
-    Write("jpeg_decoder", "progressive", EncodeJpegForm(21, 13, false, true, false));
-    Write("jpeg_decoder", "sampled_restarts", EncodeJpegForm(33, 17, false, false, true));
+    nav::fuzz::WriteSeed("jpeg_decoder", "baseline", bytes);
+    nav::fuzz::WriteSeed("jpeg_decoder", "grey", EncodeJpegForm(9, 7, true, false, false));
+    nav::fuzz::WriteSeed("jpeg_decoder", "progressive", EncodeJpegForm(21, 13, false, true, false));
+    nav::fuzz::WriteSeed("jpeg_decoder", "sampled_restarts", EncodeJpegForm(33, 17, false, false, true));
 }
 
 // ---- PNG -------------------------------------------------------------------------------
@@ -295,21 +289,17 @@ void Pngs() {
         {"rgb_16bit_interlaced", 11, 10, PNG_COLOR_TYPE_RGB, 16, true},
         {"rgba_interlaced", 8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
     };
-    for (const auto& f : forms) Write("junction_png", f.name, EncodePng(f.w, f.h, f.colourType, f.depth, f.interlaced));
+    for (const auto& f : forms) nav::fuzz::WriteSeed("junction_png", f.name, EncodePng(f.w, f.h, f.colourType, f.depth, f.interlaced));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds_media OUT\n");
-        return 2;
-    }
-    gOut = argv[1];
-    VoiceArchives();
-    ImageArchives();
-    Bmps();
-    Jpegs();
-    Pngs();
-    return 0;
+    return nav::fuzz::RunSeedWriter(argc, argv, [] {
+        VoiceArchives();
+        ImageArchives();
+        Bmps();
+        Jpegs();
+        Pngs();
+    });
 }

@@ -15,5 +15,5 @@ nav_add_fuzzer(fuzz_tmc_tables SOURCES fuzz_tmc_tables.cpp DEPS nav_fuzz_map_tex
 nav_add_fuzzer(fuzz_text_fields SOURCES fuzz_text_fields.cpp DEPS nav::mapdb)
 
 add_executable(fuzz_seeds_map_texts map_texts_seeds.cpp)
-target_link_libraries(fuzz_seeds_map_texts PRIVATE nav_fuzz_map_texts nav_warnings nav_sanitize)
+target_link_libraries(fuzz_seeds_map_texts PRIVATE nav_fuzz_inputs nav_fuzz_map_texts nav_warnings nav_sanitize)
 add_dependencies(nav_fuzzers fuzz_seeds_map_texts)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_inputs.h"
 #include "map_texts_inputs.h"
 
 namespace {
@@ -17,14 +18,7 @@ namespace fs = std::filesystem;
 namespace mt = nav::fuzz::maptexts;
 using mt::Section;
 
-fs::path gOut;
 
-void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path dir = gOut / target;
-    fs::create_directories(dir);
-    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 mt::Edit Replace(size_t section, int variant, uint8_t place, const std::vector<uint8_t>& data) {
     mt::Edit e;
@@ -39,7 +33,7 @@ mt::Edit Replace(size_t section, int variant, uint8_t place, const std::vector<u
 
 void Target(const std::string& target, const std::vector<Section>& sections) {
     int n = 0;
-    auto put = [&](const mt::Edit& e) { Write(target, "seed" + std::to_string(n++), mt::EncodeEdit(e)); };
+    auto put = [&](const mt::Edit& e) { nav::fuzz::WriteSeed(target, "seed" + std::to_string(n++), mt::EncodeEdit(e)); };
     for (size_t k = 0; k < sections.size(); ++k) {
         const Section s = sections[k];
         for (int v = 0; v < mt::kVariants; ++v) {
@@ -73,23 +67,19 @@ void TextFields() {
                                             std::string("\x00", 1) + " -0.0001"};
     int n = 0;
     for (const std::string& l : lines) {
-        Write("text_fields", "seed" + std::to_string(n++), std::vector<uint8_t>(l.begin(), l.end()));
+        nav::fuzz::WriteSeed("text_fields", "seed" + std::to_string(n++), std::vector<uint8_t>(l.begin(), l.end()));
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds_map_texts OUT\n");
-        return 2;
-    }
-    gOut = argv[1];
-    Target("link_names", {Section::kLinkNames, Section::kRoadNames});
-    Target("link_places",
-           {Section::kPlaces, Section::kPostcodes, Section::kLinkRefs, Section::kPlaceTable, Section::kAux});
-    Target("guidance_info", {Section::kGuidance});
-    Target("tmc_tables", {Section::kTmcLocations, Section::kTmcTexts});
-    TextFields();
-    return 0;
+    return nav::fuzz::RunSeedWriter(argc, argv, [] {
+        Target("link_names", {Section::kLinkNames, Section::kRoadNames});
+        Target("link_places",
+               {Section::kPlaces, Section::kPostcodes, Section::kLinkRefs, Section::kPlaceTable, Section::kAux});
+        Target("guidance_info", {Section::kGuidance});
+        Target("tmc_tables", {Section::kTmcLocations, Section::kTmcTexts});
+        TextFields();
+    });
 }

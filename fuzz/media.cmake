@@ -14,6 +14,6 @@ nav_add_fuzzer(fuzz_junction_png SOURCES fuzz_junction_png.cpp DEPS nav::screens
 # Seeds from the card builder's writers of these formats, and from libpng
 # and libjpeg for the forms it does not write.
 add_executable(fuzz_seeds_media fuzz_seeds_media.cpp)
-target_link_libraries(fuzz_seeds_media PRIVATE nav::cardbuilder nav::voicearc PNG::PNG JPEG::JPEG nav_warnings
+target_link_libraries(fuzz_seeds_media PRIVATE nav_fuzz_inputs nav::cardbuilder nav::voicearc PNG::PNG JPEG::JPEG nav_warnings
                       nav_sanitize)
 add_dependencies(nav_fuzzers fuzz_seeds_media)

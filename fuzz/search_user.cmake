@@ -13,6 +13,6 @@ nav_add_fuzzer(fuzz_poi_sets SOURCES fuzz_poi_sets.cpp DEPS nav_fuzz_search_user
 
 # Writes the seed inputs of these targets (a plain program).
 add_executable(fuzz_seeds_search_user search_user_seeds.cpp)
-target_link_libraries(fuzz_seeds_search_user PRIVATE nav_fuzz_search_user nav::routing nav::screens_map
+target_link_libraries(fuzz_seeds_search_user PRIVATE nav_fuzz_inputs nav_fuzz_search_user nav::routing nav::screens_map
                       nav::userdata nav_warnings nav_sanitize)
 add_dependencies(nav_fuzzers fuzz_seeds_search_user)

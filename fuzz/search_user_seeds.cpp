@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_inputs.h"
 #include "nav/cardbuilder/bmp_writer.h"
 #include "nav/cardbuilder/container_writer.h"
 #include "nav/cardbuilder/poi_set_writer.h"
@@ -24,13 +25,7 @@ namespace cb = nav::cardbuilder;
 namespace fs = std::filesystem;
 using nav::fuzz::TextSectionInput;
 
-fs::path gOut;
 
-void Write(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path dir = gOut / target;
-    fs::create_directories(dir);
-    nav::fuzz::WriteHostFile(dir / name, bytes);
-}
 
 // Codes of ASCII text under the small character table.
 std::vector<uint8_t> Codes(std::string_view text) {
@@ -53,13 +48,13 @@ void CodePages() {
     in.nameForm = 1;
     in.languages = {9, 0, 34};
     in.section = cb::BuildCodePageSection(nav::fuzz::SmallCodePage(3));
-    Write("code_page", "three_slots", nav::fuzz::EncodeTextSection(in));
+    nav::fuzz::WriteSeed("code_page", "three_slots", nav::fuzz::EncodeTextSection(in));
     cb::CodePageSpec plain = nav::fuzz::SmallCodePage(0);
     plain.decodeTables = false;
     in.nameForm = 0;
     in.languages = {0};
     in.section = cb::BuildCodePageSection(plain);
-    Write("code_page", "no_tables", nav::fuzz::EncodeTextSection(in));
+    nav::fuzz::WriteSeed("code_page", "no_tables", nav::fuzz::EncodeTextSection(in));
 }
 
 cb::NameTableText Text(std::vector<uint8_t> chars, int length) {
@@ -87,7 +82,7 @@ void NameTables() {
         in.nameForm = width == 1 ? 1 : 0;
         in.languages = {9, 0, 34};
         in.section = cb::BuildNameTableSection(s);
-        Write("name_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
+        nav::fuzz::WriteSeed("name_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
     }
 }
 
@@ -113,7 +108,7 @@ void PostcodeTables() {
         in.nameForm = width == 1 ? 1 : 0;
         in.languages = {0};
         in.section = cb::BuildPostcodeTableSection(s);
-        Write("postcode_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
+        nav::fuzz::WriteSeed("postcode_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
     }
 }
 
@@ -144,11 +139,11 @@ void PlanLists() {
     nav::fuzz::PlanListInput in;
     in.version = nav::kBlockVersion;
     in.block = nav::EncodePlanBlock({plan, second});
-    Write("plan_lists", "plans", nav::fuzz::EncodePlanList(in));
+    nav::fuzz::WriteSeed("plan_lists", "plans", nav::fuzz::EncodePlanList(in));
     in.copies = 3;
-    Write("plan_lists", "plans_repaired", nav::fuzz::EncodePlanList(in));
+    nav::fuzz::WriteSeed("plan_lists", "plans_repaired", nav::fuzz::EncodePlanList(in));
     in.store = false;
-    Write("plan_lists", "plans_decoded", nav::fuzz::EncodePlanList(in));
+    nav::fuzz::WriteSeed("plan_lists", "plans_decoded", nav::fuzz::EncodePlanList(in));
     in.store = true;
 
     nav::OwnRouteEntry route;
@@ -164,9 +159,9 @@ void PlanLists() {
     in.ownRoutes = true;
     in.copies = 0;
     in.block = nav::EncodeOwnRouteBlock({route});
-    Write("plan_lists", "own_routes", nav::fuzz::EncodePlanList(in));
+    nav::fuzz::WriteSeed("plan_lists", "own_routes", nav::fuzz::EncodePlanList(in));
     in.store = false;
-    Write("plan_lists", "own_routes_decoded", nav::fuzz::EncodePlanList(in));
+    nav::fuzz::WriteSeed("plan_lists", "own_routes_decoded", nav::fuzz::EncodePlanList(in));
 }
 
 // The last-route block: kind, names, the two links, options, the excluded,
@@ -207,7 +202,7 @@ void LastRoute() {
     b[6255] = 2;
     b[6256] = 1;
     nav::FrameBlock(b, nav::kLastRouteBlock.tag);
-    Write("last_route", "route", nav::fuzz::EncodeLastRoute(true, b));
+    nav::fuzz::WriteSeed("last_route", "route", nav::fuzz::EncodeLastRoute(true, b));
 }
 
 void PoiSets() {
@@ -219,7 +214,7 @@ void PoiSets() {
     }
     const fs::path sets = nav::fuzz::ScratchFolder() / "upidb";
     for (const char* name : {"Campsites", "Halvek_UK"}) {
-        Write("poi_sets", name,
+        nav::fuzz::WriteSeed("poi_sets", name,
               nav::fuzz::EncodePoiSet(nav::fuzz::ReadHostFile(sets / (std::string(name) + ".upi")),
                                       nav::fuzz::ReadHostFile(sets / (std::string(name) + ".bmp"))));
     }
@@ -227,23 +222,19 @@ void PoiSets() {
     cb::ContainerWriter set;
     set.AddSection(cb::BuildCodePageSection(nav::fuzz::SmallCodePage(1)));
     set.AddSection(std::vector<uint8_t>(700, 0x33));
-    Write("poi_sets", "with_table",
+    nav::fuzz::WriteSeed("poi_sets", "with_table",
           nav::fuzz::EncodePoiSet(set.Build(), nav::fuzz::ReadHostFile(sets / "Brisel_EU.bmp")));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds_search_user OUT\n");
-        return 2;
-    }
-    gOut = argv[1];
-    CodePages();
-    NameTables();
-    PostcodeTables();
-    PlanLists();
-    LastRoute();
-    PoiSets();
-    return 0;
+    return nav::fuzz::RunSeedWriter(argc, argv, [] {
+        CodePages();
+        NameTables();
+        PostcodeTables();
+        PlanLists();
+        LastRoute();
+        PoiSets();
+    });
 }
