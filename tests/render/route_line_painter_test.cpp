@@ -193,6 +193,25 @@ constexpr int32_t kWidth = 400, kHeight = 240;
 
 class RouteLineTest : public ::testing::Test {
 protected:
+    // A plan of two stops: legs on tile 0 and tile 1, both open.
+    static PlanEntry TwoStopPlan() {
+        PlanEntry entry;
+        entry.active = 1;
+        entry.stopCount = 2;
+        entry.start = MapPoint{1050, 2050};
+        entry.stops[0].point = MapPoint{3500, 2000};
+        entry.stops[1].point = MapPoint{6150, 1900};
+        return entry;
+    }
+    // The three links of a tile, driven start to end.
+    static Route* TileLeg(int tile) {
+        Route* r = CreateRoute(nullptr);
+        for (uint16_t i = 0; i < 3; ++i) {
+            r->links.push_back(LinkRef{static_cast<int16_t>(tile), 0, static_cast<uint16_t>(kDirStartToEnd | i)});
+            r->instructions.emplace_back();
+        }
+        return r;
+    }
     void SetUp() override {
         cardbuilder::RoadMapWriter w({}, {});
         AddChainTiles(&w);
@@ -378,26 +397,13 @@ TEST_F(RouteLineTest, OneLinkRouteWithBothEndsCutRunsFromTheLowerPosition) {
 // A driven plan: the legs from the first open stop, each cut at both
 // ends where its stops project onto its links; a flag on every stop.
 TEST_F(RouteLineTest, DrivenPlanDrawsItsOpenLegsAndEveryStopsFlag) {
-    auto leg = [&](int tile) {
-        Route* r = CreateRoute(nullptr);
-        for (uint16_t i = 0; i < 3; ++i) {
-            r->links.push_back(LinkRef{static_cast<int16_t>(tile), 0, static_cast<uint16_t>(kDirStartToEnd | i)});
-            r->instructions.emplace_back();
-        }
-        return r;
-    };
-    PlanEntry entry;
-    entry.active = 1;
-    entry.stopCount = 2;
-    entry.start = MapPoint{1050, 2050};
-    entry.stops[0].point = MapPoint{3500, 2000};
-    entry.stops[1].point = MapPoint{6150, 1900};
+    PlanEntry entry = TwoStopPlan();
     for (const bool firstReached : {false, true}) {
         RoutePlan plan(nullptr, 26);
         entry.stops[0].state = firstReached ? kStopReached : kStopOpen;
         plan.LoadEntry(0, entry);
-        plan.SetLegRoute(0, leg(0), 0);
-        plan.SetLegRoute(1, leg(1), 0);
+        plan.SetLegRoute(0, TileLeg(0), 0);
+        plan.SetLegRoute(1, TileLeg(1), 0);
         engine.current = forward.get();
         routeLine.SetPlans(&plan, nullptr);
         routeLine.SetPlanDriven(true);
@@ -437,21 +443,9 @@ TEST_F(RouteLineTest, DrivenPlanDrawsItsOpenLegsAndEveryStopsFlag) {
 // engine's route alone.
 TEST_F(RouteLineTest, PlanFreedWhileAFrameIsDrawnLeavesThatFrameWhole) {
     RoutePlan plan(nullptr, 26);
-    PlanEntry entry;
-    entry.active = 1;
-    entry.stopCount = 2;
-    entry.start = MapPoint{1050, 2050};
-    entry.stops[0].point = MapPoint{3500, 2000};
-    entry.stops[1].point = MapPoint{6150, 1900};
-    plan.LoadEntry(0, entry);
-    for (int k = 0; k < 2; ++k) {
-        Route* r = CreateRoute(nullptr);
-        for (uint16_t i = 0; i < 3; ++i) {
-            r->links.push_back(LinkRef{static_cast<int16_t>(k), 0, static_cast<uint16_t>(kDirStartToEnd | i)});
-            r->instructions.emplace_back();
-        }
-        plan.SetLegRoute(k, r, 0);
-    }
+    plan.LoadEntry(0, TwoStopPlan());
+    plan.SetLegRoute(0, TileLeg(0), 0);
+    plan.SetLegRoute(1, TileLeg(1), 0);
     engine.current = forward.get();
     engine.end = LinkPosition{3, {7000, 2000}};
     routeLine.SetPlans(&plan, nullptr);
