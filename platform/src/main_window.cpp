@@ -26,6 +26,18 @@ namespace {
 // channel and the script when nothing is queued.
 constexpr uint32_t kIdleWaitMs = 10;
 
+// Script steps that act on what the screen shows.
+bool IsScriptInput(WindowMessageKind kind) {
+    switch (kind) {
+        case WindowMessageKind::kPenDown:
+        case WindowMessageKind::kPenMove:
+        case WindowMessageKind::kPenUp:
+        case WindowMessageKind::kKeyDown:
+        case WindowMessageKind::kHostMessage: return true;
+        default: return false;
+    }
+}
+
 WindowMessage Msg(WindowMessageKind kind) {
     WindowMessage m;
     m.kind = kind;
@@ -207,6 +219,7 @@ struct MainWindow::Impl {
     bool penDown = false;
     size_t scriptNext = 0;
     std::optional<uint64_t> scriptStartMs;  // under m
+    std::function<void()> settleHook;       // under m
 };
 
 MainWindow::MainWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -285,6 +298,11 @@ void MainWindow::StartScript() {
         if (!impl_->scriptStartMs) impl_->scriptStartMs = MonotonicMs();
     }
     impl_->cv.notify_all();
+}
+
+void MainWindow::SetSettleHook(std::function<void()> hook) {
+    std::lock_guard lk(impl_->m);
+    impl_->settleHook = std::move(hook);
 }
 
 void MainWindow::BringToFront() {
@@ -372,6 +390,14 @@ int MainWindow::RunMessageLoop() {
         std::lock_guard lk(w.m);
         return w.quitCode.has_value();
     };
+    auto settle = [&w] {
+        std::function<void()> hook;
+        {
+            std::lock_guard lk(w.m);
+            hook = w.settleHook;
+        }
+        if (hook) hook();
+    };
     auto deliver = [&](const WindowMessage& msg) {
         // A destroyed window gets no more input, as on the device, where
         // destruction is immediate: input already due in the same pass
@@ -383,6 +409,11 @@ int MainWindow::RunMessageLoop() {
             gone = w.destroyRequested;
         }
         if (gone || !w.proc) return;
+        if (msg.kind == WindowMessageKind::kScreenshot || msg.kind == WindowMessageKind::kState) {
+            // The input before the step was only handed to the program:
+            // what it shows and reports must be what that input did.
+            settle();
+        }
         if (msg.kind == WindowMessageKind::kScreenshot) {
             // What the program shows now: paint first, then keep the frame.
             w.proc(*this, Msg(WindowMessageKind::kPaint));
@@ -487,7 +518,12 @@ int MainWindow::RunMessageLoop() {
         const bool scriptRuns = scriptClock(&startMs);
         const uint64_t nowMs = MonotonicMs() - startMs;
         while (scriptRuns && !quitting() && w.scriptNext < steps.size() && steps[w.scriptNext].atMs <= nowMs) {
-            for (const WindowMessage& msg : steps[w.scriptNext].messages) deliver(msg);
+            // A script's input meets the screen the steps before it left
+            // (a tap on a page finds the page open), however slow the
+            // program's threads run.
+            const std::vector<WindowMessage>& step = steps[w.scriptNext].messages;
+            if (!step.empty() && IsScriptInput(step.front().kind)) settle();
+            for (const WindowMessage& msg : step) deliver(msg);
             ++w.scriptNext;
             busy = true;
         }

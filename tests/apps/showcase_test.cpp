@@ -322,6 +322,28 @@ TEST_F(ListShowcaseRun, RowsPageAndSelect) {
     RunAll(cases);
 }
 
+TEST_F(ListShowcaseRun, ShotsShowTheInputOfTheSameMoment) {
+    // The steps of RowsPageAndSelect with no time between them: the window
+    // only hands the input over, so each shot must wait until the program
+    // has handled it and shown the result. Several runs, as a lost race
+    // shows only now and then.
+    std::vector<Case> cases;
+    for (int run = 0; run < 2; ++run) {
+        cases.push_back({"list:100", "800x480",
+                         "3000 tap 760 330\n3000 tap 760 330\n3000 tap 760 330\n3000 tap 300 185\n"
+                         "3000 SHOT list_800\n3100 quit\n",
+                         {"list_800"},
+                         {"showcase list event=item_selected index=26 first=24 scroll=27 text=\"Row 27\""}});
+        cases.push_back({"list:30", "480x272",
+                         "3000 key 40\n3000 key 40\n3000 key 34\n3000 key 13\n3000 SHOT list_480\n3000 key 27\n"
+                         "3600 quit\n",
+                         {"list_480"},
+                         {"showcase list event=item_selected index=9 first=7 scroll=33 text=\"Row 10\"",
+                          "showcase list event=esc_clicked index=9"}});
+    }
+    RunAll(cases);
+}
+
 TEST_F(ListShowcaseRun, CheckRichAndLabelPages) {
     std::vector<Case> cases;
     // Rows 51 high from y 52 + 9: a tap on the second row ticks it off

@@ -229,6 +229,59 @@ TEST(MainWindowTest, ShotSavesWhatAPaintPresents) {
     EXPECT_GT(bytes.size(), 8u);
 }
 
+TEST(MainWindowTest, ScriptStepsWaitForTheProgramToSettle) {
+    // The program handles input on a thread of its own: the settle hook is
+    // where the window waits for it, after the earlier steps were handed
+    // over and before each input, shot and state step's own delivery (and
+    // a shot's paint and save).
+    test::TempDir dir;
+    const std::string file = (dir.path() / "shot.png").string();
+    MainWindowOptions o;
+    o.headless = true;
+    o.width = 4;
+    o.height = 2;
+    std::string error;
+    ASSERT_TRUE(EventScript::Parse("5 tap 1 1\n5 shot " + file + "\n5 key 1\n5 state\n10 quit\n", o.script,
+                                   &error))
+        << error;
+    std::vector<std::string> seen;
+    bool savedBeforeSettled = true;
+    std::unique_ptr<MainWindow> w;
+    w = MainWindow::Create(o, [&](MainWindow& win, const WindowMessage& m) -> intptr_t {
+        switch (m.kind) {
+        case K::kPaint: {
+            seen.push_back("paint");
+            const std::vector<uint16_t> frame(8, 0xF800);
+            win.screen().Present(frame.data(), 4, 2, 4);
+            break;
+        }
+        case K::kPenDown: seen.push_back("down"); break;
+        case K::kPenUp: seen.push_back("up"); break;
+        case K::kKeyDown: seen.push_back("key"); break;
+        case K::kState: seen.push_back("state"); break;
+        case K::kClose: win.Destroy(); break;
+        case K::kDestroy: win.PostQuitMessage(0); break;
+        default: break;
+        }
+        return 0;
+    });
+    ASSERT_NE(w, nullptr);
+    const std::thread::id windowThread = std::this_thread::get_id();
+    bool onWindowThread = true;
+    w->SetSettleHook([&] {
+        onWindowThread = onWindowThread && std::this_thread::get_id() == windowThread;
+        if (seen.size() == 4) savedBeforeSettled = std::filesystem::exists(file);
+        seen.push_back("settle");
+    });
+    w->RunMessageLoop();
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_FALSE(savedBeforeSettled);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    // The first paint is due at once; the steps follow in order.
+    EXPECT_EQ(seen, (std::vector<std::string>{"paint", "settle", "down", "up", "settle", "paint", "settle", "key",
+                                              "settle", "state"}));
+}
+
 TEST(MainWindowTest, PowerStepsSetTheSimulatedSourceAtTheirTime) {
     std::vector<HostPowerStatus> seen;
     MainWindowOptions o;

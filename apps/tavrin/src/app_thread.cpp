@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <csignal>
@@ -669,6 +670,85 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     return screen;
 }
 
+// A script's shot or state step waits until the user-interface thread has
+// handled every message queued before it and presented the frame. The
+// marker is a paint of the root window with a size no real paint has: as a
+// paint it is queued behind every other message, paints included; when it
+// is taken with more queued behind it (paints the earlier ones caused), it
+// goes round again. The window thread waits for it but never holds a lock
+// the user-interface thread needs.
+struct UiSettle {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;  // the loop will take the markers
+    uint32_t posted = 0;
+    uint32_t settled = 0;  // the last marker taken with nothing behind it
+};
+UiSettle gUiSettle;
+constexpr int32_t kSettleMarkerSize = -1;
+// Only a hung user-interface thread takes this long; the step then goes on.
+constexpr auto kSettleGuard = std::chrono::minutes(3);
+
+int32_t OnSettleMarker(void* user, const WndMsg& msg, intptr_t) {
+    if (msg.windowId != kRootWindowId || msg.x != kSettleMarkerSize || msg.y != kSettleMarkerSize) return 0;
+    auto* mgr = static_cast<WndMgr*>(user);
+    if (mgr->Queue().HasMessages()) {
+        mgr->PostMessage(msg);
+        return 0;
+    }
+    mgr->Flush();
+    {
+        std::lock_guard lk(gUiSettle.m);
+        gUiSettle.settled = std::max(gUiSettle.settled, msg.param1);
+    }
+    gUiSettle.cv.notify_all();
+    return 0;
+}
+
+void SettleUi() {
+    uint32_t number = 0;
+    {
+        std::lock_guard lk(gUiSettle.m);
+        if (!gUiSettle.open) return;
+        number = ++gUiSettle.posted;
+    }
+    {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return;
+        WndMsg marker;
+        marker.type = MSG_PAINT;
+        marker.windowId = kRootWindowId;
+        marker.param1 = number;
+        marker.x = kSettleMarkerSize;
+        marker.y = kSettleMarkerSize;
+        if (pgWndMgr->PostMessage(marker) == 0) return;
+    }
+    std::unique_lock lk(gUiSettle.m);
+    if (gUiSettle.cv.wait_for(lk, kSettleGuard, [number] { return !gUiSettle.open || gUiSettle.settled >= number; })) {
+        return;
+    }
+    lk.unlock();
+    std::string queued;
+    {
+        std::lock_guard ui(UiObjectsMutex());
+        if (pgWndMgr != nullptr) {
+            for (const WndMsg& m : pgWndMgr->Queue().Snapshot()) queued += " " + std::to_string(m.type);
+        }
+    }
+    std::fprintf(stderr, "tavrin: the input before script step marker %u was not handled in %lld s; queued:%s\n",
+                 number, static_cast<long long>(std::chrono::seconds(kSettleGuard).count()),
+                 queued.empty() ? " nothing" : queued.c_str());
+    std::fflush(stderr);
+}
+
+void SetUiSettleOpen(bool open) {
+    {
+        std::lock_guard lk(gUiSettle.m);
+        gUiSettle.open = open;
+    }
+    gUiSettle.cv.notify_all();
+}
+
 int32_t OnClientDestination(void* user, const WndMsg&, intptr_t) {
     auto* takeUp = static_cast<ClientTakeUp*>(user);
     if (platform::GetHostConfig().clientAccept) takeUp->TakeUp();
@@ -853,6 +933,9 @@ void RunApplication(Display& display) {
                 &screen);
             RegisterRoutePayloads(*o.wndMgr);
             o.registry = std::make_unique<WidgetRegistry>();
+            o.registry->AddMsgHook(MSG_PAINT, o.wndMgr.get(), &OnSettleMarker, 0);
+            SetUiSettleOpen(true);
+            if (window != nullptr) window->SetSettleHook(&SettleUi);
             {
                 std::lock_guard lk(UiObjectsMutex());
                 pgWndMgr = o.wndMgr.get();
@@ -934,6 +1017,8 @@ void RunApplication(Display& display) {
             }
 
             RunMessageLoop(o.registry.get());
+            SetUiSettleOpen(false);
+            if (window != nullptr) window->SetSettleHook(nullptr);
             gStateWindow.store(0);
             drive.reset();
             gShuttingDown.store(1);

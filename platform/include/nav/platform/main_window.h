@@ -159,6 +159,12 @@ public:
     // Starts the script's clock (scriptWaitsForStart); later calls do
     // nothing. Any thread.
     void StartScript();
+    // Called on the window thread before a script's shot, state or input
+    // step is delivered: returns once the program has handled what the
+    // steps before it delivered and presented the frame that shows it, so
+    // the step does not race the program's own threads. It must not wait for anything the
+    // window thread does. Null for none. Any thread.
+    void SetSettleHook(std::function<void()> hook);
 
 private:
     struct Impl;
