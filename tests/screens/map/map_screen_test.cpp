@@ -93,6 +93,10 @@ protected:
         o.viewMode = viewMode;
         screen_ = new MapScreen(nullptr, w, h, start_, std::move(s), o);
         screen_->Show();
+        // The tests step the glide themselves: the screen's own 250 ms timer
+        // would add steps of its own whenever a wait here lasts that long.
+        screen_->KillTimer(screen_->animationTimer);
+        screen_->animationTimer = -1;
         Pump();
         if (screen_->mapRenderer()->ready()) screen_->mapRenderer()->SetObserver(&observer_);
     }
