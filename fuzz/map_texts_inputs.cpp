@@ -672,11 +672,11 @@ void NameTexts(RoadNameLayer& roads, int64_t id, bool byNumber) {
     // part: as the screens, guidance and search ask.
     for (const int capacity : {kRoadTextMax, 12, 1}) {
         std::vector<char16_t> out = Buffer(capacity);
-        GetRoadNameText(roads, false, byNumber, id, out.data(), capacity);
-        GetRoadNameText(roads, false, byNumber, id, out.data(), capacity, nullptr, &secondCount, second.data());
-        GetRoadNameText(roads, true, byNumber, id, out.data(), capacity, parts);
-        GetRoadNameText(roads, true, byNumber, id, out.data(), capacity, parts, &secondCount, second.data());
-        GetRoadNameText(roads, false, byNumber, id, out.data(), capacity, parts);
+        GetRoadNameText(roads, false, false, byNumber, id, out.data(), capacity);
+        GetRoadNameText(roads, false, false, byNumber, id, out.data(), capacity, nullptr, &secondCount, second.data());
+        GetRoadNameText(roads, true, false, byNumber, id, out.data(), capacity, parts);
+        GetRoadNameText(roads, true, false, byNumber, id, out.data(), capacity, parts, &secondCount, second.data());
+        GetRoadNameText(roads, false, false, byNumber, id, out.data(), capacity, parts);
     }
     if ((byNumber ? roads.ReadById(static_cast<uint32_t>(id)) : roads.ReadAt(static_cast<uint32_t>(id))) == 0) {
         ReadRecord(roads);

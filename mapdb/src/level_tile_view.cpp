@@ -436,6 +436,17 @@ int GetLinkTimeDomain(const RoadNetwork& net, uint16_t linkWord) {
     return l ? l->GetLinkValueA(linkWord) : -1;
 }
 
+int GetLinkRegionValue(const RoadNetwork& net, uint16_t linkWord) {
+    const uint32_t link = linkWord & kLinkIndexMask;
+    if (net.currentTile() < 0 || net.highestLevel() < 0 || link >= net.linksLoaded()) return -1;
+    int k = net.highestLevel();
+    while (k > 0 && link < net.firstLink(k)) --k;
+    const RoadNetLevel& level = net.level(k);
+    // A level left on another tile would answer with that tile's link.
+    if (level.currentTile() != net.currentTile() || !level.HoldsLink(link)) return -1;
+    return level.GetLinkValueB(linkWord);
+}
+
 int GetNodeGroup(const RoadNetLevel& level, uint32_t node) { return level.GetNodeGroup(node); }
 
 }  // namespace nav

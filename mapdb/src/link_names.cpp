@@ -169,7 +169,6 @@ int RoadNameLayer::Open(MapDb* db) {
         Close();
         return kMapErrFormat;
     }
-    recordsAt_ = kOffsetTable + count_ * 4;
     header_ = GetMapHeader(db);
     decoder_ = MapTextDecoder(db);
     const size_t c = static_cast<size_t>(decoder_.width());
@@ -286,6 +285,27 @@ int RoadNameLayer::ReadById(uint32_t number) {
     const int err = ReadAt(GetU32le(b));
     if (err == 0) currentNumber_ = number;
     return err;
+}
+
+int32_t RoadNameLayer::GetStreetIndex(int region, uint32_t nameId) const {
+    if (!stream_) return -1;
+    uint8_t b[4];
+    if (!ReadExactAt(*stream_, nameId, b, 4)) return -1;
+    const uint32_t lead = GetU32le(b);
+    const uint32_t count = lead >> 25;
+    const uint32_t first = lead & 0x1FFFFFF;
+    if (count == 0) return -1;
+    // A run that the section's end cuts comes from a damaged lead: none of
+    // its words is trusted.
+    const uint64_t at = uint64_t{kOffsetTable} + uint64_t{count_} * 4 + uint64_t{first} * 4;
+    if (at + uint64_t{count} * 4 > sectionBytes_) return -1;
+    uint8_t words[127 * 4];
+    if (!ReadExactAt(*stream_, at, words, count * 4)) return -1;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t w = GetU32le(words + 4 * k);
+        if (static_cast<int>(w >> 25) == region) return static_cast<int32_t>(w & 0x1FFFFFF);
+    }
+    return -1;
 }
 
 int RoadNameLayer::GetCoreLength(int* start) const {

@@ -9,6 +9,7 @@
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/text/collation.h"
 
 namespace nav {
 
@@ -46,6 +47,12 @@ int NumberMapLayersFor(LayerNumbering& out, const MapHeader& h, bool extended) {
     const uint32_t f = h.featureFlags();
     return NumberMapLayers(out, h.mapType(), extended, !(f & 0x80000000u), !(f & 0x40000000u),
                            (f & 0x10000000u) != 0, (f & 0x08000000u) != 0, (f & 0x04000000u) != 0);
+}
+
+uint8_t NameLanguageOfSlot(const MapHeader* header, int slot) {
+    if (!header) return 255;
+    const uint8_t code = header->CodeProperty(slot);
+    return code <= kNameLangCyrillic ? code : uint8_t{255};
 }
 
 void RegisterMapHeaderPart() { SetMapDbPartFactory(MapDbPartKind::kMapHeader, &MakeHeaderPart); }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <vector>
 
 #include "nav/mapdb/link_names.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/text/street_types.h"
 #include "nav/text/text.h"
 
 namespace nav {
@@ -65,10 +68,28 @@ int PutAffix(const char* text, char16_t* out) {
     return n;
 }
 
+// The street type of the record's prefix, count characters at text,
+// shortened in the language of the record's slot into shortOut (room
+// characters); its length, or -1 when nothing changed or the short form
+// does not fit the room.
+int ShortenStreetType(const RoadNameLayer& names, const char16_t* text, int count, char16_t* shortOut, int room) {
+    const uint8_t language = NameLanguageOfSlot(names.header(), names.codePage());
+    if (language >= kStreetTypeTableCount || count <= 0) return -1;
+    char utf8[kRoadTextMax];
+    const size_t bytes = Utf16ToUtf8(std::u16string_view(text, static_cast<size_t>(count)), utf8);
+    const int shortBytes = AbbreviateStreetType(language, utf8, static_cast<int>(bytes), sizeof utf8);
+    if (shortBytes == static_cast<int>(bytes)) return -1;
+    char16_t wide[kRoadTextMax];
+    const size_t units = Utf8ToUtf16(std::string_view(utf8, static_cast<size_t>(shortBytes)), wide);
+    if (units > static_cast<size_t>(std::max(room, 0))) return -1;
+    std::copy(wide, wide + units, shortOut);
+    return static_cast<int>(units);
+}
+
 }  // namespace
 
-int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool byNumber, int64_t nameId, char16_t* out,
-                    int capacity, uint8_t* parts, int* secondCount, char16_t* secondOut) {
+int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber, int64_t nameId,
+                    char16_t* out, int capacity, uint8_t* parts, int* secondCount, char16_t* secondOut) {
     if (parts) std::fill(parts, parts + 6, uint8_t{0});
     if (nameId < 0 || nameId >= kNoNameId || capacity <= 0) return 0;
     const auto n = static_cast<uint32_t>(nameId);
@@ -76,7 +97,7 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool byNumber, int64
     const bool fold = names.nameClass() == 0;
     const bool both = secondCount != nullptr && secondOut != nullptr;
 
-    if (!withAffixes && !parts) {
+    if (!withAffixes && !parts && !shortForm) {
         // Decoded whole (records hold at most 255 characters), handed out
         // as far as the capacity goes.
         char16_t whole[kRoadTextMax];
@@ -106,11 +127,24 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool byNumber, int64
     const int p = names.prefixByte() & 0x3F;
     const bool prefixJoined = (names.prefixByte() & 0x40) != 0;
     if (p > 0 && capacity >= r + p + 1) {
+        int got = names.GetNameText(0, p, out + r);
+        int partLength = p;
+        if (shortForm) {
+            // The short form may be a character longer than the stored word;
+            // it is taken only when it leaves room for the separator.
+            char16_t shortened[kRoadTextMax];
+            const int room = capacity - r - (prefixJoined ? 0 : 1);
+            const int q = ShortenStreetType(names, out + r, got, shortened, room);
+            if (q >= 0) {
+                std::fill(out + r, out + r + got, char16_t{0});
+                std::copy(shortened, shortened + q, out + r);
+                got = partLength = q;
+            }
+        }
         if (parts) {
             parts[4] = static_cast<uint8_t>(r);
-            parts[5] = static_cast<uint8_t>(p + (prefixJoined ? 0 : 1));
+            parts[5] = static_cast<uint8_t>(partLength + (prefixJoined ? 0 : 1));
         }
-        const int got = names.GetNameText(0, p, out + r);
         if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
         r += got;
         if (!prefixJoined) r += names.GetNameText(p, 1, out + r);

@@ -298,7 +298,7 @@ TEST(RoadNames, DisplayTextKeepsWithinTheCapacity) {
         std::u16string out(300, u'#');
         std::array<uint8_t, 6> parts;
         parts.fill(0xEE);
-        const int n = GetRoadNameText(c.roads, k.affixes, k.byNumber, k.id, out.data(), k.capacity,
+        const int n = GetRoadNameText(c.roads, k.affixes, false, k.byNumber, k.id, out.data(), k.capacity,
                                       k.withParts ? parts.data() : nullptr);
         ASSERT_EQ(static_cast<int>(k.text.size()), n) << k.id << " " << k.capacity;
         EXPECT_EQ(k.text, out.substr(0, static_cast<size_t>(n))) << k.id << " " << k.capacity;
@@ -312,8 +312,67 @@ TEST(RoadNames, DisplayTextKeepsWithinTheCapacity) {
     // The second part of the core.
     char16_t text[256], second[256];
     int secondCount = 0;
-    ASSERT_EQ(4, GetRoadNameText(c.roads, false, true, 4, text, 256, nullptr, &secondCount, second));
+    ASSERT_EQ(4, GetRoadNameText(c.roads, false, false, true, 4, text, 256, nullptr, &secondCount, second));
     EXPECT_EQ(std::u16string(second, static_cast<size_t>(secondCount)), u"Extra");
+}
+
+TEST(RoadNames, ShortFormShortensTheStreetTypeInTheNameLanguage) {
+    NamesCard c;
+    // Slots: English, French, a language past the tables, Romanian.
+    c.card.header.codeProperties = {0, 7, 34, 22};
+    c.card.SetSection(test::kSecCodePage, cardbuilder::BuildCodePageSection(test::FixtureCodePage(4)));
+    auto prefixed = [](std::u16string_view text, int slot, uint8_t prefix) {
+        RoadNameRecord r = Record(text, slot);
+        r.prefix = prefix;
+        return r;
+    };
+    c.names = cardbuilder::BuildRoadNameSection({prefixed(u"AVENUE FOCH", 0, 0x06),
+                                                 prefixed(u"RUE DE LA PAIX", 1, 0x03),
+                                                 prefixed(u"RUEBLANCHE", 1, 0x43),  // no separator
+                                                 prefixed(u"AVENUE FOCH", 2, 0x06),
+                                                 prefixed(u"ALEEA ROZELOR", 3, 0x05),
+                                                 prefixed(u"Avenue Foch", 0, 0x06),
+                                                 prefixed(u"AVENUE", 0, 0x40)},  // no prefix
+                                                1);
+    c.card.SetSection(test::kSecRoadNames, c.names.bytes);
+    ASSERT_TRUE(c.Open());
+    const struct {
+        int64_t id;
+        bool shortForm;
+        int capacity;
+        std::u16string text;
+        uint8_t prefixLength;  // with its separator
+    } cases[] = {
+        {0, false, 256, u"AVENUE FOCH", 7},
+        {0, true, 256, u"AV. FOCH", 4},
+        {1, true, 256, u"R. DE LA PAIX", 3},
+        {2, true, 256, u"R.BLANCHE", 2},
+        {3, true, 256, u"AVENUE FOCH", 7},  // no table for the language
+        {4, true, 256, u"ALLEE. ROZELOR", 7},
+        // The longer short form is taken only with room for its separator.
+        {4, true, 7, u"ALLEE. ", 7},
+        {4, true, 6, u"ALEEA ", 6},
+        {5, true, 256, u"Avenue Foch", 7},  // the tables are upper case
+        {6, true, 256, u"AVENUE", 0},       // only the prefix is shortened
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.id << " " << k.shortForm << " " << k.capacity);
+        std::u16string out(300, u'#');
+        std::array<uint8_t, 6> parts{};
+        const int n = GetRoadNameText(c.roads, false, k.shortForm, true, k.id, out.data(), k.capacity,
+                                      parts.data());
+        ASSERT_EQ(static_cast<int>(k.text.size()), n);
+        EXPECT_EQ(k.text, out.substr(0, static_cast<size_t>(n)));
+        EXPECT_EQ(k.prefixLength, parts[5]);
+        EXPECT_EQ(std::u16string(300 - static_cast<size_t>(k.capacity), u'#'),
+                  out.substr(static_cast<size_t>(k.capacity)));
+    }
+    // Without parts or affixes the text is still built with the short form.
+    char16_t text[256];
+    ASSERT_EQ(8, GetRoadNameText(c.roads, false, true, true, 0, text, 256));
+    EXPECT_EQ(std::u16string(text, 8), u"AV. FOCH");
+    ASSERT_EQ(13, GetRoadNameText(c.roads, true, true, true, 1, text, 256));
+    EXPECT_EQ(std::u16string(text, 13), u"R. DE LA PAIX");
 }
 
 TEST(RoadNames, FoldForDisplay) {

@@ -170,6 +170,37 @@ TEST(CodePage, TokenWalk) {
             EXPECT_EQ(m.consumed[k], r.matches[k].second);
         }
     }
+    // A token of no codes fits nothing (a trie walk on it would descend
+    // without consuming), and the walk goes on past it. The walk over a
+    // code sequence gives what the walk over the text gives.
+    CodePageSpec empty = Spec();
+    empty.tokens[0].push_back({});
+    CodePageCard e(cardbuilder::BuildCodePageSection(empty));
+    ASSERT_EQ(e.Open(), 0);
+    ASSERT_EQ(e.page.SelectRegion(0), 0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.typed.size());
+        auto typed = Typed(r.typed);
+        TokenMatch m;
+        ASSERT_EQ(e.page.MatchTokens(typed.data(), static_cast<int>(typed.size()), &m), 0);
+        ASSERT_EQ(m.count, r.matches.size());
+        if (r.typed == u"ß") continue;
+        std::vector<uint16_t> seq;
+        for (char16_t ch : r.typed) seq.push_back(CodeOf(ch));
+        TokenMatch byCodes;
+        ASSERT_EQ(e.page.MatchTokenCodes(seq.data(), static_cast<int>(seq.size()), &byCodes), 0);
+        ASSERT_EQ(byCodes.count, r.matches.size());
+        for (size_t k = 0; k < r.matches.size(); ++k) {
+            EXPECT_EQ(byCodes.tokens[k], r.matches[k].first);
+            EXPECT_EQ(byCodes.consumed[k], r.matches[k].second);
+        }
+    }
+    TokenMatch none;
+    const uint16_t zero = 0;
+    ASSERT_EQ(e.page.MatchTokenCodes(&zero, 1, &none), 0);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(e.page.MatchTokenCodes(&zero, 0, &none), -1);
+
     uint16_t codes[8];
     EXPECT_EQ(c.page.GetToken(1, codes), 2);
     EXPECT_EQ(codes[1], CodeOf(u'B'));

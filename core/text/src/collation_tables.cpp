@@ -359,6 +359,30 @@ static_assert(kDefaultSingles.distinct && kDefaultExpansions.distinct);
 constexpr Table kDefaultTable{{}, {}, kDefaultSingles.Ranges(), kDefaultSingles.Elements(),
                               kDefaultExpansions.Ranges(), kDefaultExpansions.Elements()};
 
+// The direct index reads the default table as CollateChar does: a single
+// element with a primary wins, else the expansion's pair.
+constexpr std::array<DirectEntry, kDirectCodes> BuildDefaultDirect() {
+    std::array<DirectEntry, kDirectCodes> direct{};
+    for (const CodeRange& r : kDefaultSingles.Ranges()) {
+        for (size_t c = r.first; c <= r.last; ++c) {
+            direct[c].elements[0] = kDefaultSingles.elements[r.offset + (c - r.first)];
+        }
+    }
+    for (const CodeRange& r : kDefaultExpansions.Ranges()) {
+        for (size_t c = r.first; c <= r.last; ++c) {
+            const size_t at = 2 * (r.offset + (c - r.first));
+            if (direct[c].elements[0].primary != 0) continue;
+            direct[c].elements[0] = kDefaultExpansions.elements[at];
+            direct[c].elements[1] = kDefaultExpansions.elements[at + 1];
+        }
+    }
+    return direct;
+}
+
+static_assert(kDefaultTable.sequences3.empty() && kDefaultTable.sequences2.empty());
+static_assert(kDefaultSingles.Ranges().back().last < kDirectCodes &&
+              kDefaultExpansions.Ranges().back().last < kDirectCodes);
+
 // ---------------------------------------------------------------------------
 // Language tables: only what differs from the default table.
 
@@ -559,6 +583,8 @@ constexpr std::array<const Table*, kNameLangCyrillic + 1> kLanguageTables = {
 };
 
 }  // namespace
+
+constinit const std::array<DirectEntry, kDirectCodes> kDefaultDirect = BuildDefaultDirect();
 
 const Table& DefaultTable() { return kDefaultTable; }
 

@@ -1,6 +1,7 @@
 // The constant collation tables behind CollateChar.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -40,5 +41,18 @@ struct Table {
 const Table& DefaultTable();
 // nullptr for the languages that use the default table alone.
 const Table* LanguageTable(uint8_t language);
+
+// The default table's reading of every code below kDirectCodes, indexed by
+// the code, for comparisons that collate every character of long lists:
+// the single element, or the two elements of an expansion (a first primary
+// of 0: no entry). The default table has no sequences and no entry at or
+// above kDirectCodes, so this is all it says about a single character.
+inline constexpr char16_t kDirectCodes = 0x0500;
+
+struct DirectEntry {
+    CollationElement elements[2];
+};
+
+extern const std::array<DirectEntry, kDirectCodes> kDefaultDirect;
 
 }  // namespace nav::collation

@@ -311,7 +311,7 @@ private:
             }
             std::array<char16_t, kManoeuvreLineChars + 1> buf{};
             std::array<uint8_t, 6> parts{};
-            const int n = GetRoadNameText(*rd_.roadNames, true, false, names[k].id, buf.data(),
+            const int n = GetRoadNameText(*rd_.roadNames, true, false, false, names[k].id, buf.data(),
                                           static_cast<int>(buf.size()), parts.data());
             lines->Add(kLineName, std::u16string_view(buf.data(), At(std::max(n, 0))), parts[1] + parts[5],
                        static_cast<int>(k), ref, 0);

@@ -248,21 +248,33 @@ int CodePage::EncodeChars(CodedChar* chars, int n) const {
 int CodePage::MatchTokens(const CodedChar* chars, int n, TokenMatch* out) const {
     out->count = 0;
     if (n <= 0 || row_ == kNoRow || groupSize_ == 0) return -1;
-    // Only the first 8 codes decide; the count of all is kept.
+    // Only the first 8 codes decide; past the buffer the count only needs
+    // to stay above every token's length.
     std::array<uint16_t, 64> seq{};
-    size_t s = 0;
+    int s = 0;
     for (int k = 0; k < n; ++k) {
         uint16_t codes[4];
         const int count = EncodeOne(chars[k].ch, codes);
         if (count == 0) return -1;
         for (int i = 0; i < count; ++i) {
-            if (s < seq.size()) seq[s] = codes[i];
-            ++s;
+            if (static_cast<size_t>(s) < seq.size()) {
+                seq[static_cast<size_t>(s)] = codes[i];
+                ++s;
+            }
         }
     }
+    return MatchTokenCodes(seq.data(), s, out);
+}
+
+int CodePage::MatchTokenCodes(const uint16_t* seq, int sCodes, TokenMatch* out) const {
+    out->count = 0;
+    if (sCodes <= 0 || row_ == kNoRow) return -1;
+    const size_t s = static_cast<size_t>(sCodes);
     for (size_t t = tokens_.size(); t-- > 0;) {
         const Token& tok = tokens_[t];
         const size_t k = tok.length;
+        // A token of no codes would let a trie walk descend without
+        // consuming anything.
         if (k == 0) continue;
         const uint16_t f = tok.codes[0];
         if (seq[0] > f) break;

@@ -8,6 +8,7 @@
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_text.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/text/text.h"
 
 namespace nav::search {
 
@@ -22,6 +23,64 @@ int BytesForDigits(int digits) {
     if (digits < 5) return 2;
     if (digits < 8) return 3;
     return 4;
+}
+
+// How a typed text stands to a code, element by element (units, or code
+// points where a surrogate pair is one and a lone surrogate stands for
+// itself).
+enum class CodeOrder { kEqual, kTypedIsShorterPrefix, kCodeIsShorterPrefix, kTypedBefore, kTypedAfter };
+
+char32_t NextCodeElement(std::u16string_view t, size_t& k, bool units) {
+    const char16_t u = t[k++];
+    if (!units && u >= 0xD800 && u < 0xDC00 && k < t.size() && t[k] >= 0xDC00 && t[k] < 0xE000) {
+        const char16_t lo = t[k++];
+        return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00);
+    }
+    return u;
+}
+
+CodeOrder CompareWithCode(std::u16string_view typed, std::u16string_view code, bool units) {
+    size_t i = 0, j = 0;
+    while (i < typed.size() && j < code.size()) {
+        const char32_t a = NextCodeElement(typed, i, units), b = NextCodeElement(code, j, units);
+        if (a != b) return a < b ? CodeOrder::kTypedBefore : CodeOrder::kTypedAfter;
+    }
+    if (i < typed.size()) return CodeOrder::kCodeIsShorterPrefix;
+    if (j < code.size()) return CodeOrder::kTypedIsShorterPrefix;
+    return CodeOrder::kEqual;
+}
+
+enum class CodeStep { kCollect, kSkip, kStop };
+
+CodeStep PostcodeStep(int mode, int comparison, CodeOrder o) {
+    if (mode == PostcodeTable::kFindExact) {
+        switch (o) {
+        case CodeOrder::kEqual: return CodeStep::kCollect;
+        case CodeOrder::kTypedBefore:
+        case CodeOrder::kTypedIsShorterPrefix: return CodeStep::kStop;
+        // A shorter code that the text begins with sorts before it: the
+        // code sought may still follow (12 before 123).
+        case CodeOrder::kCodeIsShorterPrefix:
+        case CodeOrder::kTypedAfter: return CodeStep::kSkip;
+        }
+    }
+    if (comparison == PostcodeTable::kTextIsPrefix) {
+        switch (o) {
+        case CodeOrder::kEqual:
+        case CodeOrder::kTypedIsShorterPrefix: return CodeStep::kCollect;
+        case CodeOrder::kTypedBefore: return CodeStep::kStop;
+        case CodeOrder::kCodeIsShorterPrefix:
+        case CodeOrder::kTypedAfter: return CodeStep::kSkip;
+        }
+    }
+    switch (o) {
+    case CodeOrder::kEqual:
+    case CodeOrder::kCodeIsShorterPrefix: return CodeStep::kCollect;
+    case CodeOrder::kTypedBefore:
+    case CodeOrder::kTypedIsShorterPrefix: return CodeStep::kStop;
+    case CodeOrder::kTypedAfter: return CodeStep::kSkip;
+    }
+    return CodeStep::kStop;
 }
 
 }  // namespace
@@ -82,6 +141,24 @@ int PostcodeTable::Open(MapDb* db) {
             before[k] += g.count(k);
         }
     }
+    if (linkFlag_ != 0) {
+        // A table whose head does not fit has no links; records past the
+        // section do not count.
+        const uint64_t at = b + 16 * uint64_t{r} + 4;
+        uint8_t head[4 + 4 * 255];
+        if (ReadExactAt(*stream_, at, head, 4 + 4 * r)) {
+            linkRecordsAt_ = at + 4 + 4 * r;
+            const uint64_t room = sectionBytes_ > linkRecordsAt_ ? (sectionBytes_ - linkRecordsAt_) / 6 : 0;
+            linkTotal_ = static_cast<uint32_t>(std::min<uint64_t>(GetU32le(head), room));
+            try {
+                linkWords_.resize(r);
+            } catch (const std::bad_alloc&) {
+                Close();
+                return kMapErrNoMemory;
+            }
+            for (size_t k = 0; k < r; ++k) linkWords_[k] = GetU32le(head + 4 + 4 * k);
+        }
+    }
     return kMapOk;
 }
 
@@ -90,6 +167,9 @@ void PostcodeTable::Close() {
     regions_.clear();
     sectionBytes_ = 0;
     linkFlag_ = 0;
+    linkRecordsAt_ = 0;
+    linkTotal_ = 0;
+    linkWords_.clear();
     selRegion_ = kNoRegion;
     selKind_ = -1;
     codes_ = 0;
@@ -110,9 +190,12 @@ int PostcodeTable::SelectSet(int kind, int region) {
     if (!ReadExactAt(*stream_, s, &n, 1)) return -1;
     uint64_t at = s + 1;
     if (width_ == 2 && (at & 1)) ++at;
+    const uint64_t initials = at;
     at += uint64_t{n} * static_cast<uint64_t>(width_);
     at = (at + 3) & ~uint64_t{3};
+    const uint64_t firsts = at;
     at += 4 * uint64_t{n};
+    const uint64_t positions = at;
     if (kind == 0) at += 8 * uint64_t{c};
     uint64_t refs = 0;
     uint64_t end = at;
@@ -133,6 +216,10 @@ int PostcodeTable::SelectSet(int kind, int region) {
     digits2_ = digits2;
     bytesPerCode_ = BytesForDigits(digits1 + digits2);
     codes_ = c;
+    groups_ = n;
+    initialsAt_ = initials;
+    firstsAt_ = firsts;
+    positionsAt_ = positions;
     refsAt_ = refs;
     dataAt_ = at;
     return 0;
@@ -176,6 +263,69 @@ int PostcodeTable::GetCodeText(uint32_t i, int maxLength, char16_t* out) {
         out[j] = w == 2 ? static_cast<char16_t>(chars[at] | (chars[at + 1] << 8)) : static_cast<char16_t>(chars[at]);
     }
     return n;
+}
+
+int PostcodeTable::GetCodePosition(uint32_t i, uint32_t* x, uint32_t* y) {
+    if (!stream_ || selKind_ != 0 || i >= codes_) return -1;
+    uint8_t b[8];
+    if (!ReadExactAt(*stream_, positionsAt_ + 8 * uint64_t{i}, b, sizeof b)) return -1;
+    *x = GetU32le(b);
+    *y = GetU32le(b + 4);
+    return 0;
+}
+
+int PostcodeTable::GetCodeLink(uint32_t i, int16_t* column, int16_t* row, uint16_t* word) {
+    if (!stream_ || linkFlag_ == 0 || selKind_ != 0 || i >= codes_) return -1;
+    if (static_cast<size_t>(selRegion_) >= linkWords_.size()) return -1;
+    const uint32_t w = linkWords_[static_cast<size_t>(selRegion_)];
+    if ((w & 0x80000000u) == 0) return -1;
+    const uint64_t record = uint64_t{w & 0x7FFFFFFFu} + i;
+    if (record >= linkTotal_) return -1;
+    uint8_t b[6];
+    if (!ReadExactAt(*stream_, linkRecordsAt_ + 6 * record, b, sizeof b)) return -1;
+    *word = GetU16le(b);
+    *column = static_cast<int16_t>(GetU16le(b + 2));
+    *row = static_cast<int16_t>(GetU16le(b + 4));
+    return 0;
+}
+
+int PostcodeTable::FindInitial(uint8_t b, uint32_t* first) {
+    if (!stream_ || selKind_ < 0) return -1;
+    const size_t w = static_cast<size_t>(width_);
+    uint8_t initials[255 * 2];
+    const size_t n = static_cast<size_t>(groups_);
+    if (!ReadExactAt(*stream_, initialsAt_, initials, n * w)) return -1;
+    for (size_t k = 0; k < n; ++k) {
+        if (initials[k * w] != b) continue;
+        uint8_t word[4];
+        if (!ReadExactAt(*stream_, firstsAt_ + 4 * k, word, sizeof word)) return -1;
+        *first = GetU32le(word);
+        return 0;
+    }
+    return -1;
+}
+
+int PostcodeTable::FindCodes(int mode, uint32_t start, const char16_t* text, int length, int maxCount, uint32_t* out,
+                             int comparison) {
+    if ((mode != kFindExact && mode != kFindPrefix) || length <= 0 || maxCount <= 0) return 0;
+    // The groups are keyed by the first byte of the text's UTF-8 form.
+    char lead[8];
+    const std::u16string_view typed(text, static_cast<size_t>(length));
+    if (Utf16ToUtf8(typed.substr(0, 2), lead) == 0) return 0;
+    uint32_t first = 0;
+    if (FindInitial(static_cast<uint8_t>(lead[0]), &first) != 0) return 0;
+    const bool units = mode == kFindPrefix && comparison == kTextIsPrefix;
+    int found = 0;
+    char16_t code[kMaxCodeText];
+    for (uint32_t i = std::max(first, start); i < codes_ && found < maxCount; ++i) {
+        const int n = GetCodeText(i, kMaxCodeText, code);
+        if (n < 0) break;
+        const std::u16string_view text16(code, static_cast<size_t>(n));
+        const CodeStep step = PostcodeStep(mode, comparison, CompareWithCode(typed, text16, units));
+        if (step == CodeStep::kStop) break;
+        if (step == CodeStep::kCollect) out[found++] = i;
+    }
+    return found;
 }
 
 int PostcodeTable::GetNumberedCodeText(uint32_t number, int maxLength, char16_t* out) {

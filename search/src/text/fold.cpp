@@ -9,6 +9,7 @@ namespace {
 
 struct Entry {
     uint8_t count = 0;
+    bool inRange = false;  // lies in one of the eight ranges
     char16_t a = 0;
     char16_t b = 0;
 };
@@ -44,12 +45,12 @@ constexpr const char* kLatin[0x180 - 0xC0] = {
 
 struct Fold {
     char16_t base;
-    std::initializer_list<char16_t> chars;
+    char16_t chars[8];  // 0 ends the list
 };
 
 // Cyrillic: Latin letters where the capital looks like one, else the
 // Cyrillic capital; 0 = no letter.
-const Fold kCyrillic[] = {
+constexpr Fold kCyrillic[] = {
     {0x41, {0x410, 0x430}},
     {0x42, {0x412, 0x432}},
     {0x43, {0x421, 0x441}},
@@ -83,7 +84,7 @@ const Fold kCyrillic[] = {
     {0x42F, {0x42F, 0x44F}},
 };
 
-const Fold kGreek[] = {
+constexpr Fold kGreek[] = {
     {0x41, {0x386, 0x391, 0x3AC, 0x3B1}},
     {0x42, {0x392, 0x3B2}},
     {0x45, {0x388, 0x395, 0x3AD, 0x3B5}},
@@ -113,61 +114,150 @@ const Fold kGreek[] = {
 struct Table {
     std::array<Entry, 0x04FA> entries{};  // indexed by character, up to U+04F9
 
-    Table() {
-        for (char16_t c = u'0'; c <= u'9'; ++c) entries[c] = {1, c, 0};
-        for (char16_t c = u'A'; c <= u'Z'; ++c) entries[c] = {1, c, 0};
-        for (char16_t c = u'a'; c <= u'z'; ++c) entries[c] = {1, static_cast<char16_t>(c - 0x20), 0};
+    constexpr Table() {
+        for (const Range& r : kRanges) {
+            for (char16_t c = r.first; c <= r.last; ++c) entries[c].inRange = true;
+        }
+        auto set = [this](char16_t c, uint8_t count, char16_t a, char16_t b) {
+            entries[c].count = count;
+            entries[c].a = a;
+            entries[c].b = b;
+        };
+        for (char16_t c = u'0'; c <= u'9'; ++c) set(c, 1, c, 0);
+        for (char16_t c = u'A'; c <= u'Z'; ++c) set(c, 1, c, 0);
+        for (char16_t c = u'a'; c <= u'z'; ++c) set(c, 1, static_cast<char16_t>(c - 0x20), 0);
         for (size_t k = 0; k < 0x180 - 0xC0; ++k) {
             const char* s = kLatin[k];
-            Entry e;
-            if (s[0]) e = {1, static_cast<char16_t>(s[0]), 0};
-            if (s[0] && s[1]) e = {2, static_cast<char16_t>(s[0]), static_cast<char16_t>(s[1])};
-            entries[0xC0 + k] = e;
+            const auto c = static_cast<char16_t>(0xC0 + k);
+            if (s[0] && s[1]) {
+                set(c, 2, static_cast<char16_t>(s[0]), static_cast<char16_t>(s[1]));
+            } else if (s[0]) {
+                set(c, 1, static_cast<char16_t>(s[0]), 0);
+            }
         }
-        entries[0x218] = entries[0x219] = {1, u'S', 0};
-        entries[0x21A] = entries[0x21B] = {1, u'T', 0};
+        set(0x218, 1, u'S', 0);
+        set(0x219, 1, u'S', 0);
+        set(0x21A, 1, u'T', 0);
+        set(0x21B, 1, u'T', 0);
         for (const Fold& f : kCyrillic) {
-            for (char16_t c : f.chars) entries[c] = {1, f.base, 0};
+            for (size_t k = 0; f.chars[k] != 0; ++k) set(f.chars[k], 1, f.base, 0);
         }
         for (const Fold& f : kGreek) {
-            for (char16_t c : f.chars) entries[c] = {1, f.base, 0};
+            for (size_t k = 0; f.chars[k] != 0; ++k) set(f.chars[k], 1, f.base, 0);
         }
     }
 };
 
-const Table& TheTable() {
-    static const Table table;
-    return table;
+// Built at compile time: the look-ups run inside sorts, where even a
+// guard on a function-local static shows.
+constexpr Table kFoldTable{};
+
+// The entry of a character, null outside the table's ranges. Every
+// character below U+04FA has a slot; the slot says whether it is in range.
+const Entry* LookUpFold(char16_t c) {
+    const auto& entries = kFoldTable.entries;
+    if (c >= entries.size()) return nullptr;
+    const Entry& e = entries[c];
+    return e.inRange ? &e : nullptr;
+}
+
+// The folded letters of a text one at a time, cut after kCompareLetters.
+// The comparisons stop at the first difference, which in a sorted list
+// mostly lies in the first few letters: folding both texts whole first
+// would cost several times more for the same answer.
+class FoldedLetters {
+public:
+    explicit FoldedLetters(std::u16string_view text) : text_(text) {}
+
+    // The next letter, false at the end of the (cut) fold.
+    bool Next(char16_t* out) {
+        if (given_ == kCompareLetters) return false;
+        if (pending_ != 0) {
+            *out = pending_;
+            pending_ = 0;
+            ++given_;
+            return true;
+        }
+        while (pos_ < text_.size()) {
+            const Entry* e = LookUpFold(text_[pos_++]);
+            if (e == nullptr || e->count == 0) continue;
+            *out = e->a;
+            pending_ = e->count == 2 ? e->b : 0;  // base letters are never 0
+            ++given_;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::u16string_view text_;
+    size_t pos_ = 0;
+    size_t given_ = 0;
+    char16_t pending_ = 0;
+};
+
+// The first difference decides; when one fold runs out first, the answer
+// is aLonger (a's fold the longer) or bLonger, equal folds 0.
+int CompareFolds(std::u16string_view a, std::u16string_view b, int aLonger, int bLonger) {
+    FoldedLetters fa(a);
+    FoldedLetters fb(b);
+    for (;;) {
+        char16_t ca = 0;
+        char16_t cb = 0;
+        const bool ha = fa.Next(&ca);
+        const bool hb = fb.Next(&cb);
+        if (!ha || !hb) return ha ? aLonger : (hb ? bLonger : 0);
+        if (ca != cb) return ca > cb ? 1 : -1;
+    }
 }
 
 }  // namespace
 
 bool FoldChar(char16_t c, char16_t letters[2], int* count) {
-    *count = 0;
-    bool inRange = false;
-    for (const Range& r : kRanges) {
-        if (c >= r.first && c <= r.last) {
-            inRange = true;
-            break;
-        }
+    const Entry* e = LookUpFold(c);
+    if (e == nullptr) {
+        *count = 0;
+        return false;
     }
-    if (!inRange) return false;
-    const Entry& e = TheTable().entries[c];
-    *count = e.count;
-    letters[0] = e.a;
-    letters[1] = e.b;
+    *count = e->count;
+    letters[0] = e->a;
+    letters[1] = e->b;
     return true;
 }
 
 size_t FoldText(std::u16string_view text, char16_t* out) {
     size_t n = 0;
     for (char16_t c : text) {
-        char16_t letters[2];
-        int count = 0;
-        FoldChar(c, letters, &count);
-        for (int k = 0; k < count; ++k) out[n++] = letters[k];
+        const Entry* e = LookUpFold(c);
+        if (e == nullptr) continue;
+        if (e->count >= 1) out[n++] = e->a;
+        if (e->count == 2) out[n++] = e->b;
     }
     return n;
 }
+
+bool IsSearchLetter(char16_t c) {
+    const Entry* e = LookUpFold(c);
+    return e != nullptr && e->count > 0;
+}
+
+size_t FoldToEntries(std::u16string_view text, std::span<FoldEntry> out) {
+    size_t n = 0;
+    for (char16_t c : text) {
+        if (n == out.size()) break;
+        const Entry* e = LookUpFold(c);
+        if (e == nullptr || e->count == 0) continue;
+        FoldEntry& f = out[n++];
+        f.ch = c;
+        f.count = e->count;
+        f.letters[0] = e->a;
+        f.letters[1] = e->b;
+    }
+    return n;
+}
+
+int CompareFolded(std::u16string_view a, std::u16string_view b) { return CompareFolds(a, b, 1, -1); }
+
+int CompareFoldedPrefix(std::u16string_view a, std::u16string_view b) { return CompareFolds(a, b, 1, 0); }
 
 }  // namespace nav::search

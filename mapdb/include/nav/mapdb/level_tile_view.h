@@ -170,6 +170,12 @@ int IsLinkAttr10(const RoadGeometry& geo, uint32_t link);
 // direction of the link word; -1 when the link is not loaded.
 int GetLinkTimeDomain(const RoadNetwork& net, uint16_t linkWord);
 
+// The link's second per-link value (value B, the search's postcode region
+// of the link) for the direction of the link word, read on the loaded level
+// that holds the link; -1 when no tile is loaded or the link lies beyond
+// the loaded levels.
+int GetLinkRegionValue(const RoadNetwork& net, uint16_t linkWord);
+
 // The group of a node on its level (0 tile edge, 1 dead end, g arms).
 int GetNodeGroup(const RoadNetLevel& level, uint32_t node);
 

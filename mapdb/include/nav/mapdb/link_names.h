@@ -18,10 +18,14 @@
 // text of length bits 16-21 at offset bits 0-15, else the decimal number
 // of bits 0-20.
 //
-// Road-name section: 0 name (16), 16 u16 version 0x2000, 512 u32 N,
-// 516 u32 and 520 4 bytes not read, 528 N x u32 record offsets, records.
+// Road-name section: 0 name (16), 16 u16 version 0x2000, 512 u32 S
+// streets, 516 u32 and 520 4 bytes not read, 528 S x u32 record offsets
+// (the name id of each street index), at 528 + 4S the region table (u32
+// words: bits 25-31 region, bits 0-24 street index), then the records,
+// reached only through their offsets.
 // Name record at offset a (c = character width):
-//   a 4 bytes not read   a+4 length   a+5 prefix (bits 0-5 length, bit 6
+//   a u32 lead: bits 25-31 count, bits 0-24 first word of the name's run
+//     in the region table   a+4 length   a+5 prefix (bits 0-5 length, bit 6
 //   no separator after it)   a+6 suffix (bits 0-5, bit 6 no separator
 //   before it)   a+7 affixes (bits 4-7 leading, 0-3 trailing code)
 //   a+8 c bytes: bits 0-5 code page (language slot), 6-7 name class
@@ -125,6 +129,12 @@ public:
     // The record of a name number (through the offset table): 0 or -1.
     int ReadById(uint32_t number);
 
+    // The street index that the name (a record offset) has in a region,
+    // from the name's run in the region table; -1 when the run has no
+    // entry for the region, or reaches outside the section. Leaves the
+    // current record as it is.
+    int32_t GetStreetIndex(int region, uint32_t nameId) const;
+
     bool hasRecord() const { return record_ != nullptr; }
     uint32_t nameCount() const { return count_; }
     int width() const { return decoder_.width(); }
@@ -137,6 +147,8 @@ public:
     int nameClass() const { return codePage_ >> 6; }
     // The map type of the open layer's map (0 when closed).
     int mapType() const;
+    // The header of the open layer's map (null when closed).
+    const MapHeader* header() const { return header_; }
     // The core's length and start; never negative (a record too short for
     // its prefix, suffix and separators has an empty core).
     int GetCoreLength(int* start) const;
@@ -160,7 +172,6 @@ private:
     MapTextDecoder decoder_;
     uint64_t sectionBytes_ = 0;
     uint32_t count_ = 0;
-    uint32_t recordsAt_ = 0;
     int64_t currentNumber_ = -1;
     int64_t currentOffset_ = -1;
     const uint8_t* held_ = nullptr;      // page held for the record in place

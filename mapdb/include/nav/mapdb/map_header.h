@@ -112,6 +112,12 @@ private:
 // (the optional groups from its feature flags). Answers NumberMapLayers'.
 int NumberMapLayersFor(LayerNumbering& out, const MapHeader& header, bool extended);
 
+// The name language (NameLanguage of nav/text/collation.h, which numbers
+// the collation and street-type tables) of a language slot: cards write
+// the slots' language codes in that numbering. 255 (no language with a
+// table) for a code beyond it and without a header.
+uint8_t NameLanguageOfSlot(const MapHeader* header, int slot);
+
 // Registers MapHeader as the map-header part that MapDb::Open loads.
 void RegisterMapHeaderPart();
 // The loaded header of a database, or null.

@@ -40,11 +40,13 @@ void FoldRoadName(char16_t* text, size_t length, bool allLower);
 // receives leading affix start and length with its space, trailing affix
 // start and length, prefix start and length with its separator. The second
 // part of the core goes to secondOut (256 characters) and its count to
-// secondCount when both are given. Street-type abbreviations stay as
-// stored.
+// secondCount when both are given. With shortForm the street type of the
+// prefix is shortened by the tables of the name's language (AbbreviateStreetType,
+// nav/text/street_types.h), the text then always built of its parts;
+// without it the prefix stays as stored.
 inline constexpr int kRoadTextMax = 256;
-int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool byNumber, int64_t nameId, char16_t* out,
-                    int capacity, uint8_t* parts = nullptr, int* secondCount = nullptr,
+int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber, int64_t nameId,
+                    char16_t* out, int capacity, uint8_t* parts = nullptr, int* secondCount = nullptr,
                     char16_t* secondOut = nullptr);
 
 }  // namespace nav

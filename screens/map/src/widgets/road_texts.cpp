@@ -89,12 +89,11 @@ int GetCurrentRoadText(const RoadTextReaders& r, const LinkRef& link, char16_t* 
 
     const LinkName& ref = refs[static_cast<size_t>(chosen)];
     char16_t text[kRoadTextCapacity];
-    int length = GetRoadNameText(*r.roadNames, true, false, ref.id, text, kRoadTextCapacity, parts);
+    int length = GetRoadNameText(*r.roadNames, true, false, false, ref.id, text, kRoadTextCapacity, parts);
     if (length <= 0) return 0;
-    // Street-type words are stored as written, so the short form is the
-    // same text; it is still what a too-wide name is replaced with.
+    // A name too wide for the bar gets its street-type word shortened.
     if (width && width(std::u16string_view(text, static_cast<size_t>(length))) > widthLimit)
-        length = GetRoadNameText(*r.roadNames, true, false, ref.id, text, kRoadTextCapacity, parts);
+        length = GetRoadNameText(*r.roadNames, true, true, false, ref.id, text, kRoadTextCapacity, parts);
     std::copy(text, text + length, out);
 
     return AppendLetter(out, length, BarDirectionCode(ref.highNibble, ref.lowNibble));
@@ -143,7 +142,7 @@ int GetLinkName(const RoadTextReaders& r, const LinkRef& link, char16_t* out, ui
 
     const LinkName& ref = refs[static_cast<size_t>(chosen)];
     char16_t text[kRoadTextCapacity];
-    int length = GetRoadNameText(*r.roadNames, true, false, ref.id, text, kRoadTextCapacity, parts);
+    int length = GetRoadNameText(*r.roadNames, true, false, false, ref.id, text, kRoadTextCapacity, parts);
     if (nameId) *nameId = ref.id;
     std::copy(text, text + length, out);
     if (direction) length = AppendLetter(out, length, NameDirectionCode(ref.highNibble, ref.lowNibble));

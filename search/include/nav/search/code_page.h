@@ -78,6 +78,10 @@ public:
     int EncodeChars(CodedChar* chars, int n) const;
     // 0 (also with no match) or -1 as EncodeChars.
     int MatchTokens(const CodedChar* chars, int n, TokenMatch* out) const;
+    // The token walk on a code sequence of s codes (only the first
+    // min(s, 8) are read): 0 (also with no match), or -1 when s is not
+    // positive or no row is selected. A token of no codes never matches.
+    int MatchTokenCodes(const uint16_t* codes, int s, TokenMatch* out) const;
     // The codes of token i of the selected row: their number, 255 when i
     // is not below the row's token count.
     int GetToken(int i, uint16_t* codes) const;

@@ -8,7 +8,10 @@
 // by "-", else a space; bit 0: the region's postcodes are shown in
 // addresses), then at B (518 + R aligned to 4) R x u32 set-0 descriptors,
 // R x u32 set-0 offsets, R x u32 set-1 descriptors, R x u32 set-1 offsets,
-// u32 trailer offset (and the link table when the flag is set).
+// u32 trailer offset, and right after it, when the flag is set, the link
+// table: u32 total, R x u32 region words (bit 31: the region has records,
+// bits 0-30 its first record), then 6-byte records (u16 link word, i16
+// tile column, i16 tile row), one per set-0 code of each such region.
 // Descriptor: bit 31 numeric, bits 28-30 digits of the second part (0 one
 // part), 24-27 digits of the first part, 0-23 code count.
 // Set at offset s: byte n groups, their n initials (w bytes each, from
@@ -20,7 +23,8 @@
 //
 // Every count and offset is checked against the section: a table whose
 // region arrays do not fit is refused, a set whose parts do not fit cannot
-// be selected, a code outside its set reads as none.
+// be selected, a code outside its set reads as none, a link table that
+// runs past the section yields no link where its bytes are missing.
 //
 // Thread: one thread at a time (each owner opens its own).
 #pragma once
@@ -73,6 +77,31 @@ public:
     // not there).
     int GetCodeText(uint32_t i, int maxLength, char16_t* out);
 
+    // The position (x, y) of code i of set 0: 0, or -1 for set 1, no set
+    // or an index outside the set.
+    int GetCodePosition(uint32_t i, uint32_t* x, uint32_t* y);
+    // The road link of code i of set 0: 0, or -1 when the table has no
+    // link table, set 1 (or none) is selected, the region has no records,
+    // or the index or its record lies outside the set or the table.
+    int GetCodeLink(uint32_t i, int16_t* column, int16_t* row, uint16_t* word);
+    // The first code of the first group whose initial's first byte is b:
+    // 0, or -1 when there is none (or no set is selected).
+    int FindInitial(uint8_t b, uint32_t* first);
+
+    enum FindMode { kFindExact = 0, kFindPrefix = 1 };
+    // Prefix mode: 0 collects the codes that begin with the text (unit by
+    // unit), 1 those the text begins with (by code point).
+    enum PrefixComparison { kTextIsPrefix = 0, kCodeIsPrefix = 1 };
+    // Indexes of the codes of the current set that match the typed text,
+    // in ascending order, from the group of the text's first UTF-8 byte
+    // but not before start, at most maxCount of them: their number (0
+    // without such a group or with another mode). Exact mode compares by
+    // code point and passes over shorter codes the text begins with (12
+    // before 123); every walk ends at the first code the text sorts
+    // before.
+    int FindCodes(int mode, uint32_t start, const char16_t* text, int length, int maxCount, uint32_t* out,
+                  int comparison);
+
     // The text of a postcode number counted over set 1 of all regions in
     // order (as the link postcode layer stores them): its length, 0 when
     // the number lies beyond the last set or reads as none.
@@ -84,6 +113,11 @@ private:
     int width_ = 1;
     uint8_t linkFlag_ = 0;
     std::vector<Region> regions_;
+    // The link table: its records, their total and each region's word
+    // (all 0 without a table, or when its head does not fit).
+    uint64_t linkRecordsAt_ = 0;
+    uint32_t linkTotal_ = 0;
+    std::vector<uint32_t> linkWords_;
 
     // The current set.
     int selRegion_ = kNoRegion;
@@ -91,7 +125,8 @@ private:
     bool dash_ = false, numeric_ = false;
     int digits1_ = 0, digits2_ = 0, bytesPerCode_ = 0;
     uint32_t codes_ = 0;
-    uint64_t refsAt_ = 0, dataAt_ = 0;
+    int groups_ = 0;
+    uint64_t initialsAt_ = 0, firstsAt_ = 0, positionsAt_ = 0, refsAt_ = 0, dataAt_ = 0;
 };
 
 }  // namespace nav::search

@@ -86,29 +86,54 @@ std::vector<uint8_t> BuildCodePageSection(const CodePageSpec& spec) {
 }
 
 // ---- Road names ----
-//    0 name  16 u16 0x2000  512 u32 N  516 u32 0  520 4 bytes 0
-//  528 N x u32 record offsets, then the records: 4 lead bytes, length,
-//  prefix, suffix, affixes, code page (width bytes), text, [second part]
+//    0 name  16 u16 0x2000  512 u32 S  516 u32 0  520 4 bytes 0
+//  528 S x u32 record offsets (the name id of each street index), the
+//  region table (u32: region << 25 | street index, each name's entries in
+//  one run), then the records: u32 lead (entry count << 25 | first index),
+//  length, prefix, suffix, affixes, code page (width bytes), text,
+//  [second part]
 
 RoadNameSection BuildRoadNameSection(const std::vector<RoadNameRecord>& records, int width, const std::string& name) {
+    std::vector<uint32_t> identity(records.size());
+    for (size_t k = 0; k < identity.size(); ++k) identity[k] = static_cast<uint32_t>(k);
+    return BuildRoadNameSection(records, identity, width, name);
+}
+
+RoadNameSection BuildRoadNameSection(const std::vector<RoadNameRecord>& records,
+                                     const std::vector<uint32_t>& streetRecords, int width, const std::string& name) {
     NAV_CHECK(width == 1 || width == 2);
+    const size_t streets = streetRecords.size();
+    size_t entries = 0;
+    for (const RoadNameRecord& r : records) entries += r.regions.size();
     ByteSink s;
     SectionHead(s, name.c_str(), 0x2000);
-    s.u32(static_cast<uint32_t>(records.size()));
+    s.u32(static_cast<uint32_t>(streets));
     s.u32(0);
     s.u32(0);
     s.padTo(528);
     const size_t table = s.pos();
-    s.zeros(records.size() * 4);
+    s.zeros(streets * 4);
     RoadNameSection out;
+    out.regionTable = static_cast<uint32_t>(s.pos());
+    s.zeros(entries * 4);
+    uint32_t next = 0;  // next free word of the region table
     for (size_t k = 0; k < records.size(); ++k) {
         const RoadNameRecord& r = records[k];
         NAV_CHECK(r.length >= 0 && r.length <= 255 && r.text.size() == size_t(r.length) * size_t(width));
         const uint32_t at = static_cast<uint32_t>(s.pos());
         NAV_CHECK(at <= 0x3FFFFFFF);
         out.offsets.push_back(at);
-        s.put32At(table + 4 * k, at);
-        s.u32(r.lead);
+        uint32_t lead = r.lead;
+        if (!r.regions.empty()) {
+            NAV_CHECK(r.lead == 0 && r.regions.size() <= 127 && next <= 0x1FFFFFF);
+            lead = static_cast<uint32_t>(r.regions.size()) << 25 | next;
+            for (const RoadNameRegion& e : r.regions) {
+                NAV_CHECK(e.region <= 127 && e.streetIndex < streets && e.streetIndex <= 0x1FFFFFF);
+                s.put32At(out.regionTable + 4 * size_t{next}, uint32_t{e.region} << 25 | e.streetIndex);
+                ++next;
+            }
+        }
+        s.u32(lead);
         s.u8(static_cast<uint32_t>(r.length));
         s.u8(r.prefix);
         s.u8(r.suffix);
@@ -122,6 +147,10 @@ RoadNameSection BuildRoadNameSection(const std::vector<RoadNameRecord>& records,
             if (width == 2) s.u8(0);
             s.bytes(r.secondPart);
         }
+    }
+    for (size_t k = 0; k < streets; ++k) {
+        NAV_CHECK(streetRecords[k] < records.size());
+        s.put32At(table + 4 * k, out.offsets[streetRecords[k]]);
     }
     out.bytes = s.take();
     return out;

@@ -135,30 +135,60 @@ std::vector<uint8_t> BuildNameTableSection(const NameTableSpec& spec) {
 }
 
 // ---- Postcode table ----
-//    0 name  16 u16 0x2000  512 byte R  513 byte link flag (0)  518 R flags
+//    0 name  16 u16 0x2000  512 byte R  513 byte link flag  518 R flags
 //  four: R x u32 set-0 descriptors, offsets, set-1 descriptors, offsets,
-//  u32 trailer offset; then the sets (byte n, n initials, four: n x u32
-//  first codes, set 0: 8 bytes a code, texts: u32 a code, the code data)
-//  and the trailer (two u32 counts, 0).
+//  u32 trailer offset; with the link flag the link table right after it
+//  (u32 total, R x u32 region words: bit 31 records present, bits 0-30
+//  first record; 6-byte records u16 link word, i16 column, i16 row, one
+//  per set-0 code of each region with records); then the sets (byte n,
+//  n initials, four: n x u32 first codes, set 0: 8 bytes a code, texts:
+//  u32 a code, the code data) and the trailer (two u32 counts, 0).
 
 namespace {
 
 int StoredBytes(int digits) { return digits < 3 ? 1 : digits < 5 ? 2 : digits < 8 ? 3 : 4; }
 
+// The characters of a stored code: one byte each, or little-endian
+// two-byte units where a surrogate pair is one character.
+std::vector<char32_t> PostcodeChars(const std::string& code, size_t w) {
+    std::vector<char32_t> out;
+    for (size_t k = 0; k + w <= code.size(); k += w) {
+        const char32_t u = w == 2 ? static_cast<char32_t>(static_cast<uint8_t>(code[k]) |
+                                                          static_cast<uint8_t>(code[k + 1]) << 8)
+                                  : static_cast<uint8_t>(code[k]);
+        if (!out.empty() && out.back() >= 0xD800 && out.back() < 0xDC00 && u >= 0xDC00 && u < 0xE000) {
+            out.back() = 0x10000 + ((out.back() - 0xD800) << 10) + (u - 0xDC00);
+        } else {
+            out.push_back(u);
+        }
+    }
+    return out;
+}
+
 uint32_t WritePostcodeSet(ByteSink& s, const PostcodeSetSpec& set, int kind, size_t w) {
     const size_t c = set.codes.size();
     NAV_CHECK(c <= 0xFFFFFF);
     NAV_CHECK(!set.numeric || (set.digits1 >= 1 && set.digits1 <= 15 && set.digits2 >= 0 && set.digits2 <= 7));
-    NAV_CHECK(std::is_sorted(set.codes.begin(), set.codes.end()));
-    // Groups of codes by their first byte.
+    // Printed numbers are plain digits; texts are stored characters.
+    const size_t cw = set.numeric ? 1 : w;
+    // Groups of codes by the first byte of their UTF-8 form, which is what
+    // a typed text is looked up by; codes ascend by character.
     std::vector<uint8_t> initials;
     std::vector<uint32_t> firsts;
+    std::vector<char32_t> last;
     for (size_t k = 0; k < c; ++k) {
-        const uint8_t b = set.codes[k].empty() ? 0 : static_cast<uint8_t>(set.codes[k][0]);
+        std::vector<char32_t> chars = PostcodeChars(set.codes[k], cw);
+        NAV_CHECK(k == 0 || last <= chars);
+        const char32_t f = chars.empty() ? 0 : chars[0];
+        const uint8_t b = static_cast<uint8_t>(f < 0x80      ? f
+                                               : f < 0x800   ? 0xC0 | f >> 6
+                                               : f < 0x10000 ? 0xE0 | f >> 12
+                                                             : 0xF0 | f >> 18);
         if (initials.empty() || initials.back() != b) {
             initials.push_back(b);
             firsts.push_back(static_cast<uint32_t>(k));
         }
+        last = std::move(chars);
     }
     NAV_CHECK(initials.size() <= 255);
     s.u8(static_cast<uint32_t>(initials.size()));
@@ -213,13 +243,39 @@ std::vector<uint8_t> BuildPostcodeTableSection(const PostcodeTableSpec& spec) {
     const size_t r = spec.regions.size(), w = static_cast<size_t>(spec.width);
     ByteSink s;
     SectionHead(s, spec.name.c_str(), 0x2000);
+    bool links = spec.linkTable;
+    for (const auto& g : spec.regions) {
+        NAV_CHECK(g.sets[0].links.empty() || g.sets[0].links.size() == g.sets[0].codes.size());
+        NAV_CHECK(g.sets[1].links.empty());
+        links = links || !g.sets[0].links.empty();
+    }
     s.u8(static_cast<uint32_t>(r));
-    s.u8(0);
+    s.u8(links ? 1 : 0);
     s.padTo(518);
     for (const auto& g : spec.regions) s.u8(g.flags);
     s.align(4);
     const size_t words = s.pos();
     s.zeros(16 * r + 4);
+    if (links) {
+        // Its place is fixed (after the trailer offset): it goes before the
+        // sets.
+        uint32_t total = 0;
+        for (const auto& g : spec.regions) total += static_cast<uint32_t>(g.sets[0].links.size());
+        s.u32(total);
+        uint32_t first = 0;
+        for (const auto& g : spec.regions) {
+            const auto& l = g.sets[0].links;
+            s.u32(l.empty() ? 0 : 0x80000000u | first);
+            first += static_cast<uint32_t>(l.size());
+        }
+        for (const auto& g : spec.regions) {
+            for (const PostcodeLinkSpec& l : g.sets[0].links) {
+                s.u16(l.word);
+                s.u16(static_cast<uint16_t>(l.column));
+                s.u16(static_cast<uint16_t>(l.row));
+            }
+        }
+    }
     for (size_t g = 0; g < r; ++g) {
         for (int kind = 0; kind < 2; ++kind) {
             const PostcodeSetSpec& set = spec.regions[g].sets[kind];

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace nav {
@@ -81,5 +83,42 @@ int CompareNamesAtLevel(std::u16string_view a, uint8_t languageA, std::u16string
 // both are the same units.
 int CompareNames(std::u16string_view a, uint8_t languageA, std::u16string_view b,
                  uint8_t languageB);
+
+// --- Matching what the driver types ---------------------------------------------
+
+// One reading of a typed character: up to three elements followed by a zero
+// primary. A tertiary of 0 matches any tertiary (any accent).
+using MatchWay = std::array<CollationElement, 4>;
+inline constexpr int kMaxMatchWays = 5;
+using MatchWays = std::array<MatchWay, kMaxMatchWays>;
+using MatchWayLengths = std::array<int, kMaxMatchWays>;
+
+// The ways in which the typed character ch, followed in the typed text by
+// c1 and c2 (0 beyond its end), may be read under `language`, and the typed
+// characters each consumes. The first way is the table's own reading (a
+// plain single letter then matches any accented form); the language adds
+// its special letters and digraphs built on ch (a Czech C also reads as Č
+// and CH). Answers the number of ways, 1 to kMaxMatchWays; a character
+// without an entry gives one way with a zero primary.
+int GetMatchAlternatives(uint8_t language, char16_t ch, char16_t c1, char16_t c2, MatchWays& ways,
+                         MatchWayLengths& consumed);
+
+// 0 when `typed` matches the beginning of `name` under the name's
+// language: every element of the typed text, in one of its ways, matches
+// the name's elements in order; characters without an entry count on
+// neither side. Otherwise negative or positive as the first difference
+// lies (positive also when the typed text is longer than the name).
+int MatchNamePrefix(std::u16string_view typed, std::u16string_view name, uint8_t language);
+
+// Search key flag: every way that gave the key's primary is a letter of its
+// own (secondary other than 1), not the plain base letter.
+inline constexpr uint8_t kSearchKeyOwnLetter = 0x80;
+inline constexpr uint8_t kSearchKeyPrimaryMask = 0x7F;
+
+// The primaries that the first letter of `typed` can have in any language,
+// in ascending order, each with kSearchKeyOwnLetter as above. Writes at most
+// keys.size() keys (the smallest ones) and answers how many it wrote; no
+// key for a text without a collated character.
+size_t GetSearchKeys(std::u16string_view typed, std::span<uint8_t> keys);
 
 }  // namespace nav

@@ -50,6 +50,12 @@ std::vector<uint8_t> BuildCodePageSection(const CodePageSpec& spec);
 
 // ---- Road names ----
 
+// The street index a name has in one region (a word of the region table).
+struct RoadNameRegion {
+    uint8_t region = 0;        // 0 to 127
+    uint32_t streetIndex = 0;  // below the street count
+};
+
 struct RoadNameRecord {
     std::vector<uint8_t> text;  // length x width bytes
     int length = 0;
@@ -60,15 +66,26 @@ struct RoadNameRecord {
     bool hasSecondPart = false; // the slot's language carries one
     std::vector<uint8_t> secondPart;  // count x width bytes
     int secondCount = 0;
-    uint32_t lead = 0;          // the four bytes before the record
+    // The name's entries in the region table; when there are any, the
+    // writer makes the lead word from them (count << 25 | first index).
+    std::vector<RoadNameRegion> regions;
+    uint32_t lead = 0;          // the four bytes before the record, as given
 };
 
 struct RoadNameSection {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> offsets;  // section offset (name id) of each record
+    uint32_t regionTable = 0;       // section offset of the region table
 };
 
+// One street per record, street index k being record k.
 RoadNameSection BuildRoadNameSection(const std::vector<RoadNameRecord>& records, int width,
+                                     const std::string& name = "roadnames");
+// Streets given by the record each street index names (a record may stand
+// for several streets, or for none); the region entries' street indexes
+// count in this list.
+RoadNameSection BuildRoadNameSection(const std::vector<RoadNameRecord>& records,
+                                     const std::vector<uint32_t>& streetRecords, int width,
                                      const std::string& name = "roadnames");
 
 // ---- Link names (one block per tile) ----
@@ -165,10 +182,19 @@ std::vector<uint8_t> BuildNameTableSection(const NameTableSpec& spec);
 
 // ---- Postcode table ----
 
-// One set of a region: codes in ascending order. Numeric codes are given
-// as their printed texts (digits, with the separator between the two parts
-// when digits2 is set) and stored as numbers; other codes as texts (one
-// byte a character, or two little-endian bytes for width 2).
+// The road link of a set-0 code: level-0 tile column and row and the
+// link word.
+struct PostcodeLinkSpec {
+    uint16_t word = 0;
+    int16_t column = 0;
+    int16_t row = 0;
+};
+
+// One set of a region: codes in ascending order (of their stored units).
+// Numeric codes are given as their printed texts (digits, with the
+// separator between the two parts when digits2 is set) and stored as
+// numbers; other codes as texts (one byte a character, or two
+// little-endian bytes for width 2).
 struct PostcodeSetSpec {
     bool numeric = false;
     int digits1 = 0;  // 1..15 for numeric sets
@@ -176,6 +202,9 @@ struct PostcodeSetSpec {
     std::vector<std::string> codes;
     // Set 0 only: a position per code (zeros when empty).
     std::vector<std::pair<uint32_t, uint32_t>> positions;
+    // Set 0 only: none, or a road link per code (the region's records in
+    // the link table).
+    std::vector<PostcodeLinkSpec> links;
 };
 
 struct PostcodeRegionSpec {
@@ -187,6 +216,9 @@ struct PostcodeTableSpec {
     std::string name = "postcodes";
     int width = 1;
     std::vector<PostcodeRegionSpec> regions;  // at most 255
+    // The link table is written when this is set or any region has links;
+    // regions without links get a word with bit 31 clear.
+    bool linkTable = false;
 };
 
 std::vector<uint8_t> BuildPostcodeTableSection(const PostcodeTableSpec& spec);
