@@ -329,7 +329,8 @@ TEST(OsmPostcodes, AddressTextsCarryThePostcode) {
     EXPECT_TRUE(m.readers.showPostcodes);
     ASSERT_EQ(1, m.readers.postcodeTable.regionCount());
     EXPECT_EQ(0x85000002u, m.readers.postcodeTable.region(0).descriptor[1]);
-    EXPECT_EQ(0u, m.readers.postcodeTable.region(0).count(0));
+    // Set 0 holds the same codes, each with a position.
+    EXPECT_EQ(m.readers.postcodeTable.region(0).descriptor[1], m.readers.postcodeTable.region(0).descriptor[0]);
     struct Row {
         double lat, lon;
         std::string address;

@@ -12,6 +12,8 @@
 // address of the nearest link ("no road" and exit 1 when its tile and the
 // eight around hold none); with --tmc CID,TABCD,LCD [--lang L]: one TMC
 // location (L: a place-name language number).
+// With --regions, --cities, --postcodes or --text: see
+// nav/mapdump/search_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
+#include "nav/mapdump/search_dump.h"
 #include "nav/mapdump/text_dump.h"
 #include "nav/search/code_page.h"
 #include "nav/search/map_readers.h"
@@ -42,7 +45,12 @@ int Usage() {
                  "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n"
                  "       mapdump MAP --road-at LAT,LON [--lang L]   (names, limit, lanes and place there)\n"
                  "       mapdump MAP --address-at LAT,LON [--lang L]   (the address of the nearest road)\n"
-                 "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location)\n");
+                 "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location)\n"
+                 "       mapdump CARD --regions             (the search regions)\n"
+                 "       mapdump CARD --cities [TEXT] [--region R]    (the city table, or what TEXT finds)\n"
+                 "       mapdump CARD --postcodes [TEXT] [--region R] (the postcodes, or those TEXT begins)\n"
+                 "       mapdump --text fold TEXT | compare A B [LANG_A LANG_B] | prefix TYPED NAME LANG\n"
+                 "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n");
     return 2;
 }
 
@@ -278,9 +286,26 @@ int DumpSection(nav::ContainerFile& f, uint32_t section) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int DumpSearch(int argc, char** argv) {
+    nav::ContainerFile f(1);
+    nav::MapDb db;
+    if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
+    const int rc = nav::mapdump::RunSearchDump(&db, argc, argv, stdout);
+    if (rc == 2) return Usage();
+    return std::fflush(stdout) == 0 ? rc : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--text") {
+        const int rc = nav::mapdump::RunTextDump(argc, argv, stdout);
+        return rc == 2 ? Usage() : rc;
+    }
+    if (argc >= 3 && (std::string(argv[2]) == "--regions" || std::string(argv[2]) == "--cities" ||
+                      std::string(argv[2]) == "--postcodes")) {
+        return DumpSearch(argc, argv);
+    }
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
         return nav::RunMatchDump(argc, argv);
     }

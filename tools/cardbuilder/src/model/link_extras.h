@@ -13,6 +13,7 @@ namespace nav::cardbuilder {
 struct PieceExtras {
     uint8_t geometryBits = 0;  // ORed into the geometry attribute byte (0x20 tunnel)
     bool forkIn = false;       // bit 7 of the link's value-table A byte
+    uint8_t region = 0;        // search region (value table B), 0-127
     // Junction layout: the link's kind (low four bits of the geometry
     // attribute byte; 0 none), a carriageway of a divided road (geometry
     // bit set A) and left-hand traffic (the level bit).

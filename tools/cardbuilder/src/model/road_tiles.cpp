@@ -13,6 +13,31 @@ namespace nav::cardbuilder {
 
 namespace {
 
+// Value table B holds each link's search region: one value for the level
+// when all its links share a region, else an index of up to 3 bits into
+// the level's regions (a level with more than eight keeps the first eight
+// and gives the others the first).
+void SetRegionValues(const std::vector<uint8_t>& regions, NetValueTable* t) {
+    std::vector<uint8_t> distinct;
+    for (uint8_t r : regions) {
+        if (std::find(distinct.begin(), distinct.end(), r) == distinct.end()) distinct.push_back(r);
+    }
+    if (distinct.size() <= 1) {
+        t->present = false;
+        t->single = distinct.empty() ? 0 : distinct[0];
+        return;
+    }
+    if (distinct.size() > 8) distinct.resize(8);
+    t->present = true;
+    t->values = distinct;
+    t->indexWidth = distinct.size() <= 2 ? 1 : distinct.size() <= 4 ? 2 : 3;
+    t->index.clear();
+    for (uint8_t r : regions) {
+        const auto it = std::find(distinct.begin(), distinct.end(), r);
+        t->index.push_back(it == distinct.end() ? 0 : static_cast<uint32_t>(it - distinct.begin()));
+    }
+}
+
 constexpr size_t kMaxArms = 14;
 constexpr uint32_t kMaxIndexes = 0x3FFF;
 
@@ -256,6 +281,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
             std::vector<uint16_t> codeTimes;  // expression per code, 0xFFFF none
             NetTimeTable time;
             std::vector<uint16_t> forkLinks;
+            std::vector<uint8_t> regions;  // per link of the level
             bool anyFlag = false;
             for (int l = 0; l < static_cast<int>(n); ++l) {
                 const OsmRoad& r = road(l);
@@ -327,6 +353,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                     }
                     if (more->forkIn) forkLinks.push_back(idx);
                 }
+                regions.push_back(more ? static_cast<uint8_t>(more->region & 0x7F) : 0);
                 // Geometry: the link's kind and ramp mark, steps of at most 127.
                 uint8_t ga = r.roundabout ? 1 : 0;
                 if (!r.roundabout && more) ga = more->kind & 0x0F;
@@ -439,6 +466,7 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                     ++k;
                 }
             }
+            SetRegionValues(regions, &b.valueB);
         }
         const uint32_t tileNo = writer->AddTile(blocks);
         if (trace) {

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "nav/cardbuilder/junction_folder.h"
 #include "nav/cardbuilder/layer_writer.h"
+#include "nav/cardbuilder/search_writers.h"
+#include "nav/search/fold.h"
 #include "nav/cardbuilder/text_countries.h"
 #include "model/display_labels.h"
 #include "osm/osm_values.h"
@@ -16,6 +19,49 @@
 namespace nav::cardbuilder {
 
 namespace {
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The stored form of a region's codes: numbers when every code is digits
+// of one length (at most nine); two-part numbers when every code is
+// digits, one separator ("-" or a space, the same for all) and digits of
+// fixed lengths (at most nine in all, seven in the second part); else
+// texts. flags gets bit 7 for a "-" separator.
+void ChoosePostcodeForm(const std::vector<std::string>& codes, PostcodeSetSpec* set, uint8_t* flags) {
+    set->numeric = false;
+    set->digits1 = set->digits2 = 0;
+    if (codes.empty()) return;
+    const std::string& first = codes.front();
+    if (first.size() <= 9 && std::all_of(codes.begin(), codes.end(), [&](const std::string& c) {
+            return c.size() == first.size() && AllDigits(c);
+        })) {
+        set->numeric = true;
+        set->digits1 = static_cast<int>(first.size());
+        return;
+    }
+    const size_t sep = first.find_first_of("- ");
+    if (sep == std::string::npos || sep == 0 || sep + 1 >= first.size()) return;
+    const char separator = first[sep];
+    const size_t d1 = sep, d2 = first.size() - sep - 1;
+    if (d1 + d2 > 9 || d2 > 7) return;
+    for (const std::string& c : codes) {
+        if (c.size() != first.size() || c[sep] != separator || !AllDigits(std::string_view(c).substr(0, d1)) ||
+            !AllDigits(std::string_view(c).substr(sep + 1))) {
+            return;
+        }
+    }
+    set->numeric = true;
+    set->digits1 = static_cast<int>(d1);
+    set->digits2 = static_cast<int>(d2);
+    if (separator == '-') *flags |= 0x80;
+}
+
+// Trie paths hold at most this many codes; the next one is kept as the
+// path's tail token.
+constexpr size_t kTriePathCodes = 12;
+constexpr uint16_t kTrieSecondKindFlag = 0x8000;
 
 // name:<lang> tags of an element that differ from its name, with their
 // language numbers (in tag order, one per language).
@@ -141,6 +187,51 @@ TextLayers::TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const
     : roads_(roads), placeSet_(places) {
     places_.Build(places, fallbackCountry);
     postcodeAreas_.Build(places);
+    BuildRegions();
+}
+
+void TextLayers::BuildRegions() {
+    regions_.clear();
+    const auto& all = places_.places();
+    for (size_t k = 0; k < places_.countries().size(); ++k) {
+        SearchRegion r;
+        r.place = static_cast<int>(k);
+        r.country = places_.countries()[k].code;
+        r.name = TagValue(all[k].tags, "name");
+        regions_.push_back(std::move(r));
+    }
+    if (!regions_.empty()) return;
+    // No country at all: the largest area, else the first town, names the
+    // extract's one region.
+    SearchRegion r;
+    double size = 0;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (TagValue(all[k].tags, "name").empty()) continue;
+        if (all[k].size > size || (r.place < 0 && all[k].level == 3)) {
+            if (all[k].size > size) size = all[k].size;
+            r.place = static_cast<int>(k);
+        }
+    }
+    if (r.place < 0) {
+        for (size_t k = 0; k < all.size() && r.place < 0; ++k) {
+            if (!TagValue(all[k].tags, "name").empty()) r.place = static_cast<int>(k);
+        }
+    }
+    if (r.place >= 0) r.name = TagValue(all[static_cast<size_t>(r.place)].tags, "name");
+    regions_.push_back(std::move(r));
+}
+
+int TextLayers::RegionOfPlace(int place) const {
+    const int c = place >= 0 ? places_.CountryOf(place) : -1;
+    return c >= 0 && static_cast<size_t>(c) < regions_.size() ? c : 0;
+}
+
+int TextLayers::RegionOfPiece(size_t piece) const {
+    for (int side : sides_[piece]) {
+        const int c = side >= 0 ? places_.CountryOf(side) : -1;
+        if (c >= 0 && static_cast<size_t>(c) < regions_.size()) return c;
+    }
+    return 0;
 }
 
 void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings, int32_t originLon,
@@ -249,6 +340,7 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         const auto left = SidePoint(pieces[p], true);
         const auto right = SidePoint(pieces[p], false);
         sides_[p] = {places_.PlaceAt(left.first, left.second), places_.PlaceAt(right.first, right.second)};
+        extras_[p].region = static_cast<uint8_t>(std::min(RegionOfPiece(p), 127));
         const std::string own = RoadPostcode(r.tags);
         postcodeSides_[p] = {own.empty() ? postcodeAreas_.CodeAt(left.first, left.second) : own,
                              own.empty() ? postcodeAreas_.CodeAt(right.first, right.second) : own};
@@ -337,14 +429,17 @@ void TextLayers::Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writ
         tileLinks_[static_cast<size_t>(t.tileNo)] =
             std::max(tileLinks_[static_cast<size_t>(t.tileNo)], static_cast<uint32_t>(t.link + 1));
     }
-    writer->SetLayerSection(TextSections::kCodePage, BuildCodePageSection(chars_.Spec()));
+    writer->SetLayerSection(TextSections::kCodePage, BuildCodePageSection(chars_.Spec(static_cast<int>(regions_.size()))));
     size_t names = 0;
     BuildNames(trace, writer, &names);
-    BuildPlaces(trace, writer);
+    BuildPlaces(trace, writer, stats);
     BuildGuidance(trace, writer, stats);
     BuildTmc(trace, writer, stats);
     writer->SetLayerSection(TextSections::kAux, BuildNaviAuxSection());
     if (stats) {
+        stats->searchRegions = regions_.size();
+        stats->streetNames = streetNames_;
+        if (places_.countries().empty()) stats->regionNamedAfter = regions_[0].name;
         stats->names = names;
         stats->places = places_.places().size();
         stats->boundariesSkipped = placeSet_.boundariesSkipped;
@@ -355,6 +450,7 @@ void TextLayers::Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writ
 
 void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, size_t* count) {
     std::vector<RoadNameRecord> records;
+    std::vector<int> recordText;  // the text each record was made from
     std::map<std::pair<uint8_t, std::vector<uint8_t>>, uint32_t> known;
     auto recordOf = [&](int text, int nameClass) -> uint32_t {
         RoadNameRecord r;
@@ -363,7 +459,10 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
         r.text.resize(static_cast<size_t>(r.length));
         r.codePage = static_cast<uint8_t>(chars_.SlotOf(text) | (nameClass << 6));
         const auto [it, isNew] = known.emplace(std::make_pair(r.codePage, r.text), static_cast<uint32_t>(records.size()));
-        if (isNew) records.push_back(std::move(r));
+        if (isNew) {
+            records.push_back(std::move(r));
+            recordText.push_back(text);
+        }
         return it->second;
     };
     struct Entry {
@@ -382,7 +481,45 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
         }
         if (t.exit >= 0) exitRecord[ri] = static_cast<int>(recordOf(t.exit, 2));
     }
-    const RoadNameSection section = BuildRoadNameSection(records, 1);
+    // Street indexes: first the records that name no street (road and exit
+    // numbers, names only given in another language), then region by
+    // region the names of its links in folded order; a name used in two
+    // regions has an index in each.
+    const size_t regionCount = regions_.size();
+    std::vector<std::set<uint32_t>> regionStreets(regionCount);
+    for (size_t p = 0; p < pieces_->size(); ++p) {
+        if (trace[p].tileNo < 0) continue;
+        const int name = roadTexts_[static_cast<size_t>((*pieces_)[p].road)].name;
+        if (name >= 0) regionStreets[static_cast<size_t>(RegionOfPiece(p))].insert(recordOf(name, 0));
+    }
+    std::vector<bool> isStreet(records.size(), false);
+    for (const auto& set : regionStreets) {
+        for (uint32_t rec : set) isStreet[rec] = true;
+    }
+    std::vector<uint32_t> streetRecords;
+    for (uint32_t rec = 0; rec < records.size(); ++rec) {
+        if (!isStreet[rec]) streetRecords.push_back(rec);
+    }
+    std::vector<std::u16string> folded(records.size());
+    for (size_t rec = 0; rec < records.size(); ++rec) {
+        if (!isStreet[rec]) continue;
+        const std::u16string& text = chars_.TextOf(recordText[rec]);
+        folded[rec].resize(2 * text.size());
+        folded[rec].resize(search::FoldText(text, folded[rec].data()));
+    }
+    size_t streets = 0;
+    for (size_t r = 0; r < regionCount; ++r) {
+        std::vector<uint32_t> list(regionStreets[r].begin(), regionStreets[r].end());
+        std::stable_sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; });
+        for (uint32_t rec : list) {
+            records[rec].regions.push_back({static_cast<uint8_t>(std::min<size_t>(r, 127)),
+                                            static_cast<uint32_t>(streetRecords.size())});
+            streetRecords.push_back(rec);
+        }
+        streets += list.size();
+    }
+    streetNames_ = streets;
+    const RoadNameSection section = BuildRoadNameSection(records, streetRecords, 1);
     *count = records.size();
     roadNameOffsets_.assign(roadTexts_.size(), 0xFFFFFFFFu);
     for (size_t ri = 0; ri < roadTexts_.size(); ++ri) {
@@ -423,7 +560,7 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
     writer->SetLayerSection(TextSections::kRoadNames, section.bytes);
 }
 
-void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer) {
+void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats) {
     std::vector<std::vector<std::vector<uint32_t>>> placeTiles(tileLinks_.size());
     std::vector<std::vector<std::vector<uint32_t>>> refTiles(tileLinks_.size());
     for (size_t t = 0; t < tileLinks_.size(); ++t) {
@@ -453,13 +590,15 @@ void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter
         refLayer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(refTiles[t], 0xFFFFFFFFu, false));
     }
     writer->SetLayerSection(TextSections::kPlaces, placeLayer.Build());
-    BuildPostcodes(trace, writer);
+    BuildPostcodes(trace, writer, stats);
     writer->SetLayerSection(TextSections::kLinkRefs, refLayer.Build());
 
     PlaceTableSpec table;
     table.countries = places_.countries();
     NameTableSpec names;
     const auto& all = places_.places();
+    std::map<std::pair<int, std::vector<uint8_t>>, uint32_t> textIndex;
+    std::vector<std::vector<std::pair<uint32_t, int>>> placeTextIndex(all.size());  // name-table text, text id
     for (size_t k = 0; k < all.size(); ++k) {
         const PlaceModel::Place& pl = all[k];
         // Towns and municipalities are named in address texts.
@@ -471,46 +610,237 @@ void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter
         table.placeBytes.push_back(static_cast<uint8_t>(pl.level));
         std::vector<NameTableVariant> variants;
         for (int text : placeTexts_[k]) {
-            NameTableText nt;
-            nt.chars = chars_.Codes(text);
-            nt.length = static_cast<int>(std::min<size_t>(nt.chars.size(), 255));
-            nt.chars.resize(static_cast<size_t>(nt.length));
-            variants.push_back({0, static_cast<uint8_t>(chars_.SlotOf(text)), static_cast<uint32_t>(names.texts.size())});
-            names.texts.push_back(std::move(nt));
+            // Equal texts share their entry, so that places of one name
+            // read as one name (the city list lists them together).
+            std::vector<uint8_t> codes = chars_.Codes(text);
+            codes.resize(std::min<size_t>(codes.size(), 255));
+            const int slot = chars_.SlotOf(text);
+            const auto [it, isNew] = textIndex.emplace(std::make_pair(slot, codes), static_cast<uint32_t>(names.texts.size()));
+            if (isNew) {
+                NameTableText nt;
+                nt.length = static_cast<int>(codes.size());
+                nt.chars = std::move(codes);
+                names.texts.push_back(std::move(nt));
+            }
+            variants.push_back({0, static_cast<uint8_t>(slot), it->second});
+            placeTextIndex[k].emplace_back(it->second, text);
         }
         names.names.push_back(std::move(variants));
     }
     writer->SetLayerSection(TextSections::kPlaceTable, BuildPlaceTableSection(table));
     writer->SetLayerSection(TextSections::kNameTable, BuildNameTableSection(names));
+    BuildCities(placeTextIndex, writer, stats);
 }
 
-// Postcodes: one region whose set 1 holds every code of the links in
-// ascending order, numeric when all codes are digits of one length (at
-// most nine), else texts; the link layer gives each side its code number.
-void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer) {
-    std::vector<std::string> codes;
-    for (const auto& sides : postcodeSides_) {
-        for (const std::string& c : sides) {
-            if (!c.empty()) codes.push_back(c);
+// The city table: every named town, village, hamlet, district and suburb
+// (places of levels 3 and 4) is city i, its place word i (kind 0, the
+// place); each distinct text of its names is one area entry of its
+// region. Entries run region by region in folded order, so equal names
+// stand together; each region gets a trie, and the root one of all.
+void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, int>>>& placeTexts, RoadMapWriter* writer,
+                             OsmBuildStats* stats) {
+    const auto& all = places_.places();
+    const std::vector<uint16_t> tokenCodes = chars_.TokenCodes();
+    auto tokenOf = [&](uint16_t code) {
+        return static_cast<uint16_t>(std::lower_bound(tokenCodes.begin(), tokenCodes.end(), code) - tokenCodes.begin());
+    };
+    struct Candidate {
+        std::u16string folded;
+        uint32_t text;
+        int textId;
+        uint32_t city;
+        int region;
+    };
+    AreaTableSpec spec;
+    std::vector<Candidate> candidates;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (all[k].level != 3 && all[k].level != 4) continue;
+        if (placeTexts[k].empty()) continue;
+        const uint32_t city = static_cast<uint32_t>(spec.placeWords.size());
+        spec.placeWords.push_back(static_cast<uint32_t>(k) & 0xFFFFFF);
+        std::vector<std::u16string> seen;
+        for (const auto& [text, id] : placeTexts[k]) {
+            const std::u16string& t = chars_.TextOf(id);
+            if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
+            seen.push_back(t);
+            std::u16string folded(2 * t.size(), u'\0');
+            folded.resize(search::FoldText(t, folded.data()));
+            if (folded.size() > 128) folded.resize(128);
+            candidates.push_back({std::move(folded), text, id, city, RegionOfPlace(static_cast<int>(k))});
         }
     }
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    BlockLayerWriter layer("postcodes");
-    if (codes.empty()) {
-        writer->SetLayerSection(TextSections::kPostcodes, layer.Build());
-        return;
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.region != b.region) return a.region < b.region;
+        if (a.folded != b.folded) return a.folded < b.folded;
+        if (a.text != b.text) return a.text < b.text;
+        return a.city < b.city;
+    });
+    const size_t regionCount = regions_.size();
+    spec.regionKeys.resize(regionCount);
+    for (size_t r = 0; r < regionCount; ++r) {
+        spec.regionKeys[r] = {regions_[r].place >= 0 ? static_cast<uint32_t>(regions_[r].place) : 0u};
     }
-    const auto number = [&](const std::string& c) -> int {
-        if (c.empty()) return -1;
-        return static_cast<int>(std::lower_bound(codes.begin(), codes.end(), c) - codes.begin());
+    spec.regionLists.resize(regionCount);
+    spec.tries.resize(regionCount + 1);
+    for (const Candidate& c : candidates) {
+        const uint32_t entry = static_cast<uint32_t>(spec.entries.size());
+        AreaEntrySpec e;
+        e.text = c.text;
+        e.slot = static_cast<uint8_t>(chars_.SlotOf(c.textId));
+        e.reference = c.city;
+        spec.entries.push_back(e);
+        spec.regionLists[static_cast<size_t>(c.region)].push_back(entry);
+        // Paths from the name's first letter and from each later word's.
+        std::vector<size_t> words;
+        const std::vector<uint16_t> codes = SearchCodes(chars_.TextOf(c.textId), &words);
+        for (size_t w = 0; w < words.size(); ++w) {
+            NameTrieEntry t;
+            t.entry = entry;
+            t.flags = w == 0 ? 0 : kTrieSecondKindFlag;
+            const size_t from = words[w];
+            const size_t to = std::min(codes.size(), from + kTriePathCodes);
+            for (size_t i = from; i < to; ++i) t.labels.push_back(tokenOf(codes[i]));
+            t.tailToken = to < codes.size() ? tokenOf(codes[to]) : -1;
+            if (t.labels.empty()) continue;
+            spec.tries[static_cast<size_t>(c.region)].push_back(t);
+            spec.tries[regionCount].push_back(std::move(t));
+        }
+    }
+    writer->SetLayerSection(TextSections::kAreaTable, BuildAreaTableSection(spec));
+    if (stats) {
+        stats->cities = spec.placeWords.size();
+        stats->cityNames = spec.entries.size();
+    }
+}
+
+// Postcodes, region by region: the codes of link sides, of addresses and
+// of postcode areas, the same ascending codes in both sets. Set 0 places
+// each code at the middle of its addresses, else of its links, else of
+// its area, and the link table gives it the link nearest that point among
+// the links carrying it (else among the region's links). The postcode
+// layer numbers codes over set 1 of all regions.
+void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats) {
+    struct Sum {
+        int64_t lon = 0, lat = 0, n = 0;
+        void Add(int32_t x, int32_t y) {
+            lon += x;
+            lat += y;
+            ++n;
+        }
+        std::pair<int32_t, int32_t> Mean() const {
+            return {static_cast<int32_t>(lon / n), static_cast<int32_t>(lat / n)};
+        }
     };
+    struct CodeInfo {
+        Sum addresses, links, area;
+        std::vector<size_t> pieces;
+    };
+    const size_t regionCount = regions_.size();
+    std::vector<std::map<std::string, CodeInfo>> byRegion(regionCount);
+    std::vector<std::vector<size_t>> regionPieces(regionCount);
+    // A piece's middle point, absolute.
+    auto middle = [&](size_t p) {
+        const Piece& pc = (*pieces_)[p];
+        const Pt& m = pc.pts[pc.pts.size() / 2];
+        return std::make_pair(m.x + originLon_, m.y + originLat_);
+    };
+    for (size_t p = 0; p < pieces_->size(); ++p) {
+        if (trace[p].tileNo < 0) continue;
+        const size_t r = static_cast<size_t>(RegionOfPiece(p));
+        regionPieces[r].push_back(p);
+        for (const std::string& c : postcodeSides_[p]) {
+            if (c.empty()) continue;
+            CodeInfo& info = byRegion[r][c];
+            if (info.pieces.empty() || info.pieces.back() != p) {
+                info.pieces.push_back(p);
+                const auto [x, y] = middle(p);
+                info.links.Add(x, y);
+            }
+        }
+    }
+    for (const OsmPostcodePoint& a : placeSet_.addressPostcodes) {
+        const std::string c = StorablePostcode(a.code);
+        if (c.empty()) continue;
+        byRegion[static_cast<size_t>(RegionOfPlace(places_.PlaceAt(a.lon, a.lat)))][c].addresses.Add(a.lon, a.lat);
+    }
+    for (const OsmArea& a : placeSet_.postcodeAreas) {
+        std::string c = TagValue(a.tags, "postal_code");
+        if (c.empty()) c = TagValue(a.tags, "addr:postcode");
+        c = StorablePostcode(c);
+        OsmBox box;
+        if (c.empty() || !OuterBox(a.polygons, &box)) continue;
+        const int32_t x = static_cast<int32_t>((int64_t{box.minLon} + box.maxLon) / 2);
+        const int32_t y = static_cast<int32_t>((int64_t{box.minLat} + box.maxLat) / 2);
+        byRegion[static_cast<size_t>(RegionOfPlace(places_.PlaceAt(x, y)))][c].area.Add(x, y);
+    }
+
+    PostcodeTableSpec table;
+    table.regions.resize(regionCount);
+    table.linkTable = true;
+    std::vector<uint32_t> before(regionCount + 1, 0);
+    size_t total = 0;
+    for (size_t r = 0; r < regionCount; ++r) {
+        PostcodeRegionSpec& region = table.regions[r];
+        const auto& codes = byRegion[r];
+        std::vector<std::string> list;
+        for (const auto& [c, info] : codes) list.push_back(c);
+        PostcodeSetSpec set;
+        ChoosePostcodeForm(list, &set, &region.flags);
+        region.flags |= 0x01;  // shown in addresses
+        set.codes = list;
+        region.sets[1] = set;
+        set.positions.clear();
+        for (const auto& [c, info] : codes) {
+            const Sum& from = info.addresses.n ? info.addresses : info.links.n ? info.links : info.area;
+            const auto [x, y] = from.Mean();
+            set.positions.push_back({static_cast<uint32_t>(x - originLon_), static_cast<uint32_t>(y - originLat_)});
+            // The link for the code: the nearest that carries it, else
+            // the region's nearest.
+            const std::vector<size_t>& near = info.pieces.empty() ? regionPieces[r] : info.pieces;
+            const double cosLat = std::cos(y * 1e-5 * M_PI / 180);
+            double best = -1;
+            size_t chosen = 0;
+            for (size_t p : near) {
+                const auto [px, py] = middle(p);
+                const double dx = (px - x) * cosLat, dy = py - y;
+                const double d = dx * dx + dy * dy;
+                if (best < 0 || d < best) {
+                    best = d;
+                    chosen = p;
+                }
+            }
+            if (best >= 0) {
+                const Piece& pc = (*pieces_)[chosen];
+                set.links.push_back({static_cast<uint16_t>(trace[chosen].link & 0x3FFF), static_cast<int16_t>(pc.column),
+                                     static_cast<int16_t>(pc.row)});
+            }
+        }
+        // A region has link records for every code or for none.
+        if (set.links.size() != list.size()) set.links.clear();
+        region.sets[0] = std::move(set);
+        before[r + 1] = before[r] + static_cast<uint32_t>(list.size());
+        total += list.size();
+    }
+    if (stats) stats->postcodes = total;
+
+    std::vector<std::map<std::string, uint32_t>> indexOf(regionCount);
+    for (size_t r = 0; r < regionCount; ++r) {
+        uint32_t i = 0;
+        for (const auto& entry : byRegion[r]) indexOf[r][entry.first] = i++;
+    }
+    BlockLayerWriter layer("postcodes");
     std::vector<std::vector<std::vector<uint32_t>>> tiles(tileLinks_.size());
     for (size_t t = 0; t < tileLinks_.size(); ++t) tiles[t].resize(tileLinks_[t]);
     for (size_t p = 0; p < pieces_->size(); ++p) {
         const PieceTrace& tr = trace[p];
         if (tr.tileNo < 0) continue;
-        const int first = number(postcodeSides_[p][0]), second = number(postcodeSides_[p][1]);
+        const size_t r = static_cast<size_t>(RegionOfPiece(p));
+        auto number = [&](const std::string& c) -> int64_t {
+            if (c.empty()) return -1;
+            const auto it = indexOf[r].find(c);
+            return it == indexOf[r].end() ? -1 : int64_t{before[r]} + it->second;
+        };
+        const int64_t first = number(postcodeSides_[p][0]), second = number(postcodeSides_[p][1]);
         std::vector<uint32_t>& list = tiles[static_cast<size_t>(tr.tileNo)][static_cast<size_t>(tr.link)];
         if (first >= 0 && first == second) {
             list.push_back(static_cast<uint32_t>(first) | kPlaceFirstSide | kPlaceSecondSide);
@@ -523,18 +853,6 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
         layer.SetBlock(static_cast<uint32_t>(t), BuildLinkEntryBlock(tiles[t], kNoPlaceId));
     }
     writer->SetLayerSection(TextSections::kPostcodes, layer.Build());
-
-    PostcodeTableSpec table;
-    table.regions.resize(1);
-    PostcodeSetSpec& set = table.regions[0].sets[1];
-    const size_t length = codes.front().size();
-    set.numeric = length <= 9;
-    for (const std::string& c : codes) {
-        set.numeric = set.numeric && c.size() == length &&
-                      std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-    }
-    if (set.numeric) set.digits1 = static_cast<int>(length);
-    set.codes = std::move(codes);
     writer->SetLayerSection(TextSections::kPostcodeTable, BuildPostcodeTableSection(table));
 }
 

@@ -34,6 +34,7 @@ struct TextSections {
     static constexpr uint32_t kPlaceTable = 19;
     static constexpr uint32_t kNameTable = 20;
     static constexpr uint32_t kPostcodeTable = 21;
+    static constexpr uint32_t kAreaTable = 22;
     static constexpr uint32_t kAux = 29;
     static constexpr uint32_t kTmcLocations = 32;
     static constexpr uint32_t kTmcTexts = 33;
@@ -78,10 +79,28 @@ public:
     // Every text section into the writer.
     void Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
 
+    // The search regions: one per country of the place table, in its
+    // order (search region r is place-table region r); without a country
+    // one region named after the extract's largest place.
+    struct SearchRegion {
+        int place = -1;         // its place (the country), -1 none
+        uint16_t country = 0;   // ISO 3166-1 numeric, 0 unknown
+        std::string name;
+    };
+    const std::vector<SearchRegion>& regions() const { return regions_; }
+
 private:
+    void BuildRegions();
+    // The region of a place (its country's), 0 when it has none.
+    int RegionOfPlace(int place) const;
+    // The region of a piece: its first side's, else its second side's.
+    int RegionOfPiece(size_t piece) const;
+    // The city table from the places and their name-table texts.
+    void BuildCities(const std::vector<std::vector<std::pair<uint32_t, int>>>& placeTexts, RoadMapWriter* writer,
+                     OsmBuildStats* stats);
     void BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, size_t* names);
-    void BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
-    void BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
+    void BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+    void BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     // The lane entry of a piece driven forward or backward, when its way
@@ -120,6 +139,8 @@ private:
     std::vector<std::array<std::string, 2>> postcodeSides_;  // per piece, "" none
     std::vector<uint32_t> tileLinks_;        // links per tile number
     std::vector<uint32_t> roadNameOffsets_;  // per road
+    std::vector<SearchRegion> regions_;
+    size_t streetNames_ = 0;
 };
 
 // The clauses of a conditional value: "50 @ (Mo-Fr 07:00-19:00); 30 @

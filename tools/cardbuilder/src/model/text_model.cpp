@@ -200,16 +200,54 @@ uint16_t SearchCodeOf(char16_t c) {
     return 0;
 }
 
-CodePageSpec CharacterTable::Spec() const {
+std::vector<uint16_t> SearchCodes(std::u16string_view text, std::vector<size_t>* wordStarts) {
+    std::vector<uint16_t> out;
+    bool inWord = false;
+    for (char16_t c : text) {
+        char16_t letters[2] = {0, 0};
+        int count = 0;
+        search::FoldChar(c, letters, &count);
+        if (count == 0) {
+            inWord = false;
+            continue;
+        }
+        if (!inWord && wordStarts) wordStarts->push_back(out.size());
+        inWord = true;
+        for (int k = 0; k < count; ++k) {
+            const uint16_t code = SearchCodeOf(letters[k]);
+            if (code != 0) out.push_back(code);
+        }
+    }
+    return out;
+}
+
+std::vector<uint16_t> CharacterTable::TokenCodes() const {
+    std::set<uint16_t> codes;
+    auto add = [&](char16_t c) {
+        for (uint16_t code : SearchCodes(std::u16string_view(&c, 1), nullptr)) codes.insert(code);
+    };
+    for (char16_t c : shared_) add(c);
+    for (const Slot& s : slots_) {
+        for (char16_t c : s.own) add(c);
+    }
+    return {codes.begin(), codes.end()};
+}
+
+CodePageSpec CharacterTable::Spec(int regions) const {
     CodePageSpec spec;
     spec.tables.clear();
     spec.tables.push_back(shared_);
     for (const Slot& s : slots_) spec.tables.push_back(s.own);
-    // One search region and one group: every character used, A-Z and 0-9.
+    // One group for every row: every character used, and the fold's base
+    // letters, so that whatever the driver types encodes; the letters that
+    // fold to two (ß, Æ, Œ, Ĳ) carry both codes.
     std::set<char16_t> keys(shared_.begin(), shared_.end());
     for (const Slot& s : slots_) keys.insert(s.own.begin(), s.own.end());
     for (char16_t c = u'A'; c <= u'Z'; ++c) keys.insert(c);
     for (char16_t c = u'0'; c <= u'9'; ++c) keys.insert(c);
+    for (char16_t c = 0x391; c <= 0x3A9; ++c) keys.insert(c);
+    for (char16_t c = 0x410; c <= 0x42F; ++c) keys.insert(c);
+    for (char16_t c : {u'ß', u'Æ', u'æ', u'Œ', u'œ', u'Ĳ', u'ĳ'}) keys.insert(c);
     std::vector<CodePageKey> group;
     for (char16_t c : keys) {
         char16_t letters[2] = {0, 0};
@@ -233,8 +271,13 @@ CodePageSpec CharacterTable::Spec() const {
         group.push_back(k);
     }
     spec.groups = {group};
-    spec.rowGroups = {0};
-    spec.tokens = {{}};
+    // Rows 0 to regions - 1 and the row of all regions share the group and
+    // one token list: a token of one code for every code the names use.
+    const size_t rows = static_cast<size_t>(std::max(regions, 1)) + 1;
+    spec.rowGroups.assign(rows, 0);
+    std::vector<std::vector<uint8_t>> tokens;
+    for (uint16_t code : TokenCodes()) tokens.push_back({static_cast<uint8_t>(code)});
+    spec.tokens.assign(rows, tokens);
     return spec;
 }
 

@@ -52,7 +52,11 @@ public:
     bool EncodeWhole(int language, std::u16string_view text, int* slot, std::vector<uint8_t>* out) const;
     // The language code of each slot (the map header's code properties).
     std::vector<uint8_t> SlotLanguages() const;
-    CodePageSpec Spec() const;
+    // The table with a search row per region and the row of all regions.
+    CodePageSpec Spec(int regions) const;
+    // The search codes of the tokens, ascending: a token's index in a row
+    // is its position here.
+    std::vector<uint16_t> TokenCodes() const;
     size_t uncodable() const { return uncodable_; }
 
 private:
@@ -70,6 +74,9 @@ private:
 // The 9-bit search code of a base letter of the fold: digits 1-10, A-Z
 // 11-36, Greek capitals 37-61, Cyrillic capitals 62-93; 0 for none.
 uint16_t SearchCodeOf(char16_t letter);
+// The search codes of a text's search letters in order; with wordStarts,
+// the code position where each word (a run of search letters) begins.
+std::vector<uint16_t> SearchCodes(std::u16string_view text, std::vector<size_t>* wordStarts);
 
 // ---- Countries ----
 

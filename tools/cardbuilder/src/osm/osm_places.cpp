@@ -81,6 +81,9 @@ public:
         if (!n.location().valid()) return;
         const char* place = n.tags().get_value_by_key("place");
         Mention(&out_->countryMentions, CountryCode(n.tags().get_value_by_key("addr:country")));
+        if (const char* code = n.tags().get_value_by_key("addr:postcode")) {
+            out_->addressPostcodes.push_back({code, Units(n.location().lon()), Units(n.location().lat())});
+        }
         if (place) {
             const char* code = n.tags().get_value_by_key("country_code");
             Mention(&out_->countryMentions, CountryCode(code ? code : n.tags().get_value_by_key("is_in:country_code")));
@@ -104,6 +107,17 @@ public:
 
     void way(const osmium::Way& w) {
         Mention(&out_->countryMentions, CountryCode(w.tags().get_value_by_key("addr:country")));
+        if (const char* code = w.tags().get_value_by_key("addr:postcode")) {
+            // The middle of the way's located nodes stands for the address.
+            int64_t lon = 0, lat = 0, n = 0;
+            for (const auto& ref : w.nodes()) {
+                if (!ref.location().valid()) continue;
+                lon += Units(ref.location().lon());
+                lat += Units(ref.location().lat());
+                ++n;
+            }
+            if (n > 0) out_->addressPostcodes.push_back({code, static_cast<int32_t>(lon / n), static_cast<int32_t>(lat / n)});
+        }
         auto it = boundaryWays_.find(w.id());
         if (it != boundaryWays_.end()) {
             for (size_t b : it->second) ++out_->countryBoundaries[b].present;

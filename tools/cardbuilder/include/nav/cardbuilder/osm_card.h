@@ -62,6 +62,14 @@ struct OsmBuildStats {
     size_t laneEntries = 0;
     size_t forks = 0;
     size_t tmcLocations = 0;
+    // Search sections.
+    size_t searchRegions = 0;
+    size_t cities = 0;             // areas of the city table (one per city)
+    size_t cityNames = 0;          // area entries (one per distinct name)
+    size_t postcodes = 0;          // codes over all regions
+    size_t streetNames = 0;        // street indexes of named streets
+    // No country: the one search region is named after the largest place.
+    std::string regionNamedAfter;
     // Junction views: the shapes and countries the junction folder draws.
     JunctionFolderPlan junctions;
     // Display layers.

@@ -54,9 +54,17 @@ struct OsmTmcNode {
     TagList tags;         // the TMC:* tags and the names
 };
 
+// An address's postcode (addr:postcode of a node, or of a way at the
+// middle of its nodes), in 1e-5 degree.
+struct OsmPostcodePoint {
+    std::string code;
+    int32_t lon = 0, lat = 0;
+};
+
 struct OsmPlaceSet {
     std::vector<OsmArea> areas;
     std::vector<OsmArea> postcodeAreas;  // level 0, tags with the code
+    std::vector<OsmPostcodePoint> addressPostcodes;
     std::vector<OsmPlaceNode> placeNodes;
     std::vector<OsmTmcNode> tmcNodes;
     size_t boundariesSeen = 0;     // boundary relations of the levels read
