@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sequence.h"
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/cardbuilder/search_writers.h"
 #include "nav/cardbuilder/text_writers.h"
@@ -52,17 +53,7 @@ constexpr uint32_t kSecAreaTable = 22;
 // Trie paths as the card builder cuts them.
 constexpr size_t kPathCodes = 12;
 
-// A fixed linear congruential sequence, so every run builds the same card.
-class Sequence {
-public:
-    uint32_t Next(uint32_t below) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>((state_ >> 33) % below);
-    }
-
-private:
-    uint64_t state_ = 0xA2EA;
-};
+using nav::bench::Sequence;
 
 const std::vector<std::u16string> kOnsets = {
     u"B", u"Br", u"D", u"Dr", u"F", u"Fl", u"G", u"Gr", u"H", u"K", u"Kl", u"L", u"M", u"N", u"P",
@@ -86,7 +77,7 @@ std::u16string Word(Sequence& s) {
 
 // 1 to 3 words, joined by spaces and now and then a hyphen.
 std::vector<std::u16string> MakeNames() {
-    Sequence s;
+    Sequence s(0xA2EA);
     std::vector<std::u16string> names;
     names.reserve(kNameCount);
     for (size_t i = 0; i < kNameCount; ++i) {

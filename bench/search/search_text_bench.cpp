@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_sequence.h"
 #include "nav/core/bit_set.h"
 #include "nav/search/fold.h"
 #include "nav/search/highlight.h"
@@ -18,17 +19,7 @@
 
 namespace {
 
-// A fixed linear congruential sequence, so every run sorts the same names.
-class Sequence {
-public:
-    uint32_t Next(uint32_t below) {
-        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>((state_ >> 33) % below);
-    }
-
-private:
-    uint64_t state_ = 0x5EED;
-};
+using nav::bench::Sequence;
 
 const std::vector<std::u16string> kLatin = {
     u"Stra", u"ße", u"Pö", u"lten", u"Mün", u"chen", u"Gar", u"çon", u"É", u"cole", u"Ł", u"ódź",
@@ -55,7 +46,7 @@ std::u16string Word(Sequence& s, const std::vector<std::u16string>& syllables) {
 }
 
 std::vector<std::u16string> MakeNames(size_t count) {
-    Sequence s;
+    Sequence s(0x5EED);
     std::vector<std::u16string> names;
     names.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -110,7 +101,7 @@ BENCHMARK(BM_SortCompareNames)->Unit(benchmark::kMillisecond);
 // Typed texts as a driver enters them: a word's start, letters from the
 // middle, words in the other order, lower case, a miss, several words.
 std::vector<std::u16string> MakeTyped(const std::vector<std::u16string>& names) {
-    Sequence s;
+    Sequence s(0x5EED);
     std::vector<std::u16string> typed;
     typed.reserve(names.size());
     for (const std::u16string& name : names) {

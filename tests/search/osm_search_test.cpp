@@ -326,16 +326,14 @@ TEST(OsmSearch, EveryCityOfAndorra) { CheckRealExtract("andorra.osm.pbf", 60); }
 
 TEST(OsmSearch, EverySuburbOfCampoGrande) { CheckRealExtract("campo-grande.osm.pbf", 80); }
 
-// The mapdump commands print what the forms would show.
-std::string Dump(const std::vector<std::string>& args, int* rc) {
-    std::vector<std::string> all = {"mapdump"};
-    all.insert(all.end(), args.begin(), args.end());
+// Runs a mapdump command on argv (the program's name first) and answers
+// what it printed, with its exit code in rc.
+template <typename Command>
+std::string RunDump(std::vector<std::string> all, Command command, int* rc) {
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     std::FILE* out = std::tmpfile();
-    *rc = all.size() > 1 && all[1] == "--text"
-              ? mapdump::RunTextDump(static_cast<int>(argv.size()), argv.data(), out)
-              : -99;
+    *rc = command(static_cast<int>(argv.size()), argv.data(), out);
     std::string text;
     std::rewind(out);
     char buffer[4096];
@@ -343,6 +341,13 @@ std::string Dump(const std::vector<std::string>& args, int* rc) {
     while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
     std::fclose(out);
     return text;
+}
+
+// The mapdump commands print what the forms would show.
+std::string Dump(const std::vector<std::string>& args, int* rc) {
+    std::vector<std::string> all = {"mapdump"};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunDump(all, mapdump::RunTextDump, rc);
 }
 
 TEST(MapdumpSearch, TextCommands) {
@@ -380,17 +385,9 @@ TEST(MapdumpSearch, CardCommands) {
     auto run = [&](std::vector<std::string> args, int* rc) {
         std::vector<std::string> all = {"mapdump", "card"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        std::FILE* out = std::tmpfile();
-        *rc = mapdump::RunSearchDump(&c.db, static_cast<int>(argv.size()), argv.data(), out);
-        std::string text;
-        std::rewind(out);
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
-        std::fclose(out);
-        return text;
+        return RunDump(
+            all, [&](int argc, char** argv, std::FILE* out) { return mapdump::RunSearchDump(&c.db, argc, argv, out); },
+            rc);
     };
     int rc = 0;
     EXPECT_EQ("region=0\tcountry=438\tname=Liechtenstein\tcities=4\tpostcodes=2\tflags=0x01\n"

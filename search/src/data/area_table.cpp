@@ -9,6 +9,7 @@
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/search/fold.h"
 #include "nav/search/name_table.h"
+#include "sub_file.h"
 
 namespace nav::search {
 
@@ -54,23 +55,12 @@ bool AreaTable::ReadU32(uint64_t at, uint32_t* v) {
 
 int AreaTable::Open(MapDb* db, CodePage* page) {
     Close();
-    const uint8_t section = db ? db->layers().Section(kSlotAreaTable) : LayerNumbering::kAbsent;
-    if (section == LayerNumbering::kAbsent || !(stream_ = OpenMapStream(db, section))) {
-        Close();
-        return kMapErrMissing;
-    }
-    sectionBytes_ = SectionBytesOf(*stream_);
-    // Cards without searchable areas keep the section empty.
-    if (sectionBytes_ == 0) {
-        Close();
-        return kMapErrMissing;
-    }
-    uint8_t head[18];
     uint8_t counts[20];
-    if (!ReadExactAt(*stream_, 0, head, sizeof head) || GetU16le(head + 16) != kMagic ||
-        !ReadExactAt(*stream_, kAreaCountsAt, counts, sizeof counts)) {
+    // Cards without the table keep its section empty.
+    const int opened = OpenSubFile(db, kSlotAreaTable, true, kMagic, kAreaCountsAt, counts, &stream_, &sectionBytes_);
+    if (opened != 0) {
         Close();
-        return kMapErrFormat;
+        return opened;
     }
     const uint16_t w = GetU16le(counts);
     r_ = w >> 9;

@@ -9,6 +9,7 @@
 #include "nav/mapdb/map_text.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/text/text.h"
+#include "sub_file.h"
 
 namespace nav::search {
 
@@ -87,23 +88,13 @@ CodeStep PostcodeStep(int mode, int comparison, CodeOrder o) {
 
 int PostcodeTable::Open(MapDb* db) {
     Close();
-    const uint8_t section = db ? db->layers().Section(kSlotPostcodeTable) : LayerNumbering::kAbsent;
-    if (section == LayerNumbering::kAbsent || !(stream_ = OpenMapStream(db, section))) {
-        Close();
-        return kMapErrMissing;
-    }
-    sectionBytes_ = SectionBytesOf(*stream_);
-    // Cards without postcodes keep the section empty.
-    if (sectionBytes_ == 0) {
-        Close();
-        return kMapErrMissing;
-    }
-    uint8_t head[18];
     uint8_t counts[2];
-    if (!ReadExactAt(*stream_, 0, head, sizeof head) || GetU16le(head + 16) != kMagic ||
-        !ReadExactAt(*stream_, kPostcodeCountsAt, counts, sizeof counts)) {
+    // Cards without the table keep its section empty.
+    const int opened =
+        OpenSubFile(db, kSlotPostcodeTable, true, kMagic, kPostcodeCountsAt, counts, &stream_, &sectionBytes_);
+    if (opened != 0) {
         Close();
-        return kMapErrFormat;
+        return opened;
     }
     const size_t r = counts[0];
     linkFlag_ = counts[1];
