@@ -1,5 +1,6 @@
-# The search tables (character table, name table, postcode table), the
-# stored route lists and last route, and the point-of-interest sets.
+# The search tables (character table, name table, postcode table, area
+# table), the stored route lists and last route, and the point-of-interest
+# sets.
 add_library(nav_fuzz_search_user STATIC search_user_inputs.cpp)
 target_include_directories(nav_fuzz_search_user PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(nav_fuzz_search_user PUBLIC nav_fuzz_inputs nav::search nav_sanitize PRIVATE nav_warnings)
@@ -7,6 +8,7 @@ target_link_libraries(nav_fuzz_search_user PUBLIC nav_fuzz_inputs nav::search na
 nav_add_fuzzer(fuzz_code_page SOURCES fuzz_code_page.cpp DEPS nav_fuzz_search_user)
 nav_add_fuzzer(fuzz_name_table SOURCES fuzz_name_table.cpp DEPS nav_fuzz_search_user)
 nav_add_fuzzer(fuzz_postcode_table SOURCES fuzz_postcode_table.cpp DEPS nav_fuzz_search_user)
+nav_add_fuzzer(fuzz_area_table SOURCES fuzz_area_table.cpp DEPS nav_fuzz_search_user)
 nav_add_fuzzer(fuzz_plan_lists SOURCES fuzz_plan_lists.cpp DEPS nav_fuzz_search_user nav::routing nav::userdata)
 nav_add_fuzzer(fuzz_last_route SOURCES fuzz_last_route.cpp DEPS nav::screens_map nav::userdata)
 nav_add_fuzzer(fuzz_poi_sets SOURCES fuzz_poi_sets.cpp DEPS nav_fuzz_search_user nav::mapdb)

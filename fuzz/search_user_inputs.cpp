@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "fuzz_inputs.h"
@@ -61,6 +62,71 @@ cardbuilder::CodePageSpec SmallCodePage(size_t slots) {
     return spec;
 }
 
+cardbuilder::CodePageSpec AreaCodePage(size_t slots) {
+    cardbuilder::CodePageSpec spec = SmallCodePage(slots);
+    const uint16_t codeS = 11 + (u'S' - u'A');
+    spec.groups[0].push_back({u'ß', 0, cardbuilder::CodeDescriptor(codeS, static_cast<unsigned>(spec.expansion.size()), 1)});
+    spec.expansion.push_back(codeS);
+    std::vector<std::vector<uint8_t>> tokens;
+    for (uint8_t code = 1; code <= 36; ++code) tokens.push_back({code});
+    spec.rowGroups.assign(kAreaRows, 0);
+    spec.tokens.assign(kAreaRows, tokens);
+    return spec;
+}
+
+uint16_t AreaToken(char16_t c) {
+    return c >= u'0' && c <= u'9' ? static_cast<uint16_t>(c - u'0') : static_cast<uint16_t>(10 + (c - u'A'));
+}
+
+namespace {
+
+// A text as the map's names store it: 16-bit units (form 0), codes of the
+// small character table (form 1: ASCII from 1, a slot's own letters from
+// 96) or plain bytes (form 2).
+cardbuilder::NameTableText AreaText(std::u16string_view text, uint8_t nameForm) {
+    static constexpr std::u16string_view kOwn = u"äöüßéèàç";
+    cardbuilder::NameTableText t;
+    for (char16_t c : text) {
+        if (nameForm == 0) {
+            t.chars.push_back(static_cast<uint8_t>(c));
+            t.chars.push_back(static_cast<uint8_t>(c >> 8));
+        } else if (nameForm == 1) {
+            const size_t own = kOwn.find(c);
+            t.chars.push_back(c >= 0x20 && c < 0x7F ? static_cast<uint8_t>(c - 0x20 + 1)
+                              : own != std::u16string_view::npos ? static_cast<uint8_t>(96 + own)
+                                                                 : uint8_t{'?' - 0x20 + 1});
+        } else {
+            t.chars.push_back(static_cast<uint8_t>(c));
+        }
+    }
+    t.length = static_cast<int>(text.size());
+    return t;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& AreaNameTableSection(uint8_t nameForm) {
+    static const std::array<std::vector<uint8_t>, 3> sections = [] {
+        std::array<std::vector<uint8_t>, 3> out;
+        for (uint8_t form = 0; form < out.size(); ++form) {
+            cardbuilder::NameTableSpec s;
+            s.width = form == 0 ? 2 : 1;
+            for (std::u16string_view t : {u"Bern", u"Basel", u"Berg", u"Stans", u"Staad", u"Steg", u"Gampel",
+                                          u"Biel", u"Straße", u"Au 2"}) {
+                s.texts.push_back(AreaText(t, form));
+            }
+            const cardbuilder::NameTableText second = AreaText(u"Bienne", form);
+            s.texts[7].hasSecond = true;
+            s.texts[7].second = second.chars;
+            s.texts[7].secondLength = second.length;
+            for (uint32_t k = 0; k < s.texts.size(); ++k) s.names.push_back({{0, 0, k}});
+            out[form] = cardbuilder::BuildNameTableSection(s);
+        }
+        return out;
+    }();
+    return sections[std::min<size_t>(nameForm, sections.size() - 1)];
+}
+
 TextMap::TextMap() = default;
 
 TextMap::~TextMap() {
@@ -70,19 +136,26 @@ TextMap::~TextMap() {
 
 namespace {
 
-// The map header and the character tables by slot count, written once.
-const std::vector<uint8_t>& CodePageSection(size_t slots) {
-    static const std::array<std::vector<uint8_t>, 5> sections = [] {
-        std::array<std::vector<uint8_t>, 5> out;
-        for (size_t k = 0; k < out.size(); ++k) out[k] = cardbuilder::BuildCodePageSection(SmallCodePage(k));
+// The character tables by slot count, written once; decode tables only
+// for maps whose names are codes through the table (name form 1), as the
+// reader lays the table out by the map's name form.
+const std::vector<uint8_t>& CodePageSection(size_t slots, uint8_t nameForm) {
+    static const std::array<std::array<std::vector<uint8_t>, 5>, 2> sections = [] {
+        std::array<std::array<std::vector<uint8_t>, 5>, 2> out;
+        for (size_t k = 0; k < out[0].size(); ++k) {
+            cardbuilder::CodePageSpec spec = SmallCodePage(k);
+            out[1][k] = cardbuilder::BuildCodePageSection(spec);
+            spec.decodeTables = false;
+            out[0][k] = cardbuilder::BuildCodePageSection(spec);
+        }
         return out;
     }();
-    return sections[std::min(slots, sections.size() - 1)];
+    return sections[nameForm == 1 ? 1 : 0][std::min(slots, sections[0].size() - 1)];
 }
 
 }  // namespace
 
-int TextMap::Open(const TextSectionInput& in, uint32_t section) {
+int TextMap::Open(const TextSectionInput& in, uint32_t section, const FixedSections& fixed) {
     cardbuilder::MapHeaderFields header;
     header.name = "fuzz";
     header.mapType = 4;
@@ -96,11 +169,18 @@ int TextMap::Open(const TextSectionInput& in, uint32_t section) {
     // and the section under test where the map's numbering puts them.
     cardbuilder::ContainerWriter container(plain);
     container.AddSection(cardbuilder::BuildMapHeader(header));
-    for (uint32_t k = 1; k <= section; ++k) {
+    uint32_t last = section;
+    for (const auto& f : fixed.sections) last = std::max(last, f.first);
+    for (uint32_t k = 1; k <= last; ++k) {
+        const auto other = std::find_if(fixed.sections.begin(), fixed.sections.end(),
+                                        [k](const auto& f) { return f.first == k; });
         if (k == section) {
             container.AddSection(in.section);
+        } else if (other != fixed.sections.end()) {
+            container.AddSection(*other->second);
         } else if (k == kCodePageSection) {
-            container.AddSection(CodePageSection(in.languages.size()));
+            const size_t slots = in.languages.size();
+            container.AddSection(fixed.codePage ? *fixed.codePage : CodePageSection(slots, in.nameForm));
         } else {
             container.AddSection({});
         }

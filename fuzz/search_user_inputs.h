@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nav/cardbuilder/text_writers.h"
@@ -20,8 +21,9 @@ namespace nav::fuzz {
 inline constexpr uint32_t kCodePageSection = 1;
 inline constexpr uint32_t kNameTableSection = 20;
 inline constexpr uint32_t kPostcodeTableSection = 21;
+inline constexpr uint32_t kAreaTableSection = 22;
 
-// fuzz_code_page, fuzz_name_table, fuzz_postcode_table: the map's name
+// fuzz_code_page, fuzz_name_table, fuzz_postcode_table, fuzz_area_table: the map's name
 // form (byte: 0 16-bit names, 1 one-byte codes through the character
 // table, 2 plain bytes, by its value mod 3), the language code of each
 // slot (byte n mod 5, then n bytes), then the bytes of the section.
@@ -38,6 +40,29 @@ TextSectionInput DecodeTextSection(std::span<const uint8_t> bytes);
 // digits and capitals have search codes, and the last row a few tokens.
 cardbuilder::CodePageSpec SmallCodePage(size_t slots);
 
+// The area table target's character table: SmallCodePage with ß typed as
+// two codes (S, S) and kAreaRows region rows (regions 0 to kAreaRows - 2,
+// then all regions) whose tokens are the digits, then the letters, one
+// code each: AreaToken gives a letter's or digit's token index.
+inline constexpr int kAreaRows = 4;
+cardbuilder::CodePageSpec AreaCodePage(size_t slots);
+uint16_t AreaToken(char16_t c);
+
+// The names the area table target's areas refer to, by text index, in the
+// stored form of the map's name form: 0 Bern, 1 Basel, 2 Berg, 3 Stans,
+// 4 Staad, 5 Steg, 6 Gampel, 7 Biel (second text Bienne), 8 Straße,
+// 9 Au 2. Built once a name form.
+inline constexpr uint32_t kAreaNameCount = 10;
+const std::vector<uint8_t>& AreaNameTableSection(uint8_t nameForm);
+
+// Sections a target keeps sound around the input's: a character table in
+// place of SmallCodePage's, and others by their section number (the name
+// table beside the area table). Borrowed for the call.
+struct FixedSections {
+    const std::vector<uint8_t>* codePage = nullptr;
+    std::vector<std::pair<uint32_t, const std::vector<uint8_t>*>> sections;
+};
+
 // A map of type 4 with the input's header, the input's section at the
 // given one and the character table (unless that is the input's), in
 // small plain pages, opened from memory with the map header and character
@@ -50,7 +75,8 @@ public:
     TextMap(const TextMap&) = delete;
     TextMap& operator=(const TextMap&) = delete;
 
-    int Open(const TextSectionInput& in, uint32_t section);
+    int Open(const TextSectionInput& in, uint32_t section) { return Open(in, section, FixedSections{}); }
+    int Open(const TextSectionInput& in, uint32_t section, const FixedSections& fixed);
     MapDb& db() { return db_; }
 
 private:

@@ -2,7 +2,12 @@
 // search tables, the stored route lists and the point-of-interest sets,
 // built with the card builder's writers, the plan lists' own encoders and
 // a small encoder of the last-route block.
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +17,7 @@
 #include "nav/cardbuilder/bmp_writer.h"
 #include "nav/cardbuilder/container_writer.h"
 #include "nav/cardbuilder/poi_set_writer.h"
+#include "nav/cardbuilder/search_writers.h"
 #include "nav/cardbuilder/text_writers.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/routing/plan/plan_lists.h"
@@ -86,10 +92,26 @@ void NameTables() {
     }
 }
 
+// A text code as the postcode writer takes it: one byte a character, or
+// two little-endian bytes for width 2 (numeric codes stay printed digits).
+std::string PostcodeText(std::string_view ascii, int width) {
+    std::string out;
+    for (char c : ascii) {
+        out.push_back(c);
+        if (width == 2) out.push_back('\0');
+    }
+    return out;
+}
+
 void PostcodeTables() {
     for (int width : {1, 2}) {
         cb::PostcodeTableSpec s;
         s.width = width;
+        auto stored = [width](std::initializer_list<std::string_view> codes) {
+            std::vector<std::string> out;
+            for (std::string_view c : codes) out.push_back(PostcodeText(c, width));
+            return out;
+        };
         cb::PostcodeRegionSpec numeric;
         numeric.sets[0].numeric = true;
         numeric.sets[0].digits1 = 4;
@@ -101,15 +123,112 @@ void PostcodeTables() {
         numeric.sets[1].codes = {"01-234", "12-345"};
         numeric.flags = 0x81;
         cb::PostcodeRegionSpec texts;
-        texts.sets[0].codes = {"AB1", "AB12", "ZZ9 9ZZ"};
-        texts.sets[1].codes = {"AD100", "AD500"};
+        texts.sets[0].codes = stored({"AB1", "AB12", "ZZ9 9ZZ"});
+        texts.sets[1].codes = stored({"AD100", "AD500"});
         s.regions = {numeric, texts, cb::PostcodeRegionSpec{}};
         TextSectionInput in;
         in.nameForm = width == 1 ? 1 : 0;
         in.languages = {0};
         in.section = cb::BuildPostcodeTableSection(s);
         nav::fuzz::WriteSeed("postcode_table", "width" + std::to_string(width), nav::fuzz::EncodeTextSection(in));
+        // With the link table: records for both regions' set 0, none for
+        // the empty third.
+        s.regions[0].sets[0].links = {{7, 2, 3}, {8, -1, 4}, {0x4009, 2, 4}};
+        s.regions[1].sets[0].links = {{11, 1, 1}, {12, 1, 2}, {13, 0, 0}};
+        in.section = cb::BuildPostcodeTableSection(s);
+        nav::fuzz::WriteSeed("postcode_table", "links_width" + std::to_string(width),
+                             nav::fuzz::EncodeTextSection(in));
     }
+}
+
+// A trie entry along the tokens of a name's letters, cut short before the
+// token of tail (0: the whole name to check).
+cb::NameTrieEntry Listed(std::u16string_view path, uint32_t entry, char16_t tail = 0, uint16_t flags = 0) {
+    cb::NameTrieEntry e;
+    for (char16_t c : path) e.labels.push_back(nav::fuzz::AreaToken(c));
+    e.entry = entry;
+    e.flags = flags;
+    e.tailToken = tail ? nav::fuzz::AreaToken(tail) : -1;
+    return e;
+}
+
+// Areas over the target's names (AreaNameTableSection): one region
+// without a region list, two regions with their lists and tries, and the
+// two with explicit place references.
+void AreaTables() {
+    constexpr uint16_t kSecond = 0x8000;  // an entry of the second kind
+    cb::AreaTableSpec one;
+    one.mode = 1;
+    one.regionKeys = {{4000, 4001, 4002}};
+    for (uint32_t i = 0; i < nav::fuzz::kAreaNameCount; ++i) {
+        cb::AreaEntrySpec x;
+        x.text = i;
+        x.nameClass = static_cast<uint8_t>(i % 4);
+        x.slot = static_cast<uint8_t>(i % 2);
+        x.flag = i == 5;
+        x.reference = i;
+        one.entries.push_back(x);
+        one.placeWords.push_back((i % 3) << 28 | (300 + i));
+    }
+    const std::vector<cb::NameTrieEntry> all = {Listed(u"BERN", 0),     Listed(u"BASEL", 1),
+                                                Listed(u"BERG", 2),     Listed(u"ST", 3, u'A'),
+                                                Listed(u"ST", 4, u'A'), Listed(u"ST", 5, u'E', kSecond),
+                                                Listed(u"GA", 6),       Listed(u"BI", 7),
+                                                Listed(u"STRASSE", 8),  Listed(u"AU2", 9)};
+    one.tries = {all, all};
+
+    // Region 0: Bern, Berg twice, Steg, Gampel, Straße; region 1: Basel,
+    // Berg, Stans, Staad, Biel, Au 2.
+    cb::AreaTableSpec two;
+    two.mode = 2;
+    two.regionKeys = {{7000, 7001}, {7100}};
+    const uint32_t texts[] = {0, 1, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (uint32_t i = 0; i < std::size(texts); ++i) {
+        cb::AreaEntrySpec x;
+        x.text = texts[i];
+        x.nameClass = static_cast<uint8_t>(i % 4);
+        x.slot = static_cast<uint8_t>(i % 3);
+        x.flag = i == 7;
+        x.reference = i;
+        two.entries.push_back(x);
+        two.placeWords.push_back((i % 3) << 28 | (500 + i));
+    }
+    two.regionLists = {{0, 2, 3, 7, 8, 10}, {1, 4, 5, 6, 9, 11}};
+    const std::vector<cb::NameTrieEntry> region0 = {Listed(u"BERN", 0), Listed(u"BERG", 2), Listed(u"BERG", 3),
+                                                    Listed(u"ST", 7, u'E', kSecond), Listed(u"GA", 8),
+                                                    Listed(u"STRASSE", 10)};
+    const std::vector<cb::NameTrieEntry> region1 = {Listed(u"BASEL", 1), Listed(u"BERG", 4),
+                                                    Listed(u"ST", 5, u'A'), Listed(u"ST", 6, u'A'),
+                                                    Listed(u"BI", 9), Listed(u"AU2", 11, 0, kSecond)};
+    std::vector<cb::NameTrieEntry> both = region0;
+    both.insert(both.end(), region1.begin(), region1.end());
+    two.tries = {region0, region1, both};
+
+    // References of one to three place words each (fewer references than
+    // words), the last running past the words.
+    cb::AreaTableSpec refs = two;
+    refs.explicitRefs = true;
+    for (uint32_t i = 0; i < 4; ++i) refs.placeWords.push_back(2u << 28 | (600 + i));
+    const uint32_t words = static_cast<uint32_t>(refs.placeWords.size());
+    for (uint32_t i = 0; i < two.entries.size(); ++i) {
+        const uint32_t count = 1 + i % 3;
+        refs.placeRefs.push_back(count << 24 | (i + 1 == two.entries.size() ? words - 1 : i + 3));
+    }
+
+    const std::pair<const char*, const cb::AreaTableSpec*> tables[] = {
+        {"one_region", &one}, {"two_regions", &two}, {"explicit_refs", &refs}};
+    for (const auto& [name, spec] : tables) {
+        TextSectionInput in;
+        in.nameForm = 1;
+        in.languages = {9, 0, 34};
+        in.section = cb::BuildAreaTableSection(*spec);
+        nav::fuzz::WriteSeed("area_table", name, nav::fuzz::EncodeTextSection(in));
+    }
+    TextSectionInput wide;
+    wide.nameForm = 0;
+    wide.languages = {9, 0, 34};
+    wide.section = cb::BuildAreaTableSection(two);
+    nav::fuzz::WriteSeed("area_table", "two_regions_wide", nav::fuzz::EncodeTextSection(wide));
 }
 
 void PlanLists() {
@@ -233,6 +352,7 @@ int main(int argc, char** argv) {
         CodePages();
         NameTables();
         PostcodeTables();
+        AreaTables();
         PlanLists();
         LastRoute();
         PoiSets();
