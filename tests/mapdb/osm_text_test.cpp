@@ -17,6 +17,7 @@
 #include "nav/mapdb/time_domain.h"
 #include "nav/search/code_page.h"
 #include "nav/test/data_path.h"
+#include "nav/test/osm_text_card.h"
 #include "nav/test/temp_dir.h"
 #include "nav/mapdump/text_dump.h"
 
@@ -26,33 +27,16 @@ namespace {
 using test::DataPath;
 
 // An OSM extract built into a card and opened with the text readers.
-struct OsmTextMap {
-    test::TempDir dir;
-    cardbuilder::OsmRoadSet roads;
-    cardbuilder::OsmPlaceSet places;
-    cardbuilder::OsmBuildStats stats;
-    ContainerFile file{1};
-    MapDb db;
+struct OsmTextMap : test::OsmTextCardFile {
     search::MapReaders readers;
     LinkRefLayer refs;
 
     bool Build(const std::string& osm, const std::string& country, bool extended) {
         std::string error;
-        cardbuilder::OsmCardOptions options;
-        options.country = country;
-        std::unique_ptr<cardbuilder::RoadMapWriter> writer;
-        if (!cardbuilder::ReadOsmRoads(osm, &roads, &error) || !cardbuilder::ReadOsmPlaces(osm, &places, &error) ||
-            !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, &error, &places) ||
-            !writer->WriteFile(dir / "map.zfs", &error)) {
+        if (!BuildAndOpen(osm, country, extended, &error)) {
             ADD_FAILURE() << error;
             return false;
         }
-        RegisterMapHeaderPart();
-        search::RegisterCodePagePart();
-        NumberMapLayers(db.layers(), 4, extended, false, false, false, false, false);
-        if (file.OpenHostFile(dir / "map.zfs") != 0 || db.Open(&file, 4 << 20) != 0) return false;
-        NumberMapLayersFor(db.layers(), *GetMapHeader(&db), extended);
-        SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
         return readers.Open(&db) == 0 && refs.Open(&readers.tileIndex, &db) == 0;
     }
     ~OsmTextMap() {

@@ -27,6 +27,7 @@
 #include "nav/search/fold.h"
 #include "nav/search/map_readers.h"
 #include "nav/test/data_path.h"
+#include "nav/test/osm_text_card.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 #include "nav/text/text.h"
@@ -47,34 +48,17 @@ std::string U8(std::u16string_view s) {
 }
 
 // An extract built into a card and opened with the search readers.
-struct SearchCard {
-    test::TempDir dir;
-    cardbuilder::OsmRoadSet roads;
-    cardbuilder::OsmPlaceSet places;
-    cardbuilder::OsmBuildStats stats;
-    ContainerFile file{1};
-    MapDb db;
+struct SearchCard : test::OsmTextCardFile {
     search::MapReaders readers;
     search::CodePage page;
     search::AreaTable areas;
 
     bool Build(const std::string& osm, const std::string& country) {
         std::string error;
-        cardbuilder::OsmCardOptions options;
-        options.country = country;
-        std::unique_ptr<cardbuilder::RoadMapWriter> writer;
-        if (!cardbuilder::ReadOsmRoads(osm, &roads, &error) || !cardbuilder::ReadOsmPlaces(osm, &places, &error) ||
-            !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, &error, &places) ||
-            !writer->WriteFile(dir / "map.zfs", &error)) {
+        if (!BuildAndOpen(osm, country, false, &error)) {
             ADD_FAILURE() << error;
             return false;
         }
-        RegisterMapHeaderPart();
-        search::RegisterCodePagePart();
-        NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        if (file.OpenHostFile(dir / "map.zfs") != 0 || db.Open(&file, 4 << 20) != 0) return false;
-        NumberMapLayersFor(db.layers(), *GetMapHeader(&db), false);
-        SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
         return readers.Open(&db) == 0 && page.Open(&db, false) == 0 && areas.Open(&db, &page) == 0;
     }
     ~SearchCard() {
