@@ -383,13 +383,8 @@ TEST_F(ListShowcaseRun, RoadNamesComeOnceInNameOrder) {
     // The key steps past the end print the last row again.
     names.erase(std::unique(names.begin(), names.end()), names.end());
     // The town's names are plain Latin: the default language's order.
-    auto wide = [](const std::string& s) {
-        std::u16string out(s.size() + 1, u'\0');
-        out.resize(nav::Utf8ToUtf16(s, out));
-        return out;
-    };
     for (size_t i = 1; i < names.size(); ++i) {
-        EXPECT_LT(nav::CompareNames(wide(names[i - 1]), 0, wide(names[i]), 0), 0)
+        EXPECT_LT(nav::CompareNames(nav::Utf8ToUtf16String(names[i - 1]), 0, nav::Utf8ToUtf16String(names[i]), 0), 0)
             << names[i - 1] << " before " << names[i];
     }
     for (const char* road : {"Ahornweg", "Bahnhofstrasse", "Lindenweg", "Wiesenweg"}) {

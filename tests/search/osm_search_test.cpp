@@ -35,21 +35,8 @@
 namespace nav {
 namespace {
 
-std::u16string U16(const std::string& s) {
-    std::u16string out(s.size() + 1, u'\0');
-    out.resize(Utf8ToUtf16(s, out));
-    return out;
-}
-
-std::string U8(std::u16string_view s) {
-    std::string out(4 * s.size() + 1, '\0');
-    out.resize(Utf16ToUtf8(s, out));
-    return out;
-}
-
 // An extract built into a card and opened with the search readers.
 struct SearchCard : test::OsmTextCardFile {
-    search::MapReaders readers;
     search::CodePage page;
     search::AreaTable areas;
 
@@ -59,23 +46,13 @@ struct SearchCard : test::OsmTextCardFile {
             ADD_FAILURE() << error;
             return false;
         }
-        return readers.Open(&db) == 0 && page.Open(&db, false) == 0 && areas.Open(&db, &page) == 0;
+        return page.Open(&db, false) == 0 && areas.Open(&db, &page) == 0;
     }
     ~SearchCard() {
         areas.Close();
         page.Close();
-        readers.Close();
-        db.Close();
     }
 
-    LinkRef At(double lat, double lon) {
-        MapPoint p;
-        DegreesToMap(lon, lat, &p);
-        LinkRef ref;
-        double d = 0;
-        EXPECT_TRUE(FindNearestLink(readers.roads, p, &ref, &d));
-        return ref;
-    }
     // The region a link's value B gives.
     int RegionOfLink(const LinkRef& ref) {
         if (readers.roads.LoadTileForLink(ref) != 0) return -1;
@@ -110,7 +87,7 @@ struct SearchCard : test::OsmTextCardFile {
     }
     std::set<std::string> SearchNames(const std::string& typed, int kind, int region) {
         std::set<std::string> out;
-        for (uint32_t e : Search(U16(typed), kind, region)) out.insert(U8(AreaName(e)));
+        for (uint32_t e : Search(Utf8ToUtf16String(typed), kind, region)) out.insert(Utf16ToUtf8String(AreaName(e)));
         return out;
     }
 };
@@ -183,7 +160,7 @@ TEST(OsmSearch, TwoCountriesAreTwoRegions) {
         ASSERT_EQ(0, pc.SelectSet(0, k.region));
         char16_t text[64];
         const int n = pc.GetCodeText(k.index, 64, text);
-        EXPECT_EQ(k.text, U8(std::u16string_view(text, static_cast<size_t>(std::max(n, 0)))));
+        EXPECT_EQ(k.text, Utf16ToUtf8String(std::u16string_view(text, static_cast<size_t>(std::max(n, 0)))));
         uint32_t x = 0, y = 0;
         ASSERT_EQ(0, pc.GetCodePosition(k.index, &x, &y));
         double lon = 0, lat = 0;
@@ -200,7 +177,7 @@ TEST(OsmSearch, TwoCountriesAreTwoRegions) {
     EXPECT_EQ(2u, pc.region(1).before[1]);
     char16_t numbered[16];
     const int n = pc.GetNumberedCodeText(2, 16, numbered);
-    EXPECT_EQ("9470", U8(std::u16string_view(numbered, static_cast<size_t>(std::max(n, 0)))));
+    EXPECT_EQ("9470", Utf16ToUtf8String(std::u16string_view(numbered, static_cast<size_t>(std::max(n, 0)))));
 
     // Street indexes: Landstrasse has one in each region, Feldweg only in
     // Liechtenstein's, Bahnhofstrasse only in Switzerland's; each index
@@ -232,7 +209,7 @@ TEST(OsmSearch, TwoCountriesAreTwoRegions) {
             EXPECT_GT(index, previous);  // region 0's streets come first
             previous = index;
             ASSERT_EQ(0, names.ReadById(static_cast<uint32_t>(index)));
-            EXPECT_EQ(st.name, U8(names.Text()));
+            EXPECT_EQ(st.name, Utf16ToUtf8String(names.Text()));
             seen.insert(index);
         }
     }
@@ -272,7 +249,7 @@ void CheckRealExtract(const std::string& file, size_t expectedCities) {
         if (name.empty() || !kLevels.count(n.place)) continue;
         ++cities;
         SCOPED_TRACE(name);
-        const std::u16string text = U16(name);
+        const std::u16string text = Utf8ToUtf16String(name);
         // The words of the name, as runs of search letters.
         std::vector<std::u16string> words(1);
         for (char16_t ch : text) {
@@ -288,7 +265,7 @@ void CheckRealExtract(const std::string& file, size_t expectedCities) {
             const std::u16string typed = words[w].substr(0, 3);
             bool found = false;
             for (uint32_t e : c.Search(typed, w == 0 ? 1 : 2, 255)) found = found || c.AreaName(e) == text;
-            EXPECT_TRUE(found) << "word " << w << " typed " << U8(typed);
+            EXPECT_TRUE(found) << "word " << w << " typed " << Utf16ToUtf8String(typed);
         }
     }
     EXPECT_EQ(expectedCities, cities);

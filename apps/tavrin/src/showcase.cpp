@@ -337,9 +337,7 @@ std::vector<std::u16string> CardRoadNames() {
 
 std::string Utf8Of(const TextItem* row) {
     if (row == nullptr) return {};
-    std::string out(static_cast<size_t>(row->length()) * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(std::u16string_view(row->text(), static_cast<size_t>(row->length())), out));
-    return out;
+    return Utf16ToUtf8String(std::u16string_view(row->text(), static_cast<size_t>(row->length())));
 }
 
 void OnListEvent(void* user, const char* name, void* payload, intptr_t) {
@@ -605,15 +603,7 @@ bool ParseMsgBox(const std::vector<std::string>& parts, MsgBoxArgs* out, std::st
 // ---- Keyboards, list-page builders and menus ----------------------------------------
 
 std::string Utf8(const char16_t* text, int32_t length) {
-    std::string out(static_cast<size_t>(std::max(length, 0)) * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(std::u16string_view(text, static_cast<size_t>(std::max(length, 0))), out));
-    return out;
-}
-
-std::u16string Utf16(const std::string& text) {
-    std::u16string out(text.size() + 1, u'\0');
-    out.resize(Utf8ToUtf16(text, out));
-    return out;
+    return Utf16ToUtf8String(std::u16string_view(text, static_cast<size_t>(std::max(length, 0))));
 }
 
 // Capitals of Latin, Cyrillic and Greek letters, for matching typed text.
@@ -729,7 +719,7 @@ int32_t OnNameClosed(void*, const WndMsg&, intptr_t extra) {
 
 void OpenNamePage(const std::string& text, bool abc) {
     if (abc) UseAlphabeticalKeys();
-    const std::u16string name = Utf16(text);
+    const std::u16string name = Utf8ToUtf16String(text);
     auto* page = new TextKeyboardPage(nullptr, GetTextB(1), name.data(), static_cast<int32_t>(name.size()));
     page->AddMessageHook(MSG_DESTROY, nullptr, &OnNameClosed, reinterpret_cast<intptr_t>(page));
     page->Show();

@@ -109,6 +109,20 @@ size_t Utf16ToUtf8(std::u16string_view text, std::span<char> out) {
     return written;
 }
 
+std::string Utf16ToUtf8String(std::u16string_view text) {
+    // Three bytes a unit at most (a surrogate pair takes four for two),
+    // and the converter's terminating zero.
+    std::string out(3 * text.size() + 1, '\0');
+    out.resize(Utf16ToUtf8(text, out));
+    return out;
+}
+
+std::u16string Utf8ToUtf16String(std::string_view text) {
+    std::u16string out(text.size() + 1, u'\0');
+    out.resize(Utf8ToUtf16(text, out));
+    return out;
+}
+
 size_t Utf8ToUtf16(std::string_view text, std::span<char16_t> out) {
     if (out.empty()) return 0;
     size_t in = 0;

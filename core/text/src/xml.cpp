@@ -470,9 +470,7 @@ int XmlDoc::BuildIndex(std::string_view devicePath, std::string_view tag, std::s
     std::vector<std::u16string> keys;
     keys.reserve(entries_.size());
     for (const Entry& e : entries_) {
-        std::u16string wide(e.value.size() + 1, u'\0');
-        wide.resize(Utf8ToUtf16(e.value, wide));
-        keys.push_back(std::move(wide));
+        keys.push_back(Utf8ToUtf16String(e.value));
     }
     std::vector<size_t> order(entries_.size());
     std::iota(order.begin(), order.end(), size_t{0});

@@ -40,12 +40,6 @@ constexpr int32_t kActionIconFrame = 15;
 constexpr int32_t kMenuItemFrame = 196;
 constexpr int32_t kMenuItemPressedFrame = 204;
 
-std::string Utf8Of(const std::u16string& s) {
-    std::string out(s.size() * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(s, std::span<char>(out.data(), out.size())));
-    return out;
-}
-
 std::string Quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -231,7 +225,7 @@ std::string MapBrowseCtrl::PickedLinkText() const {
 
 void MapBrowseCtrl::ReportPick() {
     BrowseLine("browse pick " + BrowseDegrees(pickedPoint_) + " link=" + PickedLinkText() +
-               " name_id=" + std::to_string(pickedNameId_) + " name=" + Quoted(Utf8Of(roadName_)));
+               " name_id=" + std::to_string(pickedNameId_) + " name=" + Quoted(Utf16ToUtf8String(roadName_)));
 }
 
 // ---- Paint and pen ------------------------------------------------------------
@@ -437,8 +431,8 @@ int MapBrowseCtrl::FindNearbyObjects() {
 }
 
 std::string MapBrowseCtrl::CandidateName(const NearbyCandidate& c) {
-    if (c.isPoi) return context_.pois != nullptr ? Utf8Of(context_.pois->GetName(c.record)) : "";
-    return context_.features != nullptr ? Utf8Of(context_.features->GetEntryName(c.entry)) : "";
+    if (c.isPoi) return context_.pois != nullptr ? Utf16ToUtf8String(context_.pois->GetName(c.record)) : "";
+    return context_.features != nullptr ? Utf16ToUtf8String(context_.features->GetEntryName(c.entry)) : "";
 }
 
 void MapBrowseCtrl::ShowNearbyMenu() {
@@ -497,11 +491,11 @@ void MapBrowseCtrl::OnNearbyMenuSelected(int32_t index) {
         tileY = rec.tileY;
         px = rec.pointX;
         py = rec.pointY;
-        req.title = Utf8Of(rec.name);
+        req.title = Utf16ToUtf8String(rec.name);
         // The address in the page's order: texts 4, 5, 3, 2, 6 and 1.
-        for (int t : {4, 5, 3, 2, 6, 1}) req.addressParts.push_back(Utf8Of(rec.texts[static_cast<size_t>(t - 1)]));
-        req.info = Utf8Of(rec.texts[6]);
-        req.note = Utf8Of(rec.texts[7]);
+        for (int t : {4, 5, 3, 2, 6, 1}) req.addressParts.push_back(Utf16ToUtf8String(rec.texts[static_cast<size_t>(t - 1)]));
+        req.info = Utf16ToUtf8String(rec.texts[6]);
+        req.note = Utf16ToUtf8String(rec.texts[7]);
     } else {
         NearbyFeatureRecord rec;
         if (context_.features == nullptr || !context_.features->ReadRecord(c.entry, &rec)) return;
@@ -514,11 +508,11 @@ void MapBrowseCtrl::OnNearbyMenuSelected(int32_t index) {
         req.side = rec.side;
         // The code text is kept to 20 bytes, cut on a character boundary.
         std::u16string code = rec.code;
-        std::string code8 = Utf8Of(code);
+        std::string code8 = Utf16ToUtf8String(code);
         while (code8.size() > 20 && !code.empty()) {
             code.pop_back();
             if (!code.empty() && code.back() >= 0xD800 && code.back() < 0xDC00) code.pop_back();
-            code8 = Utf8Of(code);
+            code8 = Utf16ToUtf8String(code);
         }
         req.code = code8;
         if (!rec.phone.empty()) {
@@ -530,9 +524,9 @@ void MapBrowseCtrl::OnNearbyMenuSelected(int32_t index) {
             } else {
                 n = FormatPhoneNumber(nullptr, rec.phone, std::span<char16_t>(phone, 64));
             }
-            req.info = Utf8Of(std::u16string(phone, n));
+            req.info = Utf16ToUtf8String(std::u16string(phone, n));
         }
-        req.title = Utf8Of(rec.name);
+        req.title = Utf16ToUtf8String(rec.name);
     }
     req.point = TilePoint(tileX, tileY, px, py);
     req.nameId = -1;

@@ -29,12 +29,6 @@ constexpr uint16_t kPanelNightFlat = Display::PackColour(36, 40, 48);
 
 bool PanelsAtNight() { return pgSharedState != nullptr && pgSharedState->dayFlag.load() == 0; }
 
-std::u16string Widen(const std::string& s) {
-    std::u16string out(s.size() + 1, u'\0');
-    out.resize(Utf8ToUtf16(s, std::span<char16_t>(out.data(), out.size())));
-    return out;
-}
-
 }  // namespace
 
 int32_t NaviScreen::Measure(std::u16string_view text, int32_t font, int32_t size, int32_t narrow) {
@@ -142,7 +136,7 @@ void NaviScreen::DrawGuidancePanel() {
         FillPanelBox(2, X, Y + l.arrowHeight, D, l.textHeight - 7);
         SetColour(kPanelWhite);
         const bool word = kind == kDistanceNear;
-        const std::u16string text = Widen(word ? number : number + " " + unit);
+        const std::u16string text = Utf8ToUtf16String(word ? number : number + " " + unit);
         const int32_t size = word ? l.wordFont : l.numberFont;
         // Unlimited, but a font never narrows below a pixel.
         const int32_t narrow = NarrowToFit(text, N, -1, size, [&](std::u16string_view t, int32_t n) {
@@ -173,7 +167,7 @@ void NaviScreen::DrawGuidancePanel() {
             if (n == 0) break;
             all.emplace_back(m.texts[static_cast<size_t>(i)].data(), n);
         }
-        const std::u16string dist = Widen(kind == kDistanceNear ? number : number + " " + unit);
+        const std::u16string dist = Utf8ToUtf16String(kind == kDistanceNear ? number : number + " " + unit);
         const int32_t size = l.bandFont;
         const NearBand band = FitNearBand(all, dist, W - 28, size, [&](std::u16string_view t, int32_t n) {
             return Measure(t, boldFont, size, n);
@@ -263,13 +257,13 @@ void NaviScreen::DrawStreetBox(bool lifted) {
     std::string number, unit;
     const int kind = FormatDistance(m.distance, units, false, m.exitFlag != 0, &number, &unit);
     if (number.empty()) return;
-    const std::u16string text = Widen(number);
+    const std::u16string text = Utf8ToUtf16String(number);
     auto measureNumber = [&](std::u16string_view t, int32_t n) { return Measure(t, boldFont, numberSize, n); };
     const int32_t numberNarrow = NarrowToFit(text, f, steps, numberSize, measureNumber);
     SetColour(kPanelWhite);
     DrawCentred(text, boldFont, numberSize, numberNarrow, x, f, box.numberTop, x);
     if (kind == kDistanceNumber && !unit.empty()) {
-        DrawCentred(Widen(unit), boldFont, unitSize, 0, x, f, box.unitTop, x);
+        DrawCentred(Utf8ToUtf16String(unit), boldFont, unitSize, 0, x, f, box.unitTop, x);
     }
 }
 

@@ -107,6 +107,18 @@ TEST(Utf8ToUtf16, EmptyBufferGetsNothing) {
     EXPECT_EQ(Utf8ToUtf16("abc", std::span<char16_t>()), 0u);
 }
 
+// The string forms hold the whole text however wide its characters are in
+// the other form (three bytes a BMP unit, four a surrogate pair), and stop
+// where the input stops decoding.
+TEST(Utf8Utf16, StringFormsHoldTheWholeText) {
+    const std::u16string wide = u"\u20AC\u20AC\U0001F600a\u00DF";
+    const std::string narrow = "\xE2\x82\xAC\xE2\x82\xAC\xF0\x9F\x98\x80" "a\xC3\x9F";
+    EXPECT_EQ(Utf16ToUtf8String(wide), narrow);
+    EXPECT_EQ(Utf8ToUtf16String(narrow), wide);
+    EXPECT_EQ(Utf8ToUtf16String("ab\xFF" "cd"), u"ab");
+    EXPECT_EQ(Utf16ToUtf8String(u""), "");
+}
+
 // Every scalar value of the BMP and a spread of supplementary ones survive
 // UTF-16 -> UTF-8 -> UTF-16, and the UTF-8 has the standard length.
 TEST(Utf8Utf16, RoundTripOfEveryBmpCharacterAndSupplementarySamples) {

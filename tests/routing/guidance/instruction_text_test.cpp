@@ -74,12 +74,6 @@ std::string NumberedWaysOsm(const std::map<int, P>& nodes, const std::vector<Num
     return s + "</osm>\n";
 }
 
-std::string Utf8(const std::u16string& s) {
-    std::string out(s.size() * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(s, out));
-    return out;
-}
-
 // The card's string.arc from the text sources (en, fr, de), as the
 // program's text table.
 class Texts {
@@ -206,7 +200,7 @@ std::vector<Line> LinesOf(const ManoeuvreRecord& r) {
     std::vector<Line> out;
     for (int k = 0; k < r.lineCount(); ++k) {
         const size_t i = static_cast<size_t>(k);
-        out.push_back({r.lineKind[i], Utf8(std::u16string(r.lineText[i].data(), r.lineLength[i])),
+        out.push_back({r.lineKind[i], Utf16ToUtf8String(std::u16string_view(r.lineText[i].data(), r.lineLength[i])),
                        r.lineDirection[i]});
     }
     return out;

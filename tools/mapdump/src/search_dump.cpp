@@ -30,18 +30,6 @@ constexpr int kAllRegions = 255;
 constexpr int kMaxAreas = 100;
 constexpr int kMaxCodes = 1000;
 
-std::u16string FromUtf8(const std::string& s) {
-    std::u16string out(s.size() + 1, u'\0');
-    out.resize(Utf8ToUtf16(s, out));
-    return out;
-}
-
-std::string ToUtf8(std::u16string_view s) {
-    std::string out(4 * s.size() + 1, '\0');
-    out.resize(Utf16ToUtf8(s, out));
-    return out;
-}
-
 // The typed letters of a text: its search letters, as the forms keep them.
 std::u16string TypedLetters(const std::u16string& text) {
     std::u16string out;
@@ -88,7 +76,7 @@ bool ParseQuery(int argc, char** argv, Query* q) {
             ++k;
         } else if (!q->hasText && a.rfind("--", 0) != 0) {
             q->hasText = true;
-            q->text = FromUtf8(a);
+            q->text = Utf8ToUtf16String(a);
         } else {
             return false;
         }
@@ -157,7 +145,7 @@ int DumpRegions(SearchReaders& r, std::FILE* out) {
         const std::u16string name =
             key == search::AreaTable::kNoKey ? std::u16string() : PlaceName(r, static_cast<int32_t>(key));
         std::fprintf(out, "region=%d\tcountry=%s\tname=%s\tcities=%u\tpostcodes=%d\tflags=0x%02x\n", g,
-                     country.c_str(), ToUtf8(name).c_str(), count, codes, flags);
+                     country.c_str(), Utf16ToUtf8String(name).c_str(), count, codes, flags);
     }
     return 0;
 }
@@ -171,7 +159,7 @@ void PrintArea(SearchReaders& r, int region, uint32_t entry, std::FILE* out) {
     std::vector<uint32_t> same;
     const int sameCount = r.areas.ListSameName(entry, &same);
     std::fprintf(out, "area=%u\tregion=%d\tname=%s\tplace=%s\tref=%u\tsame=%d", entry, region,
-                 ToUtf8(AreaName(r, entry)).c_str(), places > 0 ? std::to_string(index).c_str() : "-", a.reference,
+                 Utf16ToUtf8String(AreaName(r, entry)).c_str(), places > 0 ? std::to_string(index).c_str() : "-", a.reference,
                  sameCount);
 }
 
@@ -294,7 +282,7 @@ int DumpPostcodes(SearchReaders& r, const Query& q, std::FILE* out) {
                 std::snprintf(link, sizeof link, "%d,%d,0x%04x", column, row, word);
             }
             std::fprintf(out, "code=%s\tregion=%d\tindex=%u\tnumber=%u\t%s\tlink=%s%s\n",
-                         ToUtf8(std::u16string_view(text, static_cast<size_t>(std::max(length, 0)))).c_str(), g, i,
+                         Utf16ToUtf8String(std::u16string_view(text, static_cast<size_t>(std::max(length, 0)))).c_str(), g, i,
                          r.postcodes.region(g).before[1] + i, where.c_str(), link, exact[k] ? "\tmatch=exact" : "");
         }
     }
@@ -322,12 +310,12 @@ int RunSearchDump(MapDb* db, int argc, char** argv, std::FILE* out) {
 int RunTextDump(int argc, char** argv, std::FILE* out) {
     if (argc < 4) return kUsage;
     const std::string cmd = argv[2];
-    auto arg = [&](int k) { return FromUtf8(argv[k]); };
+    auto arg = [&](int k) { return Utf8ToUtf16String(argv[k]); };
     if (cmd == "fold" && argc == 4) {
         const std::u16string text = arg(3);
         std::u16string folded(2 * text.size(), u'\0');
         folded.resize(search::FoldText(text, folded.data()));
-        std::fprintf(out, "letters=%s\n", ToUtf8(folded).c_str());
+        std::fprintf(out, "letters=%s\n", Utf16ToUtf8String(folded).c_str());
         return 0;
     }
     if (cmd == "compare" && (argc == 5 || argc == 7)) {

@@ -19,12 +19,6 @@ std::string Number(int64_t v) { return v < 0 ? "-" : std::to_string(v); }
 
 }  // namespace
 
-std::string ToUtf8(const std::u16string& text) {
-    std::string out(text.size() * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(text, out));
-    return out;
-}
-
 RoadAtInfo DescribeRoad(search::MapReaders& r, LinkRefLayer& refs, const LinkRef& at, int language) {
     RoadAtInfo info;
     const uint32_t i = at.index();
@@ -37,7 +31,7 @@ RoadAtInfo DescribeRoad(search::MapReaders& r, LinkRefLayer& refs, const LinkRef
 
     const int64_t id = GetLinkNameId(r.linkNames, at, std::max<int>(r.linkNames.maxNames(), 1), true);
     if (id >= 0 && id != kNoNameId && r.roadNames.ReadAt(static_cast<uint32_t>(id)) == 0) {
-        info.name = ToUtf8(r.roadNames.Text());
+        info.name = Utf16ToUtf8String(r.roadNames.Text());
     }
     if (r.linkNames.LoadTile(at) == 0) {
         std::vector<LinkName> names(static_cast<size_t>(std::max<int>(r.linkNames.CountNames(i), 1)));
@@ -45,7 +39,7 @@ RoadAtInfo DescribeRoad(search::MapReaders& r, LinkRefLayer& refs, const LinkRef
         for (int k = 0; k < n; ++k) {
             const LinkName& name = names[static_cast<size_t>(k)];
             if (name.label || name.id == kNoNameId || r.roadNames.ReadAt(name.id) != 0) continue;
-            if (r.roadNames.nameClass() == 1) info.refs.push_back(ToUtf8(r.roadNames.Text()));
+            if (r.roadNames.nameClass() == 1) info.refs.push_back(Utf16ToUtf8String(r.roadNames.Text()));
         }
     }
 
@@ -57,7 +51,7 @@ RoadAtInfo DescribeRoad(search::MapReaders& r, LinkRefLayer& refs, const LinkRef
         const int32_t entry = r.placeTable.GetValue32(place);
         std::u16string text;
         if (entry >= 0 && r.placeNames.ReadName(static_cast<uint32_t>(entry), language, 256, &text) > 0) {
-            info.place = ToUtf8(text);
+            info.place = Utf16ToUtf8String(text);
         }
         const uint8_t top = GetTopPlace(r.placeTable, place);
         if (top < r.placeTable.countryCount()) {
@@ -103,9 +97,9 @@ std::string FormatTmcLocation(TmcLocationTable& t, int language) {
         ref1 = l.areaName;
     }
     std::u16string text;
-    const std::string name1 = t.GetText(ref1, language, &text) > 0 ? ToUtf8(text) : "";
-    const std::string name2 = t.GetText(ref2, language, &text) > 0 ? ToUtf8(text) : "";
-    const std::string road = t.GetLinearRoadName(language, &text) > 0 ? ToUtf8(text) : "";
+    const std::string name1 = t.GetText(ref1, language, &text) > 0 ? Utf16ToUtf8String(text) : "";
+    const std::string name2 = t.GetText(ref2, language, &text) > 0 ? Utf16ToUtf8String(text) : "";
+    const std::string road = t.GetLinearRoadName(language, &text) > 0 ? Utf16ToUtf8String(text) : "";
     std::string number;
     t.GetRoadNumber(&number);
     size_t links = 0;
@@ -138,7 +132,7 @@ bool FormatAddressAt(search::MapReaders& readers, MapPoint p, int language, std:
             shown += c;
         }
     }
-    const std::string text = shown.empty() ? "-" : ToUtf8(shown);
+    const std::string text = shown.empty() ? "-" : Utf16ToUtf8String(shown);
     char head[128];
     std::snprintf(head, sizeof head, "link=%d,%d,0x%04X\tpct=%d\tsnap=%.6f,%.6f\taddress=", link.column, link.row,
                   link.word, percent, lat, lon);

@@ -54,9 +54,7 @@ bool ParseUtc(const std::string& s, int64_t* out) {
 }
 
 std::string Utf8(const char16_t* text, int length) {
-    std::string out(static_cast<size_t>(length) * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(std::u16string_view(text, static_cast<size_t>(length)), out));
-    return out;
+    return Utf16ToUtf8String(std::u16string_view(text, static_cast<size_t>(length)));
 }
 
 // Quotes and backslashes escaped, so a name cannot end its field.

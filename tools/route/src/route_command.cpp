@@ -259,12 +259,6 @@ std::string RouteCommand::GeoJson() {
 
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-    std::string out(text.size() * 3 + 1, '\0');
-    out.resize(Utf16ToUtf8(text, out));
-    return out;
-}
-
 // Tile-edge pieces of one road are followed this far for its name.
 constexpr int kMaxEdgeSteps = 8;
 
@@ -345,7 +339,7 @@ void RouteCommand::RoadTexts(const LinkRef& taken, TurnListEntry* e) {
     const int64_t id = GetLinkNameId(rd.linkNames, link, std::max<int>(rd.linkNames.maxNames(), 1), true);
     if (id >= 0 && id != kNoNameId && rd.roadNames.ReadAt(static_cast<uint32_t>(id)) == 0 &&
         rd.roadNames.nameClass() != 1)
-        e->name = Utf8(rd.roadNames.Text());
+        e->name = Utf16ToUtf8String(rd.roadNames.Text());
     if (rd.linkNames.LoadTile(link) != 0) return;
     std::vector<LinkName> names(static_cast<size_t>(std::max<int>(rd.linkNames.CountNames(link.index()), 1)));
     const int count = rd.linkNames.GetNames(link.index(), names.data(), static_cast<int>(names.size()));
@@ -354,7 +348,7 @@ void RouteCommand::RoadTexts(const LinkRef& taken, TurnListEntry* e) {
         if (name.label || name.id == kNoNameId || rd.roadNames.ReadAt(name.id) != 0) continue;
         if (rd.roadNames.nameClass() != 1) continue;
         if (!e->refs.empty()) e->refs += ';';
-        e->refs += Utf8(rd.roadNames.Text());
+        e->refs += Utf16ToUtf8String(rd.roadNames.Text());
     }
 }
 

@@ -201,38 +201,29 @@ void TextLayers::BuildRegions() {
         regions_.push_back(std::move(r));
     }
     if (!regions_.empty()) return;
-    // No country at all: the largest area, else the first town, names the
-    // extract's one region.
+    // No country at all: the extract's largest named place names its one
+    // region; among places without an area a town comes before a suburb,
+    // and the first one read before the others.
     SearchRegion r;
-    double size = 0;
+    std::pair<double, bool> best;
     for (size_t k = 0; k < all.size(); ++k) {
         if (TagValue(all[k].tags, "name").empty()) continue;
-        if (all[k].size > size || (r.place < 0 && all[k].level == 3)) {
-            if (all[k].size > size) size = all[k].size;
+        const std::pair<double, bool> key{all[k].size, all[k].level == 3};
+        if (r.place < 0 || key > best) {
+            best = key;
             r.place = static_cast<int>(k);
-        }
-    }
-    if (r.place < 0) {
-        for (size_t k = 0; k < all.size() && r.place < 0; ++k) {
-            if (!TagValue(all[k].tags, "name").empty()) r.place = static_cast<int>(k);
         }
     }
     if (r.place >= 0) r.name = TagValue(all[static_cast<size_t>(r.place)].tags, "name");
     regions_.push_back(std::move(r));
 }
 
-int TextLayers::RegionOfPlace(int place) const {
+int TextLayers::CountryRegion(int place) const {
     const int c = place >= 0 ? places_.CountryOf(place) : -1;
-    return c >= 0 && static_cast<size_t>(c) < regions_.size() ? c : 0;
+    return c >= 0 && static_cast<size_t>(c) < regions_.size() ? c : -1;
 }
 
-int TextLayers::RegionOfPiece(size_t piece) const {
-    for (int side : sides_[piece]) {
-        const int c = side >= 0 ? places_.CountryOf(side) : -1;
-        if (c >= 0 && static_cast<size_t>(c) < regions_.size()) return c;
-    }
-    return 0;
-}
+int TextLayers::RegionOfPlace(int place) const { return std::max(CountryRegion(place), 0); }
 
 void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings, int32_t originLon,
                          int32_t originLat) {
@@ -256,19 +247,19 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         const OsmRoad& r = roads_.roads[ri];
         RoadTexts& t = roadTexts_[ri];
         const std::string& name = TagValue(r.tags, "name");
-        if (!name.empty()) t.name = chars_.Add(0, ToUtf16(name));
-        for (const auto& [lang, text] : Alternatives(r.tags)) t.alternatives.push_back(chars_.Add(lang, ToUtf16(text)));
+        if (!name.empty()) t.name = chars_.Add(0, Utf8ToUtf16String(name));
+        for (const auto& [lang, text] : Alternatives(r.tags)) t.alternatives.push_back(chars_.Add(lang, Utf8ToUtf16String(text)));
         // International numbers (int_ref) are further road numbers of the way.
         for (const char* key : {"ref", "int_ref"}) {
             for (const std::string& ref : SplitList(TagValue(r.tags, key))) {
                 auto [number, code] = SplitDirection(ref);
                 if (code == 0) code = RouteDirectionCode(r, number);
-                if (!number.empty()) t.refs.emplace_back(chars_.Add(0, ToUtf16(number)), code);
+                if (!number.empty()) t.refs.emplace_back(chars_.Add(0, Utf8ToUtf16String(number)), code);
             }
         }
         const std::string exit = Trim(TagValue(r.tags, "junction:ref"));
         // The exit number is the link's shield: a name there is no number.
-        if (IsRoadNumber(exit)) t.exit = chars_.Add(0, ToUtf16(exit));
+        if (IsRoadNumber(exit)) t.exit = chars_.Add(0, Utf8ToUtf16String(exit));
         // Signposts of the junction where the way begins. A ramp without
         // its own exit number takes the one of the junction node it leaves.
         std::string signExit = exit;
@@ -296,16 +287,16 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
                 if (!held) destinations.emplace_back(word);
             }
             std::u16string all;
-            if (!signExit.empty()) t.signExit.push_back(ToUtf16(signExit));
+            if (!signExit.empty()) t.signExit.push_back(Utf8ToUtf16String(signExit));
             for (const std::string& d : destinationRefs) {
                 const auto [number, code] = SplitDirection(d);
-                t.signRefs.push_back(ToUtf16(number));
+                t.signRefs.push_back(Utf8ToUtf16String(number));
                 t.signRefCodes.push_back(code);
             }
-            for (const std::string& d : destinations) t.signDestinations.push_back(ToUtf16(d));
+            for (const std::string& d : destinations) t.signDestinations.push_back(Utf8ToUtf16String(d));
             for (const std::string& d : toRefs) {
                 const auto [number, code] = SplitDirection(d);
-                t.signTo.push_back(ToUtf16(number));
+                t.signTo.push_back(Utf8ToUtf16String(number));
                 t.signToCodes.push_back(code);
             }
             for (const auto* list : {&t.signExit, &t.signRefs, &t.signDestinations, &t.signTo}) {
@@ -318,13 +309,14 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
     for (size_t k = 0; k < places_.places().size(); ++k) {
         const TagList& tags = places_.places()[k].tags;
         const std::string& name = TagValue(tags, "name");
-        if (!name.empty()) placeTexts_[k].push_back(chars_.Add(0, ToUtf16(name)));
-        for (const auto& [lang, text] : Alternatives(tags)) placeTexts_[k].push_back(chars_.Add(lang, ToUtf16(text)));
+        if (!name.empty()) placeTexts_[k].push_back(chars_.Add(0, Utf8ToUtf16String(name)));
+        for (const auto& [lang, text] : Alternatives(tags)) placeTexts_[k].push_back(chars_.Add(lang, Utf8ToUtf16String(text)));
     }
     chars_.Assign();
 
     extras_.assign(pieces.size(), {});
     sides_.assign(pieces.size(), {-1, -1});
+    pieceRegions_.assign(pieces.size(), 0);
     postcodeSides_.assign(pieces.size(), {});
     forks_.clear();
     for (size_t p = 0; p < pieces.size(); ++p) {
@@ -340,7 +332,11 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         const auto left = SidePoint(pieces[p], true);
         const auto right = SidePoint(pieces[p], false);
         sides_[p] = {places_.PlaceAt(left.first, left.second), places_.PlaceAt(right.first, right.second)};
-        extras_[p].region = static_cast<uint8_t>(std::min(RegionOfPiece(p), 127));
+        // A link belongs to the country of its first side, else of its
+        // second.
+        const int first = CountryRegion(sides_[p][0]);
+        pieceRegions_[p] = first >= 0 ? first : RegionOfPlace(sides_[p][1]);
+        extras_[p].region = static_cast<uint8_t>(std::min(pieceRegions_[p], 127));
         const std::string own = RoadPostcode(r.tags);
         postcodeSides_[p] = {own.empty() ? postcodeAreas_.CodeAt(left.first, left.second) : own,
                              own.empty() ? postcodeAreas_.CodeAt(right.first, right.second) : own};
@@ -472,9 +468,13 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
     };
     std::vector<std::vector<Entry>> roadEntries(roads_.roads.size());
     std::vector<int> exitRecord(roads_.roads.size(), -1);
+    std::vector<int64_t> nameRecord(roads_.roads.size(), -1);  // the record of each road's name
     for (size_t ri = 0; ri < roadTexts_.size(); ++ri) {
         const RoadTexts& t = roadTexts_[ri];
-        if (t.name >= 0) roadEntries[ri].push_back({recordOf(t.name, 0), NameAttributes(0, true), 0});
+        if (t.name >= 0) {
+            nameRecord[ri] = recordOf(t.name, 0);
+            roadEntries[ri].push_back({static_cast<uint32_t>(nameRecord[ri]), NameAttributes(0, true), 0});
+        }
         for (int alt : t.alternatives) roadEntries[ri].push_back({recordOf(alt, 0), NameAttributes(1, false), 0});
         for (const auto& [ref, code] : t.refs) {
             roadEntries[ri].push_back({recordOf(ref, 1), NameAttributes(0, true), static_cast<uint8_t>(code << 4)});
@@ -489,8 +489,8 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
     std::vector<std::set<uint32_t>> regionStreets(regionCount);
     for (size_t p = 0; p < pieces_->size(); ++p) {
         if (trace[p].tileNo < 0) continue;
-        const int name = roadTexts_[static_cast<size_t>((*pieces_)[p].road)].name;
-        if (name >= 0) regionStreets[static_cast<size_t>(RegionOfPiece(p))].insert(recordOf(name, 0));
+        const int64_t rec = nameRecord[static_cast<size_t>((*pieces_)[p].road)];
+        if (rec >= 0) regionStreets[static_cast<size_t>(pieceRegions_[p])].insert(static_cast<uint32_t>(rec));
     }
     std::vector<bool> isStreet(records.size(), false);
     for (const auto& set : regionStreets) {
@@ -500,17 +500,12 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
     for (uint32_t rec = 0; rec < records.size(); ++rec) {
         if (!isStreet[rec]) streetRecords.push_back(rec);
     }
-    std::vector<std::u16string> folded(records.size());
-    for (size_t rec = 0; rec < records.size(); ++rec) {
-        if (!isStreet[rec]) continue;
-        const std::u16string& text = chars_.TextOf(recordText[rec]);
-        folded[rec].resize(2 * text.size());
-        folded[rec].resize(search::FoldText(text, folded[rec].data()));
-    }
     size_t streets = 0;
     for (size_t r = 0; r < regionCount; ++r) {
         std::vector<uint32_t> list(regionStreets[r].begin(), regionStreets[r].end());
-        std::stable_sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; });
+        std::stable_sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) {
+            return search::CompareFolded(chars_.TextOf(recordText[a]), chars_.TextOf(recordText[b])) < 0;
+        });
         for (uint32_t rec : list) {
             records[rec].regions.push_back({static_cast<uint8_t>(std::min<size_t>(r, 127)),
                                             static_cast<uint32_t>(streetRecords.size())});
@@ -523,7 +518,7 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
     *count = records.size();
     roadNameOffsets_.assign(roadTexts_.size(), 0xFFFFFFFFu);
     for (size_t ri = 0; ri < roadTexts_.size(); ++ri) {
-        if (roadTexts_[ri].name >= 0) roadNameOffsets_[ri] = section.offsets[recordOf(roadTexts_[ri].name, 0)];
+        if (nameRecord[ri] >= 0) roadNameOffsets_[ri] = section.offsets[static_cast<size_t>(nameRecord[ri])];
     }
 
     std::vector<LinkNameTile> tiles(tileLinks_.size());
@@ -645,7 +640,6 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
         return static_cast<uint16_t>(std::lower_bound(tokenCodes.begin(), tokenCodes.end(), code) - tokenCodes.begin());
     };
     struct Candidate {
-        std::u16string folded;
         uint32_t text;
         int textId;
         uint32_t city;
@@ -663,15 +657,13 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
             const std::u16string& t = chars_.TextOf(id);
             if (std::find(seen.begin(), seen.end(), t) != seen.end()) continue;
             seen.push_back(t);
-            std::u16string folded(2 * t.size(), u'\0');
-            folded.resize(search::FoldText(t, folded.data()));
-            if (folded.size() > 128) folded.resize(128);
-            candidates.push_back({std::move(folded), text, id, city, RegionOfPlace(static_cast<int>(k))});
+            candidates.push_back({text, id, city, RegionOfPlace(static_cast<int>(k))});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
         if (a.region != b.region) return a.region < b.region;
-        if (a.folded != b.folded) return a.folded < b.folded;
+        const int folded = search::CompareFolded(chars_.TextOf(a.textId), chars_.TextOf(b.textId));
+        if (folded != 0) return folded < 0;
         if (a.text != b.text) return a.text < b.text;
         return a.city < b.city;
     });
@@ -734,6 +726,7 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
     struct CodeInfo {
         Sum addresses, links, area;
         std::vector<size_t> pieces;
+        uint32_t index = 0;  // in its region's sets
     };
     const size_t regionCount = regions_.size();
     std::vector<std::map<std::string, CodeInfo>> byRegion(regionCount);
@@ -746,7 +739,7 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
     };
     for (size_t p = 0; p < pieces_->size(); ++p) {
         if (trace[p].tileNo < 0) continue;
-        const size_t r = static_cast<size_t>(RegionOfPiece(p));
+        const size_t r = static_cast<size_t>(pieceRegions_[p]);
         regionPieces[r].push_back(p);
         for (const std::string& c : postcodeSides_[p]) {
             if (c.empty()) continue;
@@ -778,18 +771,19 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
     table.regions.resize(regionCount);
     table.linkTable = true;
     std::vector<uint32_t> before(regionCount + 1, 0);
-    size_t total = 0;
     for (size_t r = 0; r < regionCount; ++r) {
         PostcodeRegionSpec& region = table.regions[r];
-        const auto& codes = byRegion[r];
+        auto& codes = byRegion[r];
         std::vector<std::string> list;
-        for (const auto& [c, info] : codes) list.push_back(c);
+        for (auto& [c, info] : codes) {
+            info.index = static_cast<uint32_t>(list.size());
+            list.push_back(c);
+        }
         PostcodeSetSpec set;
         ChoosePostcodeForm(list, &set, &region.flags);
         region.flags |= 0x01;  // shown in addresses
         set.codes = list;
         region.sets[1] = set;
-        set.positions.clear();
         for (const auto& [c, info] : codes) {
             const Sum& from = info.addresses.n ? info.addresses : info.links.n ? info.links : info.area;
             const auto [x, y] = from.Mean();
@@ -819,26 +813,20 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
         if (set.links.size() != list.size()) set.links.clear();
         region.sets[0] = std::move(set);
         before[r + 1] = before[r] + static_cast<uint32_t>(list.size());
-        total += list.size();
     }
-    if (stats) stats->postcodes = total;
+    if (stats) stats->postcodes = before[regionCount];
 
-    std::vector<std::map<std::string, uint32_t>> indexOf(regionCount);
-    for (size_t r = 0; r < regionCount; ++r) {
-        uint32_t i = 0;
-        for (const auto& entry : byRegion[r]) indexOf[r][entry.first] = i++;
-    }
     BlockLayerWriter layer("postcodes");
     std::vector<std::vector<std::vector<uint32_t>>> tiles(tileLinks_.size());
     for (size_t t = 0; t < tileLinks_.size(); ++t) tiles[t].resize(tileLinks_[t]);
     for (size_t p = 0; p < pieces_->size(); ++p) {
         const PieceTrace& tr = trace[p];
         if (tr.tileNo < 0) continue;
-        const size_t r = static_cast<size_t>(RegionOfPiece(p));
+        const size_t r = static_cast<size_t>(pieceRegions_[p]);
         auto number = [&](const std::string& c) -> int64_t {
             if (c.empty()) return -1;
-            const auto it = indexOf[r].find(c);
-            return it == indexOf[r].end() ? -1 : int64_t{before[r]} + it->second;
+            const auto it = byRegion[r].find(c);
+            return it == byRegion[r].end() ? -1 : int64_t{before[r]} + it->second.index;
         };
         const int64_t first = number(postcodeSides_[p][0]), second = number(postcodeSides_[p][1]);
         std::vector<uint32_t>& list = tiles[static_cast<size_t>(tr.tileNo)][static_cast<size_t>(tr.link)];

@@ -69,7 +69,7 @@ public:
     // A neutral-language text as one-byte codes of the character table
     // (after Prepare); false when the table cannot hold it whole.
     bool EncodeText(const std::string& utf8, int* slot, std::vector<uint8_t>* codes) const {
-        return chars_.EncodeWhole(0, ToUtf16(utf8), slot, codes);
+        return chars_.EncodeWhole(0, Utf8ToUtf16String(utf8), slot, codes);
     }
 
     // The road-name record (its section offset) of each road's name, after
@@ -91,10 +91,10 @@ public:
 
 private:
     void BuildRegions();
+    // The region of a place's country, -1 when it has none.
+    int CountryRegion(int place) const;
     // The region of a place (its country's), 0 when it has none.
     int RegionOfPlace(int place) const;
-    // The region of a piece: its first side's, else its second side's.
-    int RegionOfPiece(size_t piece) const;
     // The city table from the places and their name-table texts.
     void BuildCities(const std::vector<std::vector<std::pair<uint32_t, int>>>& placeTexts, RoadMapWriter* writer,
                      OsmBuildStats* stats);
@@ -135,6 +135,7 @@ private:
     std::vector<PieceExtras> extras_;
     std::vector<ForkSpec> forks_;
     std::vector<std::array<int, 2>> sides_;  // per piece: first, second side place
+    std::vector<int> pieceRegions_;          // per piece: its search region
     PostcodeAreas postcodeAreas_;
     std::vector<std::array<std::string, 2>> postcodeSides_;  // per piece, "" none
     std::vector<uint32_t> tileLinks_;        // links per tile number

@@ -41,12 +41,6 @@ int CountryLanguage(std::string_view alpha2) {
     return 0;
 }
 
-std::u16string ToUtf16(std::string_view utf8) {
-    std::u16string out(utf8.size() + 1, u'\0');
-    out.resize(Utf8ToUtf16(utf8, out));
-    return out;
-}
-
 // ---- Character table ----
 
 namespace {

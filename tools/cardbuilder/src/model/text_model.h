@@ -14,6 +14,7 @@
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/cardbuilder/text_countries.h"
 #include "nav/cardbuilder/text_writers.h"
+#include "nav/text/text.h"
 #include "model/road_tiler.h"
 
 namespace nav::cardbuilder {
@@ -27,7 +28,6 @@ int LanguageNumber(std::string_view suffix);
 // The language signs of a country (ISO alpha-2, any case) are written
 // in, as a language number; 0 (English) for countries not listed.
 int CountryLanguage(std::string_view alpha2);
-std::u16string ToUtf16(std::string_view utf8);
 
 // ---- Character table ----
 

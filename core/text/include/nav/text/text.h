@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace nav {
@@ -46,6 +47,9 @@ int EncodeUtf8CodePoint(char32_t cp, char* out, size_t room);
 
 size_t Utf16ToUtf8(std::u16string_view text, std::span<char> out);
 size_t Utf8ToUtf16(std::string_view text, std::span<char16_t> out);
+// The whole text, as far as it decodes, in a string of its own.
+std::string Utf16ToUtf8String(std::u16string_view text);
+std::u16string Utf8ToUtf16String(std::string_view text);
 
 // --- Code pages --------------------------------------------------------------
 // The code-page index (0..24) comes from the map's search index files; every
