@@ -28,7 +28,6 @@ using test::DataPath;
 
 // An OSM extract built into a card and opened with the text readers.
 struct OsmTextMap : test::OsmTextCardFile {
-    search::MapReaders readers;
     LinkRefLayer refs;
 
     bool Build(const std::string& osm, const std::string& country, bool extended) {
@@ -37,26 +36,14 @@ struct OsmTextMap : test::OsmTextCardFile {
             ADD_FAILURE() << error;
             return false;
         }
-        return readers.Open(&db) == 0 && refs.Open(&readers.tileIndex, &db) == 0;
+        return refs.Open(&readers.tileIndex, &db) == 0;
     }
-    ~OsmTextMap() {
-        refs.Close();
-        readers.Close();
-        db.Close();
-    }
+    ~OsmTextMap() { refs.Close(); }
     const cardbuilder::OsmRoad* Way(int64_t id) const {
         for (const auto& r : roads.roads) {
             if (r.wayId == id) return &r;
         }
         return nullptr;
-    }
-    LinkRef At(double lat, double lon) {
-        MapPoint p;
-        DegreesToMap(lon, lat, &p);
-        LinkRef ref;
-        double d = 0;
-        EXPECT_TRUE(FindNearestLink(readers.roads, p, &ref, &d));
-        return ref;
     }
     RoadAtInfo RoadAt(double lat, double lon, int language = 0) {
         return DescribeRoad(readers, refs, At(lat, lon), language);

@@ -1,11 +1,14 @@
 #include "nav/test/osm_text_card.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdump/link_dump.h"
 #include "nav/search/code_page.h"
 
 namespace nav::test {
@@ -30,7 +33,20 @@ bool OsmTextCardFile::BuildAndOpen(const std::string& osm, const std::string& co
     }
     NumberMapLayersFor(db.layers(), *GetMapHeader(&db), extended);
     SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
+    if (readers.Open(&db) != 0) {
+        *error = "the text readers do not open";
+        return false;
+    }
     return true;
+}
+
+LinkRef OsmTextCardFile::At(double lat, double lon) {
+    MapPoint p;
+    DegreesToMap(lon, lat, &p);
+    LinkRef ref;
+    double d = 0;
+    EXPECT_TRUE(FindNearestLink(readers.roads, p, &ref, &d));
+    return ref;
 }
 
 }  // namespace nav::test

@@ -10,6 +10,8 @@
 #include "nav/cardbuilder/osm_roads.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_db.h"
+#include "nav/mapdb/tile_grid.h"
+#include "nav/search/map_readers.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav::test {
@@ -21,10 +23,18 @@ struct OsmTextCardFile {
     cardbuilder::OsmBuildStats stats;
     ContainerFile file{1};
     MapDb db;
+    search::MapReaders readers;  // opened on db
+
+    ~OsmTextCardFile() {
+        readers.Close();
+        db.Close();
+    }
 
     // Builds the extract (country: the --country of mkcard, "" none) into
-    // dir and opens it; false with the reason in error.
+    // dir and opens it with the readers; false with the reason in error.
     bool BuildAndOpen(const std::string& osm, const std::string& country, bool extended, std::string* error);
+    // The link nearest to a point (a test failure when there is none).
+    LinkRef At(double lat, double lon);
 };
 
 }  // namespace nav::test
