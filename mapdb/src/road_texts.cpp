@@ -68,11 +68,11 @@ int PutAffix(const char* text, char16_t* out) {
     return n;
 }
 
-// The street type of the record's prefix, count characters at text,
-// shortened in the language of the record's slot into shortOut (room
-// characters); its length, or -1 when nothing changed or the short form
-// does not fit the room.
-int ShortenStreetType(const RoadNameLayer& names, const char16_t* text, int count, char16_t* shortOut, int room) {
+// Shortens the street type of the record's prefix, count characters at
+// text, in place in the language of the record's slot, zeroing what it
+// frees; its new length, or -1 (text untouched) when nothing changed or
+// the short form does not fit room characters.
+int ShortenStreetType(const RoadNameLayer& names, char16_t* text, int count, int room) {
     const uint8_t language = NameLanguageOfSlot(names.header(), names.codePage());
     if (language >= kStreetTypeTableCount || count <= 0) return -1;
     char utf8[kRoadTextMax];
@@ -82,7 +82,8 @@ int ShortenStreetType(const RoadNameLayer& names, const char16_t* text, int coun
     char16_t wide[kRoadTextMax];
     const size_t units = Utf8ToUtf16(std::string_view(utf8, static_cast<size_t>(shortBytes)), wide);
     if (units > static_cast<size_t>(std::max(room, 0))) return -1;
-    std::copy(wide, wide + units, shortOut);
+    std::copy(wide, wide + units, text);
+    if (units < static_cast<size_t>(count)) std::fill(text + units, text + count, char16_t{0});
     return static_cast<int>(units);
 }
 
@@ -132,14 +133,8 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool
         if (shortForm) {
             // The short form may be a character longer than the stored word;
             // it is taken only when it leaves room for the separator.
-            char16_t shortened[kRoadTextMax];
-            const int room = capacity - r - (prefixJoined ? 0 : 1);
-            const int q = ShortenStreetType(names, out + r, got, shortened, room);
-            if (q >= 0) {
-                std::fill(out + r, out + r + got, char16_t{0});
-                std::copy(shortened, shortened + q, out + r);
-                got = partLength = q;
-            }
+            const int q = ShortenStreetType(names, out + r, got, capacity - r - (prefixJoined ? 0 : 1));
+            if (q >= 0) got = partLength = q;
         }
         if (parts) {
             parts[4] = static_cast<uint8_t>(r);

@@ -332,7 +332,8 @@ TEST(RoadNames, ShortFormShortensTheStreetTypeInTheNameLanguage) {
                                                  prefixed(u"AVENUE FOCH", 2, 0x06),
                                                  prefixed(u"ALEEA ROZELOR", 3, 0x05),
                                                  prefixed(u"Avenue Foch", 0, 0x06),
-                                                 prefixed(u"AVENUE", 0, 0x40)},  // no prefix
+                                                 prefixed(u"AVENUE", 0, 0x40),   // no prefix
+                                                 prefixed(u"AVENUE X", 0, 0x06)},
                                                 1);
     c.card.SetSection(test::kSecRoadNames, c.names.bytes);
     ASSERT_TRUE(c.Open());
@@ -354,6 +355,7 @@ TEST(RoadNames, ShortFormShortensTheStreetTypeInTheNameLanguage) {
         {4, true, 6, u"ALEEA ", 6},
         {5, true, 256, u"Avenue Foch", 7},  // the tables are upper case
         {6, true, 256, u"AVENUE", 0},       // only the prefix is shortened
+        {7, true, 256, u"AV. X", 4},        // shorter than the word alone: no stale letters
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.id << " " << k.shortForm << " " << k.capacity);
@@ -364,6 +366,8 @@ TEST(RoadNames, ShortFormShortensTheStreetTypeInTheNameLanguage) {
         ASSERT_EQ(static_cast<int>(k.text.size()), n);
         EXPECT_EQ(k.text, out.substr(0, static_cast<size_t>(n)));
         EXPECT_EQ(k.prefixLength, parts[5]);
+        EXPECT_EQ(std::u16string(static_cast<size_t>(k.capacity - n), u'\0'),
+                  out.substr(static_cast<size_t>(n), static_cast<size_t>(k.capacity - n)));
         EXPECT_EQ(std::u16string(300 - static_cast<size_t>(k.capacity), u'#'),
                   out.substr(static_cast<size_t>(k.capacity)));
     }

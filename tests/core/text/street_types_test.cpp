@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,23 @@ std::string Abbreviate(unsigned index, const std::string& text, int* length, siz
     return std::string(buffer.data());
 }
 
+struct AbbreviationCase {
+    unsigned index;
+    std::string text;
+    std::string result;  // also gives the length answered
+};
+
+void ExpectAbbreviations(std::span<const AbbreviationCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + c.text);
+        int length = -1;
+        EXPECT_EQ(Abbreviate(c.index, c.text, &length), c.result);
+        EXPECT_EQ(length, static_cast<int>(c.result.size()));
+    }
+}
+
 TEST(StreetTypes, ShortensTheLeadingStreetType) {
-    const struct {
-        unsigned index;
-        std::string text;
-        std::string result;
-    } cases[] = {
+    const AbbreviationCase cases[] = {
         {0, "AVENUE", "AV."},
         // A word only when the text ends after it or goes on with a space.
         {0, "AVENUES", "AVENUES"},
@@ -66,21 +78,12 @@ TEST(StreetTypes, ShortensTheLeadingStreetType) {
         // The empty text.
         {0, "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.index) + " " + c.text);
-        int length = -1;
-        EXPECT_EQ(Abbreviate(c.index, c.text, &length), c.result);
-        EXPECT_EQ(length, static_cast<int>(c.result.size()));
-    }
+    ExpectAbbreviations(cases);
 }
 
 // Rows whose stored word or short form had lost or mixed up letters.
 TEST(StreetTypes, MendedRows) {
-    const struct {
-        unsigned index;
-        std::string text;
-        std::string result;
-    } cases[] = {
+    const AbbreviationCase cases[] = {
         {13, "QUINTA DO SOL", "QTA. DO SOL"},
         {8, "COSTA DOS MOUROS", "CSTA.DOS MOUROS"},
         {8, "COSTA DE ABAIXO", "CSTA.DE ABAIXO"},
@@ -98,12 +101,7 @@ TEST(StreetTypes, MendedRows) {
         {20, "BULV?RIS X", "BULV?RIS X"},
         {24, "????? X", "????? X"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.index) + " " + c.text);
-        int length = -1;
-        EXPECT_EQ(Abbreviate(c.index, c.text, &length), c.result);
-        EXPECT_EQ(length, static_cast<int>(c.result.size()));
-    }
+    ExpectAbbreviations(cases);
     EXPECT_TRUE(StreetTypeTable(24).empty());
 }
 
