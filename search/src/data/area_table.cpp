@@ -1,6 +1,7 @@
 #include "nav/search/area_table.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "nav/core/byte_reader.h"
@@ -57,7 +58,7 @@ int AreaTable::Open(MapDb* db, CodePage* page) {
     Close();
     uint8_t counts[20];
     // Cards without the table keep its section empty.
-    const int opened = OpenSubFile(db, kSlotAreaTable, true, kMagic, kAreaCountsAt, counts, &stream_, &sectionBytes_);
+    const int opened = OpenSubFile(db, kSlotAreaTable, kMagic, kAreaCountsAt, counts, &stream_, &sectionBytes_);
     if (opened != 0) {
         Close();
         return opened;
@@ -185,26 +186,27 @@ int AreaTable::GetNameRef(uint32_t entry, uint32_t* text) {
     return 0;
 }
 
-int AreaTable::GetPlaceCount(uint32_t reference) {
+int AreaTable::PlaceRange(uint32_t reference, uint32_t* first) {
     if (!stream_) return 0;
+    *first = reference;
     if (!explicitRefs_) return reference < e_ ? 1 : 0;
     uint32_t ref = 0;
     if (reference >= f_ || !ReadU32(refsAt_ + 4 * uint64_t{reference}, &ref)) return 0;
-    const uint32_t first = ref & 0xFFFFFF;
+    *first = ref & 0xFFFFFF;
     // Words past the table are not the reference's.
-    if (first >= e_) return 0;
-    return static_cast<int>(std::min(ref >> 24, e_ - first));
+    if (*first >= e_) return 0;
+    return static_cast<int>(std::min(ref >> 24, e_ - *first));
+}
+
+int AreaTable::GetPlaceCount(uint32_t reference) {
+    uint32_t first = 0;
+    return PlaceRange(reference, &first);
 }
 
 int AreaTable::GetPlaces(uint32_t reference, uint32_t* indexes, uint8_t* kinds, int limit) {
-    int n = GetPlaceCount(reference);
+    uint32_t first = 0;
+    int n = PlaceRange(reference, &first);
     if (n == 0) return 0;
-    uint32_t first = reference;
-    if (explicitRefs_) {
-        uint32_t ref = 0;
-        if (!ReadU32(refsAt_ + 4 * uint64_t{reference}, &ref)) return 0;
-        first = ref & 0xFFFFFF;
-    }
     // The limit is the room the caller gave.
     if (limit > 0) n = std::min(n, limit);
     std::vector<uint32_t> words;
@@ -328,15 +330,17 @@ int AreaTable::SearchAreas(NameTable& names, int kindFilter, int typedCount, con
             ExpandTypedCodes(encoded.data(), typedCount, expanded.data(), static_cast<int>(expanded.size()));
         const int results = cursor_.Search(*page_, expandedCount, expanded.data(), kTrieMaxResults, results_.data());
         if (results <= 0) return 0;
-        // Group scratch for the search only.
-        std::vector<uint16_t> lows(kTrieMaxGroup), attributes(kTrieMaxGroup);
+        // Group scratch for the search only; every read fills what it uses,
+        // so none of it is cleared.
+        const auto lows = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
+        const auto attributes = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
+        const auto block = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(maximum));
         std::vector<uint32_t> all;
-        std::vector<uint32_t> block(static_cast<size_t>(maximum));
         for (int k = 0; k < results; ++k) {
             const int n = CollectResult(names, results_[static_cast<size_t>(k)], kindFilter, typedCount,
-                                        encoded.data(), expandedCount, expanded.data(), maximum, block.data(),
-                                        lows.data(), attributes.data());
-            all.insert(all.end(), block.begin(), block.begin() + n);
+                                        encoded.data(), expandedCount, expanded.data(), maximum, block.get(),
+                                        lows.get(), attributes.get());
+            all.insert(all.end(), block.get(), block.get() + n);
         }
         std::sort(all.begin(), all.end());
         all.erase(std::unique(all.begin(), all.end()), all.end());

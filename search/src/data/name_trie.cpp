@@ -145,9 +145,7 @@ int NameIndexCursor::Search(const CodePage& page, int n, const CodedChar* entrie
     std::array<uint16_t, kCodeRoom> codes{};
     for (int k = 0; k < std::min(n, kCodeRoom); ++k) codes[static_cast<size_t>(k)] = entries[k].codes[0];
     slotsUsed_ = 0;
-    const int found = Walk(page, codes.data(), n, 0, 0, rootChildren_, maxResults, out);
-    slotsUsed_ = 0;
-    return found;
+    return Walk(page, codes.data(), n, 0, 0, rootChildren_, maxResults, out);
 }
 
 int NameIndexCursor::Walk(const CodePage& page, const uint16_t* codes, int n, int tagBase, uint32_t first,
@@ -186,10 +184,6 @@ int NameIndexCursor::Walk(const CodePage& page, const uint16_t* codes, int n, in
     for (int i = 0; i < found && results < maxResults; ++i) {
         const uint32_t child = slots_[static_cast<size_t>(base + i)];
         const int g = slotConsumed_[static_cast<size_t>(base + i)];
-        if (left < 2) {
-            out[results++] = child | static_cast<uint32_t>(tagBase) << 24;
-            continue;
-        }
         const int tag = tagBase + g - 1;
         if (tag > kMaxTag) continue;
         if (g == left) {

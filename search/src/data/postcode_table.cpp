@@ -32,12 +32,10 @@ int BytesForDigits(int digits) {
 enum class CodeOrder { kEqual, kTypedIsShorterPrefix, kCodeIsShorterPrefix, kTypedBefore, kTypedAfter };
 
 char32_t NextCodeElement(std::u16string_view t, size_t& k, bool units) {
-    const char16_t u = t[k++];
-    if (!units && u >= 0xD800 && u < 0xDC00 && k < t.size() && t[k] >= 0xDC00 && t[k] < 0xE000) {
-        const char16_t lo = t[k++];
-        return 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (lo - 0xDC00);
-    }
-    return u;
+    char32_t element = t[k];
+    const int taken = units ? 0 : DecodeUtf16CodePoint(t.data() + k, t.size() - k, element);
+    k += taken > 0 ? static_cast<size_t>(taken) : 1;
+    return element;
 }
 
 CodeOrder CompareWithCode(std::u16string_view typed, std::u16string_view code, bool units) {
@@ -91,7 +89,7 @@ int PostcodeTable::Open(MapDb* db) {
     uint8_t counts[2];
     // Cards without the table keep its section empty.
     const int opened =
-        OpenSubFile(db, kSlotPostcodeTable, true, kMagic, kPostcodeCountsAt, counts, &stream_, &sectionBytes_);
+        OpenSubFile(db, kSlotPostcodeTable, kMagic, kPostcodeCountsAt, counts, &stream_, &sectionBytes_);
     if (opened != 0) {
         Close();
         return opened;

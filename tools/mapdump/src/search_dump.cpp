@@ -178,64 +178,59 @@ bool QueryRegions(const SearchReaders& r, const Query& q, std::vector<int>* out)
     return true;
 }
 
+// Calls visit(region, area) for every area of each region's part of the
+// region entry list, in list order; the region is selected meanwhile.
+template <typename Visit>
+void ForEachRegionArea(SearchReaders& r, const std::vector<int>& regions, Visit visit) {
+    for (int g : regions) {
+        if (r.areas.SelectRegion(g) != 0) continue;
+        uint32_t first = 0, count = 0;
+        r.areas.GetRegionRange(&first, &count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const int64_t entry = r.areas.GetEntryAt(first + k);
+            if (entry >= 0) visit(g, static_cast<uint32_t>(entry));
+        }
+    }
+}
+
 int DumpCities(SearchReaders& r, const Query& q, std::FILE* out) {
     if (!r.hasAreas) return Rebuild("city table");
     std::vector<int> regions;
     if (!QueryRegions(r, q, &regions)) return kFailed;
     if (!q.hasText) {
-        for (int g : regions) {
-            if (r.areas.SelectRegion(g) != 0) continue;
-            uint32_t first = 0, count = 0;
-            r.areas.GetRegionRange(&first, &count);
-            for (uint32_t k = 0; k < count; ++k) {
-                const int64_t entry = r.areas.GetEntryAt(first + k);
-                if (entry < 0) continue;
-                PrintArea(r, g, static_cast<uint32_t>(entry), out);
-                std::fputc('\n', out);
-            }
-        }
+        ForEachRegionArea(r, regions, [&](int g, uint32_t entry) {
+            PrintArea(r, g, entry, out);
+            std::fputc('\n', out);
+        });
         return 0;
     }
     const std::u16string typed = TypedLetters(q.text);
     std::vector<search::CodedChar> chars(typed.size());
     for (size_t k = 0; k < typed.size(); ++k) chars[k].ch = typed[k];
     // With all regions the root trie answers, as the forms search before
-    // a region is chosen; each area then names the region whose list
-    // holds it.
-    const int select = q.region;
-    if (r.areas.SelectRegion(select) != 0) return kFailed;
-    auto regionOf = [&](uint32_t entry) {
-        if (select != kAllRegions) return select;
-        for (int g = 0; g < r.areas.regionCount(); ++g) {
-            r.areas.SelectRegion(g);
-            uint32_t first = 0, count = 0;
-            r.areas.GetRegionRange(&first, &count);
-            for (uint32_t k = 0; k < count; ++k) {
-                if (r.areas.GetEntryAt(first + k) == static_cast<int64_t>(entry)) {
-                    r.areas.SelectRegion(select);
-                    return g;
-                }
-            }
-        }
-        r.areas.SelectRegion(select);
-        return 0;
-    };
-    std::vector<uint32_t> shown;
-    for (int kind = 1; kind <= 2; ++kind) {
+    // a region is chosen.
+    if (r.areas.SelectRegion(q.region) != 0) return kFailed;
+    std::vector<std::pair<uint32_t, int>> hits;  // area, kind filter
+    for (int kind = 1; kind <= 2 && !typed.empty(); ++kind) {
         std::vector<uint32_t> found(kMaxAreas);
-        const int n = typed.empty() ? 0
-                                    : r.areas.SearchAreas(r.names, kind, static_cast<int>(chars.size()), chars.data(),
-                                                          kMaxAreas, found.data());
+        const int n = r.areas.SearchAreas(r.names, kind, static_cast<int>(chars.size()), chars.data(), kMaxAreas,
+                                          found.data());
         for (int k = 0; k < n; ++k) {
             const uint32_t entry = found[static_cast<size_t>(k)];
-            if (std::find(shown.begin(), shown.end(), entry) != shown.end()) continue;
-            shown.push_back(entry);
-            const int region = regionOf(entry);
-            r.areas.SelectRegion(region);
-            PrintArea(r, region, entry, out);
-            r.areas.SelectRegion(select);
-            std::fprintf(out, "\tkind=%d\tmarks=%s\n", kind, Marks(q.text, AreaName(r, entry)).c_str());
+            const bool shown = std::any_of(hits.begin(), hits.end(), [&](const auto& h) { return h.first == entry; });
+            if (!shown) hits.emplace_back(entry, kind);
         }
+    }
+    // Each area names the region whose list holds it.
+    std::vector<int> regionOf(r.areas.areaCount(), q.region == kAllRegions ? 0 : q.region);
+    ForEachRegionArea(r, regions, [&](int g, uint32_t entry) {
+        if (entry < regionOf.size()) regionOf[entry] = g;
+    });
+    for (const auto& [entry, kind] : hits) {
+        const int region = entry < regionOf.size() ? regionOf[entry] : 0;
+        r.areas.SelectRegion(region);
+        PrintArea(r, region, entry, out);
+        std::fprintf(out, "\tkind=%d\tmarks=%s\n", kind, Marks(q.text, AreaName(r, entry)).c_str());
     }
     return 0;
 }

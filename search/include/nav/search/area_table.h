@@ -126,6 +126,8 @@ public:
 
 private:
     bool ReadU32(uint64_t at, uint32_t* v);
+    // The place words of a reference: their number and the first.
+    int PlaceRange(uint32_t reference, uint32_t* first);
     // A result's qualifying areas, at most maximum, ascending into block.
     int CollectResult(NameTable& names, uint32_t result, int kindFilter, int typedCount, const CodedChar* typed,
                       int expandedCount, const CodedChar* expanded, int maximum, uint32_t* block,
