@@ -8,8 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -26,13 +24,9 @@ using nav::search::CodedChar;
 constexpr uint32_t kMostEntries = 48;
 constexpr int kMostRegions = 4;
 constexpr int kMostFound = 70;
-constexpr uint32_t kUntouched = 0xDEADBEEFu;
 
-void Expect(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "area table: %s\n", what);
-    std::abort();
-}
+using nav::fuzz::Expect;
+using nav::fuzz::kUntouched;
 
 // Typed texts as the city search sends them: letters the tries spell, a
 // character of two codes, a digit, one the table lacks, and one longer
@@ -142,29 +136,13 @@ void ReadAreas(AreaTable& table, nav::search::NameTable& names, nav::search::Cod
     Expect(lists.empty() || lists.size() == static_cast<size_t>(regions), "region lists");
 }
 
-// The character tables by slot count, written once; decode tables only
-// in maps of one-byte codes (name form 1).
-const std::vector<uint8_t>& AreaCodePageSection(size_t slots, uint8_t nameForm) {
-    static const std::array<std::array<std::vector<uint8_t>, 5>, 2> sections = [] {
-        std::array<std::array<std::vector<uint8_t>, 5>, 2> out;
-        for (size_t k = 0; k < out[0].size(); ++k) {
-            nav::cardbuilder::CodePageSpec spec = nav::fuzz::AreaCodePage(k);
-            out[1][k] = nav::cardbuilder::BuildCodePageSection(spec);
-            spec.decodeTables = false;
-            out[0][k] = nav::cardbuilder::BuildCodePageSection(spec);
-        }
-        return out;
-    }();
-    return sections[nameForm == 1 ? 1 : 0][std::min(slots, sections[0].size() - 1)];
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nav::fuzz::TextSectionInput in = nav::fuzz::DecodeTextSection({data, size});
     nav::fuzz::TextMap map;
     nav::fuzz::FixedSections fixed;
-    fixed.codePage = &AreaCodePageSection(in.languages.size(), in.nameForm);
+    fixed.codePage = &nav::fuzz::AreaCodePageSection(in.languages.size(), in.nameForm);
     fixed.sections = {{nav::fuzz::kNameTableSection, &nav::fuzz::AreaNameTableSection(in.nameForm)}};
     if (map.Open(in, nav::fuzz::kAreaTableSection, fixed) != 0) return 0;
     nav::search::CodePage page;

@@ -8,8 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -20,13 +18,9 @@ namespace {
 
 constexpr uint32_t kMostCodes = 200;
 constexpr int kMostFound = 16;
-constexpr uint32_t kUntouched = 0xDEADBEEFu;
 
-void Expect(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "postcode table: %s\n", what);
-    std::abort();
-}
+using nav::fuzz::Expect;
+using nav::fuzz::kUntouched;
 
 // Typed texts as the address search sends them: digits of both parts,
 // joined parts, letters, a letter outside ASCII, a surrogate pair and a
@@ -51,23 +45,21 @@ void FindCodes(nav::search::PostcodeTable& table, uint32_t codes) {
         for (int mode : {0, 1, 2}) {
             for (int comparison : {0, 1}) {
                 for (auto [start, maximum] : {std::pair{0u, kMostFound}, std::pair{2u, 1}, std::pair{codes, 1}}) {
-                    {
-                        out.fill(kUntouched);
-                        const int n = table.FindCodes(mode, start, typed.data(), static_cast<int>(typed.size()),
-                                                      maximum, out.data(), comparison);
-                        Expect(n >= 0 && n <= maximum, "find count");
-                        Expect(mode <= 1 || n == 0, "find in an unknown mode");
-                        Expect(out[static_cast<size_t>(n)] == kUntouched, "find wrote past its count");
-                        for (int k = 0; k < n; ++k) {
-                            const uint32_t i = out[static_cast<size_t>(k)];
-                            Expect(i >= start && i < codes, "found code outside the set or before start");
-                            Expect(k == 0 || out[static_cast<size_t>(k - 1)] < i, "found codes not ascending");
-                            const int length = table.GetCodeText(i, PostcodeTable::kMaxCodeText, text.data());
-                            Expect(length >= 0, "found code unreadable");
-                            Expect(Matches(mode, comparison, typed,
-                                           std::u16string_view(text.data(), static_cast<size_t>(length))),
-                                   "found code does not match");
-                        }
+                    out.fill(kUntouched);
+                    const int n = table.FindCodes(mode, start, typed.data(), static_cast<int>(typed.size()),
+                                                  maximum, out.data(), comparison);
+                    Expect(n >= 0 && n <= maximum, "find count");
+                    Expect(mode <= 1 || n == 0, "find in an unknown mode");
+                    Expect(out[static_cast<size_t>(n)] == kUntouched, "find wrote past its count");
+                    for (int k = 0; k < n; ++k) {
+                        const uint32_t i = out[static_cast<size_t>(k)];
+                        Expect(i >= start && i < codes, "found code outside the set or before start");
+                        Expect(k == 0 || out[static_cast<size_t>(k - 1)] < i, "found codes not ascending");
+                        const int length = table.GetCodeText(i, PostcodeTable::kMaxCodeText, text.data());
+                        Expect(length >= 0, "found code unreadable");
+                        Expect(Matches(mode, comparison, typed,
+                                       std::u16string_view(text.data(), static_cast<size_t>(length))),
+                               "found code does not match");
                     }
                 }
             }

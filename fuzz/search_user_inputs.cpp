@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -40,14 +41,27 @@ TextSectionInput DecodeTextSection(std::span<const uint8_t> bytes) {
     return in;
 }
 
+namespace {
+
+// The letters each language slot of the small character table holds of
+// its own, coded from 96 in a slot.
+constexpr std::u16string_view kOwnLetters = u"äöüßéèàç";
+
+}  // namespace
+
+void Expect(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
 cardbuilder::CodePageSpec SmallCodePage(size_t slots) {
-    static constexpr char16_t kOwn[] = u"äöüßéèàç";
     cardbuilder::CodePageSpec spec;
     spec.tables.clear();
     std::vector<char16_t> shared;
     for (char16_t c = 0x20; c < 0x7F; ++c) shared.push_back(c);
     spec.tables.push_back(shared);
-    for (size_t s = 0; s < slots; ++s) spec.tables.emplace_back(std::begin(kOwn), std::end(kOwn) - 1);
+    for (size_t s = 0; s < slots; ++s) spec.tables.emplace_back(kOwnLetters.begin(), kOwnLetters.end());
     std::vector<cardbuilder::CodePageKey> keys;
     for (char16_t c = u'0'; c <= u'9'; ++c) keys.push_back({c, 0, cardbuilder::CodeDescriptor(1 + (c - u'0'))});
     for (char16_t c = u'A'; c <= u'Z'; ++c) {
@@ -62,6 +76,8 @@ cardbuilder::CodePageSpec SmallCodePage(size_t slots) {
     return spec;
 }
 
+namespace {
+
 cardbuilder::CodePageSpec AreaCodePage(size_t slots) {
     cardbuilder::CodePageSpec spec = SmallCodePage(slots);
     const uint16_t codeS = 11 + (u'S' - u'A');
@@ -74,6 +90,34 @@ cardbuilder::CodePageSpec AreaCodePage(size_t slots) {
     return spec;
 }
 
+// The character tables of a spec by slot count (0 to 4) and name form:
+// decode tables only for maps whose names are codes through the table
+// (name form 1), as the reader lays the table out by the map's name form.
+using CodePageSections = std::array<std::array<std::vector<uint8_t>, 5>, 2>;
+
+CodePageSections WriteCodePageSections(cardbuilder::CodePageSpec (*make)(size_t slots)) {
+    CodePageSections out;
+    for (size_t k = 0; k < out[0].size(); ++k) {
+        cardbuilder::CodePageSpec spec = make(k);
+        out[1][k] = cardbuilder::BuildCodePageSection(spec);
+        spec.decodeTables = false;
+        out[0][k] = cardbuilder::BuildCodePageSection(spec);
+    }
+    return out;
+}
+
+// More slots than written take the most written.
+const std::vector<uint8_t>& SectionFor(const CodePageSections& sections, size_t slots, uint8_t nameForm) {
+    return sections[nameForm == 1 ? 1 : 0][std::min(slots, sections[0].size() - 1)];
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& AreaCodePageSection(size_t slots, uint8_t nameForm) {
+    static const CodePageSections sections = WriteCodePageSections(AreaCodePage);
+    return SectionFor(sections, slots, nameForm);
+}
+
 uint16_t AreaToken(char16_t c) {
     return c >= u'0' && c <= u'9' ? static_cast<uint16_t>(c - u'0') : static_cast<uint16_t>(10 + (c - u'A'));
 }
@@ -84,14 +128,13 @@ namespace {
 // small character table (form 1: ASCII from 1, a slot's own letters from
 // 96) or plain bytes (form 2).
 cardbuilder::NameTableText AreaText(std::u16string_view text, uint8_t nameForm) {
-    static constexpr std::u16string_view kOwn = u"äöüßéèàç";
     cardbuilder::NameTableText t;
     for (char16_t c : text) {
         if (nameForm == 0) {
             t.chars.push_back(static_cast<uint8_t>(c));
             t.chars.push_back(static_cast<uint8_t>(c >> 8));
         } else if (nameForm == 1) {
-            const size_t own = kOwn.find(c);
+            const size_t own = kOwnLetters.find(c);
             t.chars.push_back(c >= 0x20 && c < 0x7F ? static_cast<uint8_t>(c - 0x20 + 1)
                               : own != std::u16string_view::npos ? static_cast<uint8_t>(96 + own)
                                                                  : uint8_t{'?' - 0x20 + 1});
@@ -136,21 +179,9 @@ TextMap::~TextMap() {
 
 namespace {
 
-// The character tables by slot count, written once; decode tables only
-// for maps whose names are codes through the table (name form 1), as the
-// reader lays the table out by the map's name form.
 const std::vector<uint8_t>& CodePageSection(size_t slots, uint8_t nameForm) {
-    static const std::array<std::array<std::vector<uint8_t>, 5>, 2> sections = [] {
-        std::array<std::array<std::vector<uint8_t>, 5>, 2> out;
-        for (size_t k = 0; k < out[0].size(); ++k) {
-            cardbuilder::CodePageSpec spec = SmallCodePage(k);
-            out[1][k] = cardbuilder::BuildCodePageSection(spec);
-            spec.decodeTables = false;
-            out[0][k] = cardbuilder::BuildCodePageSection(spec);
-        }
-        return out;
-    }();
-    return sections[nameForm == 1 ? 1 : 0][std::min(slots, sections[0].size() - 1)];
+    static const CodePageSections sections = WriteCodePageSections(SmallCodePage);
+    return SectionFor(sections, slots, nameForm);
 }
 
 }  // namespace

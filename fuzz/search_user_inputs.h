@@ -40,12 +40,13 @@ TextSectionInput DecodeTextSection(std::span<const uint8_t> bytes);
 // digits and capitals have search codes, and the last row a few tokens.
 cardbuilder::CodePageSpec SmallCodePage(size_t slots);
 
-// The area table target's character table: SmallCodePage with ß typed as
-// two codes (S, S) and kAreaRows region rows (regions 0 to kAreaRows - 2,
-// then all regions) whose tokens are the digits, then the letters, one
-// code each: AreaToken gives a letter's or digit's token index.
+// The area table target's character table by slot count and name form,
+// built once: SmallCodePage with ß typed as two codes (S, S) and kAreaRows
+// region rows (regions 0 to kAreaRows - 2, then all regions) whose tokens
+// are the digits, then the letters, one code each: AreaToken gives a
+// letter's or digit's token index.
 inline constexpr int kAreaRows = 4;
-cardbuilder::CodePageSpec AreaCodePage(size_t slots);
+const std::vector<uint8_t>& AreaCodePageSection(size_t slots, uint8_t nameForm);
 uint16_t AreaToken(char16_t c);
 
 // The names the area table target's areas refer to, by text index, in the
@@ -54,6 +55,12 @@ uint16_t AreaToken(char16_t c);
 // 9 Au 2. Built once a name form.
 inline constexpr uint32_t kAreaNameCount = 10;
 const std::vector<uint8_t>& AreaNameTableSection(uint8_t nameForm);
+
+// What a target's checks of a reader's answers end with when one fails:
+// the broken promise on stderr, then abort. kUntouched fills the words
+// past the room a reader is given, to see that it wrote none of them.
+void Expect(bool ok, const char* what);
+inline constexpr uint32_t kUntouched = 0xDEADBEEFu;
 
 // Sections a target keeps sound around the input's: a character table in
 // place of SmallCodePage's, and others by their section number (the name

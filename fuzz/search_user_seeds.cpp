@@ -2,10 +2,9 @@
 // search tables, the stored route lists and the point-of-interest sets,
 // built with the card builder's writers, the plan lists' own encoders and
 // a small encoder of the last-route block.
-#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
-#include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 #include <filesystem>
@@ -152,6 +151,23 @@ cb::NameTrieEntry Listed(std::u16string_view path, uint32_t entry, char16_t tail
     return e;
 }
 
+// Areas of the given texts, area i referring to place word i (kind i mod
+// 3, index firstPlace + i); name classes and language slots cycle, and one
+// area has the flag.
+void AddAreas(cb::AreaTableSpec& spec, const std::vector<uint32_t>& texts, uint32_t slots, uint32_t flagged,
+              uint32_t firstPlace) {
+    for (uint32_t i = 0; i < texts.size(); ++i) {
+        cb::AreaEntrySpec x;
+        x.text = texts[i];
+        x.nameClass = static_cast<uint8_t>(i % 4);
+        x.slot = static_cast<uint8_t>(i % slots);
+        x.flag = i == flagged;
+        x.reference = i;
+        spec.entries.push_back(x);
+        spec.placeWords.push_back((i % 3) << 28 | (firstPlace + i));
+    }
+}
+
 // Areas over the target's names (AreaNameTableSection): one region
 // without a region list, two regions with their lists and tries, and the
 // two with explicit place references.
@@ -160,16 +176,9 @@ void AreaTables() {
     cb::AreaTableSpec one;
     one.mode = 1;
     one.regionKeys = {{4000, 4001, 4002}};
-    for (uint32_t i = 0; i < nav::fuzz::kAreaNameCount; ++i) {
-        cb::AreaEntrySpec x;
-        x.text = i;
-        x.nameClass = static_cast<uint8_t>(i % 4);
-        x.slot = static_cast<uint8_t>(i % 2);
-        x.flag = i == 5;
-        x.reference = i;
-        one.entries.push_back(x);
-        one.placeWords.push_back((i % 3) << 28 | (300 + i));
-    }
+    std::vector<uint32_t> everyName(nav::fuzz::kAreaNameCount);
+    std::iota(everyName.begin(), everyName.end(), 0u);
+    AddAreas(one, everyName, 2, 5, 300);
     const std::vector<cb::NameTrieEntry> all = {Listed(u"BERN", 0),     Listed(u"BASEL", 1),
                                                 Listed(u"BERG", 2),     Listed(u"ST", 3, u'A'),
                                                 Listed(u"ST", 4, u'A'), Listed(u"ST", 5, u'E', kSecond),
@@ -182,17 +191,7 @@ void AreaTables() {
     cb::AreaTableSpec two;
     two.mode = 2;
     two.regionKeys = {{7000, 7001}, {7100}};
-    const uint32_t texts[] = {0, 1, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (uint32_t i = 0; i < std::size(texts); ++i) {
-        cb::AreaEntrySpec x;
-        x.text = texts[i];
-        x.nameClass = static_cast<uint8_t>(i % 4);
-        x.slot = static_cast<uint8_t>(i % 3);
-        x.flag = i == 7;
-        x.reference = i;
-        two.entries.push_back(x);
-        two.placeWords.push_back((i % 3) << 28 | (500 + i));
-    }
+    AddAreas(two, {0, 1, 2, 2, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 7, 500);
     two.regionLists = {{0, 2, 3, 7, 8, 10}, {1, 4, 5, 6, 9, 11}};
     const std::vector<cb::NameTrieEntry> region0 = {Listed(u"BERN", 0), Listed(u"BERG", 2), Listed(u"BERG", 3),
                                                     Listed(u"ST", 7, u'E', kSecond), Listed(u"GA", 8),

@@ -4,6 +4,7 @@
 // road level that holds the link.
 #include <gtest/gtest.h>
 
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/test/road_card.h"
@@ -24,10 +25,6 @@ RoadNameRecord Named(std::u16string_view text, std::vector<cardbuilder::RoadName
     return r;
 }
 
-void Put32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
-    for (size_t k = 0; k < 4; ++k) (*bytes)[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
-
 // Five streets over three records: "Hauptstrasse" is street 1 in region 3
 // and street 4 in region 5, "Feldweg" has no entries, "Kirchgasse" is
 // street 0 in region 5 - or has the raw lead word given. The section fills
@@ -39,7 +36,6 @@ struct StreetsCard {
     RoadNameLayer roads;
 
     explicit StreetsCard(uint32_t kirchgasseLead = 0) {
-        card.SetSection(test::kSecCodePage, cardbuilder::BuildCodePageSection(test::FixtureCodePage(1)));
         RoadNameRecord kirchgasse = Named(u"Kirchgasse", {{5, 0}});
         if (kirchgasseLead != 0) {
             kirchgasse.regions.clear();
@@ -48,7 +44,7 @@ struct StreetsCard {
         names = cardbuilder::BuildRoadNameSection(
             {Named(u"Hauptstrasse", {{3, 1}, {5, 4}}), Named(u"Feldweg"), kirchgasse}, {2, 0, 1, 1, 0}, 1);
         names.bytes.resize(kPage);
-        Put32(&names.bytes, kPage - 4, 5u << 25 | 3);
+        PutU32le(&names.bytes[kPage - 4], 5u << 25 | 3);
         card.AddTile(0, 0, 1);
     }
     uint32_t Hauptstrasse() const { return names.offsets[0]; }

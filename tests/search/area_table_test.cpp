@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/search_writers.h"
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/search/area_table.h"
 #include "nav/search/name_table.h"
@@ -429,27 +430,23 @@ TEST(AreaTable, SixteenBitNames) {
     EXPECT_EQ(c.table.MatchAreaName(c.names, 3, typed, 3), -1);
 }
 
-// Offsets of the sample's parts, as the format places them.
+// Offsets of the region lists and the trie roots, as the format places
+// them in a table of two or more regions.
 struct SampleLayout {
-    size_t keyStarts = 532, keys = 0, words = 0, entries = 0, firstList = 0, list = 0, roots = 0;
+    size_t firstList = 0, list = 0, roots = 0;
 };
 
 SampleLayout LayoutOf(const AreaTableSpec& s) {
-    SampleLayout l;
     const size_t r = s.regionKeys.size();
     size_t d = 0;
     for (const auto& k : s.regionKeys) d += k.size();
-    l.keys = (532 + r + 3) & ~size_t{3};
-    l.words = l.keys + 4 * d + (s.explicitRefs ? 4 * s.placeRefs.size() : 0);
-    l.entries = l.words + 4 * s.placeWords.size();
-    l.firstList = l.entries + 8 * s.entries.size();
+    const size_t keys = (532 + r + 3) & ~size_t{3};
+    const size_t words = keys + 4 * d + (s.explicitRefs ? 4 * s.placeRefs.size() : 0);
+    SampleLayout l;
+    l.firstList = words + 4 * s.placeWords.size() + 8 * s.entries.size();
     l.list = l.firstList + 4 * r;
     l.roots = l.list + 4 * s.entries.size();
     return l;
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
 }
 
 TEST(AreaTable, DamagedTables) {
@@ -471,7 +468,7 @@ TEST(AreaTable, DamagedTables) {
     const Case cases[] = {
         {"magic", [](std::vector<uint8_t>& b) { b[16] = 1; },
          [](AreaCard& c) { EXPECT_EQ(c.Open(), kMapErrFormat); }},
-        {"area count past the section", [](std::vector<uint8_t>& b) { Put32(b, 524, 0x10000000u); },
+        {"area count past the section", [](std::vector<uint8_t>& b) { PutU32le(&b[524], 0x10000000u); },
          [](AreaCard& c) { EXPECT_EQ(c.Open(), kMapErrFormat); }},
         {"region key start past D", [](std::vector<uint8_t>& b) { b[533] = 0x7F; },
          [](AreaCard& c) {
@@ -489,7 +486,7 @@ TEST(AreaTable, DamagedTables) {
              c.table.ReadRegionLists(&lists);
              EXPECT_EQ(lists, (std::vector<std::vector<uint32_t>>{{}, {7001, 7100}}));
          }},
-        {"region list start past A", [&at](std::vector<uint8_t>& b) { Put32(b, at.firstList + 4, 0xFFFFFFF0u); },
+        {"region list start past A", [&at](std::vector<uint8_t>& b) { PutU32le(&b[at.firstList + 4], 0xFFFFFFF0u); },
          [](AreaCard& c) {
              ASSERT_EQ(c.Open(), 0);
              ASSERT_EQ(c.table.SelectRegion(1), 0);
@@ -498,7 +495,7 @@ TEST(AreaTable, DamagedTables) {
              EXPECT_EQ(count, 0u);
              EXPECT_EQ(SameName(c.table, 5), Ids{kFailed});
          }},
-        {"region list entry past A", [&at](std::vector<uint8_t>& b) { Put32(b, at.list + 4 * 2, 0xFFFFu); },
+        {"region list entry past A", [&at](std::vector<uint8_t>& b) { PutU32le(&b[at.list + 4 * 2], 0xFFFFu); },
          [](AreaCard& c) {
              ASSERT_EQ(c.Open(), 0);
              ASSERT_EQ(c.table.SelectRegion(0), 0);
@@ -507,7 +504,7 @@ TEST(AreaTable, DamagedTables) {
              // The run of Bergs ends at the damaged place.
              EXPECT_EQ(SameName(c.table, 2), Ids{2});
          }},
-        {"a root past the section", [&at](std::vector<uint8_t>& b) { Put32(b, at.roots, 0xFFFFFF00u); },
+        {"a root past the section", [&at](std::vector<uint8_t>& b) { PutU32le(&b[at.roots], 0xFFFFFF00u); },
          [](AreaCard& c) {
              ASSERT_EQ(c.Open(), 0);
              ASSERT_EQ(c.table.SelectRegion(0), 0);
@@ -516,7 +513,7 @@ TEST(AreaTable, DamagedTables) {
              EXPECT_EQ(Search(c, 0, u"BER"), Ids{5});
          }},
         {"a root near the section's end",
-         [&at](std::vector<uint8_t>& b) { Put32(b, at.roots + 4, static_cast<uint32_t>(b.size() - 4)); },
+         [&at](std::vector<uint8_t>& b) { PutU32le(&b[at.roots + 4], static_cast<uint32_t>(b.size() - 4)); },
          [](AreaCard& c) {
              ASSERT_EQ(c.Open(), 0);
              ASSERT_EQ(c.table.SelectRegion(1), 0);

@@ -401,8 +401,7 @@ TEST(NameTrie, MatchCodesInName) {
         int result, position;
     };
     const Case cases[] = {
-        {u"ANS", u"HANSEN", 3, 4},
-        {u"ANS", u"HANSEN", 3, 4},  // "Han Sen" once its space is dropped
+        {u"ANS", u"HANSEN", 3, 4},  // also "Han Sen", once its space is dropped
         {u"AN", u"AAN", 2, 3},      // first code equal, second not: the run starts later
         {u"SEN", u"HANSEN", 3, 6},
         {u"SEX", u"HANSEN", -1, 6},

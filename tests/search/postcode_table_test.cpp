@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/core/byte_reader.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/search/postcode_table.h"
 #include "nav/test/text_card.h"
@@ -203,9 +204,7 @@ TEST(PostcodeTable, LinkTableLayout) {
     const std::vector<uint8_t> b = cardbuilder::BuildPostcodeTableSection(LinkedPostcodes());
     ASSERT_EQ(1, b[513]);
     const size_t l = LinkTableAt(3);
-    const auto u32 = [&](size_t at) {
-        return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-    };
+    const auto u32 = [&](size_t at) { return GetU32le(&b[at]); };
     EXPECT_EQ(5u, u32(l));
     EXPECT_EQ(0x80000000u, u32(l + 4));
     EXPECT_EQ(0u, u32(l + 8));
@@ -374,9 +373,7 @@ TEST(PostcodeTable, DamagedLinkTables) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<uint8_t> bytes = good;
-        for (const Patch& p : k.patches) {
-            for (int b = 0; b < 4; ++b) bytes[p.at + static_cast<size_t>(b)] = static_cast<uint8_t>(p.value >> (8 * b));
-        }
+        for (const Patch& p : k.patches) PutU32le(&bytes[p.at], p.value);
         PostcodeCard c(bytes);
         ASSERT_EQ(0, c.Open());
         int16_t column = 0, row = 0;

@@ -97,9 +97,9 @@ std::vector<uint8_t> BuildNameTrie(const std::vector<NameTrieEntry>& entries) {
     std::vector<uint16_t> groups, attributes;
     std::vector<uint32_t> groupStart(k, 0);
     for (size_t p = 0; p < k; ++p) {
-        NAV_CHECK_MSG(groups.size() <= 0xFFFFFFFFu, "trie entry groups overflow");
+        // Sizes only grow: the check after the loop covers every start.
         groupStart[p] = static_cast<uint32_t>(groups.size());
-        std::vector<std::pair<uint32_t, uint16_t>> listed = nodes[order[p]].listed;
+        std::vector<std::pair<uint32_t, uint16_t>>& listed = nodes[order[p]].listed;
         std::sort(listed.begin(), listed.end());
         for (size_t i = 0; i < listed.size();) {
             const uint32_t high = listed[i].first >> 16;
