@@ -285,6 +285,8 @@ void CheckRealExtract(const std::string& file, size_t expectedCities) {
 
 TEST(OsmSearch, EveryCityOfAndorra) { CheckRealExtract("andorra.osm.pbf", 60); }
 
+TEST(OsmSearch, EveryTownOfLiechtenstein) { CheckRealExtract("liechtenstein.osm.pbf", 23); }
+
 TEST(OsmSearch, EverySuburbOfCampoGrande) { CheckRealExtract("campo-grande.osm.pbf", 80); }
 
 // Runs a mapdump command on argv (the program's name first) and answers
