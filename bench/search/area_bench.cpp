@@ -1,9 +1,8 @@
 // The city search over a large area table: a generated region of 100,000
-// place names laid out as the OSM card builder lays out real cards (one
-// one-code token per search code, a trie path from the first letter of the
-// name and, of the second kind, from each later word, cut after 12 codes
-// with the next code's token as the tail), in a container of 4 KiB pages
-// read through a MapDb with the program's 8 MiB page cache.
+// place names, written as an OpenStreetMap extract and made into a card by
+// the card builder (so the table is laid out as real cards hold it), in a
+// container of 4 KiB pages read through a MapDb with the program's 8 MiB
+// page cache.
 //
 // Targets (Release): warm three-letter queries >= 5,000 per second, warm
 // one-letter queries >= 500 per second, the first query of a freshly
@@ -15,43 +14,39 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bench_sequence.h"
-#include "nav/cardbuilder/road_map_writer.h"
-#include "nav/cardbuilder/search_writers.h"
-#include "nav/cardbuilder/text_writers.h"
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_places.h"
+#include "nav/cardbuilder/osm_roads.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/mapdb/map_text.h"
 #include "nav/search/area_table.h"
 #include "nav/search/code_page.h"
 #include "nav/search/fold.h"
 #include "nav/search/name_table.h"
 #include "nav/test/temp_dir.h"
+#include "place_grid_osm.h"
 
 namespace {
 
 using namespace nav;
 
 constexpr size_t kNameCount = 100000;
-constexpr uint8_t kPageShift = 12;  // 4 KiB container pages
+constexpr uint8_t kPageShift = 12;  // 4 KiB container pages, the card builder's default
 constexpr uint32_t kCacheBytes = 8u << 20;  // as the application opens the map
 constexpr int kMaximum = 100;
 constexpr int kFirstKind = 1;
-
-// Sections of a map of type 4 without optional groups.
-constexpr uint32_t kSecCodePage = 1;
-constexpr uint32_t kSecNameTable = 20;
-constexpr uint32_t kSecAreaTable = 22;
-
-// Trie paths as the card builder cuts them.
-constexpr size_t kPathCodes = 12;
+// Places outside every country boundary belong to this one: one search
+// region of level 3 and 4 cities.
+constexpr const char* kCountry = "de";
 
 using nav::bench::Sequence;
 
@@ -90,247 +85,6 @@ std::vector<std::u16string> MakeNames() {
     return names;
 }
 
-// ---- The card, built as the OSM builder builds its city table ----
-
-uint16_t SearchCodeOf(char16_t letter) {
-    if (letter >= u'0' && letter <= u'9') return static_cast<uint16_t>(1 + (letter - u'0'));
-    if (letter >= u'A' && letter <= u'Z') return static_cast<uint16_t>(11 + (letter - u'A'));
-    return 0;
-}
-
-// Search codes of a text; wordStarts gets the code position of each word.
-std::vector<uint16_t> SearchCodes(std::u16string_view text, std::vector<size_t>* wordStarts) {
-    std::vector<uint16_t> out;
-    bool inWord = false;
-    for (char16_t c : text) {
-        char16_t letters[2] = {0, 0};
-        int count = 0;
-        search::FoldChar(c, letters, &count);
-        if (count == 0) {
-            inWord = false;
-            continue;
-        }
-        if (!inWord && wordStarts) wordStarts->push_back(out.size());
-        inWord = true;
-        for (int k = 0; k < count; ++k) {
-            const uint16_t code = SearchCodeOf(letters[k]);
-            if (code != 0) out.push_back(code);
-        }
-    }
-    return out;
-}
-
-// The shared table holds the ASCII characters the names use, the one
-// language slot the others.
-struct Characters {
-    std::vector<char16_t> shared, own;
-    std::vector<uint16_t> tokenCodes;  // ascending; a token's index is its place here
-
-    explicit Characters(const std::vector<std::u16string>& names) {
-        std::set<char16_t> a{u'?'}, b;
-        for (const auto& n : names) {
-            for (char16_t c : n) (c >= 0x20 && c < 0x7F ? a : b).insert(c);
-        }
-        shared.assign(a.begin(), a.end());
-        own.assign(b.begin(), b.end());
-        std::set<uint16_t> codes;
-        for (char16_t c : a) {
-            for (uint16_t code : SearchCodes(std::u16string_view(&c, 1), nullptr)) codes.insert(code);
-        }
-        for (char16_t c : b) {
-            for (uint16_t code : SearchCodes(std::u16string_view(&c, 1), nullptr)) codes.insert(code);
-        }
-        tokenCodes.assign(codes.begin(), codes.end());
-    }
-
-    uint16_t TokenOf(uint16_t code) const {
-        return static_cast<uint16_t>(std::lower_bound(tokenCodes.begin(), tokenCodes.end(), code) -
-                                     tokenCodes.begin());
-    }
-
-    std::vector<uint8_t> Encode(std::u16string_view text) const {
-        std::vector<uint8_t> out;
-        for (char16_t c : text) {
-            auto it = std::lower_bound(shared.begin(), shared.end(), c);
-            if (it != shared.end() && *it == c) {
-                out.push_back(static_cast<uint8_t>(it - shared.begin() + 1));
-                continue;
-            }
-            it = std::lower_bound(own.begin(), own.end(), c);
-            out.push_back(static_cast<uint8_t>(shared.size() + static_cast<size_t>(it - own.begin()) + 1));
-        }
-        return out;
-    }
-
-    cardbuilder::CodePageSpec Spec(int rows) const {
-        cardbuilder::CodePageSpec spec;
-        spec.tables = {shared, own};
-        std::set<char16_t> keys(shared.begin(), shared.end());
-        keys.insert(own.begin(), own.end());
-        for (char16_t c = u'A'; c <= u'Z'; ++c) keys.insert(c);
-        for (char16_t c = u'0'; c <= u'9'; ++c) keys.insert(c);
-        std::vector<cardbuilder::CodePageKey> group;
-        for (char16_t c : keys) {
-            char16_t letters[2] = {0, 0};
-            int count = 0;
-            search::FoldChar(c, letters, &count);
-            cardbuilder::CodePageKey k;
-            k.ch = c;
-            if (count == 0) {
-                k.descriptor = cardbuilder::CodeDescriptor(0);
-            } else if (count == 1) {
-                k.descriptor = cardbuilder::CodeDescriptor(SearchCodeOf(letters[0]));
-            } else {
-                const uint16_t second = SearchCodeOf(letters[1]);
-                auto it = std::find(spec.expansion.begin(), spec.expansion.end(), second);
-                if (it == spec.expansion.end()) it = spec.expansion.insert(spec.expansion.end(), second);
-                k.descriptor = cardbuilder::CodeDescriptor(SearchCodeOf(letters[0]),
-                                                           static_cast<unsigned>(it - spec.expansion.begin()), 1);
-            }
-            group.push_back(k);
-        }
-        spec.groups = {group};
-        spec.rowGroups.assign(static_cast<size_t>(rows), 0);
-        std::vector<std::vector<uint8_t>> tokens;
-        for (uint16_t code : tokenCodes) tokens.push_back({static_cast<uint8_t>(code)});
-        spec.tokens.assign(static_cast<size_t>(rows), tokens);
-        return spec;
-    }
-};
-
-// One region (R = 1): its trie and the one of all regions are the same.
-// entryFolded gets each area's folded name, in area order.
-void BuildTables(const std::vector<std::u16string>& names, const Characters& chars,
-                 cardbuilder::NameTableSpec* nameSpec, cardbuilder::AreaTableSpec* areaSpec,
-                 std::vector<std::u16string>* entryFolded) {
-    struct Candidate {
-        std::u16string folded;
-        uint32_t text;
-        uint32_t city;
-    };
-    // Every character has its own code, so equal names are equal texts.
-    std::map<std::u16string, uint32_t> textIndex;
-    std::vector<Candidate> candidates;
-    for (size_t k = 0; k < names.size(); ++k) {
-        const auto [it, isNew] = textIndex.emplace(names[k], static_cast<uint32_t>(nameSpec->texts.size()));
-        if (isNew) {
-            std::vector<uint8_t> codes = chars.Encode(names[k]);
-            cardbuilder::NameTableText t;
-            t.length = static_cast<int>(codes.size());
-            t.chars = std::move(codes);
-            nameSpec->texts.push_back(std::move(t));
-        }
-        nameSpec->names.push_back({{0, 0, it->second}});
-        areaSpec->placeWords.push_back(static_cast<uint32_t>(k));
-        std::u16string folded(2 * names[k].size(), u'\0');
-        folded.resize(search::FoldText(names[k], folded.data()));
-        candidates.push_back({std::move(folded), it->second, static_cast<uint32_t>(k)});
-    }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.folded != b.folded) return a.folded < b.folded;
-        if (a.text != b.text) return a.text < b.text;
-        return a.city < b.city;
-    });
-    areaSpec->regionKeys = {{0}};
-    areaSpec->regionLists.resize(1);
-    areaSpec->tries.resize(2);
-    for (const Candidate& c : candidates) {
-        const uint32_t entry = static_cast<uint32_t>(areaSpec->entries.size());
-        cardbuilder::AreaEntrySpec e;
-        e.text = c.text;
-        e.reference = c.city;
-        areaSpec->entries.push_back(e);
-        areaSpec->regionLists[0].push_back(entry);
-        entryFolded->push_back(c.folded);
-        std::vector<size_t> words;
-        const std::vector<uint16_t> codes = SearchCodes(names[c.city], &words);
-        for (size_t w = 0; w < words.size(); ++w) {
-            cardbuilder::NameTrieEntry t;
-            t.entry = entry;
-            t.flags = w == 0 ? 0 : search::kTrieSecondKind;
-            const size_t to = std::min(codes.size(), words[w] + kPathCodes);
-            for (size_t i = words[w]; i < to; ++i) t.labels.push_back(chars.TokenOf(codes[i]));
-            t.tailToken = to < codes.size() ? chars.TokenOf(codes[to]) : -1;
-            if (t.labels.empty()) continue;
-            areaSpec->tries[0].push_back(t);
-            areaSpec->tries[1].push_back(std::move(t));
-        }
-    }
-}
-
-// A road tile of one link: the map needs a tile index.
-cardbuilder::RoadTileBlocks OneLinkTile() {
-    cardbuilder::RoadTileBlocks t;
-    t.record.linkCounts = {0, 0, 0, 0, 1};
-    t.record.nodeCounts = {0, 0, 0, 0, 2};
-    cardbuilder::NetLevelBlock& b = t.net[4];
-    b.groups.resize(2);
-    b.lengths.push_back(100 | 0xC000);
-    b.startNodes.push_back(0);
-    b.endNodes.push_back(1);
-    b.attrs.push_back(static_cast<uint8_t>(5 << 5));
-    b.groups[1].push_back({});
-    b.groups[1].push_back({});
-    t.geom[4].shapes.resize(1);
-    t.geom[4].nodes.push_back({10, 20});
-    t.geom[4].nodes.push_back({11, 21});
-    return t;
-}
-
-// The card file, the names it holds and typed texts that find something.
-struct AreaCard {
-    test::TempDir dir;
-    std::filesystem::path path;
-    std::vector<std::u16string> names;
-    std::vector<std::u16string> entryFolded;
-    std::vector<std::u16string> threeLetters, oneLetter;
-    size_t areaBytes = 0;
-
-    AreaCard() {
-        names = MakeNames();
-        const Characters chars(names);
-        cardbuilder::NameTableSpec nameSpec;
-        cardbuilder::AreaTableSpec areaSpec;
-        BuildTables(names, chars, &nameSpec, &areaSpec, &entryFolded);
-        cardbuilder::MapHeaderFields header;
-        header.name = "area bench";
-        header.mapType = 4;
-        header.nameForm = 1;
-        header.codeProperties = {0};
-        header.featureFlags = cardbuilder::kNoOptionalGroups;
-        cardbuilder::ContainerOptions options;
-        options.pageShift = kPageShift;
-        cardbuilder::RoadMapWriter writer(header, options);
-        writer.AddTile(OneLinkTile());
-        writer.SetLayerSection(kSecCodePage, cardbuilder::BuildCodePageSection(chars.Spec(2)));
-        writer.SetLayerSection(kSecNameTable, cardbuilder::BuildNameTableSection(nameSpec));
-        std::vector<uint8_t> areas = cardbuilder::BuildAreaTableSection(areaSpec);
-        areaBytes = areas.size();
-        writer.SetLayerSection(kSecAreaTable, std::move(areas));
-        path = dir / "areas.zfs";
-        std::string error;
-        if (!writer.WriteFile(path, &error)) {
-            std::fprintf(stderr, "area bench: card not written: %s\n", error.c_str());
-            std::abort();
-        }
-        // Typed texts: the first letters of names spread over the list.
-        std::set<std::u16string> seen;
-        for (size_t k = 0; k < names.size() && threeLetters.size() < 64; k += 1543) {
-            std::u16string letters;
-            for (char16_t c : names[k]) {
-                if (search::IsSearchLetter(c) && letters.size() < 3) letters += c;
-            }
-            if (letters.size() == 3 && seen.insert(letters).second) threeLetters.push_back(letters);
-        }
-        for (const char16_t* c : {u"B", u"S", u"K", u"M", u"A", u"T", u"W", u"E", u"G", u"Z"}) oneLetter.push_back(c);
-    }
-};
-
-AreaCard& Card() {
-    static AreaCard card;
-    return card;
-}
-
 // The map as the program opens it, with the readers of a city search.
 struct Session {
     ContainerFile* file;
@@ -367,6 +121,107 @@ struct Session {
         return table.SearchAreas(names, kFirstKind, static_cast<int>(chars.size()), chars.data(), kMaximum, out);
     }
 };
+
+// The card file, the names it holds and typed texts that find something.
+struct AreaCard {
+    test::TempDir dir;
+    std::filesystem::path path;
+    std::vector<std::u16string> names;
+    std::vector<std::u16string> entryFolded;
+    std::vector<std::u16string> threeLetters, oneLetter;
+    size_t areaBytes = 0;
+
+    AreaCard() {
+        names = MakeNames();
+        Build();
+        ReadEntries();
+        // Typed texts: the first letters of names spread over the list.
+        std::set<std::u16string> seen;
+        for (size_t k = 0; k < names.size() && threeLetters.size() < 64; k += 1543) {
+            std::u16string letters;
+            for (char16_t c : names[k]) {
+                if (search::IsSearchLetter(c) && letters.size() < 3) letters += c;
+            }
+            if (letters.size() == 3 && seen.insert(letters).second) threeLetters.push_back(letters);
+        }
+        for (const char16_t* c : {u"B", u"S", u"K", u"M", u"A", u"T", u"W", u"E", u"G", u"Z"}) oneLetter.push_back(c);
+    }
+
+    [[noreturn]] static void Fail(const std::string& what) {
+        std::fprintf(stderr, "area bench: %s\n", what.c_str());
+        std::abort();
+    }
+
+    void Build() {
+        const std::string osm = (dir / "areas.osm").string();
+        if (!bench::WritePlaceGridOsm(osm, names)) Fail("the extract cannot be written");
+        path = dir / "areas.zfs";
+        const auto start = std::chrono::steady_clock::now();
+        cardbuilder::OsmRoadSet roads;
+        cardbuilder::OsmPlaceSet places;
+        cardbuilder::OsmCardOptions options;
+        options.country = kCountry;
+        cardbuilder::OsmBuildStats stats;
+        std::unique_ptr<cardbuilder::RoadMapWriter> writer;
+        std::string error;
+        if (!cardbuilder::ReadOsmRoads(osm, &roads, &error) || !cardbuilder::ReadOsmPlaces(osm, &places, &error) ||
+            !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, &error, &places) ||
+            !writer->WriteFile(path, &error)) {
+            Fail("card not built: " + error);
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr,
+                     "area bench: card of %zu cities (%zu names, %zu search regions, %zu uncodable) built in %.1f s\n",
+                     stats.cities, stats.cityNames, stats.searchRegions, stats.uncodable, seconds);
+        if (stats.searchRegions != 1 || stats.cities != names.size()) {
+            Fail("the places are not the cities of one region");
+        }
+    }
+
+    // Each area's folded name, in area order, read back from the card; they
+    // must be the generated names, or the searches would be timed on
+    // another table than the one generated.
+    void ReadEntries() {
+        RegisterMapHeaderPart();
+        search::RegisterCodePagePart();
+        ContainerFile file{1};
+        if (file.OpenHostFile(path) != 0) Fail("container not opened");
+        if (file.pageShift() != kPageShift) Fail("the card's pages are not of 4 KiB");
+        Session s(&file);
+        const uint8_t section = s.db.layers().Section(kSlotAreaTable);
+        const std::unique_ptr<MapStream> stream = OpenMapStream(&s.db, section);
+        areaBytes = stream ? static_cast<size_t>(SectionBytesOf(*stream)) : 0;
+        std::vector<std::u16string> generated;
+        for (const std::u16string& n : names) generated.push_back(Folded(n));
+        for (uint32_t e = 0; e < s.table.areaCount(); ++e) {
+            uint32_t text = 0, first = 0;
+            int nameClass = 0, slot = 0;
+            bool flag = false;
+            if (s.table.GetArea(e, &text, &nameClass, &slot, &flag) != 0) Fail("an area cannot be read");
+            const int length = s.names.GetTextRange(text, &first);
+            std::u16string name(static_cast<size_t>(std::max(length, 0)), u'\0');
+            if (length > 0) {
+                name.resize(static_cast<size_t>(std::max(0, s.names.ReadText(first, slot, length, name.data()))));
+            }
+            entryFolded.push_back(Folded(name));
+        }
+        std::vector<std::u16string> held = entryFolded;
+        std::sort(generated.begin(), generated.end());
+        std::sort(held.begin(), held.end());
+        if (held != generated) Fail("the card's areas are not the generated names");
+    }
+
+    static std::u16string Folded(const std::u16string& text) {
+        std::u16string folded(2 * text.size(), u'\0');
+        folded.resize(search::FoldText(text, folded.data()));
+        return folded;
+    }
+};
+
+AreaCard& Card() {
+    static AreaCard card;
+    return card;
+}
 
 struct OpenFile {
     ContainerFile file{1};
