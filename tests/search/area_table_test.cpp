@@ -344,6 +344,15 @@ TEST(AreaTable, OneRegionWithoutEntryList) {
     EXPECT_EQ(Search(c, 0, u"BER"), (Ids{0, 1, 2, 3}));
     EXPECT_EQ(Search(c, 0, u"BA"), (Ids{4}));
     EXPECT_EQ(c.table.GetAreaKey(0), 42u);
+
+    // The region's trie and the root's are the same, written once: the
+    // table is no larger than one without a root trie, and all regions
+    // find what region 0 finds.
+    AreaTableSpec regionOnly = s;
+    regionOnly.tries[1].clear();
+    EXPECT_EQ(cardbuilder::BuildAreaTableSection(s).size(), cardbuilder::BuildAreaTableSection(regionOnly).size());
+    ASSERT_EQ(c.table.SelectRegion(AreaTable::kAllRegions), 0);
+    EXPECT_EQ(Search(c, 0, u"BER"), (Ids{0, 1, 2, 3}));
 }
 
 TEST(AreaTable, TypedCharactersOfTwoCodes) {
