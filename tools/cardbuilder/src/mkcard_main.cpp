@@ -98,8 +98,8 @@ void PrintHelp(FILE* out) {
         "           P, link sequences and their tables are left out; no turn is\n"
         "           marked special; restrictions with a via way, 'except' lists and\n"
         "           vehicle-specific turn restrictions are skipped (counted in the\n"
-        "           summary). The house-number table and the point indexes are a\n"
-        "           later layer: their sections are empty.\n"
+        "           summary). The point indexes are a later layer: their sections\n"
+        "           are empty.\n"
         "\n"
         "           Text layers (map header name form 1: one-byte codes):\n"
         "           Names: name (kind 0, usable in instructions), name:<lang> where\n"
@@ -139,6 +139,44 @@ void PrintHelp(FILE* out) {
         "           per region and one for all: paths from a name's first letter\n"
         "           and from each later word's (attribute bit 15), cut after 12\n"
         "           codes.\n"
+        "           Streets (street table, map type 4): per region every street\n"
+        "           index of its names (records naming no street first, then region\n"
+        "           by region the names of its links in folded order; a name in two\n"
+        "           regions has a street in each) with the region's links of that\n"
+        "           name, tiles ascending by row and column (the origin tile is the\n"
+        "           lowest; the smallest tile coding that fits), links ascending in\n"
+        "           each. A city's streets are those with a link side in it or in a\n"
+        "           place below it, a postcode's those with a side carrying it\n"
+        "           (cities 0..C-1 as in the city table, postcodes C on by their\n"
+        "           number over set 1 of all regions); a city's position is the link\n"
+        "           of its own nearest its node or the centre of its area, a\n"
+        "           postcode's the link of its postcode table. A street-name trie\n"
+        "           per region as for cities, entries counted from the region's\n"
+        "           first street. T is the most tiles of any street.\n"
+        "           Addresses: nodes, and closed ways (buildings) at the centre of\n"
+        "           their outline, with addr:housenumber and addr:street; each goes\n"
+        "           to the nearest link within 200 m of a road whose name is its\n"
+        "           addr:street (as tagged, else equal after folding), to the side it\n"
+        "           stands on (the first is left of the link's direction). Those with\n"
+        "           addr:place only, no number or no such road nearby are counted as\n"
+        "           unplaced. addr:interpolation ways (odd, even, all; alphabetic and\n"
+        "           others are skipped): every number of the kind between two of\n"
+        "           their numbered nodes, at its share of the way, placed as an\n"
+        "           address of the way's addr:street (else its end nodes'), so that\n"
+        "           the links' ends split the way.\n"
+        "           Numbers: \"12\" as it stands; one Latin letter (\"12a\", \"12 A\")\n"
+        "           is the number with the upper-case letter as its mark; \"5-7\" gives\n"
+        "           5 and 7; anything else (\"4bis\", other letters, \"27 c1\") its\n"
+        "           leading number, counted as simplified; at most 16777215.\n"
+        "           Ranges per link side: the plain numbers make one range (form 1)\n"
+        "           in number set 0, odd or even when all its numbers are, else all,\n"
+        "           from the smallest to the largest number, its first end the one\n"
+        "           whose half of the numbers lies nearer the link's start. Lettered\n"
+        "           numbers are single-number ranges (form 15, the letter at both\n"
+        "           ends) in further sets, a first-side one paired with a\n"
+        "           second-side one; at most 5 sets a link (set-kind bytes 0 to 4 and\n"
+        "           flag bit 7 on streets with a link of several sets); the numbers\n"
+        "           left over are counted.\n"
         "           Places: countries from boundary=administrative admin_level=2\n"
         "           (ISO3166-1 code), areas of admin_level 4 to 10 (assembled from\n"
         "           their relations; broken ones skipped and counted), place nodes\n"
@@ -611,6 +649,13 @@ int BuildFromOsm(int argc, char** argv) {
                      stats.searchRegions, stats.cities, stats.cityNames, stats.postcodes, stats.streetNames,
                      stats.regionNamedAfter.empty() ? "" : "; no country: the region is named after ",
                      stats.regionNamedAfter.c_str());
+        std::fprintf(stderr,
+                     "mkcard: streets: %zu with links, %zu numbered links; addresses: %zu read, %zu placed "
+                     "(%zu by their leading number), %zu unplaced; interpolations: %zu used (%zu numbers), %zu "
+                     "skipped; %zu lettered numbers left over\n",
+                     stats.streetRecords, stats.numberedLinks, stats.addresses, stats.addressesPlaced,
+                     stats.addressesSimplified, stats.addressesUnplaced, stats.interpolations,
+                     stats.interpolatedNumbers, stats.interpolationsSkipped, stats.numbersLeftOver);
         std::string counts;
         char item[48];
         for (size_t t = 0; t < stats.display.areaRecords.size(); ++t) {

@@ -94,6 +94,27 @@ std::vector<std::string> SplitList(const std::string& value) {
     return out;
 }
 
+std::vector<NameTrieEntry> NameTriePaths(std::u16string_view text, uint32_t entry,
+                                         const std::vector<uint16_t>& tokenCodes) {
+    auto tokenOf = [&](uint16_t code) {
+        return static_cast<uint16_t>(std::lower_bound(tokenCodes.begin(), tokenCodes.end(), code) - tokenCodes.begin());
+    };
+    std::vector<NameTrieEntry> out;
+    std::vector<size_t> words;
+    const std::vector<uint16_t> codes = SearchCodes(text, &words);
+    for (size_t w = 0; w < words.size(); ++w) {
+        NameTrieEntry t;
+        t.entry = entry;
+        t.flags = w == 0 ? 0 : kTrieSecondKindFlag;
+        const size_t from = words[w];
+        const size_t to = std::min(codes.size(), from + kTriePathCodes);
+        for (size_t i = from; i < to; ++i) t.labels.push_back(tokenOf(codes[i]));
+        t.tailToken = to < codes.size() ? tokenOf(codes[to]) : -1;
+        if (!t.labels.empty()) out.push_back(std::move(t));
+    }
+    return out;
+}
+
 std::pair<std::string, uint8_t> SplitDirection(const std::string& ref) {
     const std::string t = Trim(ref);
     const size_t space = t.find_last_of(' ');
@@ -429,6 +450,7 @@ void TextLayers::Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writ
     size_t names = 0;
     BuildNames(trace, writer, &names);
     BuildPlaces(trace, writer, stats);
+    BuildStreetTable(trace, writer, stats);
     BuildGuidance(trace, writer, stats);
     BuildTmc(trace, writer, stats);
     writer->SetLayerSection(TextSections::kAux, BuildNaviAuxSection());
@@ -501,7 +523,10 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
         if (!isStreet[rec]) streetRecords.push_back(rec);
     }
     size_t streets = 0;
+    regionStreetRecords_.assign(regionCount, {});
+    regionFirstStreet_.assign(regionCount, 0);
     for (size_t r = 0; r < regionCount; ++r) {
+        regionFirstStreet_[r] = static_cast<uint32_t>(streetRecords.size());
         std::vector<uint32_t> list(regionStreets[r].begin(), regionStreets[r].end());
         std::stable_sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) {
             return search::CompareFolded(chars_.TextOf(recordText[a]), chars_.TextOf(recordText[b])) < 0;
@@ -511,9 +536,13 @@ void TextLayers::BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter*
                                             static_cast<uint32_t>(streetRecords.size())});
             streetRecords.push_back(rec);
         }
+        regionStreetRecords_[r] = list;
         streets += list.size();
     }
     streetNames_ = streets;
+    roadNameRecord_ = nameRecord;
+    recordText_ = recordText;
+    totalStreets_ = static_cast<uint32_t>(streetRecords.size());
     const RoadNameSection section = BuildRoadNameSection(records, streetRecords, 1);
     *count = records.size();
     roadNameOffsets_.assign(roadTexts_.size(), 0xFFFFFFFFu);
@@ -636,9 +665,6 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
                              OsmBuildStats* stats) {
     const auto& all = places_.places();
     const std::vector<uint16_t> tokenCodes = chars_.TokenCodes();
-    auto tokenOf = [&](uint16_t code) {
-        return static_cast<uint16_t>(std::lower_bound(tokenCodes.begin(), tokenCodes.end(), code) - tokenCodes.begin());
-    };
     struct Candidate {
         uint32_t text;
         int textId;
@@ -647,11 +673,13 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
     };
     AreaTableSpec spec;
     std::vector<Candidate> candidates;
+    cityPlaces_.clear();
     for (size_t k = 0; k < all.size(); ++k) {
         if (all[k].level != 3 && all[k].level != 4) continue;
         if (placeTexts[k].empty()) continue;
         const uint32_t city = static_cast<uint32_t>(spec.placeWords.size());
         spec.placeWords.push_back(static_cast<uint32_t>(k) & 0xFFFFFF);
+        cityPlaces_.push_back(static_cast<uint32_t>(k));
         std::vector<std::u16string> seen;
         for (const auto& [text, id] : placeTexts[k]) {
             const std::u16string& t = chars_.TextOf(id);
@@ -682,18 +710,7 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
         e.reference = c.city;
         spec.entries.push_back(e);
         spec.regionLists[static_cast<size_t>(c.region)].push_back(entry);
-        // Paths from the name's first letter and from each later word's.
-        std::vector<size_t> words;
-        const std::vector<uint16_t> codes = SearchCodes(chars_.TextOf(c.textId), &words);
-        for (size_t w = 0; w < words.size(); ++w) {
-            NameTrieEntry t;
-            t.entry = entry;
-            t.flags = w == 0 ? 0 : kTrieSecondKindFlag;
-            const size_t from = words[w];
-            const size_t to = std::min(codes.size(), from + kTriePathCodes);
-            for (size_t i = from; i < to; ++i) t.labels.push_back(tokenOf(codes[i]));
-            t.tailToken = to < codes.size() ? tokenOf(codes[to]) : -1;
-            if (t.labels.empty()) continue;
+        for (NameTrieEntry& t : NameTriePaths(chars_.TextOf(c.textId), entry, tokenCodes)) {
             spec.tries[static_cast<size_t>(c.region)].push_back(t);
             spec.tries[regionCount].push_back(std::move(t));
         }
@@ -771,6 +788,8 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
     table.regions.resize(regionCount);
     table.linkTable = true;
     std::vector<uint32_t> before(regionCount + 1, 0);
+    postcodeNumbers_.assign(regionCount, {});
+    postcodeLinks_.clear();
     for (size_t r = 0; r < regionCount; ++r) {
         PostcodeRegionSpec& region = table.regions[r];
         auto& codes = byRegion[r];
@@ -803,11 +822,16 @@ void TextLayers::BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWri
                     chosen = p;
                 }
             }
+            TileLink position;
             if (best >= 0) {
                 const Piece& pc = (*pieces_)[chosen];
                 set.links.push_back({static_cast<uint16_t>(trace[chosen].link & 0x3FFF), static_cast<int16_t>(pc.column),
                                      static_cast<int16_t>(pc.row)});
+                position = {true, static_cast<int16_t>(pc.column), static_cast<int16_t>(pc.row),
+                            static_cast<uint16_t>(trace[chosen].link & 0x3FFF)};
             }
+            postcodeNumbers_[r][c] = before[r] + info.index;
+            postcodeLinks_.push_back(position);
         }
         // A region has link records for every code or for none.
         if (set.links.size() != list.size()) set.links.clear();

@@ -8,11 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/link_extras.h"
+#include "nav/cardbuilder/search_writers.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
 #include "model/road_tiler.h"
@@ -35,6 +37,7 @@ struct TextSections {
     static constexpr uint32_t kNameTable = 20;
     static constexpr uint32_t kPostcodeTable = 21;
     static constexpr uint32_t kAreaTable = 22;
+    static constexpr uint32_t kStreetTable = 23;
     static constexpr uint32_t kAux = 29;
     static constexpr uint32_t kTmcLocations = 32;
     static constexpr uint32_t kTmcTexts = 33;
@@ -101,6 +104,11 @@ private:
     void BuildNames(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, size_t* names);
     void BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildPostcodes(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+    // The street table (street_table_model.cpp): the streets BuildNames
+    // numbered with their links and the house numbers of the extract's
+    // addresses, the streets and position link of every city and postcode
+    // area, and a street-name trie per region.
+    void BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     // The lane entry of a piece driven forward or backward, when its way
@@ -142,7 +150,32 @@ private:
     std::vector<uint32_t> roadNameOffsets_;  // per road
     std::vector<SearchRegion> regions_;
     size_t streetNames_ = 0;
+    // What BuildNames, BuildCities and BuildPostcodes decide and the street
+    // table follows: the name record of each road's name (-1 none), the
+    // text of each record, the records of each region's streets in street
+    // index order from the region's first street index, the number of
+    // street indexes; the place of each city; per region the number of
+    // each postcode over all regions, and per number its link.
+    std::vector<int64_t> roadNameRecord_;
+    std::vector<int> recordText_;
+    std::vector<std::vector<uint32_t>> regionStreetRecords_;
+    std::vector<uint32_t> regionFirstStreet_;
+    uint32_t totalStreets_ = 0;
+    std::vector<uint32_t> cityPlaces_;
+    std::vector<std::map<std::string, uint32_t>> postcodeNumbers_;
+    struct TileLink {
+        bool present = false;
+        int16_t column = 0, row = 0;
+        uint16_t link = 0;
+    };
+    std::vector<TileLink> postcodeLinks_;
 };
+
+// The trie paths of a name (entry as stored): from its first letter and
+// from each later word's (flag bit 15), each cut after 12 codes with the
+// token of the next code kept.
+std::vector<NameTrieEntry> NameTriePaths(std::u16string_view text, uint32_t entry,
+                                         const std::vector<uint16_t>& tokenCodes);
 
 // The clauses of a conditional value: "50 @ (Mo-Fr 07:00-19:00); 30 @
 // (22:00-06:00)": each value with its weekly windows (empty when a

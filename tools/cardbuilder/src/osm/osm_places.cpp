@@ -95,6 +95,10 @@ public:
             p.tags = KeepTextTags(n.tags());
             out_->placeNodes.push_back(std::move(p));
         }
+        if (const char* number = n.tags().get_value_by_key("addr:housenumber")) {
+            addressNodes_[n.id()] = out_->addresses.size();
+            out_->addresses.push_back(Address(n.tags(), number, Units(n.location().lon()), Units(n.location().lat())));
+        }
         if (IsTmcTagged(n.tags())) {
             OsmTmcNode t;
             t.id = n.id();
@@ -118,6 +122,8 @@ public:
             }
             if (n > 0) out_->addressPostcodes.push_back({code, static_cast<int32_t>(lon / n), static_cast<int32_t>(lat / n)});
         }
+        if (const char* number = w.tags().get_value_by_key("addr:housenumber")) BuildingAddress(w, number);
+        if (const char* kind = w.tags().get_value_by_key("addr:interpolation")) Interpolation(w, kind);
         auto it = boundaryWays_.find(w.id());
         if (it != boundaryWays_.end()) {
             for (size_t b : it->second) ++out_->countryBoundaries[b].present;
@@ -181,6 +187,61 @@ public:
         out_->areas.push_back(std::move(area));
     }
 
+    // A closed way (a building) stands at the centre of its outline: the
+    // mean of its points, the closing one counted once.
+    void BuildingAddress(const osmium::Way& w, const char* number) {
+        const auto& refs = w.nodes();
+        if (refs.size() < 4 || refs.front().ref() != refs.back().ref()) return;
+        int64_t lon = 0, lat = 0, n = 0;
+        for (size_t k = 0; k + 1 < refs.size(); ++k) {
+            if (!refs[k].location().valid()) continue;
+            lon += Units(refs[k].location().lon());
+            lat += Units(refs[k].location().lat());
+            ++n;
+        }
+        if (n == 0) return;
+        out_->addresses.push_back(
+            Address(w.tags(), number, static_cast<int32_t>(lon / n), static_cast<int32_t>(lat / n)));
+    }
+
+    void Interpolation(const osmium::Way& w, const char* kind) {
+        if (std::strcmp(kind, "odd") != 0 && std::strcmp(kind, "even") != 0 && std::strcmp(kind, "all") != 0) {
+            ++out_->interpolationsSkipped;
+            return;
+        }
+        OsmInterpolation ip;
+        ip.id = w.id();
+        ip.kind = kind;
+        if (const char* street = w.tags().get_value_by_key("addr:street")) ip.street = Trim(street);
+        for (const auto& ref : w.nodes()) {
+            if (!ref.location().valid()) continue;
+            if (!ip.points.empty() && ip.points.back() == std::make_pair(Units(ref.location().lon()),
+                                                                         Units(ref.location().lat()))) {
+                continue;
+            }
+            ip.points.emplace_back(Units(ref.location().lon()), Units(ref.location().lat()));
+            const auto at = addressNodes_.find(ref.ref());
+            if (at == addressNodes_.end()) continue;
+            ip.numbered.emplace_back(ip.points.size() - 1, at->second);
+            if (ip.street.empty()) ip.street = out_->addresses[at->second].street;
+        }
+        if (ip.numbered.size() < 2) {
+            ++out_->interpolationsSkipped;
+            return;
+        }
+        out_->interpolations.push_back(std::move(ip));
+    }
+
+    static OsmAddress Address(const osmium::TagList& tags, const char* number, int32_t lon, int32_t lat) {
+        OsmAddress a;
+        a.number = number;
+        if (const char* street = tags.get_value_by_key("addr:street")) a.street = Trim(street);
+        a.place = tags.has_key("addr:place");
+        a.lon = lon;
+        a.lat = lat;
+        return a;
+    }
+
     size_t seen() const { return relations_.size(); }
     size_t skipped() const {
         size_t n = 0;
@@ -191,6 +252,7 @@ public:
 private:
     OsmPlaceSet* out_;
     std::map<int64_t, std::vector<size_t>> boundaryWays_;
+    std::map<int64_t, size_t> addressNodes_;  // node id -> its address
     std::set<int64_t> relations_;
     std::set<int64_t> assembled_;
 };

@@ -68,6 +68,17 @@ struct OsmBuildStats {
     size_t cityNames = 0;          // area entries (one per distinct name)
     size_t postcodes = 0;          // codes over all regions
     size_t streetNames = 0;        // street indexes of named streets
+    // Addresses and house numbers (the street table).
+    size_t addresses = 0;            // nodes and buildings with addr:housenumber
+    size_t addressesPlaced = 0;      // on a link of the street they name
+    size_t addressesUnplaced = 0;    // no number, no addr:street or no such road within 200 m
+    size_t addressesSimplified = 0;  // of the placed, read by their leading number
+    size_t interpolations = 0;       // addr:interpolation ways that gave numbers
+    size_t interpolationsSkipped = 0;
+    size_t interpolatedNumbers = 0;
+    size_t numbersLeftOver = 0;      // lettered numbers past a link's five sets
+    size_t numberedLinks = 0;
+    size_t streetRecords = 0;        // streets with links
     // No country: the one search region is named after the largest place.
     std::string regionNamedAfter;
     // Junction views: the shapes and countries the junction folder draws.

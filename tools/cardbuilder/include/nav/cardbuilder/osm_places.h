@@ -1,7 +1,8 @@
 // What an OpenStreetMap extract says about places beyond its roads:
 // administrative boundaries (admin_level 2 and 4 to 10, assembled into
-// areas), postcode areas (boundary=postal_code), place nodes, and nodes
-// carrying TMC location codes. Together
+// areas), postcode areas (boundary=postal_code), place nodes, nodes
+// carrying TMC location codes, and addresses (addr:housenumber on nodes
+// and buildings, addr:interpolation ways). Together
 // with the roads' own tags they make the card's text layers.
 #pragma once
 
@@ -61,12 +62,35 @@ struct OsmPostcodePoint {
     int32_t lon = 0, lat = 0;
 };
 
+// An address: a node, or a closed way (a building) at the centre of its
+// outline, carrying addr:housenumber.
+struct OsmAddress {
+    std::string number;  // addr:housenumber as tagged
+    std::string street;  // addr:street, "" when it has none
+    bool place = false;  // carries addr:place
+    int32_t lon = 0, lat = 0;
+};
+
+// An addr:interpolation way (odd, even or all): its located points and,
+// in order along it, the points that are addresses (their numbers give
+// the numbers between).
+struct OsmInterpolation {
+    int64_t id = 0;
+    std::string kind;    // odd, even, all
+    std::string street;  // the way's addr:street, else that of its numbered nodes
+    std::vector<std::pair<int32_t, int32_t>> points;  // lon, lat
+    std::vector<std::pair<size_t, size_t>> numbered;  // point index, address index
+};
+
 struct OsmPlaceSet {
     std::vector<OsmArea> areas;
     std::vector<OsmArea> postcodeAreas;  // level 0, tags with the code
     std::vector<OsmPostcodePoint> addressPostcodes;
     std::vector<OsmPlaceNode> placeNodes;
     std::vector<OsmTmcNode> tmcNodes;
+    std::vector<OsmAddress> addresses;
+    std::vector<OsmInterpolation> interpolations;
+    size_t interpolationsSkipped = 0;  // alphabetic and other kinds
     size_t boundariesSeen = 0;     // boundary relations of the levels read
     size_t boundariesSkipped = 0;  // of those, not assembled into an area
     // How often each country (ISO 3166-1 alpha-2, lower case) is named by
