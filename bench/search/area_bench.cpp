@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_sequence.h"
+#include "generated_names.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/cardbuilder/osm_roads.h"
@@ -47,43 +47,6 @@ constexpr int kFirstKind = 1;
 // Places outside every country boundary belong to this one: one search
 // region of level 3 and 4 cities.
 constexpr const char* kCountry = "de";
-
-using nav::bench::Sequence;
-
-const std::vector<std::u16string> kOnsets = {
-    u"B", u"Br", u"D", u"Dr", u"F", u"Fl", u"G", u"Gr", u"H", u"K", u"Kl", u"L", u"M", u"N", u"P",
-    u"Pr", u"R", u"S", u"St", u"Sch", u"T", u"Tr", u"V", u"W", u"Z", u"Ch", u"J", u"Ö", u"É", u"A",
-};
-const std::vector<std::u16string> kInner = {u"b", u"d", u"g", u"l", u"m", u"n", u"r", u"s", u"t", u"v", u"ch", u"ß"};
-const std::vector<std::u16string> kVowels = {u"a", u"e", u"i", u"o", u"u", u"au", u"ei", u"ä", u"ö",
-                                             u"ü", u"é", u"è", u"à", u"å", u"ie", u"y"};
-const std::vector<std::u16string> kCodas = {u"", u"", u"", u"n", u"r", u"l", u"s", u"ch", u"ng", u"rg", u"t", u"ñ", u"ç"};
-
-std::u16string Pick(Sequence& s, const std::vector<std::u16string>& list) {
-    return list[s.Next(static_cast<uint32_t>(list.size()))];
-}
-
-std::u16string Word(Sequence& s) {
-    std::u16string w = Pick(s, kOnsets) + Pick(s, kVowels);
-    const uint32_t more = s.Next(3);
-    for (uint32_t k = 0; k < more; ++k) w += Pick(s, kInner) + Pick(s, kVowels);
-    return w + Pick(s, kCodas);
-}
-
-// 1 to 3 words, joined by spaces and now and then a hyphen.
-std::vector<std::u16string> MakeNames() {
-    Sequence s(0xA2EA);
-    std::vector<std::u16string> names;
-    names.reserve(kNameCount);
-    for (size_t i = 0; i < kNameCount; ++i) {
-        const uint32_t roll = s.Next(20);
-        const int words = roll < 10 ? 1 : (roll < 17 ? 2 : 3);
-        std::u16string name = Word(s);
-        for (int w = 1; w < words; ++w) name += (s.Next(5) == 0 ? u"-" : u" ") + Word(s);
-        names.push_back(std::move(name));
-    }
-    return names;
-}
 
 // The map as the program opens it, with the readers of a city search.
 struct Session {
@@ -132,7 +95,7 @@ struct AreaCard {
     size_t areaBytes = 0;
 
     AreaCard() {
-        names = MakeNames();
+        names = bench::MakeNames(kNameCount, 0xA2EA);
         Build();
         ReadEntries();
         // Typed texts: the first letters of names spread over the list.

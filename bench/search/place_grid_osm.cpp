@@ -78,4 +78,61 @@ bool WritePlaceGridOsm(const std::string& path, const std::vector<std::u16string
     return std::fclose(f) == 0;
 }
 
+bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16string>& names, int numberedLinks,
+                        const std::string& numberedName) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n");
+    long id = 1;
+    auto node = [&](double lat, double lon, const std::string& tags = "") {
+        if (tags.empty()) {
+            std::fprintf(f, " <node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\"/>\n", id, lat, lon);
+        } else {
+            std::fprintf(f, " <node id=\"%ld\" version=\"1\" lat=\"%.7f\" lon=\"%.7f\">\n%s </node>\n", id, lat, lon,
+                         tags.c_str());
+        }
+        return id++;
+    };
+    std::vector<std::pair<std::vector<long>, std::string>> ways;
+    const size_t perRow = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(names.size()))));
+    const double pitch = kSide / static_cast<double>(perRow + 1);
+    const double length = pitch / 4;  // a quarter of the pitch east
+    for (size_t k = 0; k < names.size(); ++k) {
+        const double lat = kLat0 + pitch * static_cast<double>(k / perRow + 1);
+        const double lon = kLon0 + pitch * static_cast<double>(k % perRow + 1);
+        const long a = node(lat, lon), b = node(lat, lon + length);
+        ways.push_back({{a, b}, XmlEscaped(Utf16ToUtf8String(names[k]))});
+    }
+    // The numbered street: 20 m links (1.8e-4 degree of latitude is 20 m;
+    // at 48 degrees 2.7e-4 of longitude), a side road at every inner node.
+    const double latS = kLat0 - 0.01, step = 2.7e-4, off = 9e-5;
+    std::vector<long> street;
+    for (int k = 0; k <= numberedLinks; ++k) {
+        const double lon = kLon0 + step * k;
+        street.push_back(node(latS, lon));
+        if (k > 0 && k < numberedLinks) ways.push_back({{street.back(), node(latS - 2 * off, lon)}, ""});
+    }
+    ways.push_back({street, XmlEscaped(numberedName)});
+    for (int k = 0; k < numberedLinks; ++k) {
+        const double lon = kLon0 + step * (k + 0.5);
+        for (int side = 0; side < 2; ++side) {
+            char tags[256];
+            std::snprintf(tags, sizeof tags,
+                          "  <tag k=\"addr:housenumber\" v=\"%d\"/>\n  <tag k=\"addr:street\" v=\"%s\"/>\n",
+                          2 * k + 1 + side, XmlEscaped(numberedName).c_str());
+            node(side == 0 ? latS + off : latS - off, lon, tags);
+        }
+    }
+    long way = 1;
+    for (const auto& [nodes, name] : ways) {
+        std::fprintf(f, " <way id=\"%ld\" version=\"1\">\n", way++);
+        for (long r : nodes) std::fprintf(f, "  <nd ref=\"%ld\"/>\n", r);
+        std::fprintf(f, "  <tag k=\"highway\" v=\"%s\"/>\n", name.empty() ? "service" : "residential");
+        if (!name.empty()) std::fprintf(f, "  <tag k=\"name\" v=\"%s\"/>\n", name.c_str());
+        std::fprintf(f, " </way>\n");
+    }
+    std::fprintf(f, "</osm>\n");
+    return std::fclose(f) == 0;
+}
+
 }  // namespace nav::bench

@@ -13,7 +13,8 @@
 // eight around hold none); with --tmc CID,TABCD,LCD [--lang L]: one TMC
 // location (L: a place-name language number).
 // With --regions, --cities, --postcodes or --text: see
-// nav/mapdump/search_dump.h.
+// nav/mapdump/search_dump.h; with --streets, --housenumbers or
+// --housenumber: see nav/mapdump/street_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
 #include "nav/mapdump/search_dump.h"
+#include "nav/mapdump/street_dump.h"
 #include "nav/mapdump/text_dump.h"
 #include "nav/search/code_page.h"
 #include "nav/search/map_readers.h"
@@ -49,6 +51,11 @@ int Usage() {
                  "       mapdump CARD --regions             (the search regions)\n"
                  "       mapdump CARD --cities [TEXT] [--region R]    (the city table, or what TEXT finds)\n"
                  "       mapdump CARD --postcodes [TEXT] [--region R] (the postcodes, or those TEXT begins)\n"
+                 "       mapdump CARD --streets [TEXT] [--city NAME | --postcode CODE] [--region R]\n"
+                 "                    (the streets, or those TEXT finds)\n"
+                 "       mapdump CARD --housenumbers STREET [--city NAME] [--region R]   (the number ranges)\n"
+                 "       mapdump CARD --housenumber STREET NUMBER [--city NAME] [--region R]   (where it lies)\n"
+                 "                    (STREET: a name, or #INDEX)\n"
                  "       mapdump --text fold TEXT | compare A B [LANG_A LANG_B] | prefix TYPED NAME LANG\n"
                  "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n");
     return 2;
@@ -290,7 +297,10 @@ int DumpSearch(int argc, char** argv) {
     nav::ContainerFile f(1);
     nav::MapDb db;
     if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
-    const int rc = nav::mapdump::RunSearchDump(&db, argc, argv, stdout);
+    const std::string what = argv[2];
+    const int rc = what == "--streets" || what == "--housenumbers" || what == "--housenumber"
+                       ? nav::mapdump::RunStreetDump(&db, argc, argv, stdout)
+                       : nav::mapdump::RunSearchDump(&db, argc, argv, stdout);
     if (rc == 2) return Usage();
     return std::fflush(stdout) == 0 ? rc : 1;
 }
@@ -303,7 +313,8 @@ int main(int argc, char** argv) {
         return rc == 2 ? Usage() : rc;
     }
     if (argc >= 3 && (std::string(argv[2]) == "--regions" || std::string(argv[2]) == "--cities" ||
-                      std::string(argv[2]) == "--postcodes")) {
+                      std::string(argv[2]) == "--postcodes" || std::string(argv[2]) == "--streets" ||
+                      std::string(argv[2]) == "--housenumbers" || std::string(argv[2]) == "--housenumber")) {
         return DumpSearch(argc, argv);
     }
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {

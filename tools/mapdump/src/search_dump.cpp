@@ -21,6 +21,18 @@
 
 namespace nav::mapdump {
 
+std::string MarkedPositions(const std::u16string& typed, const std::u16string& name) {
+    BitSet marks;
+    search::HighlightTypedText(typed, name, &marks);
+    std::string out;
+    for (size_t k = 0; k < name.size(); ++k) {
+        if (!marks.Test(static_cast<uint32_t>(k))) continue;
+        if (!out.empty()) out += ',';
+        out += std::to_string(k);
+    }
+    return out.empty() ? "-" : out;
+}
+
 namespace {
 
 constexpr int kUsage = 2;
@@ -39,17 +51,6 @@ std::u16string TypedLetters(const std::u16string& text) {
     return out;
 }
 
-std::string Marks(const std::u16string& typed, const std::u16string& name) {
-    BitSet marks;
-    search::HighlightTypedText(typed, name, &marks);
-    std::string out;
-    for (size_t k = 0; k < name.size(); ++k) {
-        if (!marks.Test(static_cast<uint32_t>(k))) continue;
-        if (!out.empty()) out += ',';
-        out += std::to_string(k);
-    }
-    return out.empty() ? "-" : out;
-}
 
 bool ParseInt(const char* s, long low, long high, long* out) {
     char* end = nullptr;
@@ -230,7 +231,7 @@ int DumpCities(SearchReaders& r, const Query& q, std::FILE* out) {
         const int region = entry < regionOf.size() ? regionOf[entry] : 0;
         r.areas.SelectRegion(region);
         PrintArea(r, region, entry, out);
-        std::fprintf(out, "\tkind=%d\tmarks=%s\n", kind, Marks(q.text, AreaName(r, entry)).c_str());
+        std::fprintf(out, "\tkind=%d\tmarks=%s\n", kind, MarkedPositions(q.text, AreaName(r, entry)).c_str());
     }
     return 0;
 }
@@ -341,7 +342,7 @@ int RunTextDump(int argc, char** argv, std::FILE* out) {
         return 0;
     }
     if (cmd == "highlight" && argc == 5) {
-        std::fprintf(out, "marks=%s\n", Marks(arg(3), arg(4)).c_str());
+        std::fprintf(out, "marks=%s\n", MarkedPositions(arg(3), arg(4)).c_str());
         return 0;
     }
     if (cmd == "abbrev" && argc == 5) {

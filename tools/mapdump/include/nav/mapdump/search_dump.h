@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace nav {
 class MapDb;
@@ -22,6 +23,9 @@ namespace nav::mapdump {
 // argv[2] is one of --regions, --cities, --postcodes; db is open with
 // its layers numbered for the map.
 int RunSearchDump(MapDb* db, int argc, char** argv, std::FILE* out);
+// The positions of name that the typed letters mark, "1,2,3" ("-"
+// none).
+std::string MarkedPositions(const std::u16string& typed, const std::u16string& name);
 // argv[1] is --text.
 int RunTextDump(int argc, char** argv, std::FILE* out);
 
