@@ -21,6 +21,7 @@
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdump/house_number_pick.h"
+#include "nav/mapdump/street_dump.h"
 #include "nav/search/area_table.h"
 #include "nav/search/code_page.h"
 #include "nav/search/fold.h"
@@ -428,6 +429,69 @@ TEST_F(StreetTownCard, CitiesAndPostcodesListTheirStreets) {
     }
 }
 
+// What mapdump prints for a street: its line, the number ranges of its
+// links and where typed numbers lie; the errors of each command.
+TEST_F(StreetTownCard, MapdumpStreetCommands) {
+    auto run = [&](std::vector<std::string> args, int* rc) {
+        std::vector<std::string> all = {"mapdump", "card"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        std::FILE* out = std::tmpfile();
+        *rc = mapdump::RunStreetDump(&card_->db, static_cast<int>(argv.size()), argv.data(), out);
+        std::string text;
+        std::rewind(out);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+        std::fclose(out);
+        return text;
+    };
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    int rc = 0;
+    const std::string all = run({"--streets"}, &rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(7, lines(all)) << all;
+    EXPECT_NE(std::string::npos, all.find("\tname=Lindenstrasse\ttiles=")) << all;
+    const std::string found = run({"--streets", "birk"}, &rc);
+    EXPECT_EQ(1, lines(found)) << found;
+    EXPECT_NE(std::string::npos, found.find("\tname=Birkenweg\t")) << found;
+    EXPECT_NE(std::string::npos, found.find("\tkind=1\tmarks=0,1,2,3\n")) << found;
+    EXPECT_EQ(2, lines(run({"--streets", "grenzweg"}, &rc)));  // one in each country
+    // Birkenweg: odd numbers 1 to 79 on one side of its links.
+    const std::string ranges = run({"--housenumbers", "birkenweg"}, &rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_GE(lines(ranges), 4) << ranges;
+    EXPECT_NE(std::string::npos, ranges.find("\tset=0\tside=")) << ranges;
+    EXPECT_NE(std::string::npos, ranges.find("\tform=1\tparity=1\tfirst=1\t")) << ranges;
+    const std::string exact = run({"--housenumber", "Birkenweg", "1"}, &rc);
+    EXPECT_EQ(0u, exact.find("match=exact\tstreet=")) << exact;
+    EXPECT_NE(std::string::npos, exact.find("\tnearest=-\n")) << exact;
+    EXPECT_EQ(0u, run({"--housenumber", "Birkenweg", "4"}, &rc).find("match=other-side\t"));
+    const std::string past = run({"--housenumber", "Birkenweg", "201"}, &rc);
+    EXPECT_EQ(0u, past.find("match=nearest\t")) << past;
+    EXPECT_NE(std::string::npos, past.find("\tnearest=79\n")) << past;
+    EXPECT_EQ(0u, run({"--housenumber", "Lindenstrasse", "12a"}, &rc).find("match=exact\t"));
+    EXPECT_EQ(0u, run({"--housenumber", "Birkenweg", "x"}, &rc).find("match=none\t"));
+    EXPECT_EQ(0, rc);
+    struct Failure {
+        std::vector<std::string> args;
+        int rc;
+    } failures[] = {
+        {{"--housenumber", "Nowhere Street", "1"}, 1},
+        {{"--housenumbers", "Birkenweg", "--city", "Atlantis"}, 1},
+        {{"--streets", "--postcode", "0000"}, 1},
+        {{"--streets", "--region", "9"}, 1},
+        {{"--housenumber", "Birkenweg"}, 2},
+        {{"--streets", "--city", "A", "--postcode", "1"}, 2},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.args[0] + " " + f.args[1]);
+        run(f.args, &rc);
+        EXPECT_EQ(f.rc, rc);
+    }
+}
+
 TEST_F(StreetTownCard, StreetNamesByFirstAndLaterWords) {
     using Names = std::set<std::string>;
     struct Row {
@@ -613,10 +677,12 @@ TEST_F(RealStreets, Liechtenstein) {
     EXPECT_GT(a.near, 900u);
     EXPECT_GE(a.onLink * 100, a.near * 95) << a.onLink << " of " << a.near;
     // A range places its numbers evenly along the link from its first
-    // end; the houses of a long rural link rarely stand so, and a single
-    // number stands for the link's middle. Some 60 % lie within 40 m of
-    // their tagged point (some 35 % with the ranges turned round).
-    EXPECT_GE(a.within40 * 100, a.near * 55) << a.within40 << " of " << a.near;
+    // end; ranges stretched over numbers the street lacks bring them near
+    // their houses. One house in nine stands more than 40 m from its
+    // street, so no card reaches much above 89 %; some 75 % lie within 40 m
+    // of their tagged point (60 % without stretching, 35 % with the ranges
+    // turned round).
+    EXPECT_GE(a.within40 * 100, a.near * 72) << a.within40 << " of " << a.near;
     const cardbuilder::OsmBuildStats& s = c.stats;
     EXPECT_EQ(s.addresses, s.addressesPlaced + s.addressesUnplaced);
     EXPECT_EQ(c.places.addresses.size(), s.addresses);

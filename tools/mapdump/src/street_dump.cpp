@@ -387,8 +387,13 @@ int DumpHouseNumber(StreetReaders& r, const StreetQuery& q, const std::vector<in
     // first street.
     HouseNumberPick best;
     int32_t bestStreet = -1;
+    // The forms' keyboard types capitals: "12a" is typed as 12A.
+    std::string typed = q.words[1];
+    for (char& c : typed) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     for (const auto& [g, s] : streets) {
-        const HouseNumberPick p = PickHouseNumber(r.streets, g, s, q.words[1]);
+        const HouseNumberPick p = PickHouseNumber(r.streets, g, s, typed);
         if (p.kind == HouseNumberPick::kNone) continue;
         if (best.kind == HouseNumberPick::kNone || p.kind < best.kind) {
             best = p;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/search/fold.h"
@@ -43,8 +44,15 @@ std::u16string FoldKey(const std::string& name) {
 }
 
 // The number range of one side's plain numbers: parity by theirs, first
-// the number at the link's start end.
-HouseRangeSpec PlainRange(std::vector<SideNumber> numbers) {
+// the number at the link's start end. A reader places the numbers of a
+// range evenly along the link, so a side whose houses stand at one end
+// would read them all at its middle: the range is stretched at either end
+// over numbers the street does not have (never one it has elsewhere, nor
+// past its highest number, so that a number past the street's end still
+// finds its last one), as far as that brings each number nearer its
+// house. Numbers typed between two that exist then lead to where they
+// would stand rather than to nothing.
+HouseRangeSpec PlainRange(std::vector<SideNumber> numbers, double linkMetres, const std::set<uint32_t>* street) {
     std::sort(numbers.begin(), numbers.end(),
               [](const SideNumber& a, const SideNumber& b) { return a.item.number < b.item.number; });
     HouseRangeSpec r;
@@ -64,9 +72,56 @@ HouseRangeSpec PlainRange(std::vector<SideNumber> numbers) {
         lower += numbers[k].at;
         upper += numbers[numbers.size() - 1 - k].at;
     }
-    const bool lowAtStart = lower <= upper;
-    r.first = lowAtStart ? low : high;
-    r.last = lowAtStart ? high : low;
+    bool lowAtStart = lower <= upper;
+    uint32_t first = low, last = high;
+    if (street && !street->empty() && linkMetres > 0) {
+        const uint32_t step = r.parity == 3 ? 1 : 2;
+        // How far each end may stretch, in steps.
+        auto room = [&](bool down) {
+            int steps = 0;
+            uint32_t n = down ? low : high;
+            while (steps < kMaxStretchSteps) {
+                if (down ? n <= step : n + step > *street->rbegin()) break;
+                n = down ? n - step : n + step;
+                if (street->count(n)) break;
+                ++steps;
+            }
+            return steps;
+        };
+        const int below = room(true), above = room(false);
+        // The metres between each number's house and where a reader puts
+        // it, with a metre for each number made up.
+        auto cost = [&](int x, int y, bool ascending) {
+            const uint32_t lo = low - static_cast<uint32_t>(x) * step;
+            const double slots = static_cast<double>((high - lo) / step + static_cast<uint32_t>(y) + 2);
+            double sum = x + y;
+            for (const SideNumber& n : numbers) {
+                double share = static_cast<double>((n.item.number - lo) / step + 1) / slots;
+                if (!ascending) share = 1 - share;
+                sum += std::abs(share * linkMetres - std::clamp(n.at, 0.0, linkMetres));
+            }
+            return sum;
+        };
+        double best = -1;
+        int bestX = 0, bestY = 0;
+        for (const bool ascending : {lowAtStart, !lowAtStart}) {
+            for (int x = 0; x <= below; ++x) {
+                for (int y = 0; y <= above; ++y) {
+                    const double c = cost(x, y, ascending);
+                    if (best < 0 || c < best - 1e-9) {
+                        best = c;
+                        bestX = x;
+                        bestY = y;
+                        lowAtStart = ascending;
+                    }
+                }
+            }
+        }
+        first = low - static_cast<uint32_t>(bestX) * step;
+        last = high + static_cast<uint32_t>(bestY) * step;
+    }
+    r.first = lowAtStart ? first : last;
+    r.last = lowAtStart ? last : first;
     return r;
 }
 
@@ -122,8 +177,8 @@ HouseNumberReading ReadHouseNumber(std::string_view text, std::vector<HouseNumbe
     return HouseNumberReading::kSimplified;
 }
 
-std::optional<LinkNumbersSpec> LinkNumbersOf(const std::array<std::vector<SideNumber>, 2>& sides,
-                                             size_t* leftOver) {
+std::optional<LinkNumbersSpec> LinkNumbersOf(const std::array<std::vector<SideNumber>, 2>& sides, double linkMetres,
+                                             const std::set<uint32_t>* streetNumbers, size_t* leftOver) {
     std::array<std::vector<SideNumber>, 2> plain;
     std::array<std::vector<HouseNumberItem>, 2> letters;
     for (size_t s = 0; s < 2; ++s) {
@@ -139,8 +194,8 @@ std::optional<LinkNumbersSpec> LinkNumbersOf(const std::array<std::vector<SideNu
     LinkNumbersSpec link;
     if (!plain[0].empty() || !plain[1].empty()) {
         HouseSetSpec set;
-        set.firstSide = plain[0].empty() ? NoRange() : PlainRange(plain[0]);
-        set.secondSide = plain[1].empty() ? NoRange() : PlainRange(plain[1]);
+        set.firstSide = plain[0].empty() ? NoRange() : PlainRange(plain[0], linkMetres, streetNumbers);
+        set.secondSide = plain[1].empty() ? NoRange() : PlainRange(plain[1], linkMetres, streetNumbers);
         link.sets.push_back(std::move(set));
     }
     const size_t pairs = std::max(letters[0].size(), letters[1].size());
@@ -183,6 +238,18 @@ bool StreetPieces::Find(const std::string& street, int32_t lon, int32_t lat, dou
     if (key.empty()) return false;
     const auto folded = byFolded_.find(key);
     return folded != byFolded_.end() && Nearest(folded->second, lon, lat, maxMetres, hit);
+}
+
+double StreetPieces::Length(int piece) const {
+    const std::vector<Pt>& pts = pieces_[static_cast<size_t>(piece)].pts;
+    if (pts.empty()) return 0;
+    const double lat = originLat_ + pts[pts.size() / 2].y;
+    const double kx = 1.11319 * std::cos(lat * 1e-5 * M_PI / 180), ky = 1.11132;
+    double length = 0;
+    for (size_t k = 1; k < pts.size(); ++k) {
+        length += std::hypot((pts[k].x - pts[k - 1].x) * kx, (pts[k].y - pts[k - 1].y) * ky);
+    }
+    return length;
 }
 
 bool StreetPieces::Nearest(const std::vector<int>& candidates, int32_t lon, int32_t lat, double maxMetres,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,11 +50,14 @@ struct SideNumber {
 // its stored direction) and second side: plain numbers as one range per
 // side in set 0, whose first end is the number at the link's start;
 // lettered numbers as single-number ranges in further sets, a first-side
-// one paired with a second-side one, at most five sets in all. nullopt
-// when neither side has a number; leftOver counts the numbers no set
-// holds.
-std::optional<LinkNumbersSpec> LinkNumbersOf(const std::array<std::vector<SideNumber>, 2>& sides,
-                                             size_t* leftOver);
+// one paired with a second-side one, at most five sets in all. With the
+// link's length and the plain numbers of its whole street, a range may
+// stretch over numbers the street lacks so that each number reads nearer
+// its house. nullopt when neither side has a number; leftOver counts the
+// numbers no set holds.
+inline constexpr int kMaxStretchSteps = 64;
+std::optional<LinkNumbersSpec> LinkNumbersOf(const std::array<std::vector<SideNumber>, 2>& sides, double linkMetres,
+                                             const std::set<uint32_t>* streetNumbers, size_t* leftOver);
 
 // The pieces of the named roads, to find the one an address belongs to.
 class StreetPieces final {
@@ -72,6 +76,8 @@ public:
     // the roads named street as tagged, else among those whose name folds
     // equal to it; false when there is none.
     bool Find(const std::string& street, int32_t lon, int32_t lat, double maxMetres, Hit* hit) const;
+    // A piece's length in metres, measured as Find measures along it.
+    double Length(int piece) const;
 
 private:
     bool Nearest(const std::vector<int>& candidates, int32_t lon, int32_t lat, double maxMetres, Hit* hit) const;

@@ -79,10 +79,24 @@ void TextLayers::BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapW
         }
         ++(used ? counts.interpolations : counts.interpolationsSkipped);
     }
+    // The plain numbers of each street (by its road name), which ranges
+    // may not stretch over.
+    std::unordered_map<std::string, std::set<uint32_t>> streetNumbers;
+    auto streetName = [&](size_t p) -> const std::string& {
+        return TagValue(roads_.roads[static_cast<size_t>(pieces[p].road)].tags, "name");
+    };
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        for (const auto& side : sideNumbers[p]) {
+            for (const SideNumber& n : side) {
+                if (n.item.mark == 0) streetNumbers[streetName(p)].insert(n.item.number);
+            }
+        }
+    }
     std::vector<std::optional<LinkNumbersSpec>> linkNumbers(pieces.size());
     for (size_t p = 0; p < pieces.size(); ++p) {
         if (sideNumbers[p][0].empty() && sideNumbers[p][1].empty()) continue;
-        linkNumbers[p] = LinkNumbersOf(sideNumbers[p], &counts.numbersLeftOver);
+        linkNumbers[p] = LinkNumbersOf(sideNumbers[p], finder.Length(static_cast<int>(p)), &streetNumbers[streetName(p)],
+                                       &counts.numbersLeftOver);
         if (linkNumbers[p]) ++counts.numberedLinks;
     }
 
