@@ -120,18 +120,9 @@ struct AreaCard {
         if (!bench::WritePlaceGridOsm(osm, names)) Fail("the extract cannot be written");
         path = dir / "areas.zfs";
         const auto start = std::chrono::steady_clock::now();
-        cardbuilder::OsmRoadSet roads;
-        cardbuilder::OsmPlaceSet places;
-        cardbuilder::OsmCardOptions options;
-        options.country = kCountry;
         cardbuilder::OsmBuildStats stats;
-        std::unique_ptr<cardbuilder::RoadMapWriter> writer;
         std::string error;
-        if (!cardbuilder::ReadOsmRoads(osm, &roads, &error) || !cardbuilder::ReadOsmPlaces(osm, &places, &error) ||
-            !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, &error, &places) ||
-            !writer->WriteFile(path, &error)) {
-            Fail("card not built: " + error);
-        }
+        if (!bench::BuildOsmCardFile(osm, path, kCountry, &stats, &error)) Fail("card not built: " + error);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::fprintf(stderr,
                      "area bench: card of %zu cities (%zu names, %zu search regions, %zu uncodable) built in %.1f s\n",

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_places.h"
+#include "nav/cardbuilder/osm_roads.h"
 #include "nav/text/text.h"
 
 namespace nav::bench {
@@ -133,6 +137,17 @@ bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16strin
     }
     std::fprintf(f, "</osm>\n");
     return std::fclose(f) == 0;
+}
+
+bool BuildOsmCardFile(const std::string& osm, const std::filesystem::path& out, const char* country,
+                      cardbuilder::OsmBuildStats* stats, std::string* error) {
+    cardbuilder::OsmRoadSet roads;
+    cardbuilder::OsmPlaceSet places;
+    cardbuilder::OsmCardOptions options;
+    options.country = country;
+    std::unique_ptr<cardbuilder::RoadMapWriter> writer;
+    return cardbuilder::ReadOsmRoads(osm, &roads, error) && cardbuilder::ReadOsmPlaces(osm, &places, error) &&
+           cardbuilder::BuildRoadMap(roads, options, &writer, stats, error, &places) && writer->WriteFile(out, error);
 }
 
 }  // namespace nav::bench

@@ -4,8 +4,13 @@
 // that the card builder has a road map to hang the city table on.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+namespace nav::cardbuilder {
+struct OsmBuildStats;
+}
 
 namespace nav::bench {
 
@@ -19,5 +24,11 @@ bool WritePlaceGridOsm(const std::string& path, const std::vector<std::u16string
 // link, named numberedName.
 bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16string>& names, int numberedLinks,
                         const std::string& numberedName);
+
+// Builds the extract into a road map file with its text and search
+// layers as mkcard would (places outside every country in country):
+// false with the reason.
+bool BuildOsmCardFile(const std::string& osm, const std::filesystem::path& out, const char* country,
+                      cardbuilder::OsmBuildStats* stats, std::string* error);
 
 }  // namespace nav::bench

@@ -39,6 +39,8 @@ namespace {
 
 using namespace nav;
 
+// Generated names repeat now and then; this many give 50,000 streets.
+constexpr size_t kNameCount = 56000;
 constexpr size_t kStreetCount = 50000;
 constexpr int kNumberedLinks = 500;
 constexpr const char* kNumberedName = "Lange Nummernstraße";
@@ -57,25 +59,17 @@ struct StreetCard {
     std::vector<std::u16string> threeLetters;
 
     StreetCard() {
-        names = bench::MakeNames(kStreetCount, 0x57EE7);
+        names = bench::MakeNames(kNameCount, 0x57EE7);
         const std::string osm = (dir / "streets.osm").string();
         if (!bench::WriteStreetGridOsm(osm, names, kNumberedLinks, kNumberedName)) Fail("the extract cannot be written");
         path = dir / "streets.zfs";
         const auto start = std::chrono::steady_clock::now();
-        cardbuilder::OsmRoadSet roads;
-        cardbuilder::OsmPlaceSet places;
-        cardbuilder::OsmCardOptions options;
-        options.country = kCountry;
         cardbuilder::OsmBuildStats stats;
-        std::unique_ptr<cardbuilder::RoadMapWriter> writer;
         std::string error;
-        if (!cardbuilder::ReadOsmRoads(osm, &roads, &error) || !cardbuilder::ReadOsmPlaces(osm, &places, &error) ||
-            !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, &error, &places) ||
-            !writer->WriteFile(path, &error)) {
-            Fail("card not built: " + error);
-        }
+        if (!bench::BuildOsmCardFile(osm, path, kCountry, &stats, &error)) Fail("card not built: " + error);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::fprintf(stderr, "street bench: card of %zu street names built in %.1f s\n", stats.streetNames, seconds);
+        if (stats.streetNames < kStreetCount) Fail("fewer streets than the region should hold");
         std::set<std::u16string> seen;
         for (size_t k = 0; k < names.size() && threeLetters.size() < 64; k += 773) {
             std::u16string letters;

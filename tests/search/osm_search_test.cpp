@@ -28,6 +28,7 @@
 #include "nav/search/map_readers.h"
 #include "nav/test/data_path.h"
 #include "nav/test/osm_text_card.h"
+#include "nav/test/run_command.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 #include "nav/text/text.h"
@@ -289,28 +290,12 @@ TEST(OsmSearch, EveryTownOfLiechtenstein) { CheckRealExtract("liechtenstein.osm.
 
 TEST(OsmSearch, EverySuburbOfCampoGrande) { CheckRealExtract("campo-grande.osm.pbf", 80); }
 
-// Runs a mapdump command on argv (the program's name first) and answers
-// what it printed, with its exit code in rc.
-template <typename Command>
-std::string RunDump(std::vector<std::string> all, Command command, int* rc) {
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    std::FILE* out = std::tmpfile();
-    *rc = command(static_cast<int>(argv.size()), argv.data(), out);
-    std::string text;
-    std::rewind(out);
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
-    std::fclose(out);
-    return text;
-}
 
 // The mapdump commands print what the forms would show.
 std::string Dump(const std::vector<std::string>& args, int* rc) {
     std::vector<std::string> all = {"mapdump"};
     all.insert(all.end(), args.begin(), args.end());
-    return RunDump(all, mapdump::RunTextDump, rc);
+    return test::RunCommand(all, mapdump::RunTextDump, rc);
 }
 
 TEST(MapdumpSearch, TextCommands) {
@@ -348,7 +333,7 @@ TEST(MapdumpSearch, CardCommands) {
     auto run = [&](std::vector<std::string> args, int* rc) {
         std::vector<std::string> all = {"mapdump", "card"};
         all.insert(all.end(), args.begin(), args.end());
-        return RunDump(
+        return test::RunCommand(
             all, [&](int argc, char** argv, std::FILE* out) { return mapdump::RunSearchDump(&c.db, argc, argv, out); },
             rc);
     };

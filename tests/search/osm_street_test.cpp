@@ -28,6 +28,7 @@
 #include "nav/search/house_number_table.h"
 #include "nav/test/osm_text_card.h"
 #include "nav/test/real_extracts.h"
+#include "nav/test/run_command.h"
 #include "nav/test/street_town.h"
 #include "nav/test/temp_dir.h"
 #include "nav/text/text.h"
@@ -435,17 +436,9 @@ TEST_F(StreetTownCard, MapdumpStreetCommands) {
     auto run = [&](std::vector<std::string> args, int* rc) {
         std::vector<std::string> all = {"mapdump", "card"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        std::FILE* out = std::tmpfile();
-        *rc = mapdump::RunStreetDump(&card_->db, static_cast<int>(argv.size()), argv.data(), out);
-        std::string text;
-        std::rewind(out);
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
-        std::fclose(out);
-        return text;
+        return test::RunCommand(
+            all, [&](int argc, char** argv, std::FILE* out) { return mapdump::RunStreetDump(&card_->db, argc, argv, out); },
+            rc);
     };
     auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
     int rc = 0;
@@ -683,6 +676,28 @@ TEST_F(RealStreets, Liechtenstein) {
     // of their tagged point (60 % without stretching, 35 % with the ranges
     // turned round).
     EXPECT_GE(a.within40 * 100, a.near * 72) << a.within40 << " of " << a.near;
+    // The extract draws no postcode areas: a postcode's streets are those
+    // its addresses stand on.
+    size_t checked = 0;
+    for (const cardbuilder::OsmAddress& x : c.places.addresses) {
+        if (x.postcode.empty() || x.street.empty() || checked >= 50) continue;
+        search::PostcodeTable& codes = c.readers.postcodeTable;
+        ASSERT_EQ(0, codes.SelectSet(1, 0));
+        const std::u16string code = Utf8ToUtf16String(x.postcode);
+        uint32_t index = 0;
+        if (codes.FindCodes(search::PostcodeTable::kFindExact, 0, code.data(), static_cast<int>(code.size()), 1,
+                            &index, 0) != 1) {
+            continue;
+        }
+        const OsmStreetCard::NearLink link = c.NearestLink(x.street, {x.lon * 1e-5, x.lat * 1e-5});
+        if (link.metres > 150) continue;
+        const auto streets = c.PlaceStreets(0, false, static_cast<int32_t>(codes.region(0).before[1] + index));
+        EXPECT_TRUE(std::any_of(streets.begin(), streets.end(),
+                                [&](const std::string& s) { return Folded(s) == Folded(x.street); }))
+            << x.postcode << " " << x.street;
+        ++checked;
+    }
+    EXPECT_EQ(50u, checked);
     const cardbuilder::OsmBuildStats& s = c.stats;
     EXPECT_EQ(s.addresses, s.addressesPlaced + s.addressesUnplaced);
     EXPECT_EQ(c.places.addresses.size(), s.addresses);

@@ -32,18 +32,6 @@ bool ReadAreaWords(MapStream& stream, uint64_t at, size_t n, std::vector<uint32_
     return true;
 }
 
-// Whether the typed codes occur in a text, over its search letters only
-// (spaces and punctuation are not typed, so they do not break a run).
-bool AreaTextHasTyped(const CodePage& page, const char16_t* text, int n, int typedCount, const CodedChar* typed) {
-    std::array<CodedChar, kAreaNameRoom> letters{};
-    int k = 0;
-    for (int i = 0; i < n && k < kAreaNameRoom; ++i) {
-        if (IsSearchLetter(text[i])) letters[static_cast<size_t>(k++)].ch = text[i];
-    }
-    if (k == 0 || page.EncodeChars(letters.data(), k) != 0) return false;
-    int at = 0;
-    return MatchCodesInName(typedCount, typed, k, letters.data(), &at) >= 0;
-}
 
 }  // namespace
 
@@ -250,9 +238,9 @@ int AreaTable::MatchAreaName(NameTable& names, int typedCount, const CodedChar* 
     std::array<char16_t, kAreaNameRoom> name{}, second{};
     int secondLength = 0;
     const int n = names.ReadText(first, x.slot, length, name.data(), &secondLength, second.data());
-    if (AreaTextHasTyped(*page_, name.data(), n, typedCount, typed)) return 0;
+    if (TextHoldsTyped(*page_, name.data(), n, typedCount, typed)) return 0;
     if (secondLength > 0 &&
-        AreaTextHasTyped(*page_, second.data(), std::min(secondLength, kAreaNameRoom), typedCount, typed)) {
+        TextHoldsTyped(*page_, second.data(), std::min(secondLength, kAreaNameRoom), typedCount, typed)) {
         return 0;
     }
     return -1;

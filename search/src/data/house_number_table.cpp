@@ -28,17 +28,6 @@ constexpr int kStreetSecondRoom = 256;
 
 uint64_t StreetFour(uint64_t v) { return (v + 3) & ~uint64_t{3}; }
 
-// Whether the typed codes occur in a text, over its search letters only.
-bool StreetTextHasTyped(const CodePage& page, const char16_t* text, int n, int typedCount, const CodedChar* typed) {
-    std::array<CodedChar, kStreetSecondRoom> letters{};
-    int k = 0;
-    for (int i = 0; i < n && k < kStreetSecondRoom; ++i) {
-        if (IsSearchLetter(text[i])) letters[static_cast<size_t>(k++)].ch = text[i];
-    }
-    if (k == 0 || page.EncodeChars(letters.data(), k) != 0) return false;
-    int at = 0;
-    return MatchCodesInName(typedCount, typed, k, letters.data(), &at) >= 0;
-}
 
 }  // namespace
 
@@ -433,9 +422,9 @@ int HouseNumberTable::VerifyStreetName(RoadNameLayer& names, int typedCount, con
     int secondCount = 0;
     const int n = names.GetNameText(0, std::min(names.length(), kStreetNameRoom), name.data(), &secondCount,
                                     second.data());
-    if (StreetTextHasTyped(*page_, name.data(), n, typedCount, typedCodes)) return 0;
+    if (TextHoldsTyped(*page_, name.data(), n, typedCount, typedCodes)) return 0;
     secondCount = std::clamp(secondCount, 0, kStreetSecondRoom);
-    if (secondCount > 0 && StreetTextHasTyped(*page_, second.data(), secondCount, typedCount, typedCodes)) return 0;
+    if (secondCount > 0 && TextHoldsTyped(*page_, second.data(), secondCount, typedCount, typedCodes)) return 0;
     return -1;
 }
 

@@ -1,10 +1,12 @@
 #include "nav/search/name_trie.h"
 
 #include <algorithm>
+#include <array>
 
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_text.h"
+#include "nav/search/fold.h"
 
 namespace nav::search {
 
@@ -293,6 +295,17 @@ int MatchCodesInName(int typedCount, const CodedChar* typed, int nameCount, cons
             nc = 0;
         }
     }
+}
+
+bool TextHoldsTyped(const CodePage& page, const char16_t* text, int n, int typedCount, const CodedChar* typed) {
+    std::array<CodedChar, kTextLetterRoom> letters{};
+    int k = 0;
+    for (int i = 0; i < n && k < kTextLetterRoom; ++i) {
+        if (IsSearchLetter(text[i])) letters[static_cast<size_t>(k++)].ch = text[i];
+    }
+    if (k == 0 || page.EncodeChars(letters.data(), k) != 0) return false;
+    int at = 0;
+    return MatchCodesInName(typedCount, typed, k, letters.data(), &at) >= 0;
 }
 
 }  // namespace nav::search

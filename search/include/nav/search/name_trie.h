@@ -144,4 +144,10 @@ int InsertSortedCapped(int capacity, int count, uint32_t* array, uint32_t value)
 int MatchCodesInName(int typedCount, const CodedChar* typed, int nameCount, const CodedChar* name,
                      int* namePosition);
 
+// Whether the typed codes occur in a text over its search letters only
+// (spaces and punctuation are not typed, so they do not break a run); the
+// first kTextLetterRoom letters count.
+inline constexpr int kTextLetterRoom = 256;
+bool TextHoldsTyped(const CodePage& page, const char16_t* text, int n, int typedCount, const CodedChar* typed);
+
 }  // namespace nav::search

@@ -38,6 +38,8 @@ void TextLayers::BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapW
     StreetPieces finder(roads_, pieces, usable, originLon_, originLat_);
     std::vector<std::array<std::vector<SideNumber>, 2>> sideNumbers(pieces.size());
     std::vector<HouseNumberItem> items;
+    // The postcodes of placed addresses, with their links.
+    std::vector<std::pair<int, std::string>> addressCodes;
     for (const OsmAddress& a : placeSet_.addresses) {
         ++counts.addresses;
         const HouseNumberReading reading = ReadHouseNumber(a.number, &items);
@@ -47,6 +49,7 @@ void TextLayers::BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapW
             continue;
         }
         ++counts.addressesPlaced;
+        if (!a.postcode.empty()) addressCodes.emplace_back(hit.piece, StorablePostcode(a.postcode));
         if (reading == HouseNumberReading::kSimplified) ++counts.addressesSimplified;
         for (const HouseNumberItem& item : items) {
             sideNumbers[static_cast<size_t>(hit.piece)][static_cast<size_t>(hit.side)].push_back({item, hit.at});
@@ -165,7 +168,8 @@ void TextLayers::BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapW
     }
 
     // Places: a city's streets are those with a link side in it or in a
-    // place below it; a postcode's those with a side carrying it. A
+    // place below it; a postcode's those with a side carrying it or an
+    // address of that postcode placed on it. A
     // city's position is the link among those nearest its node (or the
     // centre of its area).
     const auto& all = places_.places();
@@ -207,6 +211,14 @@ void TextLayers::BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapW
             const auto it = code.empty() ? numbers.end() : numbers.find(code);
             if (it != numbers.end()) postcodes[it->second].streets.insert(static_cast<uint32_t>(pieceStreet[p]));
         }
+    }
+    // Where no postcode area draws the codes, the addresses tell them.
+    for (const auto& [p, code] : addressCodes) {
+        const size_t piece = static_cast<size_t>(p);
+        if (code.empty() || pieceStreet[piece] < 0) continue;
+        const auto& numbers = postcodeNumbers_[static_cast<size_t>(pieceRegions_[piece])];
+        const auto it = numbers.find(code);
+        if (it != numbers.end()) postcodes[it->second].streets.insert(static_cast<uint32_t>(pieceStreet[piece]));
     }
     for (const StreetTablePlace& c : cities) {
         StreetPlaceSpec place;

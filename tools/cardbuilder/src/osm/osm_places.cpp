@@ -236,6 +236,7 @@ public:
         OsmAddress a;
         a.number = number;
         if (const char* street = tags.get_value_by_key("addr:street")) a.street = Trim(street);
+        if (const char* code = tags.get_value_by_key("addr:postcode")) a.postcode = code;
         a.place = tags.has_key("addr:place");
         a.lon = lon;
         a.lat = lat;

@@ -73,23 +73,7 @@ std::vector<uint8_t> BuildAreaTableSection(const AreaTableSpec& spec) {
     }
     const size_t roots = s.pos();
     for (size_t k = 0; k <= r; ++k) s.u32(0xFFFFFFFFu);
-    // Equal tries are written once: a one-region table's region and root
-    // tries are the same, and each can be as large as the rest together.
-    std::map<std::vector<uint8_t>, uint32_t> written;
-    for (size_t k = 0; k < spec.tries.size(); ++k) {
-        std::vector<uint8_t> trie = BuildNameTrie(spec.tries[k]);
-        if (trie.empty()) continue;
-        const auto found = written.find(trie);
-        if (found != written.end()) {
-            s.put32At(roots + 4 * k, found->second);
-            continue;
-        }
-        s.align(4);
-        const uint32_t at = static_cast<uint32_t>(s.pos());
-        s.put32At(roots + 4 * k, at);
-        s.bytes(trie);
-        written.emplace(std::move(trie), at);
-    }
+    WriteTries(s, roots, spec.tries.size(), [&](size_t k) { return BuildNameTrie(spec.tries[k]); });
     return s.take();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <map>
 #include <vector>
 
 namespace nav::cardbuilder {
@@ -79,6 +80,30 @@ inline void SectionHead(ByteSink& s, const char* name, uint16_t version) {
     }
     s.u16(version);
     s.padTo(512);
+}
+
+// Tries written one after the other, each at a multiple of 4 with its
+// offset patched into the root table at roots (u32 each, already written
+// as 0xFFFFFFFF): equal tries are written once, since a one-region table's
+// region and root tries are the same and each can be as large as the rest
+// together. trie(k) gives the k-th trie's bytes (empty: none).
+template <typename TrieBytes>
+void WriteTries(ByteSink& s, size_t roots, size_t count, TrieBytes trie) {
+    std::map<std::vector<uint8_t>, uint32_t> written;
+    for (size_t k = 0; k < count; ++k) {
+        std::vector<uint8_t> bytes = trie(k);
+        if (bytes.empty()) continue;
+        const auto found = written.find(bytes);
+        if (found != written.end()) {
+            s.put32At(roots + 4 * k, found->second);
+            continue;
+        }
+        s.align(4);
+        const uint32_t at = static_cast<uint32_t>(s.pos());
+        s.put32At(roots + 4 * k, at);
+        s.bytes(bytes);
+        written.emplace(std::move(bytes), at);
+    }
 }
 
 }  // namespace nav::cardbuilder

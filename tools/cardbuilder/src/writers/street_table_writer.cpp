@@ -869,21 +869,7 @@ std::vector<uint8_t> BuildStreetTableSection(const StreetTableSpec& spec) {
     // The trie roots and tries; equal tries once.
     const size_t roots = s.pos();
     for (size_t k = 0; k < r; ++k) s.u32(kNoOffset);
-    std::map<std::vector<uint8_t>, uint32_t> written;
-    for (size_t k = 0; k < r; ++k) {
-        std::vector<uint8_t> trie = BuildNameTrie(spec.regions[k].trie);
-        if (trie.empty()) continue;
-        const auto found = written.find(trie);
-        if (found != written.end()) {
-            s.put32At(roots + 4 * k, found->second);
-            continue;
-        }
-        s.align(4);
-        const uint32_t at = static_cast<uint32_t>(s.pos());
-        s.put32At(roots + 4 * k, at);
-        s.bytes(trie);
-        written.emplace(std::move(trie), at);
-    }
+    WriteTries(s, roots, r, [&](size_t k) { return BuildNameTrie(spec.regions[k].trie); });
 
     // Region blocks, each followed by its street records.
     for (size_t k = 0; k < r; ++k) {

@@ -67,6 +67,7 @@ struct OsmPostcodePoint {
 struct OsmAddress {
     std::string number;  // addr:housenumber as tagged
     std::string street;  // addr:street, "" when it has none
+    std::string postcode;  // addr:postcode as tagged, "" none
     bool place = false;  // carries addr:place
     int32_t lon = 0, lat = 0;
 };
