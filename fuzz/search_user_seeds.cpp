@@ -15,6 +15,9 @@
 #include "fuzz_inputs.h"
 #include "nav/cardbuilder/bmp_writer.h"
 #include "nav/cardbuilder/container_writer.h"
+#include "nav/cardbuilder/name_index_writer.h"
+#include "nav/cardbuilder/feature_table_writer.h"
+#include "nav/cardbuilder/poi_file_writers.h"
 #include "nav/cardbuilder/poi_set_writer.h"
 #include "nav/cardbuilder/search_writers.h"
 #include "nav/cardbuilder/text_writers.h"
@@ -344,6 +347,91 @@ void PoiSets() {
           nav::fuzz::EncodePoiSet(set.Build(), nav::fuzz::ReadHostFile(sets / "Brisel_EU.bmp")));
 }
 
+// fuzz_poi_files: the four sections of a set in the POI-index form, each
+// after its u32 length.
+void PoiFiles() {
+    cb::PoiSetSpec s;
+    s.tiles = {{2, 5, true, 0, {{10, 20}, {30, 40}}, 0}, {4, 5, true, 0xFFFFFFFFu, {}, 0}, {3, 6, true, 2, {{1, 2}}, 0},
+               {2, 6, false, 0, {}, 0}};
+    auto text = [](std::string_view t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    s.records.resize(3);
+    s.records[0].name = text("Alpha");
+    s.records[0].texts[0] = text(std::string(40, 'S'));
+    s.records[0].texts[3] = text("+423 555");
+    s.records[1].entry = 1;
+    s.records[2] = {2, 0, 24, {0xC0, 't'}, {}};
+    s.list = {{1, {}}, {0, text("alpha")}, {2, {0xC0}}};
+    s.groups = {{5, false, {0, 1, 2}}, {5, true, {2}}, {9, false, {0x20000001}}};
+    for (const char* name : {"sample", "big_block"}) {
+        if (std::string_view(name) == "big_block") {
+            for (int k = 0; k < 1200; ++k) s.tiles[2].points.push_back({static_cast<int16_t>(k), 3});
+        }
+        const cb::PoiSetSections sections = cb::BuildPoiSetSections(s);
+        std::vector<uint8_t> out;
+        for (const auto* sec : {&sections.tileIndex, &sections.poiFile, &sections.details, &sections.blocks}) {
+            const uint32_t n = static_cast<uint32_t>(sec->size());
+            for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(n >> (8 * b)));
+            out.insert(out.end(), sec->begin(), sec->end());
+        }
+        nav::fuzz::WriteSeed("poi_files", name, out);
+    }
+}
+
+// fuzz_feature_table: a type-0 table with one and three placements, a
+// second text, codes and phones.
+void FeatureTables() {
+    auto codes = [](std::string_view t) {
+        std::vector<uint8_t> out;
+        for (char c : t) out.push_back(static_cast<uint8_t>(c - 0x20 + 1));
+        return out;
+    };
+    cb::FeatureTableSpec s;
+    s.groupCount = 2;
+    s.features.resize(3);
+    s.features[0].code = "A1";
+    s.features[0].phone = "+0435";
+    s.features[0].side = 1;
+    s.features[0].names = {{0, 0, codes("Adler"), false, {}}};
+    s.features[1].names = {{0, 0, codes("Baeren"), false, {}}, {1, 0, codes("Ours"), false, {}},
+                           {3, 1, codes("Biel"), true, codes("Bienne")}};
+    s.features[1].phone = "071 22-33";
+    s.features[2].group = 1;
+    nav::fuzz::TextSectionInput in;
+    in.languages = {0, 9, 30, 34};
+    in.section = cb::BuildFeatureTableSection(s);
+    nav::fuzz::WriteSeed("feature_table", "sample", nav::fuzz::EncodeTextSection(in));
+}
+
+// fuzz_name_index: feature type 0's name index over the area target's
+// character table (tokens by AreaToken): two regions and an area row,
+// categories 10 to 200 in the rows, and tries cut short before a name's
+// end.
+void NameIndexes() {
+    auto listed = [](std::u16string_view path, uint32_t entry, int tail) {
+        cb::NameTrieEntry e;
+        for (char16_t c : path) e.labels.push_back(nav::fuzz::AreaToken(c));
+        e.entry = entry;
+        e.tailToken = tail;
+        return e;
+    };
+    cb::NameIndexSpec s;
+    s.entryCount = 8;
+    s.regionFirst = {0, 5};
+    s.areaRows = {{{0xFFFF, {0, 1}}, {100, {1}}, {200, {1, 6}}}};
+    s.regionRows = {{{0xFFFF, {0, 1, 2, 3, 4}}, {10, {0}}, {100, {2, 1}}, {200, {3}}}, {{0xFFFF, {5, 6, 7}}}};
+    s.tries = {{listed(u"BERN", 0, -1), listed(u"BASEL", 1, -1), listed(u"BERG", 2, -1),
+                listed(u"ST", 3, nav::fuzz::AreaToken(u'A')), listed(u"ST", 4, nav::fuzz::AreaToken(u'E'))},
+               {listed(u"GA", 0, -1), listed(u"BI", 1, -1), listed(u"AU", 2, -1)}};
+    for (uint8_t form : {uint8_t{1}, uint8_t{0}}) {
+        TextSectionInput in;
+        in.nameForm = form;
+        in.languages = {9, 0, 34};
+        in.section = cb::BuildNameIndexSection(s);
+        nav::fuzz::WriteSeed("name_index", form == 1 ? "two_regions" : "two_regions_wide",
+                             nav::fuzz::EncodeTextSection(in));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,8 +440,11 @@ int main(int argc, char** argv) {
         NameTables();
         PostcodeTables();
         AreaTables();
+        NameIndexes();
         PlanLists();
         LastRoute();
         PoiSets();
+        PoiFiles();
+        FeatureTables();
     });
 }

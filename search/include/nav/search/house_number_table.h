@@ -229,7 +229,7 @@ private:
     uint32_t c_ = 0, p_ = 0, l_ = 0;
     int t_ = 0;
     uint32_t totalStreets_ = 0;
-    uint64_t regionOffsetsAt_ = 540, placeRecordsAt_ = 0, placeStartsAt_ = 0, placeStreetsAt_ = 0,
+    uint64_t placeRecordsAt_ = 0, placeStartsAt_ = 0, placeStreetsAt_ = 0,
              regionFirstsAt_ = 0;
     int region_ = kNoRegion;
     int32_t regionFirst_ = 0, regionCount_ = 0;
