@@ -257,16 +257,11 @@ int AreaTable::IsDuplicateName(uint32_t entry, std::vector<uint32_t>* texts) {
 bool AreaTable::QualifiesPartial(NameTable& names, uint16_t attribute, int tag, int typedCount,
                                  const CodedChar* typed, int expandedCount, const CodedChar* expanded,
                                  uint32_t entry) {
-    if (attribute & kTrieCheckWholeName) return MatchAreaName(names, typedCount, typed, entry) == 0;
-    // The word of the name after the trie must begin with the next typed
-    // code (tags count expanded codes).
-    const int u = TrieAttributeToken(attribute);
-    const int next = tag + 1;
-    if (u == kTrieNoToken || next >= expandedCount) return false;
-    std::array<uint16_t, 8> codes{};
-    const int k = page_->GetToken(u, codes.data());
-    if (k == 255 || k == 0 || codes[0] != expanded[next].codes[0]) return false;
-    if (tag + 2 >= expandedCount) return true;
+    switch (CheckTrieTail(*page_, attribute, tag, expandedCount, expanded)) {
+        case TrieTail::kFails: return false;
+        case TrieTail::kHolds: return true;
+        case TrieTail::kCheckName: break;
+    }
     return MatchAreaName(names, typedCount, typed, entry) == 0;
 }
 

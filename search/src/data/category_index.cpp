@@ -8,6 +8,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_text.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "sub_file.h"
 
 namespace nav::search {
 
@@ -18,24 +19,10 @@ constexpr uint64_t kCategoryKeysAt = 518;
 // Section of the category index in a POI set's extra file 0.
 constexpr uint32_t kPoiSetCategorySection = 4;
 
-// The first numbering slot of a feature type's group, or -1.
-int CategoryGroupSlot(int type) {
-    switch (type) {
-    case 0: return 139;
-    case 1: return 174;
-    case 2: return 149;
-    case 3: return 154;
-    case 5: return 159;
-    case 6: return 164;
-    case 7: return 169;
-    default: return -1;
-    }
-}
-
 std::unique_ptr<MapStream> OpenCategoryStream(MapDb* db, int type) {
     if (!db) return nullptr;
     if (type == 128) return OpenExtraMapStream(db, 0, kPoiSetCategorySection);
-    const int slot = CategoryGroupSlot(type);
+    const int slot = FeatureGroupSlot(type);
     if (slot < 0) return nullptr;
     const uint8_t section = db->layers().Section(slot + 3);
     if (section == LayerNumbering::kAbsent) return nullptr;

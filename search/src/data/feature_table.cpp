@@ -12,6 +12,7 @@
 #include "nav/search/code_page.h"
 #include "nav/search/feature_tile_set.h"
 #include "nav/text/text.h"
+#include "sub_file.h"
 
 namespace nav::search {
 
@@ -28,20 +29,6 @@ constexpr int kPhonePlus = 14;
 constexpr int kSecondRoom = 256;
 
 uint64_t FeatureFour(uint64_t v) { return (v + 3) & ~uint64_t{3}; }
-
-// The first numbering slot of a type's group; -1 for a type without one.
-int FeatureGroupSlot(int type) {
-    switch (type) {
-        case 0: return kSlotFeatureGroup0;
-        case 1: return kSlotMapType2First;
-        case 2: return kSlotOptionalGroups;
-        case 3: return kSlotOptionalGroups + 5;
-        case 5: return kSlotOptionalGroups + 10;
-        case 6: return kSlotOptionalGroups + 15;
-        case 7: return kSlotOptionalGroups + 20;
-        default: return -1;
-    }
-}
 
 // Bytes per feature of the fixed fields and the detail records of a guide
 // type (0 for other types).

@@ -5,6 +5,7 @@
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "sub_file.h"
 
 namespace nav::search {
 
@@ -12,20 +13,6 @@ namespace {
 
 // Section of the tile set in a POI set's extra file 0.
 constexpr uint32_t kPoiSetTileSection = 1;
-
-// The first numbering slot of a feature type's group, or -1.
-int TileSetGroupSlot(int type) {
-    switch (type) {
-    case 0: return 139;
-    case 1: return 174;
-    case 2: return 149;
-    case 3: return 154;
-    case 5: return 159;
-    case 6: return 164;
-    case 7: return 169;
-    default: return -1;
-    }
-}
 
 }  // namespace
 
@@ -35,7 +22,7 @@ int FeatureTileSet::Open(MapDb* db, TileIndex* index, int type) {
     uint32_t section = kPoiSetTileSection;
     const bool extra = type == 128;
     if (!extra) {
-        const int slot = TileSetGroupSlot(type);
+        const int slot = FeatureGroupSlot(type);
         if (slot < 0) return kMapErrMissing;
         const uint8_t s = db->layers().Section(slot);
         if (s == LayerNumbering::kAbsent) return kMapErrMissing;

@@ -464,19 +464,11 @@ int HouseNumberTable::CollectResult(RoadNameLayer& names, uint32_t result, int k
             // Already counted: the name checks below would not change that.
             if (out->Test(street)) continue;
             if (partial) {
-                bool passes = false;
-                if (attribute & kTrieCheckWholeName) {
-                    passes = VerifyStreetName(names, typedCount, encoded, static_cast<int32_t>(street)) == 0;
-                } else {
-                    const int u = TrieAttributeToken(attribute);
-                    const int next = tag + 1;
-                    std::array<uint16_t, 8> codes{};
-                    const int c = u == kTrieNoToken || next >= expandedCount ? 255 : page_->GetToken(u, codes.data());
-                    passes = c != 255 && c != 0 && codes[0] == expanded[static_cast<size_t>(next)].codes[0];
-                    if (passes && tag + 2 < expandedCount) {
-                        passes = VerifyStreetName(names, typedCount, encoded, static_cast<int32_t>(street)) == 0;
-                    }
-                }
+                const TrieTail tail = CheckTrieTail(*page_, attribute, tag, expandedCount, expanded.data());
+                const bool passes =
+                    tail == TrieTail::kHolds ||
+                    (tail == TrieTail::kCheckName &&
+                     VerifyStreetName(names, typedCount, encoded, static_cast<int32_t>(street)) == 0);
                 if (!passes) continue;
             }
             out->Set(street);

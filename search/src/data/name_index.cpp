@@ -24,21 +24,6 @@ constexpr int kEntryNameRoom = 256;
 
 uint64_t NameIndexFour(uint64_t v) { return (v + 3) & ~uint64_t{3}; }
 
-// The first numbering slot of a feature type's group; -1 for a type
-// without one.
-int NameIndexGroupSlot(int type) {
-    switch (type) {
-        case 0: return kSlotFeatureGroup0;
-        case 1: return kSlotMapType2First;
-        case 2: return kSlotOptionalGroups;
-        case 3: return kSlotOptionalGroups + 5;
-        case 5: return kSlotOptionalGroups + 10;
-        case 6: return kSlotOptionalGroups + 15;
-        case 7: return kSlotOptionalGroups + 20;
-        default: return -1;
-    }
-}
-
 // The POI set's index: section 3 of extra file 0, as OpenSubFile does for
 // the main map's slots.
 int OpenPoiSetNameIndex(MapDb* db, uint8_t* counts, std::unique_ptr<MapStream>* stream, uint64_t* bytes) {
@@ -71,7 +56,7 @@ int NameIndex::Open(MapDb* db, int featureType, CodePage* page) {
     int opened = kMapErrMissing;
     if (featureType == kPoiSetType) {
         opened = OpenPoiSetNameIndex(db, counts, &stream_, &sectionBytes_);
-    } else if (const int slot = NameIndexGroupSlot(featureType); slot >= 0) {
+    } else if (const int slot = FeatureGroupSlot(featureType); slot >= 0) {
         opened = OpenSubFile(db, slot + 2, kMagic, kNameIndexCountsAt, counts, &stream_, &sectionBytes_);
     }
     if (opened != 0) {
@@ -265,16 +250,11 @@ int NameIndex::MatchEntryName(FeatureTable& features, int typedCount, const Code
 bool NameIndex::QualifiesPartial(FeatureTable& features, uint16_t attribute, int tag, int typedCount,
                                  const CodedChar* typed, int expandedCount, const CodedChar* expanded,
                                  uint32_t entry) {
-    if (attribute & kTrieCheckWholeName) return MatchEntryName(features, typedCount, typed, entry) == 0;
-    // The word of the name after the trie must begin with the next typed
-    // code (tags count expanded codes).
-    const int u = TrieAttributeToken(attribute);
-    const int next = tag + 1;
-    if (u == kTrieNoToken || next >= expandedCount) return false;
-    std::array<uint16_t, 8> codes{};
-    const int k = page_->GetToken(u, codes.data());
-    if (k == 255 || k == 0 || codes[0] != expanded[next].codes[0]) return false;
-    if (tag + 2 >= expandedCount) return true;
+    switch (CheckTrieTail(*page_, attribute, tag, expandedCount, expanded)) {
+        case TrieTail::kFails: return false;
+        case TrieTail::kHolds: return true;
+        case TrieTail::kCheckName: break;
+    }
     return MatchEntryName(features, typedCount, typed, entry) == 0;
 }
 

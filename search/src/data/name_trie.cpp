@@ -297,6 +297,18 @@ int MatchCodesInName(int typedCount, const CodedChar* typed, int nameCount, cons
     }
 }
 
+TrieTail CheckTrieTail(const CodePage& page, uint16_t attribute, int tag, int expandedCount,
+                       const CodedChar* expanded) {
+    if (attribute & kTrieCheckWholeName) return TrieTail::kCheckName;
+    const int u = TrieAttributeToken(attribute);
+    const int next = tag + 1;
+    if (u == kTrieNoToken || next < 0 || next >= expandedCount) return TrieTail::kFails;
+    std::array<uint16_t, 8> codes{};
+    const int k = page.GetToken(u, codes.data());
+    if (k == 255 || k == 0 || codes[0] != expanded[next].codes[0]) return TrieTail::kFails;
+    return tag + 2 >= expandedCount ? TrieTail::kHolds : TrieTail::kCheckName;
+}
+
 bool TextHoldsTyped(const CodePage& page, const char16_t* text, int n, int typedCount, const CodedChar* typed) {
     std::array<CodedChar, kTextLetterRoom> letters{};
     int k = 0;

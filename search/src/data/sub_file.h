@@ -12,6 +12,22 @@
 
 namespace nav::search {
 
+// The first numbering slot of a feature type's group of five (feature
+// table, tile set, name index, category index and one more); -1 for a
+// type without one.
+inline int FeatureGroupSlot(int type) {
+    switch (type) {
+        case 0: return kSlotFeatureGroup0;
+        case 1: return kSlotMapType2First;
+        case 2: return kSlotOptionalGroups;
+        case 3: return kSlotOptionalGroups + 5;
+        case 5: return kSlotOptionalGroups + 10;
+        case 6: return kSlotOptionalGroups + 15;
+        case 7: return kSlotOptionalGroups + 20;
+        default: return -1;
+    }
+}
+
 // Opens the slot's section into stream with its size in bytes and reads
 // counts.size() bytes at countsAt: 0; -105 when the map has no such
 // section or keeps it empty (as cards without the table do); -101 when

@@ -144,6 +144,15 @@ int InsertSortedCapped(int capacity, int count, uint32_t* array, uint32_t value)
 int MatchCodesInName(int typedCount, const CodedChar* typed, int nameCount, const CodedChar* name,
                      int* namePosition);
 
+// What an entry's attribute says of a trie result that ended before the
+// typed text did: the word after the path must begin with the next typed
+// code, and a text typed further on is checked against the whole name.
+// tag: the last typed entry the trie consumed; expanded: the typed
+// entries (ExpandTypedCodes).
+enum class TrieTail { kFails, kHolds, kCheckName };
+TrieTail CheckTrieTail(const CodePage& page, uint16_t attribute, int tag, int expandedCount,
+                       const CodedChar* expanded);
+
 // Whether the typed codes occur in a text over its search letters only
 // (spaces and punctuation are not typed, so they do not break a run); the
 // first kTextLetterRoom letters count.
