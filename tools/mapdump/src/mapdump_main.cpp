@@ -14,7 +14,8 @@
 // location (L: a place-name language number).
 // With --regions, --cities, --postcodes or --text: see
 // nav/mapdump/search_dump.h; with --streets, --housenumbers or
-// --housenumber: see nav/mapdump/street_dump.h.
+// --housenumber: see nav/mapdump/street_dump.h; with --categories, --pois,
+// --pois-near or --poi-set: see nav/mapdump/poi_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
+#include "nav/mapdump/poi_dump.h"
 #include "nav/mapdump/search_dump.h"
 #include "nav/mapdump/street_dump.h"
 #include "nav/mapdump/text_dump.h"
@@ -56,6 +58,9 @@ int Usage() {
                  "       mapdump CARD --housenumbers STREET [--city NAME] [--region R]   (the number ranges)\n"
                  "       mapdump CARD --housenumber STREET NUMBER [--city NAME] [--region R]   (where it lies)\n"
                  "                    (STREET: a name, or #INDEX)\n"
+                 "       mapdump CARD --categories | --pois [TEXT] [--region R] [--city NAME] [--category CODE]\n"
+                 "                    | --pois-near LAT,LON [--radius M] [--category CODE] [--max N]\n"
+                 "                    | --poi-set NAME (--list | --near LAT,LON [--radius M] | --keys TEXT)\n"
                  "       mapdump --text fold TEXT | compare A B [LANG_A LANG_B] | prefix TYPED NAME LANG\n"
                  "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n");
     return 2;
@@ -298,7 +303,9 @@ int DumpSearch(int argc, char** argv) {
     nav::MapDb db;
     if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
     const std::string what = argv[2];
-    const int rc = what == "--streets" || what == "--housenumbers" || what == "--housenumber"
+    const bool pois = what == "--categories" || what == "--pois" || what == "--pois-near" || what == "--poi-set";
+    const int rc = pois ? nav::mapdump::RunPoiDump(&db, argc, argv, stdout)
+                   : what == "--streets" || what == "--housenumbers" || what == "--housenumber"
                        ? nav::mapdump::RunStreetDump(&db, argc, argv, stdout)
                        : nav::mapdump::RunSearchDump(&db, argc, argv, stdout);
     if (rc == 2) return Usage();
@@ -314,7 +321,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && (std::string(argv[2]) == "--regions" || std::string(argv[2]) == "--cities" ||
                       std::string(argv[2]) == "--postcodes" || std::string(argv[2]) == "--streets" ||
-                      std::string(argv[2]) == "--housenumbers" || std::string(argv[2]) == "--housenumber")) {
+                      std::string(argv[2]) == "--housenumbers" || std::string(argv[2]) == "--housenumber" ||
+                      std::string(argv[2]) == "--categories" || std::string(argv[2]) == "--pois" ||
+                      std::string(argv[2]) == "--pois-near" || std::string(argv[2]) == "--poi-set")) {
         return DumpSearch(argc, argv);
     }
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
