@@ -227,6 +227,18 @@ TEST(AreaTable, SearchesWithKindFilters) {
     EXPECT_EQ(Search(c, 0, u"B%"), Ids{});
 }
 
+// A name with two words of one start is listed twice at a position: the
+// collection counts it once, so it still ends with the maximum.
+TEST(AreaTable, AnAreaListedTwiceCountsOnce) {
+    AreaTableSpec spec = SampleAreas();
+    spec.tries[0].push_back(Listed(u"BERN", 0));
+    AreaCard c(cardbuilder::BuildAreaTableSection(spec), SampleNames());
+    ASSERT_EQ(c.Open(), 0);
+    ASSERT_EQ(c.table.SelectRegion(0), 0);
+    EXPECT_EQ(Search(c, 0, u"BER", 2), (Ids{0, 2}));
+    EXPECT_EQ(Search(c, 0, u"BER"), (Ids{0, 2, 3, 4}));
+}
+
 TEST(AreaTable, NameDuplicatesOnlyInMapsOfType2) {
     for (int mapType : {2, 4}) {
         SCOPED_TRACE(mapType);

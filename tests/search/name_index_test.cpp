@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -126,10 +127,10 @@ CategoryIndexSpec SampleCategories(bool cycle = false) {
 }
 
 // The groups of the KA positions hold 2, 4, 7, 9 (the writer sorts them):
-// put them in the order 9, 4, 7, 2 instead.
-void ReorderKaGroups(std::vector<uint8_t>& bytes) {
+// put them in the order 9, 4, 7, 2 instead, or another.
+using KaGroup = std::array<uint16_t, 4>;
+void ReorderKaGroups(std::vector<uint8_t>& bytes, const KaGroup& wanted = {9, 4, 7, 2}) {
     const uint16_t sorted[] = {2, 4, 7, 9};
-    const uint16_t wanted[] = {9, 4, 7, 2};
     int found = 0;
     for (size_t at = 0; at + 8 <= bytes.size(); at += 2) {
         bool same = true;
@@ -414,6 +415,18 @@ TEST(NameIndex, SearchSortedStopsOnceTheMaximumIsHeld) {
     EXPECT_EQ(Sorted(c, u"KA", 2), (Ids{4, 9}));
     EXPECT_EQ(Sorted(c, u"KA", 0), Ids{});
     EXPECT_EQ(Sorted(c, u"KA", 4), (Ids{2, 4, 7, 9}));
+}
+
+// A name with two words of one start is listed twice at a position: the
+// collection counts it once, so it still ends with m entries.
+TEST(NameIndex, SearchSortedCountsAnEntryListedTwiceOnce) {
+    std::vector<uint8_t> bytes = cardbuilder::BuildNameIndexSection(SampleIndex());
+    ReorderKaGroups(bytes, {4, 4, 7, 2});
+    IndexCard c(bytes);
+    ASSERT_EQ(c.Open(), 0);
+    ASSERT_EQ(c.Select(0, -1, kAll), 0);
+    EXPECT_EQ(Sorted(c, u"KA", 3), (Ids{2, 4, 7}));
+    EXPECT_EQ(Sorted(c, u"KA", -1), (Ids{2, 4, 7}));
 }
 
 TEST(NameIndex, DamagedSections) {

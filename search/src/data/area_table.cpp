@@ -295,6 +295,9 @@ int AreaTable::CollectResult(NameTable& names, uint32_t result, int kindFilter, 
                 continue;
             }
             if (IsDuplicateName(area, &keptTexts) != 0) continue;
+            // An area listed twice at a position (two words of one start)
+            // counts once.
+            if (std::binary_search(block, block + count, area)) continue;
             count = InsertSortedCapped(maximum, count, block, area);
         }
     }

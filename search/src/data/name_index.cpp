@@ -289,6 +289,9 @@ int NameIndex::CollectResult(Collect mode, FeatureTable& features, uint32_t resu
                     block->push_back(x);
                     ++count;
                 } else {
+                    // A name with two words of one start is listed twice
+                    // at a position; held once, it counts once.
+                    if (std::binary_search(block->data(), block->data() + count, x)) continue;
                     count = InsertSortedCapped(maximum, count, block->data(), x);
                 }
             } else {
