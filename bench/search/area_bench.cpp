@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_queries.h"
 #include "generated_names.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
@@ -219,17 +220,11 @@ void WarmQueries(benchmark::State& state, const std::vector<std::u16string>& typ
             return;
         }
     }
-    size_t k = 0;
-    int64_t found = 0, queries = 0;
-    for (auto _ : state) {
-        const int n = s.Search(typed[k], out.data());
+    state.counters["areas_per_query"] = bench::TimeQueries(state, typed, [&](const std::u16string& t) {
+        const int n = s.Search(t, out.data());
         benchmark::DoNotOptimize(out.data());
-        found += n;
-        ++queries;
-        if (++k == typed.size()) k = 0;
-    }
-    state.SetItemsProcessed(queries);
-    state.counters["areas_per_query"] = queries ? static_cast<double>(found) / static_cast<double>(queries) : 0;
+        return n;
+    });
     state.counters["card_areas_kib"] = static_cast<double>(Card().areaBytes) / 1024.0;
 }
 

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_queries.h"
 #include "generated_names.h"
 #include "nav/cardbuilder/category_writers.h"
 #include "nav/cardbuilder/container_writer.h"
@@ -440,17 +441,11 @@ void BM_PoiNameSearchThreeLettersWarm(benchmark::State& state) {
         }
         if (static_cast<size_t>(n) < full) ++shortAnswers;
     }
-    size_t k = 0;
-    int64_t found = 0, queries = 0;
-    for (auto _ : state) {
-        const int n = s.Search(typed[k], out.data());
+    state.counters["entries_per_query"] = bench::TimeQueries(state, typed, [&](const std::u16string& t) {
+        const int n = s.Search(t, out.data());
         benchmark::DoNotOptimize(out.data());
-        found += n;
-        ++queries;
-        if (++k == typed.size()) k = 0;
-    }
-    state.SetItemsProcessed(queries);
-    state.counters["entries_per_query"] = queries ? static_cast<double>(found) / static_cast<double>(queries) : 0;
+        return n;
+    });
     state.counters["short_answers"] = shortAnswers;
     state.counters["queries_checked"] = static_cast<double>(typed.size());
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_queries.h"
 #include "generated_names.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
@@ -158,16 +159,11 @@ void BM_StreetSearchThreeLettersWarm(benchmark::State& state) {
             return;
         }
     }
-    size_t k = 0;
-    int64_t found = 0, queries = 0;
-    for (auto _ : state) {
-        found += s.Search(typed[k], &result);
+    state.counters["streets_per_query"] = bench::TimeQueries(state, typed, [&](const std::u16string& t) {
+        const int n = s.Search(t, &result);
         benchmark::DoNotOptimize(result.Bytes().data());
-        ++queries;
-        if (++k == typed.size()) k = 0;
-    }
-    state.SetItemsProcessed(queries);
-    state.counters["streets_per_query"] = queries ? static_cast<double>(found) / static_cast<double>(queries) : 0;
+        return n;
+    });
 }
 BENCHMARK(BM_StreetSearchThreeLettersWarm)->Unit(benchmark::kMicrosecond);
 

@@ -309,23 +309,15 @@ int AreaTable::SearchAreas(NameTable& names, int kindFilter, int typedCount, con
     if (!stream_) return -1;
     if (!page_ || typedCount <= 0 || maximum <= 0 || !cursor_.hasRegion()) return 0;
     try {
-        std::vector<CodedChar> encoded(typed, typed + typedCount);
-        if (page_->EncodeChars(encoded.data(), typedCount) != 0) return 0;
-        std::vector<CodedChar> expanded(static_cast<size_t>(typedCount) * 4);
-        const int expandedCount =
-            ExpandTypedCodes(encoded.data(), typedCount, expanded.data(), static_cast<int>(expanded.size()));
-        const int results = cursor_.Search(*page_, expandedCount, expanded.data(), kTrieMaxResults, results_.data());
+        TrieQuery q;
+        const int results = q.Run(cursor_, *page_, typedCount, typed, results_.data());
         if (results <= 0) return 0;
-        // Group scratch for the search only; every read fills what it uses,
-        // so none of it is cleared.
-        const auto lows = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
-        const auto attributes = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
         const auto block = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(maximum));
         std::vector<uint32_t> all;
         for (int k = 0; k < results; ++k) {
             const int n = CollectResult(names, results_[static_cast<size_t>(k)], kindFilter, typedCount,
-                                        encoded.data(), expandedCount, expanded.data(), maximum, block.get(),
-                                        lows.get(), attributes.get());
+                                        q.encoded.data(), q.expandedCount, q.expanded.data(), maximum, block.get(),
+                                        q.lows.get(), q.attributes.get());
             all.insert(all.end(), block.get(), block.get() + n);
         }
         std::sort(all.begin(), all.end());

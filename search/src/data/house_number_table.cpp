@@ -119,6 +119,8 @@ int HouseNumberTable::Open(MapDb* db, CodePage* page, uint32_t totalStreets) {
 
 void HouseNumberTable::Close() {
     FreeNumberBitmaps();
+    bitmap1_.shrink_to_fit();
+    bitmap2_.shrink_to_fit();
     streetLinks_ = 0;
     cursor_.Free();
     hasCursor_ = false;
@@ -429,16 +431,12 @@ int HouseNumberTable::VerifyStreetName(RoadNameLayer& names, int typedCount, con
 }
 
 int HouseNumberTable::CollectResult(RoadNameLayer& names, uint32_t result, int kind, int typedCount,
-                                    const CodedChar* encoded, int limit, BitSet* out, const BitSet* filter1,
-                                    const BitSet* filter2, uint16_t* lows, uint16_t* attributes) {
+                                    const CodedChar* encoded, int expandedCount, const CodedChar* expanded, int limit,
+                                    BitSet* out, const BitSet* filter1, const BitSet* filter2, uint16_t* lows,
+                                    uint16_t* attributes) {
     const bool partial = (result & kTrieEndedEarly) != 0;
     const bool withAttributes = partial || kind != 0;
     const int tag = TrieResultTag(result);
-    // Tags count search codes (one entry per code), the next typed code
-    // after the trie is entry tag + 1.
-    std::array<CodedChar, TokenMatch::kMax + 9> expanded{};
-    const int expandedCount =
-        partial ? ExpandTypedCodes(encoded, typedCount, expanded.data(), static_cast<int>(expanded.size())) : 0;
     uint32_t start = 0, size = 0;
     cursor_.GetEntryGroups(TrieResultPosition(result), &start, &size);
     int added = 0;
@@ -464,7 +462,7 @@ int HouseNumberTable::CollectResult(RoadNameLayer& names, uint32_t result, int k
             // Already counted: the name checks below would not change that.
             if (out->Test(street)) continue;
             if (partial) {
-                const TrieTail tail = CheckTrieTail(*page_, attribute, tag, expandedCount, expanded.data());
+                const TrieTail tail = CheckTrieTail(*page_, attribute, tag, expandedCount, expanded);
                 const bool passes =
                     tail == TrieTail::kHolds ||
                     (tail == TrieTail::kCheckName &&
@@ -484,21 +482,14 @@ int HouseNumberTable::FindStreetsByName(RoadNameLayer& names, int kind, int type
     if (!hasCursor_) return -1;
     if (!page_ || !result || typedCount <= 0 || !typed || !cursor_.hasRegion()) return 0;
     try {
-        std::vector<CodedChar> encoded(typed, typed + typedCount);
-        if (page_->EncodeChars(encoded.data(), typedCount) != 0) return 0;
-        std::vector<CodedChar> expanded(static_cast<size_t>(typedCount) * 4);
-        const int expandedCount =
-            ExpandTypedCodes(encoded.data(), typedCount, expanded.data(), static_cast<int>(expanded.size()));
-        const int results = cursor_.Search(*page_, expandedCount, expanded.data(), kTrieMaxResults, results_.data());
+        TrieQuery q;
+        const int results = q.Run(cursor_, *page_, typedCount, typed, results_.data());
         if (results <= 0) return 0;
-        // Group scratch for this search only; every read fills what it
-        // uses, so none of it is cleared.
-        const auto lows = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
-        const auto attributes = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
         int total = 0;
         for (int k = 0; k < results; ++k) {
-            total += CollectResult(names, results_[static_cast<size_t>(k)], kind, typedCount, encoded.data(), limit,
-                                   result, filter1, filter2, lows.get(), attributes.get());
+            total += CollectResult(names, results_[static_cast<size_t>(k)], kind, typedCount, q.encoded.data(),
+                                   q.expandedCount, q.expanded.data(), limit, result, filter1, filter2, q.lows.get(),
+                                   q.attributes.get());
         }
         return total;
     } catch (const std::bad_alloc&) {
@@ -509,10 +500,10 @@ int HouseNumberTable::FindStreetsByName(RoadNameLayer& names, int kind, int type
 // ---- Number bitmaps ----
 
 void HouseNumberTable::FreeNumberBitmaps() {
+    // Every street read replaces the bitmaps: their room is kept for the
+    // next one.
     bitmap1_.clear();
-    bitmap1_.shrink_to_fit();
     bitmap2_.clear();
-    bitmap2_.shrink_to_fit();
     hasBitmap2_ = false;
     setKindBytes_ = false;
     numberData_ = kNoPosition;

@@ -309,24 +309,17 @@ int NameIndex::Search(Collect mode, FeatureTable& features, int typedCount, cons
     if (!page_ || typedCount <= 0 || !typed || maximum == 0 || !cursor_.hasRegion()) return 0;
     if (mode == Collect::kSorted ? out == nullptr : set == nullptr) return 0;
     try {
-        std::vector<CodedChar> encoded(typed, typed + typedCount);
-        if (page_->EncodeChars(encoded.data(), typedCount) != 0) return 0;
-        std::vector<CodedChar> expanded(static_cast<size_t>(typedCount) * 4);
-        const int expandedCount =
-            ExpandTypedCodes(encoded.data(), typedCount, expanded.data(), static_cast<int>(expanded.size()));
-        const int results = cursor_.Search(*page_, expandedCount, expanded.data(), kTrieMaxResults, results_.data());
+        TrieQuery q;
+        const int results = q.Run(cursor_, *page_, typedCount, typed, results_.data());
         if (results <= 0) return 0;
-        // Group scratch for the search only; every read fills what it uses.
-        const auto lows = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
-        const auto attributes = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
         std::vector<uint32_t> all, block;
         if (maximum > 0) block.resize(static_cast<size_t>(maximum));
         int added = 0;
         for (int k = 0; k < results; ++k) {
             if (maximum < 0) block.clear();
-            const int n = CollectResult(mode, features, results_[static_cast<size_t>(k)], typedCount, encoded.data(),
-                                        expandedCount, expanded.data(), maximum, &block, set, lows.get(),
-                                        attributes.get());
+            const int n = CollectResult(mode, features, results_[static_cast<size_t>(k)], typedCount,
+                                        q.encoded.data(), q.expandedCount, q.expanded.data(), maximum, &block, set,
+                                        q.lows.get(), q.attributes.get());
             if (mode == Collect::kSorted) {
                 all.insert(all.end(), block.begin(), block.begin() + n);
             } else {

@@ -297,6 +297,20 @@ int MatchCodesInName(int typedCount, const CodedChar* typed, int nameCount, cons
     }
 }
 
+int TrieQuery::Run(NameIndexCursor& cursor, const CodePage& page, int typedCount, const CodedChar* typed,
+                   uint32_t* results) {
+    encoded.assign(typed, typed + typedCount);
+    if (page.EncodeChars(encoded.data(), typedCount) != 0) return 0;
+    expanded.resize(static_cast<size_t>(typedCount) * 4);
+    expandedCount = ExpandTypedCodes(encoded.data(), typedCount, expanded.data(), static_cast<int>(expanded.size()));
+    const int n = cursor.Search(page, expandedCount, expanded.data(), kTrieMaxResults, results);
+    if (n <= 0) return 0;
+    // Every group read fills what it uses, so the scratch is not cleared.
+    lows = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
+    attributes = std::make_unique_for_overwrite<uint16_t[]>(kTrieMaxGroup);
+    return n;
+}
+
 TrieTail CheckTrieTail(const CodePage& page, uint16_t attribute, int tag, int expandedCount,
                        const CodedChar* expanded) {
     if (attribute & kTrieCheckWholeName) return TrieTail::kCheckName;

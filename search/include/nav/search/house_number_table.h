@@ -214,9 +214,10 @@ private:
     // 0 when the record is damaged. With find, ordinal gets that link's
     // ordinal in the street (-1 when it is not there).
     int ReadRecord(uint32_t offset, StreetLinks* out, bool keepLists, const LinkRef* find, int32_t* ordinal);
+    // expanded: the typed entries (one per search code) the trie walked.
     int CollectResult(RoadNameLayer& names, uint32_t result, int kind, int typedCount, const CodedChar* encoded,
-                      int limit, BitSet* out, const BitSet* filter1, const BitSet* filter2, uint16_t* lows,
-                      uint16_t* attributes);
+                      int expandedCount, const CodedChar* expanded, int limit, BitSet* out, const BitSet* filter1,
+                      const BitSet* filter2, uint16_t* lows, uint16_t* attributes);
     bool variantA() const { return mapType_ == 1 || mapType_ == 4; }
     bool variantB() const { return mapType_ == 2; }
 

@@ -31,6 +31,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "nav/search/code_page.h"
 
@@ -131,6 +133,23 @@ private:
     std::array<uint8_t, kSlots> slotConsumed_{};
     TokenMatch match_{};  // one level's tokens; used before it descends
     uint32_t groupWord_ = 0;
+};
+
+// A typed text walked through a region's trie, as the name index, the
+// area table and the street table search it: the typed characters encoded
+// under the page's selected row, spread into one entry per code, the
+// walk's results, and scratch for reading the results' entry groups.
+// Thread: the owner's.
+struct TrieQuery {
+    std::vector<CodedChar> encoded, expanded;
+    int expandedCount = 0;
+    std::unique_ptr<uint16_t[]> lows, attributes;  // kTrieMaxGroup each
+
+    // The number of trie results written to results (room for
+    // kTrieMaxResults); 0 when a character cannot be encoded or the walk
+    // finds nothing. Throws std::bad_alloc.
+    int Run(NameIndexCursor& cursor, const CodePage& page, int typedCount, const CodedChar* typed,
+            uint32_t* results);
 };
 
 // Inserts value into the ascending array of count elements with room for
