@@ -19,8 +19,10 @@ bool OsmTextCardFile::BuildAndOpen(const std::string& osm, const std::string& co
     cardbuilder::OsmCardOptions options;
     options.country = country;
     std::unique_ptr<cardbuilder::RoadMapWriter> writer;
+    if (withPoints && !cardbuilder::ReadOsmPoints(osm, cardbuilder::CardPointFilter({}), &points, error)) return false;
     if (!cardbuilder::ReadOsmRoads(osm, &roads, error) || !cardbuilder::ReadOsmPlaces(osm, &places, error) ||
-        !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, error, &places) ||
+        !cardbuilder::BuildRoadMap(roads, options, &writer, &stats, error, &places, nullptr,
+                                   withPoints ? &points : nullptr) ||
         !writer->WriteFile(path, error)) {
         return false;
     }

@@ -45,6 +45,11 @@ public:
         relations_ += "  <relation id=\"" + std::to_string(nextRelation_++) + "\" version=\"1\"><member type=\"way\" ref=\"" +
                       std::to_string(way) + "\" role=\"outer\"/>" + TagText(tags) + "</relation>\n";
     }
+    long long Relation(long long outerWay, const Tags& tags) {
+        relations_ += "  <relation id=\"" + std::to_string(nextRelation_) + "\" version=\"1\"><member type=\"way\" ref=\"" +
+                      std::to_string(outerWay) + "\" role=\"outer\"/>" + TagText(tags) + "</relation>\n";
+        return nextRelation_++;
+    }
     std::string Text() const {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\" generator=\"tests\">\n" + nodes_ +
                ways_ + relations_ + "</osm>\n";
@@ -189,6 +194,38 @@ StreetTown MakeStreetTown() {
     add("Nirgendweg", "1", "", 600, 100);
     xml.Node(at(650, 100), {{"addr:place", "Lindach"}, {"addr:housenumber", "8"}});
     town.addresses.push_back({"", "8", "", at(650, 100)});
+
+    // Points of interest. The square rings stand at their centres.
+    auto ring = [&](double east, double north, double half) {
+        return std::vector<long long>{xml.Node(at(east - half, north - half)), xml.Node(at(east + half, north - half)),
+                                      xml.Node(at(east + half, north + half)), xml.Node(at(east - half, north + half))};
+    };
+    auto point = [&](TownPoint::Kind kind, double east, double north, const Tags& tags) {
+        if (kind == TownPoint::kNode) {
+            xml.Node(at(east, north), tags);
+        } else {
+            std::vector<long long> nodes = ring(east, north, 20);
+            nodes.push_back(nodes.front());
+            if (kind == TownPoint::kWay) {
+                xml.Way(nodes, tags);
+            } else {
+                xml.Relation(xml.Way(nodes, {}), tags);
+            }
+        }
+        town.points.push_back({kind, tags, at(east, north)});
+    };
+    point(TownPoint::kNode, 150, 15,
+          {{"amenity", "restaurant"}, {"name", "Zum Löwen"}, {"name:fr", "Au Lion"}, {"alt_name", "Löwen;Zum Löwen"},
+           {"phone", "+423 (0)12-34  56 ab;+41 1"}, {"ref", "R12"}});
+    point(TownPoint::kNode, 450, -15, {{"tourism", "hotel"}, {"amenity", "restaurant"}, {"name", "Hotel Linde"}});
+    point(TownPoint::kNode, 1650, -235, {{"amenity", "fuel"}, {"name", "Tankstelle Rhein"}, {"contact:phone", "+41 81 234"}});
+    point(TownPoint::kWay, 700, 375, {{"tourism", "camp_site"}, {"name", "Camping Birkenhain"}});
+    point(TownPoint::kRelation, 950, 125, {{"type", "multipolygon"}, {"tourism", "museum"}, {"name", "Landesmuseum"},
+                                          {"short_name", "Museum"}, {"ref", "\u00e9t\u00e9"}});
+    point(TownPoint::kNode, 320, 10, {{"amenity", "parking"}});
+    point(TownPoint::kNode, 60, 260, {{"amenity", "restaurant"}, {"name", "Birkenstube"}, {"ref", "far too long a code text"}});
+    // Beyond the tiles of the roads: on no link.
+    point(TownPoint::kNode, 600, 3500, {{"amenity", "cafe"}, {"name", "Berghaus"}});
 
     town.osm = xml.Text();
     return town;

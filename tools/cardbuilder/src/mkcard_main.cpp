@@ -1,9 +1,11 @@
 // mkcard: builds storage cards for the navigation program.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
@@ -19,7 +21,8 @@ namespace {
 void PrintHelp(FILE* out) {
     std::fputs(
         "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
-        "              [--images=DIR] [--demo-poi-sets] [--quiet] INPUT CARD_DIR\n"
+        "              [--images=DIR] [--poi-set=NAME:KEY=VALUE[|KEY=VALUE...]]... [--demo-poi-sets]\n"
+        "              [--quiet] INPUT CARD_DIR\n"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "\n"
@@ -251,6 +254,61 @@ void PrintHelp(FILE* out) {
         "           the links at the node, the road of a tagged way through it);\n"
         "           table code C x 64 + T; the text table has one slot and no texts.\n"
         "           The auxiliary section is neutral (values 0).\n"
+        "           Points of interest: an object (node, way or multipolygon) becomes a\n"
+        "           point when one of its tags is in this table. Groups and categories:\n"
+        "             1 Eating and drinking   amenity=restaurant, cafe, fast_food, bar,\n"
+        "                                     pub, biergarten, ice_cream\n"
+        "             2 Shops                 shop=supermarket, convenience, bakery,\n"
+        "                                     butcher, clothes; every other shop=* value\n"
+        "                                     under \"Other shops\" (but no and vacant)\n"
+        "             3 Lodging               tourism=hotel, motel, guest_house, hostel,\n"
+        "                                     camp_site, caravan_site, chalet, alpine_hut\n"
+        "             4 Car and travel        amenity=fuel, charging_station, parking,\n"
+        "                                     car_wash, car_rental, bus_station,\n"
+        "                                     ferry_terminal; shop=car_repair;\n"
+        "                                     aeroway=aerodrome\n"
+        "             5 Money                 amenity=bank, atm, bureau_de_change\n"
+        "             6 Health                amenity=pharmacy, hospital, clinic,\n"
+        "                                     doctors, dentist (or healthcare=pharmacy,\n"
+        "                                     hospital, clinic, doctor, dentist)\n"
+        "             7 Public services       amenity=police, post_office, townhall,\n"
+        "                                     library, school, kindergarten, university,\n"
+        "                                     fire_station, courthouse, embassy,\n"
+        "                                     place_of_worship\n"
+        "             8 Sights and culture    tourism=museum, attraction, viewpoint,\n"
+        "                                     artwork, zoo, theme_park, gallery,\n"
+        "                                     information; amenity=theatre, cinema,\n"
+        "                                     arts_centre; every historic=* value (but no)\n"
+        "             9 Leisure               leisure=sports_centre, stadium,\n"
+        "                                     swimming_pool, water_park, golf_course,\n"
+        "                                     marina\n"
+        "           An object with several of these tags takes the first that applies:\n"
+        "             1. aeroway=aerodrome, and tourism lodging, museum, zoo, theme_park,\n"
+        "                gallery (a hotel with a restaurant is a hotel);\n"
+        "             2. amenity, then healthcare (a fuel station with a shop is a fuel\n"
+        "                station);\n"
+        "             3. leisure;\n"
+        "             4. shop (a named value before \"Other shops\");\n"
+        "             5. historic (a castle tagged as an attraction is a historic site);\n"
+        "             6. tourism=viewpoint, artwork, attraction, information, which mark\n"
+        "                more than they name.\n"
+        "           Category names come in English, French and German.\n"
+        "           Point-of-interest sets (--poi-set=NAME:KEY=VALUE[|KEY=VALUE...],\n"
+        "           repeatable): upidb/NAME.upi holds every object (node, way or\n"
+        "           multipolygon, at the centre of its outline or area) with one of\n"
+        "           the tags (VALUE * takes every value but no), and upidb/NAME.bmp\n"
+        "           its 24x24 icon (colours from the name). NAME is a plain file name.\n"
+        "           A point is named by its name, else brand, else operator (else it\n"
+        "           has no name), in the first code page (language 0..24) that holds\n"
+        "           every character of it (else 0, with '?' for what it lacks), at\n"
+        "           most 63 characters; the name list is in name order and indexed\n"
+        "           by the first letter of each word. Each point carries eight detail\n"
+        "           texts (Windows-1252, '?' for other characters, at most 255 bytes\n"
+        "           each): 1 addr:street and addr:housenumber, 2 addr:postcode,\n"
+        "           3 addr:city, 4 phone (else contact:phone), 5 website (else\n"
+        "           contact:website), 6 opening_hours, 7 operator, 8 email (else\n"
+        "           contact:email). The set's tiles count from the lower left tile of\n"
+        "           its own points; the summary prints the points of each set.\n"
         "\n",
         out);
     std::fputs(nav::cardbuilder::DisplayTypeTables().c_str(), out);
@@ -281,11 +339,16 @@ void PrintHelp(FILE* out) {
         "  --quiet      no progress line.\n"
         "  --junction-screen=WxH  size of the pictures in tavrin/app/junction\n"
         "               (480x272; 320x240 for the smallest screens).\n"
+        "  --poi-set=NAME:KEY=VALUE[|KEY=VALUE...]  writes the point-of-interest\n"
+        "               set upidb/NAME.upi of the objects with one of the tags, and\n"
+        "               its icon NAME.bmp (see Point-of-interest sets above); e.g.\n"
+        "               --poi-set=Fuel:amenity=fuel. Repeatable, one set each.\n"
         "  --demo-poi-sets  writes the demo's point-of-interest sets to upidb on\n"
-        "               the card: the user set Campsites and the guide sets\n"
-        "               Halvek_UK and Brisel_EU, each a container (one section\n"
-        "               with its name; the point-of-interest sections are not\n"
-        "               written yet) with a 24-bit BMP icon.\n"
+        "               the card: the user set Campsites of the extract's\n"
+        "               tourism=camp_site and caravan_site objects (as --poi-set),\n"
+        "               and the guide sets Halvek_UK and Brisel_EU, each a\n"
+        "               container of one section with its name; each with a\n"
+        "               24-bit BMP icon.\n"
         "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
         "               sources (one language each, in this order; see\n"
         "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
@@ -342,13 +405,14 @@ bool ParseTexts(const std::string& arg, std::vector<std::filesystem::path>* out)
 }
 
 // Writes the text archive before the layout, so its .inf digest is right.
+// The names of the point categories come from the card builder's table.
 bool WriteTexts(const std::string& cardDir, const std::vector<std::filesystem::path>& texts) {
     if (texts.empty()) return true;
     const std::filesystem::path arc = std::filesystem::path(cardDir) / "tavrin" / "app" / "string.arc";
     std::error_code ec;
     std::filesystem::create_directories(arc.parent_path(), ec);
     std::string error;
-    if (!nav::cardbuilder::WriteStringArc(arc, texts, &error)) {
+    if (!nav::cardbuilder::WriteStringArc(arc, texts, &error, nav::cardbuilder::AddCardTexts)) {
         std::fprintf(stderr, "mkcard: %s\n", error.c_str());
         return false;
     }
@@ -546,6 +610,14 @@ int BuildFromOsm(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--demo-poi-sets") {
             demoPoiSets = true;
+        } else if (a.rfind("--poi-set=", 0) == 0) {
+            nav::cardbuilder::OsmPoiSetRequest set;
+            std::string why;
+            if (!nav::cardbuilder::ParsePoiSetRequest(a.substr(10), &set, &why)) {
+                std::fprintf(stderr, "mkcard: %s\n", why.c_str());
+                return 2;
+            }
+            options.poiSets.push_back(std::move(set));
         } else if (a.rfind("--voices=", 0) == 0) {
             if (!ParseVoices(a, &voices)) {
                 std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
@@ -613,9 +685,19 @@ int BuildFromOsm(int argc, char** argv) {
     if (!WriteCardVoices(cardDir, voices, quiet)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
-    if (demoPoiSets && !nav::cardbuilder::WriteDemoPoiSets(cardDir, &error)) {
-        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
-        return 1;
+    if (demoPoiSets) {
+        if (!nav::cardbuilder::WriteDemoGuideSets(cardDir, &error)) {
+            std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+            return 1;
+        }
+        // The user set comes from the extract, like any --poi-set.
+        nav::cardbuilder::OsmPoiSetRequest campsites;
+        nav::cardbuilder::ParsePoiSetRequest("Campsites:tourism=camp_site|tourism=caravan_site", &campsites, &error);
+        campsites.hasIcon = true;
+        campsites.icon = nav::cardbuilder::DemoCampsitesIcon();
+        const bool given = std::any_of(options.poiSets.begin(), options.poiSets.end(),
+                                       [](const auto& set) { return set.name == "Campsites"; });
+        if (!given) options.poiSets.push_back(std::move(campsites));
     }
     const bool ok = nav::cardbuilder::BuildCardFromOsm(input, cardDir, options, &stats, &error);
     if (!quiet) std::fputs("\r\033[K", stderr);
@@ -660,6 +742,10 @@ int BuildFromOsm(int argc, char** argv) {
                      stats.streetRecords, stats.numberedLinks, stats.addresses, stats.addressesPlaced,
                      stats.addressesSimplified, stats.addressesUnplaced, stats.interpolations,
                      stats.interpolatedNumbers, stats.interpolationsSkipped, stats.numbersLeftOver);
+        std::fprintf(stderr,
+                     "mkcard: points: %zu objects of the categories, %zu on the card (%zu names), %zu in tiles "
+                     "without roads\n",
+                     stats.pointObjects, stats.features, stats.featureEntries, stats.featuresUnplaced);
         std::string counts;
         char item[48];
         for (size_t t = 0; t < stats.display.areaRecords.size(); ++t) {
@@ -686,6 +772,9 @@ int BuildFromOsm(int argc, char** argv) {
         std::snprintf(item, sizeof item, ", %zu road", stats.display.roadLabels);
         counts += item;
         std::fprintf(stderr, "mkcard: display layers: area records by type%s\n", counts.c_str());
+        for (const auto& set : stats.poiSets) {
+            std::fprintf(stderr, "mkcard: poi set: %s %zu points\n", set.name.c_str(), set.points);
+        }
     }
     for (const std::string& w : stats.display.warnings) std::fprintf(stderr, "mkcard: warning: %s\n", w.c_str());
     return 0;

@@ -7,6 +7,7 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "osm/junction_kinds.h"
+#include "model/poi_categories.h"
 #include "model/road_tiler.h"
 #include "model/text_layers.h"
 
@@ -42,6 +43,22 @@ OsmCardOptions ResolveRegion(const OsmCardOptions& asked, const OsmRoadSet& road
 }
 
 }  // namespace
+
+OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets) {
+    OsmPointFilter filter;
+    auto addKey = [&filter](std::string_view key) {
+        if (std::find(filter.keys.begin(), filter.keys.end(), key) == filter.keys.end()) filter.keys.emplace_back(key);
+    };
+    for (const PoiTagRule& rule : PoiTagRules()) addKey(rule.key);
+    for (const OsmPoiSetRequest& set : sets) {
+        for (const PoiSetTagRule& rule : set.rules) addKey(rule.key);
+    }
+    filter.keep = [sets](const TagList& tags) {
+        if (PoiCategoryOfTags(tags) != 0) return true;
+        return std::any_of(sets.begin(), sets.end(), [&](const OsmPoiSetRequest& s) { return PoiSetMatches(s, tags); });
+    };
+    return filter;
+}
 
 MapHeaderFields RoadMapHeader(int offset, DstRule dst) {
     MapHeaderFields h;
@@ -115,7 +132,7 @@ void ChooseZone(const OsmCardOptions& o, int32_t centreLon, int* offset, DstRule
 
 bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::unique_ptr<RoadMapWriter>* out,
                   OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places,
-                  const OsmDisplaySet* display) {
+                  const OsmDisplaySet* display, const OsmPointSet* points) {
     OsmBuildStats local;
     if (!stats) stats = &local;
     *stats = {};
@@ -134,7 +151,7 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::uni
     stats->promoted = levels.promoted;
     stats->pairedHalves = levels.pairedHalves;
     const OsmPlaceSet noPlaces;
-    TextLayers text(roads, places ? *places : noPlaces, options.country);
+    TextLayers text(roads, places ? *places : noPlaces, options.country, points);
     text.Prepare(pieces, crossings, originLon, originLat);
 
     int offset = 0;
@@ -197,10 +214,13 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     OsmDisplaySet display;
     if (options.progress) options.progress("display", 0, 0);
     if (!ReadOsmDisplay(input, &display, error)) return false;
+    OsmPointSet points;
+    if (options.progress) options.progress("points", 0, 0);
+    if (!ReadOsmPoints(input, CardPointFilter(options.poiSets), &points, error)) return false;
     std::string country;
     const OsmCardOptions o = ResolveRegion(options, roads, &places, &country);
     std::unique_ptr<RoadMapWriter> writer;
-    if (!BuildRoadMap(roads, o, &writer, stats, error, &places, &display)) return false;
+    if (!BuildRoadMap(roads, o, &writer, stats, error, &places, &display, &points)) return false;
     if (stats) stats->detectedCountry = country;
     const std::filesystem::path db = cardDir / "tavrin" / "db";
     std::error_code ec;
@@ -211,6 +231,15 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     }
     if (options.progress) options.progress("writing", 0, 0);
     if (!writer->WriteFile(db / "navimap.zfs", error)) return false;
+    if (!o.poiSets.empty()) {
+        if (options.progress) options.progress("poi sets", 0, 0);
+        std::vector<OsmPoiSetStats> sets;
+        if (!WriteOsmPoiSets(points, o.poiSets, FloorTo(roads.minLon, kTile), FloorTo(roads.minLat, kTile), cardDir,
+                             &sets, error)) {
+            return false;
+        }
+        if (stats) stats->poiSets = std::move(sets);
+    }
     LayoutOptions layout;
     layout.version = o.version;
     layout.region = o.region;

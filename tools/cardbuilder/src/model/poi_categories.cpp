@@ -5,6 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "nav/cardbuilder/osm_card.h"
+
 namespace nav::cardbuilder {
 
 namespace {
@@ -290,6 +292,12 @@ std::string PoiCategoryTextSource(std::string_view language) {
     section("demand1", texts.demand1);
     section("demand2", texts.demand2);
     return out;
+}
+
+void AddPoiCategoryTexts(StringArcLanguage* language) {
+    PoiTextSections texts = PoiCategoryTexts(language->code);
+    if (language->demand[1].empty()) language->demand[1] = std::move(texts.demand1);
+    if (language->demand[2].empty()) language->demand[2] = std::move(texts.demand2);
 }
 
 }  // namespace nav::cardbuilder

@@ -130,5 +130,9 @@ struct PoiTextSections {
 PoiTextSections PoiCategoryTexts(std::string_view language);
 // The same as lines of a text source: "[demand1]", "<number> <name>" ...
 std::string PoiCategoryTextSource(std::string_view language);
+struct StringArcLanguage;
+// Fills the on-demand sections 1 and 2 of a text archive's language with
+// the names of its language where its source leaves them empty.
+void AddPoiCategoryTexts(StringArcLanguage* language);
 
 }  // namespace nav::cardbuilder

@@ -63,9 +63,11 @@ void ChoosePostcodeForm(const std::vector<std::string>& codes, PostcodeSetSpec* 
 constexpr size_t kTriePathCodes = 12;
 constexpr uint16_t kTrieSecondKindFlag = 0x8000;
 
+}  // namespace
+
 // name:<lang> tags of an element that differ from its name, with their
 // language numbers (in tag order, one per language).
-std::vector<std::pair<int, std::string>> Alternatives(const TagList& tags) {
+std::vector<std::pair<int, std::string>> NameAlternatives(const TagList& tags) {
     const std::string& name = TagValue(tags, "name");
     std::vector<std::pair<int, std::string>> out;
     for (const auto& [k, v] : tags) {
@@ -78,8 +80,6 @@ std::vector<std::pair<int, std::string>> Alternatives(const TagList& tags) {
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<std::string> SplitList(const std::string& value) {
     std::vector<std::string> out;
@@ -204,8 +204,9 @@ std::vector<std::pair<std::string, std::vector<TimeWindow>>> ParseConditionalVal
     return out;
 }
 
-TextLayers::TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry)
-    : roads_(roads), placeSet_(places) {
+TextLayers::TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry,
+                       const OsmPointSet* points)
+    : roads_(roads), placeSet_(places), pointSet_(points) {
     places_.Build(places, fallbackCountry);
     postcodeAreas_.Build(places);
     BuildRegions();
@@ -269,7 +270,7 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         RoadTexts& t = roadTexts_[ri];
         const std::string& name = TagValue(r.tags, "name");
         if (!name.empty()) t.name = chars_.Add(0, Utf8ToUtf16String(name));
-        for (const auto& [lang, text] : Alternatives(r.tags)) t.alternatives.push_back(chars_.Add(lang, Utf8ToUtf16String(text)));
+        for (const auto& [lang, text] : NameAlternatives(r.tags)) t.alternatives.push_back(chars_.Add(lang, Utf8ToUtf16String(text)));
         // International numbers (int_ref) are further road numbers of the way.
         for (const char* key : {"ref", "int_ref"}) {
             for (const std::string& ref : SplitList(TagValue(r.tags, key))) {
@@ -331,8 +332,9 @@ void TextLayers::Prepare(const std::vector<Piece>& pieces, const std::vector<Cro
         const TagList& tags = places_.places()[k].tags;
         const std::string& name = TagValue(tags, "name");
         if (!name.empty()) placeTexts_[k].push_back(chars_.Add(0, Utf8ToUtf16String(name)));
-        for (const auto& [lang, text] : Alternatives(tags)) placeTexts_[k].push_back(chars_.Add(lang, Utf8ToUtf16String(text)));
+        for (const auto& [lang, text] : NameAlternatives(tags)) placeTexts_[k].push_back(chars_.Add(lang, Utf8ToUtf16String(text)));
     }
+    PreparePoints();
     chars_.Assign();
 
     extras_.assign(pieces.size(), {});
@@ -451,6 +453,7 @@ void TextLayers::Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writ
     BuildNames(trace, writer, &names);
     BuildPlaces(trace, writer, stats);
     BuildStreetTable(trace, writer, stats);
+    BuildPoints(trace, writer, stats);
     BuildGuidance(trace, writer, stats);
     BuildTmc(trace, writer, stats);
     writer->SetLayerSection(TextSections::kAux, BuildNaviAuxSection());

@@ -17,6 +17,7 @@
 #include "nav/cardbuilder/search_writers.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
+#include "nav/cardbuilder/osm_points.h"
 #include "model/road_tiler.h"
 #include "model/text_model.h"
 
@@ -38,6 +39,11 @@ struct TextSections {
     static constexpr uint32_t kPostcodeTable = 21;
     static constexpr uint32_t kAreaTable = 22;
     static constexpr uint32_t kStreetTable = 23;
+    // Feature type 0: the points of interest.
+    static constexpr uint32_t kFeatureTiles = 24;
+    static constexpr uint32_t kFeatures = 25;
+    static constexpr uint32_t kFeatureNames = 26;
+    static constexpr uint32_t kCategories = 27;
     static constexpr uint32_t kAux = 29;
     static constexpr uint32_t kTmcLocations = 32;
     static constexpr uint32_t kTmcTexts = 33;
@@ -63,7 +69,10 @@ struct ForkSpec {
 
 class TextLayers final {
 public:
-    TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry);
+    // points: the objects that may become points of interest (those of
+    // the category table do), none when null.
+    TextLayers(const OsmRoadSet& roads, const OsmPlaceSet& places, const std::string& fallbackCountry,
+               const OsmPointSet* points = nullptr);
 
     void Prepare(const std::vector<Piece>& pieces, const std::vector<Crossing>& crossings, int32_t originLon,
                  int32_t originLat);
@@ -110,6 +119,12 @@ private:
     // area, and a street-name trie per region.
     void BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+    // The points of interest (feature_model.cpp): PreparePoints registers
+    // their names before the character table is assigned; BuildPoints
+    // writes the feature table, its tile set, name index and category
+    // index.
+    void PreparePoints();
+    void BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     // The lane entry of a piece driven forward or backward, when its way
     // tags lanes for that direction.
@@ -131,6 +146,15 @@ private:
 
     const OsmRoadSet& roads_;
     const OsmPlaceSet& placeSet_;
+    const OsmPointSet* pointSet_ = nullptr;
+    // The points of the category table: the point, its category and its
+    // names (text, class) in placement order.
+    struct FeatureSource {
+        size_t point = 0;
+        uint16_t category = 0;
+        std::vector<std::pair<int, uint8_t>> names;
+    };
+    std::vector<FeatureSource> featureSources_;
     PlaceModel places_;
     CharacterTable chars_;
     std::vector<RoadTexts> roadTexts_;
@@ -185,6 +209,9 @@ std::vector<std::pair<std::string, std::vector<TimeWindow>>> ParseConditionalVal
 uint8_t SpeedInUnit(const std::string& text, bool mph);
 // A road number and its direction code from a trailing N, E, S, W or O.
 std::pair<std::string, uint8_t> SplitDirection(const std::string& ref);
+// name:<lang> tags of an element that differ from its name, with their
+// language numbers (in tag order, one per language).
+std::vector<std::pair<int, std::string>> NameAlternatives(const TagList& tags);
 // Items of a ';'-separated tag value, trimmed, empty ones dropped.
 std::vector<std::string> SplitList(const std::string& value);
 

@@ -7,11 +7,9 @@
 
 namespace nav::cardbuilder {
 
-namespace {
-
-// A square icon: a field of one colour in a dark frame, with a mark of a
-// second colour (a rising diagonal band) so that rows and columns differ.
-BmpPicture Icon(uint32_t field, uint32_t mark) {
+// A field of one colour in a dark frame, with a mark of a second colour
+// (a rising diagonal band) so that rows and columns differ.
+BmpPicture PoiSetIcon(uint32_t field, uint32_t mark) {
     constexpr int kSize = 24;
     BmpPicture p;
     p.width = kSize;
@@ -31,7 +29,23 @@ BmpPicture Icon(uint32_t field, uint32_t mark) {
     return p;
 }
 
-}  // namespace
+BmpPicture PoiSetIconForName(const std::string& name) {
+    // FNV-1a: the same name gives the same icon on every build.
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    // A mid-dark field, so that the light mark and the dark frame both show.
+    const uint32_t field = (h & 0x7F7F7F) + 0x202020;
+    return PoiSetIcon(field, 0xF0F0F0);
+}
+
+BmpPicture DemoCampsitesIcon() { return PoiSetIcon(0x2E8B57, 0xF0E68C); }
+
+bool WritePoiSetIcon(const std::filesystem::path& folder, const std::string& name, const BmpPicture& icon,
+                     std::string* error) {
+    BmpOptions options;
+    options.bitsPerPixel = 24;
+    return WriteBmpFile(folder / (name + ".bmp"), icon, options, error);
+}
 
 bool WritePoiSet(const std::filesystem::path& folder, const std::string& name, const BmpPicture& icon,
                  std::string* error) {
@@ -45,16 +59,18 @@ bool WritePoiSet(const std::filesystem::path& folder, const std::string& name, c
     const std::vector<uint8_t> section(name.begin(), name.end());
     set.AddSection(section);
     if (!set.WriteFile(folder / (name + ".upi"), error)) return false;
-    BmpOptions options;
-    options.bitsPerPixel = 24;
-    return WriteBmpFile(folder / (name + ".bmp"), icon, options, error);
+    return WritePoiSetIcon(folder, name, icon, error);
 }
 
 bool WriteDemoPoiSets(const std::filesystem::path& cardDir, std::string* error) {
     const std::filesystem::path folder = cardDir / "upidb";
-    return WritePoiSet(folder, "Campsites", Icon(0x2E8B57, 0xF0E68C), error) &&
-           WritePoiSet(folder, "Halvek_UK", Icon(0x1E4FA0, 0xFFFFFF), error) &&
-           WritePoiSet(folder, "Brisel_EU", Icon(0xB22222, 0xFFD700), error);
+    return WritePoiSet(folder, "Campsites", DemoCampsitesIcon(), error) && WriteDemoGuideSets(cardDir, error);
+}
+
+bool WriteDemoGuideSets(const std::filesystem::path& cardDir, std::string* error) {
+    const std::filesystem::path folder = cardDir / "upidb";
+    return WritePoiSet(folder, "Halvek_UK", PoiSetIcon(0x1E4FA0, 0xFFFFFF), error) &&
+           WritePoiSet(folder, "Brisel_EU", PoiSetIcon(0xB22222, 0xFFD700), error);
 }
 
 }  // namespace nav::cardbuilder

@@ -196,12 +196,13 @@ std::vector<uint8_t> BuildStringArc(const std::vector<StringArcLanguage>& langua
 }
 
 bool WriteStringArc(const std::filesystem::path& out, const std::vector<std::filesystem::path>& sources,
-                    std::string* error) {
+                    std::string* error, const std::function<void(StringArcLanguage*)>& complete) {
     if (sources.empty()) return FailAtLine(error, 0, "no text sources");
     if (sources.size() > kMaxLanguages) return FailAtLine(error, 0, "too many languages");
     std::vector<StringArcLanguage> languages(sources.size());
     for (size_t i = 0; i < sources.size(); ++i) {
         if (!ReadTextSource(sources[i], &languages[i], error)) return false;
+        if (complete) complete(&languages[i]);
     }
     const std::vector<uint8_t> bytes = BuildStringArc(languages);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);

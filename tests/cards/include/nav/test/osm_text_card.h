@@ -20,6 +20,10 @@ struct OsmTextCardFile {
     TempDir dir;  // holds the map file; outlives the file and the database
     cardbuilder::OsmRoadSet roads;
     cardbuilder::OsmPlaceSet places;
+    // With withPoints set before BuildAndOpen, the points of interest of
+    // the extract are read into points and written to the card.
+    bool withPoints = false;
+    cardbuilder::OsmPointSet points;
     cardbuilder::OsmBuildStats stats;
     ContainerFile file{1};
     MapDb db;

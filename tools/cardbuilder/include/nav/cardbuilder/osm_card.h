@@ -7,13 +7,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "nav/cardbuilder/junction_folder.h"
 #include "nav/cardbuilder/osm_display.h"
 #include "nav/cardbuilder/osm_places.h"
+#include "nav/cardbuilder/osm_points.h"
+#include "nav/cardbuilder/osm_poi_sets.h"
 #include "nav/cardbuilder/osm_roads.h"
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/cardbuilder/road_map_writer.h"
+#include "nav/cardbuilder/string_arc_writer.h"
 
 namespace nav::cardbuilder {
 
@@ -34,6 +38,8 @@ struct OsmCardOptions {
     // The country (ISO 3166-1 alpha-2) of places outside every country
     // boundary; "" for none.
     std::string country;
+    // Point-of-interest sets written into the card's upidb folder.
+    std::vector<OsmPoiSetRequest> poiSets;
     ProgressFn progress;
 };
 
@@ -79,6 +85,12 @@ struct OsmBuildStats {
     size_t numbersLeftOver = 0;      // lettered numbers past a link's five sets
     size_t numberedLinks = 0;
     size_t streetRecords = 0;        // streets with links
+    // Points of interest (the feature table of type 0).
+    size_t pointObjects = 0;         // objects with a tag of the category table
+    size_t features = 0;             // of these, on the card
+    size_t featuresUnplaced = 0;     // in a tile without roads, or outside the map
+    size_t featureEntries = 0;       // name placements
+    std::vector<OsmPoiSetStats> poiSets;
     // No country: the one search region is named after the largest place.
     std::string regionNamedAfter;
     // Junction views: the shapes and countries the junction folder draws.
@@ -105,10 +117,23 @@ void ChooseZone(const OsmCardOptions& options, int32_t centreLon, int* offsetMin
 // them (header and container options filled in), with the text layers
 // from the roads' tags and the places (none when null). False with a
 // message. The display layers come from the roads, the places' boundaries
-// and the display features (areas and lines; none when null).
+// and the display features (areas and lines; none when null). The
+// points of interest come from the points of the category table (none
+// when null).
 bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::unique_ptr<RoadMapWriter>* out,
                   OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places = nullptr,
-                  const OsmDisplaySet* display = nullptr);
+                  const OsmDisplaySet* display = nullptr, const OsmPointSet* points = nullptr);
+
+// The objects of an extract that may become points: those of the point
+// categories and those the sets take.
+OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets);
+
+// Completes a text archive's language from the card builder's tables
+// where its source leaves them out: on-demand sections 1 and 2 (when
+// empty) get the names of the point categories, the coded section the
+// names of the countries by ISO 3166-1 numeric code; in the language's
+// names, English for a language without them.
+void AddCardTexts(StringArcLanguage* language);
 
 // Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs and lays out the
 // rest of the card. False with a message.

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,8 +46,9 @@ bool ReadTextSource(const std::filesystem::path& file, StringArcLanguage* out, s
 // The archive bytes for the languages in order (at most 113).
 std::vector<uint8_t> BuildStringArc(const std::vector<StringArcLanguage>& languages);
 
-// Reads the sources and writes the archive. False with a message.
+// Reads the sources and writes the archive; complete, when given, may add
+// to each language what its source leaves out. False with a message.
 bool WriteStringArc(const std::filesystem::path& out, const std::vector<std::filesystem::path>& sources,
-                    std::string* error);
+                    std::string* error, const std::function<void(StringArcLanguage*)>& complete = {});
 
 }  // namespace nav::cardbuilder

@@ -1,5 +1,6 @@
 // The countries the card builder knows: ISO 3166-1 codes, dialling codes
-// and the country flags of the place table.
+// and the country flags of the place table, and their names in the user
+// interface's languages.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace nav::cardbuilder {
+
+struct StringArcLanguage;
 
 struct CountryInfo {
     const char* alpha2;
@@ -21,5 +24,14 @@ struct CountryInfo {
 // By alpha-2 code (any case; "uk" is "gb"), null when unknown.
 const CountryInfo* FindCountry(std::string_view alpha2);
 const std::vector<CountryInfo>& CountryTable();
+
+// The country's name in a user-interface language ("en", "fr", "de"); the
+// English name in any other language or where a translation is missing.
+std::string_view CountryName(const CountryInfo& country, std::string_view language);
+
+// Adds to the language's coded texts the name of every country of the
+// table under its ISO 3166-1 numeric code, in the language's names. A code
+// the source already gives keeps the source's text.
+void AddCountryTexts(StringArcLanguage* language);
 
 }  // namespace nav::cardbuilder
