@@ -22,6 +22,7 @@ ContainerFile* gMapContainer = nullptr;
 MapDb* pgMapDb = nullptr;
 RoutePlan* pgRoutePlan = nullptr;
 OwnRoute* pgOwnRoute = nullptr;
+RecentSearches* pgRecentSearches = nullptr;
 GpsReceiver* pgGpsReceiver = nullptr;
 PositionTracker* pgPositionTracker = nullptr;
 MemArena* pgSmallArena = nullptr;

@@ -296,7 +296,8 @@ TEST_F(TavrinRun, EveryGlobalIsSetWhileRunningAndClearedInOrderAtTheEnd) {
     EXPECT_NE(r.output.find("global pointers after shut-down: set= null="), std::string::npos) << r.output;
     std::string missing;
     EXPECT_TRUE(InOrder(r.output,
-                        {"message loop ended", "Before delete pgPositionTracker", "Before delete pgCamBeeper",
+                        {"message loop ended", "Before delete pgRecentSearches",
+                         "Before delete pgPositionTracker", "Before delete pgCamBeeper",
                          "Before delete pgRoutePlan",
                          "Before delete pgOwnRoute", "Before delete pgClientQueue", "Before delete pgNaviEngine",
                          "Before delete position logger", "Before delete pgGpsReceiver",

@@ -64,6 +64,7 @@
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/ui/wnd_msg.h"
+#include "nav/userdata/recent_searches.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
 #include "showcase.h"
@@ -157,7 +158,7 @@ std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
         {"pgVoicePlayer", pgVoicePlayer},     {"pgSharedState", pgSharedState},
         {"pgRoutePlan", pgRoutePlan},         {"pgOwnRoute", pgOwnRoute},
         {"pgGpsReceiver", pgGpsReceiver},     {"gMapContainer", gMapContainer},
-        {"pgCamBeeper", pgCamBeeper},
+        {"pgCamBeeper", pgCamBeeper},         {"pgRecentSearches", pgRecentSearches},
         {"pgMapDb", pgMapDb},                 {"pgPositionTracker", pgPositionTracker},
         {"pgRouteWorker", pgRouteWorker},     {"pgNaviEngine", pgNaviEngine},
         {"pgRouteCostTables", pgRouteCostTables},
@@ -440,6 +441,7 @@ struct AppObjects {
     std::unique_ptr<GpsReceiver> gps;
     std::unique_ptr<PositionLogger> logger;
     std::unique_ptr<MapDb> mapDb;
+    std::unique_ptr<RecentSearches> recentSearches;
     // The plans' roads, read on the user-interface thread.
     std::unique_ptr<RoadView> planView;
     std::unique_ptr<RoutePlan> routePlan;
@@ -538,7 +540,11 @@ bool CreateMapData(Display& display, AppObjects& o) {
 // The objects of the services in their fixed order. Objects that later
 // work brings keep their place as named steps.
 bool CreateSubsystems(AppObjects& o) {
-    // Recent destinations, last route, recent searches: destination screens.
+    // Recent destinations, last route: destination screens. The recent
+    // searches are tied to the map: another map's choices are dropped.
+    o.recentSearches = std::make_unique<RecentSearches>(o.store.get());
+    o.recentSearches->Load(MapRegion(), std::string_view(gMapProduct.data()), 1);
+    pgRecentSearches = o.recentSearches.get();
     PlanEnvironment plans;
     plans.store = o.store.get();
     o.planView = std::make_unique<RoadView>();
@@ -786,7 +792,8 @@ void DeleteAll(AppObjects& o) {
     gCommonImageSet = -1;
     gClientWindow.store(0);
     o.takeUp.reset();
-    // Recent destinations, last route, recent searches.
+    // Recent destinations, last route.
+    DeleteObject("pgRecentSearches", pgRecentSearches, o.recentSearches);
     DeleteObject("pgPositionTracker", pgPositionTracker, o.tracker);
     // Camera warner, restriction warner.
     // The beeper's thread writes to the sound output: it is joined here,

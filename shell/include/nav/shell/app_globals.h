@@ -20,6 +20,7 @@ class MemArena;
 class NaviEngine;
 class OwnRoute;
 class PositionTracker;
+class RecentSearches;
 class RoutePlan;
 class RouteWorker;
 class UserDataStore;
@@ -52,6 +53,7 @@ extern ContainerFile* gMapContainer;
 extern MapDb* pgMapDb;
 extern RoutePlan* pgRoutePlan;
 extern OwnRoute* pgOwnRoute;
+extern RecentSearches* pgRecentSearches;
 extern GpsReceiver* pgGpsReceiver;
 extern PositionTracker* pgPositionTracker;
 extern MemArena* pgSmallArena;  // 8 MB
