@@ -62,6 +62,8 @@ public:
     int Open(MapDb* db, int featureType, CodePage* page);
     void Close();
     bool isOpen() const { return stream_ != nullptr; }
+    // The borrowed page (the search selects its region there).
+    CodePage* page() const { return page_; }
 
     int regionCount() const { return static_cast<int>(r_); }
     uint32_t areaRowCount() const { return c_; }
