@@ -677,9 +677,21 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
     AreaTableSpec spec;
     std::vector<Candidate> candidates;
     cityPlaces_.clear();
+    auto isCity = [&](size_t k) { return (all[k].level == 3 || all[k].level == 4) && !placeTexts[k].empty(); };
     for (size_t k = 0; k < all.size(); ++k) {
-        if (all[k].level != 3 && all[k].level != 4) continue;
-        if (placeTexts[k].empty()) continue;
+        if (!isCity(k)) continue;
+        // A town's node inside the boundary of the same name marks that
+        // city's centre: it is no second city.
+        bool centre = false;
+        if (all[k].node) {
+            const std::string& name = TagValue(all[k].tags, "name");
+            for (int q = places_.PlaceAt(all[k].lon, all[k].lat), guard = 0; q >= 0 && guard < 64;
+                 q = all[static_cast<size_t>(q)].parent, ++guard) {
+                const auto& area = all[static_cast<size_t>(q)];
+                centre = centre || (!area.node && isCity(static_cast<size_t>(q)) && TagValue(area.tags, "name") == name);
+            }
+        }
+        if (centre) continue;
         const uint32_t city = static_cast<uint32_t>(spec.placeWords.size());
         spec.placeWords.push_back(static_cast<uint32_t>(k) & 0xFFFFFF);
         cityPlaces_.push_back(static_cast<uint32_t>(k));
@@ -702,6 +714,17 @@ void TextLayers::BuildCities(const std::vector<std::vector<std::pair<uint32_t, i
     spec.regionKeys.resize(regionCount);
     for (size_t r = 0; r < regionCount; ++r) {
         spec.regionKeys[r] = {regions_[r].place >= 0 ? static_cast<uint32_t>(regions_[r].place) : 0u};
+    }
+    // A city belongs to the region whose keys hold it or a place above
+    // it: places outside every country (all of them on a card without
+    // countries) stand at the top themselves, so they are keys of the
+    // region they count to.
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (all[k].parent >= 0 || CountryRegion(static_cast<int>(k)) >= 0) continue;
+        auto& keys = spec.regionKeys[static_cast<size_t>(RegionOfPlace(static_cast<int>(k)))];
+        if (std::find(keys.begin(), keys.end(), static_cast<uint32_t>(k)) == keys.end()) {
+            keys.push_back(static_cast<uint32_t>(k));
+        }
     }
     spec.regionLists.resize(regionCount);
     spec.tries.resize(regionCount + 1);
