@@ -29,6 +29,7 @@
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/mapdump/card_open.h"
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
 #include "nav/mapdump/poi_dump.h"
@@ -66,40 +67,8 @@ int Usage() {
     return 2;
 }
 
-std::filesystem::path MapPath(const std::string& where) {
-    std::filesystem::path path = where;
-    if (std::filesystem::is_directory(path)) path = path / "tavrin" / "db" / "navimap.zfs";
-    return path;
-}
-
-// A map opened with its character table for the text layers; false with
-// a message (exit 1).
-bool OpenTextMap(const std::filesystem::path& path, bool extended, nav::ContainerFile* f, nav::MapDb* db) {
-    int err = f->OpenHostFile(path);
-    if (err != 0) {
-        std::fprintf(stderr, "mapdump: %s: cannot open (error %d)\n", path.string().c_str(), err);
-        return false;
-    }
-    nav::RegisterMapHeaderPart();
-    nav::search::RegisterCodePagePart();
-    // The character table's section comes from the numbering, which holds
-    // it at the same place for every map type.
-    nav::NumberMapLayers(db->layers(), 4, extended, false, false, false, false, false);
-    err = db->Open(f, 4 << 20);
-    const nav::MapHeader* header = nav::GetMapHeader(db);
-    if (!header) {
-        std::fprintf(stderr, "mapdump: %s: not a road map (error %d)\n", path.string().c_str(), err);
-        return false;
-    }
-    if (err != 0) {
-        std::fprintf(stderr, "mapdump: %s: the card has no character table (error %d): rebuild the card\n",
-                     path.string().c_str(), err);
-        return false;
-    }
-    nav::NumberMapLayersFor(db->layers(), *header, extended);
-    nav::SetMapOrigin(f->header().originLon * 1e-5, f->header().originLat * 1e-5);
-    return true;
-}
+using nav::mapdump::MapPath;
+using nav::mapdump::OpenTextMap;
 
 bool ParseLanguage(int argc, char** argv, int from, int* language) {
     *language = 0;
