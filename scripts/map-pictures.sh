@@ -5,7 +5,8 @@
 # beside each picture), and drives through the demo town's motorway exit and
 # its roundabout at 800x480, 480x272 and 320x240, in 3D and north-up by day
 # and in 3D at night (tavrin --shots), and through roundabouts in
-# Liechtenstein and Andorra on a December evening (state lines checked).
+# Liechtenstein and Andorra on a December evening (state lines checked);
+# the destination search pages (cities and regions) at the three sizes.
 #
 #   scripts/map-pictures.sh [BUILD_DIR [OUT_DIR]]
 #
@@ -146,5 +147,28 @@ for i in "${!pids[@]}"; do
   [ -f "$run/check.txt" ] && grep "^drive:" "$run/check.txt" | sed "s|^|$(basename "$run"): |"
   rm -rf "$run/device"
 done
+# The destination search pages at each size (tavrin --showcase): the
+# demo town's cities, all and by typed letters, and the region input on a
+# card of three countries; their rows are in each run's out.txt.
+mkdir -p "$OUT/search"
+regions_device=$OUT/cards/three-countries-device
+"$MKCARD" --texts="$TEXTS" tests/data/osm/three_countries.osm "$regions_device/Storage Card" \
+  >"$OUT/cards/three-countries.txt" 2>&1
+for shot in "cities 800x480 town" "cities:vi 480x272 town" "cities:ki 320x240 town" \
+  "cities:li 800x480 town" "cities 480x272 town" "cities 320x240 town" \
+  "regions 800x480 three" "regions:ca 480x272 three" "regions:de 320x240 three" \
+  "regions 480x272 three" "regions 320x240 three" "cities:pa 320x240 three"; do
+  read -r showcase screen card <<<"$shot"
+  device=$OUT/cards/town-device
+  [ "$card" = three ] && device=$regions_device
+  name=${showcase/:/-}-$card-$screen
+  printf '3000 shot %s\n3100 quit\n' "$OUT/search/$name.png" >"$OUT/search/$name-script.txt"
+  if ! "$TAVRIN" --root "$device" --headless --screen="$screen" --script "$OUT/search/$name-script.txt" \
+    --showcase "$showcase" >"$OUT/search/$name-out.txt" 2>&1; then
+    echo "map-pictures: the showcase $showcase on $screen failed ($OUT/search/$name-out.txt)" >&2
+    status=1
+  fi
+done
+
 echo "map-pictures: $(find "$OUT" -name '*.png' | wc -l) pictures in $OUT"
 exit $status

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite.
+# UndefinedBehaviorSanitizer, and runs the whole test suite; then builds
+# the binaries that hold the thread tests with ThreadSanitizer (in
+# TSAN_BUILD_DIR, BUILD_DIR-tsan by default) and runs those suites.
 #
 #   scripts/run-tests.sh [--cores N]
 #
@@ -26,7 +28,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     -h|--help)
-      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -60,3 +62,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 TEST_JOBS=${TEST_JOBS:-$((JOBS * 2))}
 "${PIN[@]}" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$TEST_JOBS"
+
+# The thread suites again under ThreadSanitizer: threads and condition
+# variables, the message queue, the service loop, the search workers and
+# the engine that stops them. Only their binaries are built (about two
+# minutes from cold on two cores).
+TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-$BUILD_DIR-tsan}
+TSAN_SUITES='^(CondVar|WorkerThread|MsgQueue|ServiceLoop|SearchWorkerTest|EngineTest)$'
+cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DNAV_TSAN=ON -DNAV_WERROR=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
+"${PIN[@]}" cmake --build "$TSAN_BUILD_DIR" -j "$JOBS" --target core_tests search_workers_tests search_engine_tests
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+"${PIN[@]}" ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure --no-tests=error -j "$TEST_JOBS" -R "$TSAN_SUITES"

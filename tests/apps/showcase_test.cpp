@@ -23,6 +23,7 @@
 #include "nav/text/collation.h"
 #include "nav/text/text.h"
 #include "nav/test/wait.h"
+#include "tavrin_run_support.h"
 
 extern char** environ;
 
@@ -51,8 +52,9 @@ struct Case {
 class ShowcaseRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { MakeDevices(false); }
-    // withMap: the map built for the German region (road-name lists).
-    static void MakeDevices(bool withMap, const std::string& osm = NAV_DEMO_OSM) {
+    // withMap: the map built for the German region (road-name lists);
+    // country: that of the places outside every country boundary.
+    static void MakeDevices(bool withMap, const std::string& osm = NAV_DEMO_OSM, const std::string& country = "") {
         dir_ = new nav::test::TempDir();
         const fs::path card = dir_->path() / "device" / "Storage Card";
         std::string error;
@@ -60,6 +62,7 @@ protected:
         // The list pages read its road names in the German region.
         nav::cardbuilder::OsmCardOptions options;
         if (withMap) options.region = "de";
+        options.country = country;
         nav::cardbuilder::OsmBuildStats stats;
         ASSERT_TRUE(nav::cardbuilder::BuildCardFromOsm(osm, card, options, &stats, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
@@ -269,7 +272,7 @@ TEST_F(ShowcaseRun, StacksAndSkins) {
 TEST_F(ShowcaseRun, BadNamesAreRefused) {
     std::vector<Case> cases;
     for (const char* bad : {"nothing", "choice:0x1234", "stack:x", "msgbox:", "page:open", "skin", "list:x",
-                            "list:-1"}) {
+                            "list:-1", "cities:a:b", "regions:a:b"}) {
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     }
     RunAll(cases);
@@ -588,6 +591,153 @@ TEST_F(ShowcaseRun, BrowseMapDrawsAnOwnRoute) {
                      {"showcase ownroute first lat=48.009", "showcase ownroute leg n=1 status=0 ",
                       "showcase ownroute undo points=1 legs=0"}});
     RunAll(cases);
+}
+
+
+// The destination search pages: an engine on the running card fills the
+// list (child 1 of its result view), and each row comes as a check line.
+struct SearchRow {
+    std::string text, qualifier, highlight;
+    int id = -1;
+};
+
+std::vector<SearchRow> SearchRows(const fs::path& out, const std::string& showcase) {
+    std::vector<SearchRow> rows;
+    std::ifstream f(out);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    for (const std::string& line : tavrin_test::Lines(ss.str(), "showcase " + showcase + " row=")) {
+        const tavrin_test::Fields fields = tavrin_test::ParseState(line);
+        SearchRow row{fields.at("text"), fields.at("qualifier"), fields.at("highlight")};
+        if (fields.count("id") != 0) row.id = std::atoi(fields.at("id").c_str());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The demo town as scripts/run-demo.sh builds it (German region and
+// country): one region, its town, villages and districts as cities.
+class CitySearchShowcaseRun : public ShowcaseRun {
+protected:
+    static void SetUpTestSuite() { MakeDevices(true, NAV_DEMO_OSM, "de"); }
+};
+
+TEST_F(CitySearchShowcaseRun, TownCitiesWithQualifiersAndTypedLetters) {
+    std::vector<Case> cases;
+    cases.push_back({"cities", "800x480", "3000 SHOT cities_800\n3100 quit\n", {"cities_800"},
+                     {"showcase cities widget=cities x=0 y=52 w=800 h=428", "showcase cities region=0 rows="}});
+    // Both words of Vieille-Ville start with "vi": one row all the same.
+    cases.push_back({"cities:vi", "480x272", "3000 SHOT cities_vi_480\n3100 quit\n", {"cities_vi_480"},
+                     {"showcase cities region=0 rows=2"}});
+    cases.push_back({"cities:ki", "320x240", "3000 SHOT cities_ki_320\n3100 quit\n", {"cities_ki_320"},
+                     {"showcase cities region=0 rows=1"}});
+    cases.push_back({"cities:zz", "800x480", "3000 quit\n", {}, {"showcase cities region=0 rows=0"}});
+    RunAll(cases);
+    ASSERT_EQ(outputs_.size(), cases.size());
+
+    // Without a text: the first cities of the region, each with the name
+    // of the place it lies in, nothing marked.
+    const std::vector<SearchRow> all = SearchRows(outputs_[0], "cities");
+    EXPECT_GE(all.size(), 10u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Altstadt", " (Lindenau)"},
+        {"Auenheim", " (Germany)"},
+        {"Bahnhofsviertel", " (Lindenau)"},
+        {"Quartier de la Gare", " (Lindenau)"},
+        {"Rheinfeld", " (Germany)"},
+    };
+    for (const auto& [text, qualifier] : expected) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const SearchRow& r) { return r.text == text; });
+        ASSERT_NE(it, all.end()) << text;
+        EXPECT_EQ(it->qualifier, qualifier) << text;
+    }
+    for (const SearchRow& r : all) EXPECT_EQ(r.highlight, "") << r.text;
+    // The town's node inside its boundary of the same name is no second
+    // Lindenau.
+    EXPECT_EQ(1, std::count_if(all.begin(), all.end(), [](const SearchRow& r) { return r.text == "Lindenau"; }));
+
+    const std::vector<SearchRow> vi = SearchRows(outputs_[1], "cities");
+    ASSERT_EQ(vi.size(), 2u);
+    EXPECT_EQ(vi[0].text, "Vieille-Ville");
+    EXPECT_EQ(vi[1].text, "Ville-Est");
+    EXPECT_NE(vi[0].id, vi[1].id);
+    for (const SearchRow& r : vi) EXPECT_EQ(r.highlight, "Vi") << r.text;
+
+    const std::vector<SearchRow> ki = SearchRows(outputs_[2], "cities");
+    ASSERT_EQ(ki.size(), 1u);
+    EXPECT_EQ(ki[0].text, "Kirchviertel");
+    EXPECT_EQ(ki[0].qualifier, " (Lindenau)");
+    EXPECT_EQ(ki[0].highlight, "Ki");
+    // The typed letters are red on the shot: in the first row (27 high
+    // from 30 + 5), on its left where the name starts; nowhere below it.
+    tavrin_test::Png shot;
+    std::string error;
+    ASSERT_TRUE(nav::cardbuilder::ReadPngRgba(outputs_[2].parent_path() / "cities_ki_320.png", &shot.width,
+                                              &shot.height, &shot.rgba, &error))
+        << error;
+    ASSERT_EQ(shot.width, 320);
+    int inRow = 0, below = 0;
+    for (int32_t y = 35; y < 200; ++y) {
+        for (int32_t x = 0; x < 270; ++x) {
+            if (shot.Red(x, y)) ++(y < 62 ? inRow : below);
+        }
+    }
+    EXPECT_GT(inRow, 20);
+    EXPECT_EQ(below, 0);
+}
+
+// Three countries, one search region each, built with the card builder.
+class RegionSearchShowcaseRun : public ShowcaseRun {
+protected:
+    static void SetUpTestSuite() { MakeDevices(false, NAV_TEST_DATA_DIR "/osm/three_countries.osm"); }
+};
+
+TEST_F(RegionSearchShowcaseRun, RegionInputInNameOrderFromTheTypedText) {
+    std::vector<Case> cases;
+    cases.push_back({"regions", "800x480", "3000 SHOT regions_800\n3100 quit\n", {"regions_800"},
+                     {"showcase regions count=3 rows=3"}});
+    cases.push_back({"regions:ca", "480x272", "3000 SHOT regions_ca_480\n3100 quit\n", {"regions_ca_480"},
+                     {"showcase regions count=3 rows=3"}});
+    cases.push_back({"regions:de", "320x240", "3000 SHOT regions_de_320\n3100 quit\n", {"regions_de_320"},
+                     {"showcase regions count=3 rows=2"}});
+    cases.push_back({"regions:zz", "800x480", "3000 quit\n", {}, {"showcase regions count=3 rows=0"}});
+    // No region chosen on a card of several: the cities of every region,
+    // the two of one name told apart by their country.
+    cases.push_back({"cities:pa", "800x480", "3000 quit\n", {}, {"showcase cities region=255 rows=2"}});
+    RunAll(cases);
+    ASSERT_EQ(outputs_.size(), cases.size());
+
+    struct Expected {
+        size_t run;
+        std::vector<std::pair<std::string, std::string>> rows;  // text, highlight
+    };
+    // The rows go by name, whatever order the card keeps the names in; a
+    // typed text starts the list at the first name it begins.
+    const Expected table[] = {
+        {0, {{"Canada", ""}, {"Deutschland", ""}, {"United States", ""}}},
+        {1, {{"Canada", "Ca"}, {"Deutschland", ""}, {"United States", ""}}},
+        {2, {{"Deutschland", "De"}, {"United States", ""}}},
+        {3, {}},
+    };
+    for (const Expected& e : table) {
+        const std::vector<SearchRow> rows = SearchRows(outputs_[e.run], "regions");
+        ASSERT_EQ(rows.size(), e.rows.size()) << cases[e.run].showcase;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].text, e.rows[i].first) << cases[e.run].showcase << " row " << i;
+            EXPECT_EQ(rows[i].highlight, e.rows[i].second) << cases[e.run].showcase << " row " << i;
+        }
+    }
+
+    const std::vector<SearchRow> paris = SearchRows(outputs_[4], "cities");
+    ASSERT_EQ(paris.size(), 2u);
+    std::vector<std::string> qualifiers;
+    for (const SearchRow& r : paris) {
+        EXPECT_EQ(r.text, "Paris");
+        EXPECT_EQ(r.highlight, "Pa");
+        qualifiers.push_back(r.qualifier);
+    }
+    std::sort(qualifiers.begin(), qualifiers.end());
+    EXPECT_EQ(qualifiers, (std::vector<std::string>{" (Canada)", " (United States)"}));
 }
 
 }  // namespace

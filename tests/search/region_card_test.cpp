@@ -53,10 +53,10 @@ TEST(RegionCard, RegionsCodesModesAndPostcodeFlags) {
         std::vector<uint8_t> postcodeFlags;
     };
     const Case cases[] = {
-        {{0, 3, 0}, {840, 124, 276}, {0x01, 0x80, 0x05}},
-        {{1, 3, 0}, {840, 124, 276}, {0x01, 0x80, 0x05}},
+        {{0, 3, 0}, {840, 124, 276}, {0x01, 0x80, 0x85}},
+        {{1, 3, 0}, {840, 124, 276}, {0x01, 0x80, 0x85}},
         {{0, 1, 0}, {840}, {0x01}},
-        {{2, 3, 2}, {840, 124, 276, 752, 528}, {0x01, 0x80, 0x05, 0, 0}},
+        {{2, 3, 2}, {840, 124, 276, 752, 528}, {0x01, 0x80, 0x85, 0, 0}},
         {{1, 3, 19}, {}, {}},  // 22 regions
     };
     for (const Case& k : cases) {
@@ -178,6 +178,54 @@ TEST(RegionCard, SameNamesPartsAndListPositions) {
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(c.areas.GetEntryAt(first), c.Entry(u"Houston"));
     EXPECT_NE(c.areas.GetEntryAt(first), static_cast<int64_t>(first));
+}
+
+// What the options add: named extra regions with abbreviations, a second
+// entry of the class-3 name, a derived place of kind 2.
+TEST(RegionCard, NamedExtraRegionsClass3TwiceAndADerivedPlace) {
+    RegionCardOptions options;
+    options.extraRegions = 3;
+    options.extraNames = {{u"Txuri", u""}, {u"Yukon", u"YT"}};
+    options.class3Twice = true;
+    options.derivedSort = 21;
+    RegionCard c(options);
+    ASSERT_EQ(c.Open(), 0);
+    ASSERT_EQ(c.regionCount(), 6);
+    EXPECT_EQ(c.Place(u"Txuri"), 3);
+    EXPECT_EQ(c.Place(u"Yukon"), 4);
+    EXPECT_EQ(c.Place(u"Region 05"), 5);
+    EXPECT_EQ(Variant(c, 4, 1), u"YT");
+    EXPECT_EQ(Variant(c, 3, 1), u"<none>");
+    EXPECT_EQ(c.areas.GetAreaKey(4), 4u);
+
+    // Two entries of Frankfurt, each through a place word of its own, both
+    // on the place of Frankfurt am Main.
+    const std::vector<uint32_t> frankfurt = c.Entries(u"Frankfurt");
+    ASSERT_EQ(frankfurt.size(), 2u);
+    search::AreaTable::Area x, y;
+    ASSERT_EQ(c.areas.GetAreaEntry(frankfurt[0], &x), 0);
+    ASSERT_EQ(c.areas.GetAreaEntry(frankfurt[1], &y), 0);
+    EXPECT_NE(x.reference, y.reference);
+    EXPECT_EQ(PlaceOf(c, frankfurt[0]), c.Place(u"Frankfurt am Main"));
+    EXPECT_EQ(PlaceOf(c, frankfurt[1]), c.Place(u"Frankfurt am Main"));
+
+    // Yorkville: a place word of kind 2, no parent, sort 21 and the way
+    // back to Toronto in its 16-bit value; listed in Ontario.
+    const int32_t yorkville = c.Place(u"Yorkville");
+    const int64_t entry = c.Entry(u"Yorkville");
+    ASSERT_GE(entry, 0);
+    search::AreaTable::Area a;
+    ASSERT_EQ(c.areas.GetAreaEntry(static_cast<uint32_t>(entry), &a), 0);
+    uint32_t index = 0;
+    uint8_t kind = 0;
+    ASSERT_EQ(c.areas.GetPlaces(a.reference, &index, &kind, 1), 1);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(static_cast<int32_t>(index), yorkville);
+    EXPECT_EQ(c.places.GetParent(yorkville), -1);
+    const uint16_t v = c.places.GetValue16(yorkville, nullptr);
+    EXPECT_EQ(v & 0x1F, 21);
+    EXPECT_EQ(yorkville - ((v >> 8) & 0xF), c.Place(u"Toronto"));
+    EXPECT_EQ(Search(c, kRegionOntario, 1, u"YORK"), std::vector<uint32_t>{static_cast<uint32_t>(entry)});
 }
 
 class RegionCardTexts : public ::testing::Test {

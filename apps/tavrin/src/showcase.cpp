@@ -30,7 +30,11 @@
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/screens/menu/startup_notice.h"
+#include "nav/search/area_table.h"
 #include "nav/search/code_page.h"
+#include "nav/search/engine/city_lister.h"
+#include "nav/search/engine/result_view.h"
+#include "nav/search/engine/search_engine.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/collation.h"
@@ -43,6 +47,8 @@
 #include "nav/ui/popup_menu.h"
 #include "nav/ui/text_button.h"
 #include "nav/ui/top_menu.h"
+#include "nav/shell/display.h"
+#include "nav/userdata/recent_searches.h"
 #include "nav/userdata/settings.h"
 #include "nav/ui/list_ctrl.h"
 #include "nav/ui/progress_bar.h"
@@ -1192,6 +1198,178 @@ void OpenBrowse(const std::vector<std::string>& p) {
     page->Show();
 }
 
+// ---- Destination search ------------------------------------------------------------
+
+// The card's search readers, opened as a destination form finds them, and
+// an engine on them. The recent-search store is one of its own in memory:
+// the page never changes the choices saved on the device, and the same
+// card gives the same rows on every run.
+struct SearchSession {
+    ContainerFile file{1};
+    MapDb db;
+    search::MapReaders readers;
+    search::CodePage page;
+    search::AreaTable areas;
+    RecentSearches store{nullptr};
+    std::unique_ptr<search::SearchEngine> engine;
+    search::ResultView* view = nullptr;  // the engine's
+
+    ~SearchSession() {
+        engine.reset();  // before the readers it borrows
+        areas.Close();
+        page.Close();
+        readers.Close();
+        db.Close();
+    }
+
+    // Empty, or what the card lacks.
+    std::string Open() {
+        if (file.Open(gAppRecord.paths.mapZfs) != 0) return "no map file";
+        RegisterMapHeaderPart();
+        search::RegisterCodePagePart();
+        NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
+        const MapHeader* header = db.Open(&file, 4 << 20) == 0 ? GetMapHeader(&db) : nullptr;
+        if (header == nullptr) return "no map header";
+        NumberMapLayersFor(db.layers(), *header, false);
+        readers.Open(&db);
+        if (page.Open(&db, false) != 0 || areas.Open(&db, &page) != 0) return "no search data";
+        // The forms' colours: black rows, blue recent rows and pressed rows,
+        // grey and white.
+        const std::array<uint32_t, 5> colours = {Display::PackColour(0, 0, 0), Display::PackColour(0, 136, 255),
+                                                 Display::PackColour(0, 0, 0), Display::PackColour(128, 128, 128),
+                                                 Display::PackColour(255, 255, 255)};
+        engine = std::make_unique<search::SearchEngine>(&store);
+        engine->Init(static_cast<uint8_t>(gPlaceNameLanguage), 1, MapRegion(), colours, {1001, 10001, 0, 201});
+        search::AddressReaders r;
+        r.db = &db;
+        r.places = &readers.placeTable;
+        r.names = &readers.placeNames;
+        r.areas = &areas;
+        r.postcodes = &readers.postcodeTable;
+        r.roadNames = &readers.roadNames;
+        r.linkNames = &readers.linkNames;
+        r.linkPlacesA = &readers.places;
+        r.linkPlacesB = &readers.postcodes;
+        engine->AttachAddressData(r);
+        return {};
+    }
+};
+
+std::unique_ptr<SearchSession>& Session() {
+    static std::unique_ptr<SearchSession> session;
+    return session;
+}
+
+// The page goes with its engine (which deletes the view) and the readers.
+int32_t OnSearchPageClosed(void*, const WndMsg&, intptr_t) {
+    SearchSession* s = Session().get();
+    if (s != nullptr && s->engine != nullptr && s->view != nullptr) s->engine->DetachView(s->view);
+    Session().reset();
+    return 0;
+}
+
+// The characters of the row drawn in the highlight colour, in order.
+std::string Highlighted(const ListItem& row) {
+    std::u16string lit;
+    for (int32_t i = 0; i < row.length(); ++i) {
+        if (row.highlight.HasRange() && row.highlight.Test(static_cast<uint32_t>(i))) lit += row.text()[i];
+    }
+    return Utf16ToUtf8String(lit);
+}
+
+// One line per row of list child `child`: its text, second text and the
+// highlighted characters; with a lister, the row's city (kind and area
+// entry, -1 for none).
+void PrintRows(const std::string& showcase, const search::ResultView& view, int32_t child, const char* key,
+               const search::CityLister* cities = nullptr) {
+    const int32_t rows = view.GetRowCount(child);
+    for (int32_t i = 0; i < rows; ++i) {
+        const ListItem* row = view.Row(child, i);
+        if (row == nullptr) continue;
+        std::string city;
+        if (cities != nullptr) {
+            uint8_t kind = 0;
+            int32_t id = -1;
+            cities->GetRow(i, &kind, &id);
+            city = " kind=" + std::to_string(kind) + " id=" + std::to_string(id);
+        }
+        Line(showcase + " " + key + "=" + std::to_string(i) + city + " text=\"" +
+             Escaped(Utf16ToUtf8String(row->textString())) + "\" qualifier=\"" +
+             Escaped(Utf16ToUtf8String(row->subText)) + "\" highlight=\"" + Escaped(Highlighted(*row)) + "\"");
+    }
+}
+
+// A list page whose list is child 1 of a result view attached to an
+// engine on the card (child 0 the form's short list, not shown here).
+// Null with a line naming what the card lacks.
+search::ResultView* OpenSearchPage(const std::string& name, const std::string& title) {
+    auto session = std::make_unique<SearchSession>();
+    const std::string missing = session->Open();
+    if (!missing.empty()) {
+        Line(name + " error=\"" + Escaped(missing) + "\"");
+        return nullptr;
+    }
+    Page* page = ListPage(title.c_str(), name);
+    const int32_t top = ListTop();
+    auto* shortList = new ListCtrl(page, 0, top, gScreenWidth, 2 * ListRowHeight(), gMenuImageSet, 2, 0, false,
+                                   false);
+    auto* list = new ListCtrl(page, 0, top, gScreenWidth, gScreenHeight - top, gMenuImageSet, ListRowsPerPage(), 0,
+                              true, true);
+    list->rowHeight = ListRowHeight();
+    list->SetFontSize(TextSize(), TextSize());
+    list->SetHighlightColour(kRed565);
+    // Qualifiers after the name, smaller and grey (12 pixels at the least:
+    // smaller ones are hard to read on the small screens).
+    const int32_t subSize = std::max(12, TextSize() * 3 / 4);
+    list->subFont = list->GetFont("VERA_SANS_N");
+    list->SetFontSize(list->subFont, subSize, subSize);
+    list->subColour = kGrey565;
+    list->selectionBox = 1;
+    list->closeButton->AddEventHandler("clicked", page, &OnDestroyClicked, 0);
+    Watch(list, name, false);
+    WatchListEvents(list, name);
+    auto* view = new search::ResultView();
+    view->AddChild(search::kResultList, shortList);
+    view->AddChild(search::kResultList, list);
+    session->view = view;
+    session->engine->AttachView(view);
+    page->AddMessageHook(MSG_DESTROY, nullptr, &OnSearchPageClosed, 0);
+    Session() = std::move(session);
+    page->Show();
+    list->Show();
+    list->SetFocus();
+    return view;
+}
+
+void OpenCitiesPage(const std::string& text) {
+    const std::u16string typed = Utf8ToUtf16String(text);
+    search::ResultView* view =
+        OpenSearchPage("cities", text.empty() ? std::string("Cities") : "Cities: " + text);
+    if (view == nullptr) return;
+    search::SearchEngine* engine = Session()->engine.get();
+    // As a form starts: the stored region, else the only one, else none
+    // (cities of every region).
+    engine->SelectStartRegion(true, false, 0);
+    engine->ListCitiesMatching(typed.data(), static_cast<int>(typed.size()));
+    Line("cities region=" + std::to_string(engine->region()) + " rows=" + std::to_string(view->GetRowCount(1)));
+    PrintRows("cities", *view, 1, "row", engine->GetCityList());
+}
+
+void OpenRegionsPage(const std::string& text) {
+    const std::u16string typed = Utf8ToUtf16String(text);
+    search::ResultView* view =
+        OpenSearchPage("regions", text.empty() ? std::string("Regions") : "Regions: " + text);
+    if (view == nullptr) return;
+    search::SearchEngine* engine = Session()->engine.get();
+    // The program has no flag images: the rows go without.
+    engine->BeginRegionInput(false, true, nullptr, 0, -1);
+    engine->ContinueRegionInput(typed.data(), static_cast<int>(typed.size()));
+    Line("regions count=" + std::to_string(Session()->areas.regionCount()) +
+         " rows=" + std::to_string(view->GetRowCount(1)));
+    PrintRows("regions", *view, 0, "short");
+    PrintRows("regions", *view, 1, "row");
+}
+
 // The names above: their arguments and how they open.
 struct KeyboardShowcase {
     const char* name;
@@ -1254,6 +1432,10 @@ const KeyboardShowcase kKeyboardShowcases[] = {
      [](const std::vector<std::string>&) { OpenNotice(false); }},
     {"choicenotice", "choicenotice", [](const std::vector<std::string>& p) { return p.size() == 1; },
      [](const std::vector<std::string>&) { OpenNotice(true); }},
+    {"cities", "cities[:TEXT]", [](const std::vector<std::string>& p) { return p.size() <= 2; },
+     [](const std::vector<std::string>& p) { OpenCitiesPage(p.size() == 2 ? p[1] : std::string()); }},
+    {"regions", "regions[:TEXT]", [](const std::vector<std::string>& p) { return p.size() <= 2; },
+     [](const std::vector<std::string>& p) { OpenRegionsPage(p.size() == 2 ? p[1] : std::string()); }},
 };
 
 const KeyboardShowcase* FindKeyboardShowcase(const std::string& name) {
@@ -1289,7 +1471,11 @@ const char* ShowcaseHelp() {
            "                     own route (default the\n"
            "                     map's default position at 1:10000)\n"
            "  pointview:LAT,LON[:SCALE]  the map point view\n"
-           "  linkset:LAT,LON:LAT,LON    the car route between the points as a preview\n";
+           "  linkset:LAT,LON:LAT,LON    the car route between the points as a preview\n"
+           "  cities[:TEXT]      the cities matching TEXT in the start region (all regions\n"
+           "                     on a card of several), without TEXT the recent and first\n"
+           "                     cities: qualifiers after the names, typed letters marked\n"
+           "  regions[:TEXT]     the region input: the regions from the first matching TEXT\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {

@@ -54,9 +54,11 @@ int SearchEngine::CollectMatches(const std::vector<CodedChar>& typed, int perFil
         const int n = areas->SearchAreas(*readers_.names, filter, static_cast<int>(typed.size()), typed.data(),
                                          perFilter, found.data());
         for (int k = 0; k < n && count < limit; ++k) {
-            if (cities_->AcceptCity(ids, count, found[static_cast<size_t>(k)]) == 0) {
-                ids[count++] = static_cast<int32_t>(found[static_cast<size_t>(k)]);
-            }
+            const auto id = static_cast<int32_t>(found[static_cast<size_t>(k)]);
+            // A name with several words starting with the text is found
+            // once for each: one row is enough.
+            if (std::find(ids, ids + count, id) != ids + count) continue;
+            if (cities_->AcceptCity(ids, count, found[static_cast<size_t>(k)]) == 0) ids[count++] = id;
         }
     }
     return count;

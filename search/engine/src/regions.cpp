@@ -3,6 +3,9 @@
 // region, and showing the region's most recent city.
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "nav/core/bit_set.h"
 #include "nav/mapdb/link_places.h"
@@ -44,6 +47,15 @@ bool RegionCodeIs(std::string_view code, std::string_view want) {
         if (std::tolower(static_cast<unsigned char>(code[i])) != want[i]) return false;
     }
     return true;
+}
+
+// The stored region, else where a POI or last search starts: the
+// caller's default in area mode 0, otherwise region 20 on maps of region
+// code "na" and region 0 on the others.
+uint8_t StoredOrStartRegion(uint8_t stored, int areaMode, std::string_view code, uint8_t defaultRegion) {
+    if (stored != SearchEngine::kNoRegion) return stored;
+    if (areaMode == 0) return defaultRegion;
+    return RegionCodeIs(code, "na") ? kNorthAmericaStart : 0;
 }
 
 }  // namespace
@@ -177,28 +189,14 @@ int SearchEngine::SelectRegionOrDefault(uint8_t defaultRegion, bool noDisplay) {
 }
 
 int SearchEngine::SelectPoiStartRegion(uint8_t defaultRegion) {
-    uint8_t region = StoredRegion();
-    if (region == kNoRegion) {
-        if (AreaMode() == 0) {
-            region = defaultRegion;
-        } else {
-            region = RegionCodeIs(regionCode(), "na") ? kNorthAmericaStart : 0;
-        }
-    }
+    const uint8_t region = StoredOrStartRegion(StoredRegion(), AreaMode(), regionCode(), defaultRegion);
     region_ = region;
     SelectRegionIn(region, false, false, true);
     return RestoreRecentCity(0, true);
 }
 
 int SearchEngine::RestoreLastSearch(uint8_t defaultRegion, int* noCategory) {
-    uint8_t region = StoredRegion();
-    if (region == kNoRegion) {
-        if (AreaMode() == 0) {
-            region = defaultRegion;
-        } else {
-            region = RegionCodeIs(regionCode(), "na") ? kNorthAmericaStart : 0;
-        }
-    }
+    const uint8_t region = StoredOrStartRegion(StoredRegion(), AreaMode(), regionCode(), defaultRegion);
     if (store_) store_->SetOptions(ModeSet(), region == kNoRegion ? 1 : 0, region);
     region_ = region;
     SelectRegionIn(region, true, true, false);
@@ -390,6 +388,8 @@ void SearchEngine::BuildInputRows(const char16_t* text, int length) {
     }
     NameTable* names = readers_.names;
     const int count = std::min(AreaRegionCount(), 255);
+    // The rows with their class-0 names, which order them.
+    std::vector<std::pair<std::u16string, RegionRow>> rows;
     for (int k = 0; k < count; ++k) {
         RegionRow row;
         row.index = static_cast<uint8_t>(k);
@@ -398,6 +398,7 @@ void SearchEngine::BuildInputRows(const char16_t* text, int length) {
             names->ReadVariantText(key, 0, language_, kMaxText, &row.name, nullptr, &row.nameFirst);
             names->ReadVariantText(key, 1, language_, kMaxAbbreviation, &row.abbreviation, nullptr, nullptr);
         }
+        std::u16string plain = row.name;
         if (!row.abbreviation.empty() &&
             row.name.size() + row.abbreviation.size() + 3 <= static_cast<size_t>(kMaxText)) {
             row.name += u" [";
@@ -405,18 +406,17 @@ void SearchEngine::BuildInputRows(const char16_t* text, int length) {
             row.name += u']';
         }
         row.code = CodeOfPlace(RegionTopPlace(k));
-        regionRows_.push_back(std::move(row));
+        rows.emplace_back(std::move(plain), std::move(row));
     }
-    const size_t from = typedRow_ ? 1 : 0;
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (size_t j = from; j + 1 < regionRows_.size(); ++j) {
-            if (regionRows_[j + 1].nameFirst < regionRows_[j].nameFirst) {
-                std::swap(regionRows_[j], regionRows_[j + 1]);
-                swapped = true;
-            }
-        }
-    }
+    // The typed-text walk stops at the first row sorting after the text, so
+    // the rows go in name order. A card whose name texts are stored in
+    // name order gives the same order by text position; other cards keep
+    // their texts in the order of their sources.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        const int c = CompareFolded(a.first, b.first);
+        return c != 0 ? c < 0 : a.second.nameFirst < b.second.nameFirst;
+    });
+    for (auto& r : rows) regionRows_.push_back(std::move(r.second));
 }
 
 void SearchEngine::BeginRegionInput(bool typedRow, bool build, const char16_t* text, int length,

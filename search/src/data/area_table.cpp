@@ -44,6 +44,7 @@ bool AreaTable::ReadU32(uint64_t at, uint32_t* v) {
 
 int AreaTable::Open(MapDb* db, CodePage* page) {
     Close();
+    entryLookups_ = 0;
     uint8_t counts[20];
     // Cards without the table keep its section empty.
     const int opened = OpenSubFile(db, kSlotAreaTable, kMagic, kAreaCountsAt, counts, &stream_, &sectionBytes_);
@@ -138,6 +139,7 @@ void AreaTable::GetRegionRange(uint32_t* first, uint32_t* count) const {
 }
 
 int64_t AreaTable::GetEntryAt(uint32_t position) {
+    ++entryLookups_;
     if (!stream_ || position >= a_) return -1;
     if (!hasList_ || selected_ == kAllRegions) return position;
     uint32_t entry = 0;

@@ -76,7 +76,7 @@ struct RegionDef {
 const RegionDef kRegions[] = {
     {840, 1, 0x0800 | 0x1008, 0x01, {"75460", "77002"}},
     {124, 1, 0x1008, 0x80, {}},
-    {276, 49, 0, 0x05, {"10115", "60311"}},
+    {276, 49, 0, 0x85, {"10115", "60311"}},
 };
 
 // Trie entries may be cut short after this many letters.
@@ -154,7 +154,9 @@ bool WriteCardTexts(const std::filesystem::path& arc, std::string* error) {
 
 RegionCard::RegionCard(const RegionCardOptions& options) {
     NAV_CHECK(options.regions >= 1 && options.regions <= 3 && options.extraRegions >= 0 &&
-              options.extraRegions <= 100 && options.areaMode < 4);
+              options.extraRegions <= 100 && options.areaMode < 4 &&
+              options.extraNames.size() <= static_cast<size_t>(options.extraRegions) &&
+              (options.derivedSort == 0 || options.regions == 3));
     const int named = options.regions;
     regionCount_ = named + options.extraRegions;
     const size_t regions = static_cast<size_t>(regionCount_);
@@ -170,6 +172,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         uint32_t key = 0;
         bool city = false;
         int region = 0;
+        uint8_t kind = 0;  // of its place word
     };
     std::vector<Built> built;
     for (size_t d = 0; d < std::size(kPlaces); ++d) {
@@ -180,6 +183,12 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         }
     }
     for (int r = named; r < regionCount_; ++r) {
+        const size_t extra = static_cast<size_t>(r - named);
+        if (extra < options.extraNames.size()) {
+            const RegionCardRegion& x = options.extraNames[extra];
+            built.push_back({x.name, x.abbreviation, u"", -1, 0, 0x40, 0, false, r});
+            continue;
+        }
         char name[24];
         std::snprintf(name, sizeof name, "Region %02d", r);
         built.push_back({std::u16string(name, name + std::char_traits<char>::length(name)), u"", u"", -1, 0, 0x40,
@@ -191,6 +200,14 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         placeOfDef[d] = static_cast<int>(built.size());
         built.push_back({p.name, p.abbreviation ? p.abbreviation : u"", p.alternative ? p.alternative : u"",
                          placeOfDef[static_cast<size_t>(p.parent)], p.level, p.flags, p.key, p.city, p.region});
+    }
+    if (options.derivedSort != 0) {
+        const int toronto = placeOfDef[8];
+        NAV_CHECK(kPlaces[8].name == std::u16string_view(u"Toronto"));
+        const auto back = static_cast<uint16_t>(static_cast<int>(built.size()) - toronto);
+        NAV_CHECK(back <= 15);
+        built.push_back({u"Yorkville", u"", u"", -1, 3, static_cast<uint16_t>(options.derivedSort | (back << 8)), 0,
+                         true, kRegionOntario, 2});
     }
 
     // Name texts in alphabetical order.
@@ -257,10 +274,15 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         const Built& b = built[k];
         if (!b.city) continue;
         const auto city = static_cast<uint32_t>(areas.placeWords.size());
-        areas.placeWords.push_back(static_cast<uint32_t>(k) & 0xFFFFFF);  // kind 0
+        areas.placeWords.push_back((uint32_t{b.kind} << 28) | (static_cast<uint32_t>(k) & 0xFFFFFF));
         auto& list = byRegion[static_cast<size_t>(b.region)];
         list.push_back({b.name, 0, city, static_cast<int32_t>(k)});
         if (!b.alternative.empty()) list.push_back({b.alternative, 3, city, static_cast<int32_t>(k)});
+        if (!b.alternative.empty() && options.class3Twice) {
+            const auto again = static_cast<uint32_t>(areas.placeWords.size());
+            areas.placeWords.push_back(static_cast<uint32_t>(k) & 0xFFFFFF);
+            list.push_back({b.alternative, 3, again, static_cast<int32_t>(k)});
+        }
     }
     areas.regionKeys.resize(regions);
     areas.regionLists.resize(regions);

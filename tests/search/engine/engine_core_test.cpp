@@ -30,15 +30,14 @@ TEST_F(EngineTest, InitialStateAfterInit) {
 }
 
 TEST_F(EngineTest, MapRegionCodeIsCutToTwentyCharacters) {
-    card_ = std::make_unique<EngineCard>();
-    ASSERT_EQ(card_->Open(), 0);
+    Make();
     const std::string twenty = "abcdefghijklmnopqrst";
     struct Case {
         std::string given, stored;
     };
     const Case cases[] = {{"na", "na"}, {twenty, twenty}, {twenty + "uvw", twenty}, {"", ""}};
     for (const Case& c : cases) {
-        SearchEngine engine(&card_->store);
+        SearchEngine engine(store_.get());
         engine.Init(0, 1, c.given, kColours, {1001, 10001, 0, 201});
         EXPECT_EQ(engine.regionCode(), c.stored);
     }
@@ -59,11 +58,12 @@ TEST_F(EngineTest, AttachingAViewTwiceMovesItToTheTop) {
 TEST_F(EngineTest, ItemNamesComeFromTheNameTableWithoutATextTable) {
     Make();
     std::u16string name;
-    EXPECT_EQ(engine_->GetItemName(0xFFFF, kTexas, &name, 256), 5);
+    const auto place = [this](std::u16string_view n) { return static_cast<uint32_t>(card_->Place(n)); };
+    EXPECT_EQ(engine_->GetItemName(0xFFFF, place(u"Texas"), &name, 256), 5);
     EXPECT_EQ(name, u"Texas");
-    EXPECT_EQ(engine_->GetItemName(840, kAlberta, &name, 256), 7);
-    EXPECT_EQ(name, u"Alberta");
-    EXPECT_EQ(engine_->GetItemName(0xFFFF, kHarris, &name, 6), 6);
+    EXPECT_EQ(engine_->GetItemName(840, place(u"Ontario"), &name, 256), 7);
+    EXPECT_EQ(name, u"Ontario");
+    EXPECT_EQ(engine_->GetItemName(0xFFFF, place(u"Harris County"), &name, 6), 6);
     EXPECT_EQ(name, u"Harris");
     EXPECT_EQ(engine_->GetItemName(0xFFFF, 999, &name, 256), 0);
 }
@@ -87,10 +87,10 @@ TEST_F(EngineTest, ResetsAndResultKind) {
 TEST_F(EngineTest, DeletingTheEngineSavesAChangedStore) {
     Make();
     engine_->SelectCityByName(u"Springfield", 11);
-    ASSERT_TRUE(card_->store.IsChanged());
+    ASSERT_TRUE(store_->IsChanged());
     engine_.reset();
     // Saving clears the flag (the write itself fails without user data).
-    EXPECT_FALSE(card_->store.IsChanged());
+    EXPECT_FALSE(store_->IsChanged());
 }
 
 // A worker still running when its engine goes would run on freed readers:

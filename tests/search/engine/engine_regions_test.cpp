@@ -10,18 +10,16 @@ namespace nav::search::engine_test {
 namespace {
 
 TEST_F(EngineTest, OneRegionMapWithNothingStoredSelectsRegionZeroAndRecordsIt) {
-    cardbuilder::PlaceTableSpec places = FixturePlaces();
-    places.countries.resize(1);
-    card_ = std::make_unique<EngineCard>(0, places);
-    ASSERT_EQ(card_->Open(), 0);
-    MakeEngine();
+    test::RegionCardOptions texasAlone;
+    texasAlone.regions = 1;
+    Make(texasAlone);
     EXPECT_EQ(engine_->SelectStartRegion(true, false, 2), 1);
     EXPECT_EQ(engine_->region(), 0);
-    EXPECT_EQ(engine_->GetRegion(), kAlberta);
-    EXPECT_EQ(card_->store.Kind1Flag(), 1);
-    EXPECT_EQ(card_->store.Kind1Region(), 0);
-    EXPECT_EQ(card_->store.Kind1RegionSet(), 1);
-    EXPECT_TRUE(card_->store.IsChanged());
+    EXPECT_EQ(engine_->GetRegion(), card_->Place(u"Texas"));
+    EXPECT_EQ(store_->Kind1Flag(), 1);
+    EXPECT_EQ(store_->Kind1Region(), 0);
+    EXPECT_EQ(store_->Kind1RegionSet(), 1);
+    EXPECT_TRUE(store_->IsChanged());
 }
 
 TEST_F(EngineTest, StartRegionOfThreeRegionsFromTheStoreOrTheDefault) {
@@ -40,7 +38,7 @@ TEST_F(EngineTest, StartRegionOfThreeRegionsFromTheStoreOrTheDefault) {
     };
     for (const Case& c : cases) {
         Make();
-        if (c.stored) card_->store.SetOptions(1, c.noRegion, c.storedRegion);
+        if (c.stored) store_->SetOptions(1, c.noRegion, c.storedRegion);
         EXPECT_EQ(engine_->SelectStartRegion(true, c.useDefault, 2), 1);
         EXPECT_EQ(engine_->region(), c.region) << int(c.storedRegion) << " " << c.useDefault;
     }
@@ -49,14 +47,14 @@ TEST_F(EngineTest, StartRegionOfThreeRegionsFromTheStoreOrTheDefault) {
 // A store made on a card of the same region code with more regions.
 TEST_F(EngineTest, StoredRegionBeyondTheCardCountsAsNone) {
     Make();
-    card_->store.SetOptions(1, 0, 5);
+    store_->SetOptions(1, 0, 5);
     engine_->SelectStartRegion(true, false, 0);
     EXPECT_EQ(engine_->region(), 255);
     EXPECT_EQ(engine_->GetRegion(), 255);
     EXPECT_EQ(card_->areas.selectedRegion(), AreaTable::kAllRegions);
 
     Make(1, "gb");
-    card_->store.SetOptions(0, 0, 9);
+    store_->SetOptions(0, 0, 9);
     engine_->SelectPoiStartRegion(2);
     EXPECT_EQ(engine_->region(), 0);
 }
@@ -79,13 +77,13 @@ TEST_F(EngineTest, PoiStartRegionWithNothingStored) {
 TEST_F(EngineTest, ListRegionsSortsByNameAndPickRegionStoresTheChoice) {
     Make();
     engine_->ListRegions(0, u"All", 3);
-    EXPECT_EQ(Rows(0), (std::vector<std::string>{"All", "Alberta", "Texas", "Txuri"}));
-    EXPECT_EQ(engine_->regionRowMap(), (std::vector<uint8_t>{255, 0, 1, 2}));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"All", "Deutschland", "Ontario", "Texas"}));
+    EXPECT_EQ(engine_->regionRowMap(), (std::vector<uint8_t>{255, 2, 1, 0}));
 
-    EXPECT_EQ(engine_->PickRegion(2), 1);
-    EXPECT_EQ(engine_->GetRegion(), kTexas);
-    EXPECT_EQ(card_->store.Kind1Flag(), 1);
-    EXPECT_EQ(card_->store.Kind1Region(), 1);
+    EXPECT_EQ(engine_->PickRegion(1), kRegionGermany);
+    EXPECT_EQ(engine_->GetRegion(), card_->Place(u"Deutschland"));
+    EXPECT_EQ(store_->Kind1Flag(), 1);
+    EXPECT_EQ(store_->Kind1Region(), kRegionGermany);
     // The region's postcode flags byte 0x85.
     EXPECT_EQ(engine_->RegionFlag1(), 1);
     EXPECT_EQ(engine_->RegionFlag4(), 4);
@@ -94,71 +92,69 @@ TEST_F(EngineTest, ListRegionsSortsByNameAndPickRegionStoresTheChoice) {
     // The typed row: no region chosen, the stored region kept.
     EXPECT_EQ(engine_->PickRegion(0), 255);
     EXPECT_EQ(engine_->GetRegion(), 255);
-    EXPECT_EQ(card_->store.Kind1Flag(), 0);
-    EXPECT_EQ(card_->store.Kind1Region(), 1);
-    EXPECT_EQ(card_->store.Kind1RegionSet(), 1);
+    EXPECT_EQ(store_->Kind1Flag(), 0);
+    EXPECT_EQ(store_->Kind1Region(), kRegionGermany);
+    EXPECT_EQ(store_->Kind1RegionSet(), 1);
     // The flags stay those of the last region.
     EXPECT_EQ(engine_->RegionFlag80(), 128);
 
-    // Postcode regions only (flags bit 0): region 2 is left out.
+    // Postcode regions only (flags bit 0): Ontario is left out.
     engine_->ListRegions(1, nullptr, 0);
-    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Alberta", "Texas"}));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Deutschland", "Texas"}));
 }
 
 TEST_F(EngineTest, RowsOutsideTheRegionListAnswerEmpty) {
     Make();
     engine_->ListRegions(2, nullptr, 0);
     ASSERT_EQ(Rows(0).size(), 3u);
-    card_->store.SetOptions(1, 0, 2);
-    card_->store.Save();  // clears the changed flag
+    store_->SetOptions(1, 0, 2);
+    store_->Save();  // clears the changed flag
     for (int row : {-1, 3, 69, 70, 255, 100000}) {
         EXPECT_EQ(engine_->PickRegion(row), -1) << row;
         EXPECT_EQ(engine_->PickRegionInputRow(row), -1) << row;
     }
-    EXPECT_FALSE(card_->store.IsChanged());
-    EXPECT_EQ(card_->store.Kind1Region(), 2);
+    EXPECT_FALSE(store_->IsChanged());
+    EXPECT_EQ(store_->Kind1Region(), 2);
     EXPECT_EQ(engine_->region(), 255);
 }
 
 TEST_F(EngineTest, MoreThanSeventyRegionsAreListedAndPicked) {
-    cardbuilder::AreaTableSpec areas = FixtureAreas(0);
-    areas.regionKeys.clear();
-    areas.regionLists.clear();
-    areas.tries.clear();
-    for (uint32_t r = 0; r < 80; ++r) {
-        areas.regionKeys.push_back({100 + r});
-        areas.regionLists.push_back(r == 0 ? std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6} : std::vector<uint32_t>{});
-    }
-    card_ = std::make_unique<EngineCard>(0, FixturePlaces(), areas);
-    ASSERT_EQ(card_->Open(), 0);
-    MakeEngine();
+    test::RegionCardOptions eighty;
+    eighty.extraRegions = 77;
+    Make(eighty);
     engine_->ListRegions(2, nullptr, 0);
     ASSERT_EQ(view_->GetRowCount(0), 80);
     ASSERT_EQ(engine_->regionRowMap().size(), 80u);
     const int region = engine_->regionRowMap()[75];
     EXPECT_EQ(engine_->PickRegion(75), region);
-    EXPECT_EQ(card_->store.Kind1Region(), region);
+    EXPECT_EQ(store_->Kind1Region(), region);
     EXPECT_EQ(engine_->PickRegion(80), -1);
 }
 
+// Two more regions: one whose name begins with Texas's abbreviation, one
+// whose abbreviation no name begins with.
 TEST_F(EngineTest, RegionInputListsTheAbbreviationFirst) {
-    Make();
+    test::RegionCardOptions options;
+    options.extraRegions = 2;
+    options.extraNames = {{u"Txuri", u""}, {u"Yukon", u"YT"}};
+    Make(options);
     engine_->BeginRegionInput(false, true, nullptr, 0, 7);
     // Nothing stored in set 0: the first two rows.
-    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Alberta [AB]", "Texas [TX]"}));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Deutschland", "Ontario [ON]"}));
     struct Case {
         const char16_t* typed;
         std::vector<std::string> rows;
     };
     const Case cases[] = {
-        {u"TX", {"Texas [TX]", "Txuri"}},
-        {u"tx", {"Texas [TX]", "Txuri"}},
-        {u"Te", {"Texas [TX]", "Txuri"}},
-        {u"AB", {"Alberta [AB]"}},  // the abbreviation; no name begins with AB
-        {u"Al", {"Alberta [AB]", "Texas [TX]", "Txuri"}},
-        {u"Txu", {"Txuri"}},
+        {u"TX", {"Texas [TX]", "Txuri", "Yukon [YT]"}},
+        {u"tx", {"Texas [TX]", "Txuri", "Yukon [YT]"}},
+        {u"Te", {"Texas [TX]", "Txuri", "Yukon [YT]"}},
+        {u"YT", {"Yukon [YT]"}},  // the abbreviation; no name begins with YT
+        {u"ON", {"Ontario [ON]", "Texas [TX]", "Txuri", "Yukon [YT]"}},  // not listed twice
+        {u"De", {"Deutschland", "Ontario [ON]", "Texas [TX]", "Txuri", "Yukon [YT]"}},
+        {u"Txu", {"Txuri", "Yukon [YT]"}},
         {u"Zz", {}},  // after every name
-        {u"B", {}},   // between names
+        {u"P", {}},   // between names
     };
     for (const Case& c : cases) {
         const int len = static_cast<int>(std::u16string_view(c.typed).size());
@@ -177,28 +173,30 @@ TEST_F(EngineTest, RegionInputListsTheAbbreviationFirst) {
     EXPECT_TRUE(texas->highlight.Test(7));
     EXPECT_TRUE(texas->highlight.Test(8));
     EXPECT_FALSE(texas->highlight.Test(0));
-    EXPECT_EQ(view_->Row(1, 1)->further[0], -1);  // 276: no flag image
-    EXPECT_EQ(engine_->regionRowMap(), (std::vector<uint8_t>{1, 2}));
-    EXPECT_EQ(engine_->PickRegionInputRow(1), 2);
-    EXPECT_EQ(card_->store.Kind0Flag(), 1);
-    EXPECT_EQ(card_->store.Kind0Region(), 2);
+    EXPECT_EQ(view_->Row(1, 1)->further[0], -1);  // 752: no flag image
+    EXPECT_EQ(engine_->regionRowMap(), (std::vector<uint8_t>{0, 3, 4}));
+    EXPECT_EQ(engine_->PickRegionInputRow(1), 3);
+    EXPECT_EQ(store_->Kind0Flag(), 1);
+    EXPECT_EQ(store_->Kind0Region(), 3);
+    engine_->ContinueRegionInput(u"ON", 2);
+    EXPECT_EQ(view_->Row(1, 0)->further[1], 1);  // frame 1 for 124
 }
 
 TEST_F(EngineTest, RegionInputShowsTheStoredRegionFirst) {
     Make(1);
-    card_->store.SetOptions(0, 0, 1);
+    store_->SetOptions(0, 0, kRegionOntario);
     engine_->BeginRegionInput(true, true, u"Any", 3, 7);
-    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Texas", "Any"}));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"Ontario", "Any"}));
     engine_->ContinueRegionInput(nullptr, 0);
-    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Texas", "Any", "Alberta [AB]", "Texas [TX]", "Txuri"}));
-    EXPECT_EQ(engine_->regionRowMap(), (std::vector<uint8_t>{1, 255, 0, 1, 2}));
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"Ontario", "Any", "Deutschland", "Ontario [ON]", "Texas [TX]"}));
+    EXPECT_EQ(engine_->regionRowMap(), (std::vector<uint8_t>{1, 255, 2, 1, 0}));
     // The stored row in the recent-entry colours.
     EXPECT_EQ(view_->Row(1, 0)->painterWords[1], static_cast<int32_t>(kColours[1]));
     EXPECT_EQ(view_->Row(1, 2)->painterWords[1], static_cast<int32_t>(kColours[0]));
     // The typed row: no region, set 0's region kept.
     EXPECT_EQ(engine_->PickRegionInputRow(1), 255);
-    EXPECT_EQ(card_->store.Kind0Flag(), 0);
-    EXPECT_EQ(card_->store.Kind0Region(), 1);
+    EXPECT_EQ(store_->Kind0Flag(), 0);
+    EXPECT_EQ(store_->Kind0Region(), kRegionOntario);
 }
 
 TEST_F(EngineTest, RestoreLastSearchTakesTheRecentCategory) {
@@ -211,7 +209,7 @@ TEST_F(EngineTest, RestoreLastSearchTakesTheRecentCategory) {
     const Case cases[] = {{0x8005, 0, true, 5}, {0x0007, 0, false, 7}, {0xFFFF, 1, false, 0xFFFF}, {0xFFFF - 1, 0, true, 0x7FFE}};
     for (const Case& c : cases) {
         Make(1, "gb");
-        if (c.code != 0xFFFF) card_->store.TouchCountry(c.code);
+        if (c.code != 0xFFFF) store_->TouchCountry(c.code);
         int noCategory = -1;
         EXPECT_EQ(engine_->RestoreLastSearch(2, &noCategory), 1);
         EXPECT_EQ(noCategory, c.noCategory);
@@ -221,38 +219,39 @@ TEST_F(EngineTest, RestoreLastSearchTakesTheRecentCategory) {
             EXPECT_EQ(engine_->placeText(), u"");
         }
         EXPECT_EQ(engine_->region(), 0);
-        EXPECT_EQ(card_->store.Kind0Flag(), 1);
+        EXPECT_EQ(store_->Kind0Flag(), 1);
     }
 }
 
 TEST_F(EngineTest, ShowRegionStateRestoresTheRecentCityOfTheRegion) {
     Make();
-    engine_->SetRegion(1);
+    const int32_t houston = City(u"Houston"), parisOn = City(u"Paris", u"Ontario");
+    engine_->SetRegion(kRegionTexas);
     EXPECT_EQ(engine_->ShowRegionState(0), 1);  // nothing stored
     EXPECT_EQ(engine_->ShowSelectedCity(), 1);
-    card_->store.TouchPlace(0, 0, kCityParisAb);  // another region
-    card_->store.TouchPlace(0, 0, kCityAustin);
+    store_->TouchPlace(0, 0, parisOn);  // another region
+    store_->TouchPlace(0, 0, houston);
     EXPECT_EQ(engine_->ShowRegionState(0), 2);
-    EXPECT_EQ(engine_->cityId(), kCityAustin);
-    EXPECT_EQ(engine_->cityText(), u"Austin (TX)");
+    EXPECT_EQ(engine_->cityId(), houston);
+    EXPECT_EQ(engine_->cityText(), u"Houston (Harris County)");
     EXPECT_EQ(engine_->ShowSelectedCity(), 2);
-    // The city of region 0 is found when region 0 is chosen.
-    engine_->SetRegion(0);
+    // The city of Ontario is found when Ontario is chosen.
+    engine_->SetRegion(kRegionOntario);
     EXPECT_EQ(engine_->ShowRecentCity(), 2);
-    EXPECT_EQ(engine_->cityId(), kCityParisAb);
+    EXPECT_EQ(engine_->cityId(), parisOn);
     // No region: the most recent city brings its region.
     engine_->SetRegion(255);
     EXPECT_EQ(engine_->ShowRegionState(0), 2);
-    EXPECT_EQ(engine_->cityId(), kCityAustin);
-    EXPECT_EQ(engine_->region(), 0x81);
+    EXPECT_EQ(engine_->cityId(), houston);
+    EXPECT_EQ(engine_->region(), 0x80 | kRegionTexas);
     EXPECT_EQ(engine_->GetRegion(), 255);
-    // The recent postcode of region 1 ("77001", number 1 over set 1).
-    card_->store.TouchPlace(1, 0, 1);
-    engine_->SetRegion(1);
+    // The recent postcode of Texas ("77002", number 1 over set 1).
+    store_->TouchPlace(1, 0, 1);
+    engine_->SetRegion(kRegionTexas);
     EXPECT_EQ(engine_->ShowRegionState(1), 2);
     EXPECT_EQ(engine_->cityKind(), 1);
-    EXPECT_EQ(engine_->cityText(), u"77001");
-    engine_->SetRegion(0);
+    EXPECT_EQ(engine_->cityText(), u"77002");
+    engine_->SetRegion(kRegionOntario);
     EXPECT_EQ(engine_->ShowRegionState(1), 1);
 }
 

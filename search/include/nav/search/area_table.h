@@ -86,6 +86,9 @@ public:
     // with all regions or without a list): -1 outside the list or for a
     // stored area not below A.
     int64_t GetEntryAt(uint32_t position);
+    // GetEntryAt calls since Open: how tests see that a list filled from
+    // elsewhere (recent cities) walked no region list.
+    uint64_t entryLookups() const { return entryLookups_; }
 
     // Both words of an area: 0, or -1 for an entry not below A.
     int GetAreaEntry(uint32_t entry, Area* out);
@@ -149,6 +152,7 @@ private:
     bool explicitRefs_ = false, hasList_ = false;
     int selected_ = kAllRegions;
     uint32_t rangeFirst_ = 0, rangeCount_ = 0;
+    uint64_t entryLookups_ = 0;
     NameIndexCursor cursor_;
     std::array<uint32_t, kTrieMaxResults> results_{};
 };

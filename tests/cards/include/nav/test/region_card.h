@@ -9,11 +9,12 @@
 //                  (offered), codes 75460 and 77002 in both sets
 //   1 Ontario      code 124, class-1 abbreviation "ON"; postcode flags 0x80
 //                  (bit 7 set, bit 0 clear: not offered), no codes
-//   2 Deutschland  code 276, no abbreviation; postcode flags 0x05, codes
-//                  10115 and 60311 in both sets
+//   2 Deutschland  code 276, no abbreviation; postcode flags 0x85
+//                  (offered, and the engine's region flags 0x04 and
+//                  0x80), codes 10115 and 60311 in both sets
 // then, with extraRegions, plain regions "Region 03", "Region 04", ...
-// (codes 752 and 528 in turn, no abbreviation, no cities, postcode flags
-// 0). With regions below 3 only the first ones are written (regions = 1:
+// (codes 752 and 528 in turn, no cities, postcode flags 0; extraNames
+// names the first of them and gives them abbreviations). With regions below 3 only the first ones are written (regions = 1:
 // a card of Texas alone, whose place table has one region).
 //
 // Places below them, numbered after the top places in this order (find
@@ -93,10 +94,27 @@ inline constexpr int kRegionGermany = 2;
 // The area table's section in the text cards' numbering.
 inline constexpr uint32_t kSecAreaTable = 22;
 
+// A region after the three named ones, with its own name (and class-1
+// abbreviation, "" none).
+struct RegionCardRegion {
+    std::u16string name;
+    std::u16string abbreviation;
+};
+
 struct RegionCardOptions {
     uint8_t areaMode = 0;  // the area table's 2-bit mode
     int regions = 3;       // 1 to 3: Texas, then Ontario, then Deutschland
     int extraRegions = 0;  // plain regions after them (at most 100)
+    // Names of the first extra regions (the others are "Region NN").
+    std::vector<RegionCardRegion> extraNames = {};
+    // A second area entry of the class-3 name Frankfurt, through a place
+    // word of its own for the same place.
+    bool class3Twice = false;
+    // Not 0: adds the city Yorkville, a place of kind 2 derived from
+    // Toronto: no parent of its own, GetValue16 bits 0-4 this value and
+    // bits 8-11 its distance back to Toronto in the place table; its area
+    // entry is in Ontario's list, after Toronto. Needs all three regions.
+    uint8_t derivedSort = 0;
 };
 
 // Writes the text archive (string.arc) of the repository's text sources
