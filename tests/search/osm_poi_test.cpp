@@ -24,6 +24,7 @@
 #include "nav/search/fold.h"
 #include "nav/test/osm_text_card.h"
 #include "nav/test/real_extracts.h"
+#include "nav/test/key_value_lines.h"
 #include "nav/test/run_command.h"
 #include "nav/test/street_town.h"
 #include "nav/test/temp_dir.h"
@@ -32,30 +33,13 @@
 namespace nav {
 namespace {
 
-using DumpLine = std::map<std::string, std::string>;
+using DumpLine = test::KeyValueLine;
 
 constexpr double kPoiPi = 3.14159265358979323846;
 
 double PoiMetres(double lat1, double lon1, double lat2, double lon2) {
     const double kx = 111320.0 * std::cos(lat1 * kPoiPi / 180);
     return std::hypot((lon2 - lon1) * kx, (lat2 - lat1) * 111320.0);
-}
-
-std::vector<DumpLine> DumpLines(const std::string& text) {
-    std::vector<DumpLine> out;
-    std::istringstream in(text);
-    std::string row;
-    while (std::getline(in, row)) {
-        DumpLine line;
-        std::istringstream fields(row);
-        std::string field;
-        while (std::getline(fields, field, '\t')) {
-            const size_t eq = field.find('=');
-            if (eq != std::string::npos) line[field.substr(0, eq)] = field.substr(eq + 1);
-        }
-        out.push_back(std::move(line));
-    }
-    return out;
 }
 
 std::string PoiTag(const cardbuilder::TagList& tags, const std::string& key) { return cardbuilder::TagValue(tags, key); }
@@ -79,7 +63,7 @@ struct PoiCard : test::OsmTextCardFile {
             args, [&](int argc, char** argv, std::FILE* out) { return mapdump::RunPoiDump(&db, argc, argv, out); },
             &rc);
         EXPECT_EQ(expectRc, rc) << text;
-        return DumpLines(text);
+        return test::KeyValueLines(text);
     }
     std::vector<DumpLine> Near(double lat, double lon, int radius, const std::vector<std::string>& more = {}) {
         char where[64];

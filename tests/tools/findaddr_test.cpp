@@ -23,6 +23,7 @@
 #include "nav/search/engine/search_engine.h"
 #include "nav/search/fold.h"
 #include "nav/test/real_extracts.h"
+#include "nav/test/key_value_lines.h"
 #include "nav/test/run_command.h"
 #include "nav/test/street_town.h"
 #include "nav/test/temp_dir.h"
@@ -32,7 +33,7 @@
 namespace nav {
 namespace {
 
-using Line = std::map<std::string, std::string>;
+using Line = test::KeyValueLine;
 
 struct Result {
     int rc = -1;
@@ -40,23 +41,6 @@ struct Result {
     std::string text;
     std::string err;
 };
-
-std::vector<Line> ParseLines(const std::string& text) {
-    std::vector<Line> out;
-    std::istringstream in(text);
-    std::string row;
-    while (std::getline(in, row)) {
-        Line line;
-        std::istringstream fields(row);
-        std::string field;
-        while (std::getline(fields, field, '\t')) {
-            const size_t eq = field.find('=');
-            if (eq != std::string::npos) line[field.substr(0, eq)] = field.substr(eq + 1);
-        }
-        out.push_back(std::move(line));
-    }
-    return out;
-}
 
 Result FindAddr(const std::filesystem::path& card, std::vector<std::string> args) {
     args.insert(args.begin(), {"findaddr", card.string()});
@@ -72,7 +56,7 @@ Result FindAddr(const std::filesystem::path& card, std::vector<std::string> args
         while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0) r.err.append(buffer, n);
         std::fclose(err);
     }
-    r.lines = ParseLines(r.text);
+    r.lines = test::KeyValueLines(r.text);
     return r;
 }
 
