@@ -252,65 +252,113 @@ MapPoint GetLinkDisplayPoint(RoadView& view, const LinkRef& link, int percent, L
     return point;
 }
 
-int SnapInTiles(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky, uint16_t* link,
-                double* distance) {
-    if (view.LoadTile(column, row) != 0 || view.LoadGeometry() != 0) return -1;
+namespace {
+
+// Calls visit(index, metres) for every link of the tile with a polyline,
+// in tile order. False when the tile does not load.
+template <typename Visit>
+bool VisitTileLinkDistances(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky,
+                            Visit&& visit) {
+    if (view.LoadTile(column, row) != 0 || view.LoadGeometry() != 0) return false;
     std::vector<MapPoint> line;
     std::vector<std::pair<double, double>> metres;
-    bool found = false;
     for (uint32_t i = 0; i < view.linksLoaded(); ++i) {
         if (view.GetLinkPolyline(i, &line) < 2) continue;
         metres.clear();
         for (const MapPoint& p : line) metres.push_back({(p.x - x.x) * kx, (p.y - x.y) * ky});
-        const double d = DistanceToPolyline(metres);
-        if (!found || d < *distance) {
-            found = true;
-            *distance = d;
-            *link = static_cast<uint16_t>(i);
-        }
+        visit(static_cast<uint16_t>(i), DistanceToPolyline(metres));
     }
-    return found ? 0 : -1;
+    return true;
 }
 
-int SnapToRoad(RoadView& view, MapPoint x, LinkRef* out, double* distanceOut) {
-    double kx, ky;
-    Scale(x, &kx, &ky);
+// A tile around the point's own one with the distance from the point to
+// its nearest edge, which nothing in it can beat.
+struct NeighbourTile {
+    int16_t column, row;
+    double bound;
+};
+
+// The point's tile, and the eight around it nearest first (a stable order
+// for equal bounds).
+TileLocation NeighbourTilesOf(MapPoint x, double kx, double ky, NeighbourTile (&out)[8]) {
     const TileLocation at = LocatePoint(TileGrid(0), x);
-    bool have = false;
-    LinkRef best;
-    double bestDistance = 0;
-    uint16_t link = 0;
-    double d = 0;
-    if (SnapInTiles(view, static_cast<int16_t>(at.column), static_cast<int16_t>(at.row), x, kx, ky, &link, &d) == 0) {
-        have = true;
-        best = LinkRef{static_cast<int16_t>(at.column), static_cast<int16_t>(at.row), link};
-        bestDistance = d;
-    }
-    struct Entry {
-        int dc, dr;
-        double bound;
-    };
-    Entry entries[8];
     int n = 0;
     for (int dr = -1; dr <= 1; ++dr) {
         for (int dc = -1; dc <= 1; ++dc) {
             if (dc == 0 && dr == 0) continue;
             const double bx = dc < 0 ? at.offsetX * kx : dc > 0 ? (kLevel0TileSize - at.offsetX) * kx : 0;
             const double by = dr < 0 ? at.offsetY * ky : dr > 0 ? (kLevel0TileSize - at.offsetY) * ky : 0;
-            entries[n++] = {dc, dr, std::max(bx, by)};
+            out[n++] = {static_cast<int16_t>(at.column + dc), static_cast<int16_t>(at.row + dr), std::max(bx, by)};
         }
     }
     for (int i = 0; i < 7; ++i)
         for (int j = i + 1; j < 8; ++j)
-            if (entries[i].bound > entries[j].bound) std::swap(entries[i], entries[j]);
-    for (const Entry& e : entries) {
-        if (have && bestDistance < e.bound) break;
-        const auto column = static_cast<int16_t>(at.column + e.dc);
-        const auto row = static_cast<int16_t>(at.row + e.dr);
-        if (SnapInTiles(view, column, row, x, kx, ky, &link, &d) != 0) continue;
-        if (!have || d <= bestDistance) {
+            if (out[i].bound > out[j].bound) std::swap(out[i], out[j]);
+    return at;
+}
+
+}  // namespace
+
+int NearestLinkInTile(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky,
+                      uint16_t* link, double* distance) {
+    bool found = false;
+    uint16_t bestLink = 0;
+    double best = 0;
+    const bool loaded = VisitTileLinkDistances(view, column, row, x, kx, ky, [&](uint16_t i, double d) {
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            bestLink = i;
+        }
+    });
+    if (!loaded || !found) return -1;
+    *link = bestLink;
+    *distance = best;
+    return 0;
+}
+
+int SnapInTiles(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky, uint16_t* link,
+                double* distance) {
+    return NearestLinkInTile(view, column, row, x, kx, ky, link, distance);
+}
+
+int LinksWithin100m(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky,
+                    std::vector<NearLink>* list) {
+    std::vector<NearLink> merged = *list;
+    const bool loaded = VisitTileLinkDistances(view, column, row, x, kx, ky, [&](uint16_t i, double d) {
+        if (!(d < kNearLinkRadius)) return;
+        const auto at = std::upper_bound(merged.begin(), merged.end(), d,
+                                         [](double v, const NearLink& e) { return v < e.distanceM; });
+        merged.insert(at, NearLink{LinkRef{column, row, i}, d});
+    });
+    if (!loaded) return -1;
+    *list = std::move(merged);
+    return list->empty() ? -1 : 0;
+}
+
+int NearestLinkToPoint(RoadView& view, MapPoint x, NearestTie tie, LinkRef* out, double* distanceOut) {
+    double kx, ky;
+    Scale(x, &kx, &ky);
+    NeighbourTile around[8];
+    const TileLocation at = NeighbourTilesOf(x, kx, ky, around);
+    bool have = false;
+    LinkRef best;
+    double bestDistance = 0;
+    uint16_t link = 0;
+    double d = 0;
+    const auto own = NeighbourTile{static_cast<int16_t>(at.column), static_cast<int16_t>(at.row), 0};
+    if (NearestLinkInTile(view, own.column, own.row, x, kx, ky, &link, &d) == 0) {
+        have = true;
+        best = LinkRef{own.column, own.row, link};
+        bestDistance = d;
+    }
+    for (const NeighbourTile& t : around) {
+        if (have && bestDistance < t.bound) break;
+        if (NearestLinkInTile(view, t.column, t.row, x, kx, ky, &link, &d) != 0) continue;
+        const bool better = tie == NearestTie::kLaterTile ? d <= bestDistance : d < bestDistance;
+        if (!have || better) {
             have = true;
-            best = LinkRef{column, row, link};
+            best = LinkRef{t.column, t.row, link};
             bestDistance = d;
         }
     }
@@ -318,6 +366,29 @@ int SnapToRoad(RoadView& view, MapPoint x, LinkRef* out, double* distanceOut) {
     *out = best;
     if (distanceOut) *distanceOut = bestDistance;
     return 0;
+}
+
+int SnapToRoad(RoadView& view, MapPoint x, LinkRef* out, double* distanceOut) {
+    return NearestLinkToPoint(view, x, NearestTie::kLaterTile, out, distanceOut);
+}
+
+int LinksNearPoint(RoadView& view, MapPoint x, std::vector<LinkRef>* out) {
+    double kx, ky;
+    Scale(x, &kx, &ky);
+    NeighbourTile around[8];
+    const TileLocation at = NeighbourTilesOf(x, kx, ky, around);
+    std::vector<NearLink> list;
+    LinksWithin100m(view, static_cast<int16_t>(at.column), static_cast<int16_t>(at.row), x, kx, ky, &list);
+    // A tile can hold links within reach until its edge lies beyond it,
+    // however near the links found so far are: stopping at the farthest of
+    // them would drop nearer links of the next tiles.
+    for (const NeighbourTile& t : around) {
+        if (t.bound >= kNearLinkRadius) break;
+        LinksWithin100m(view, t.column, t.row, x, kx, ky, &list);
+    }
+    out->clear();
+    for (const NearLink& e : list) out->push_back(e.ref);
+    return out->empty() ? -1 : 0;
 }
 
 }  // namespace nav

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nav/mapdb/map_point.h"
+#include "nav/mapdb/road_match.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {
@@ -63,15 +64,41 @@ MapPoint GetLinkDisplayPoint(RoadView& view, const LinkRef& link, int percent, L
                              int* outPercent = nullptr);
 
 // The nearest link of one tile to x (metres per map unit kx east, ky
-// north): 0 with its index and distance in metres, -1 when the tile has no
-// link or does not load.
+// north); of links at the same distance the earlier one stays. 0 with its
+// index and distance in metres, -1 when the tile has no link or does not
+// load.
+int NearestLinkInTile(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky,
+                      uint16_t* link, double* distance);
+// The same question under its older name.
 int SnapInTiles(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky, uint16_t* link,
                 double* distance);
 
+// Adds every link of one tile closer to x than kNearLinkRadius metres
+// (strictly) to list, kept nearest first: a link goes after the entries of
+// the same distance, so equal ones stay in tile order. 0 when list holds an
+// entry afterwards, -1 when it is empty or the tile does not load (list
+// then unchanged).
+inline constexpr double kNearLinkRadius = 100.0;
+int LinksWithin100m(RoadView& view, int16_t column, int16_t row, MapPoint x, double kx, double ky,
+                    std::vector<NearLink>* list);
+
+// Which link keeps a tie between tiles: the one found first, or the one of
+// the tile searched later.
+enum class NearestTie { kKeepEarlier, kLaterTile };
+
 // The nearest link to x in its tile and the eight around it, searched
 // nearest tile first and no further than a tile whose edge lies beyond the
-// best distance found; a tie goes to the tile searched later. 0 with the
-// link (no direction), -1 when none of them has a link.
+// best distance found. 0 with the link (no direction), -1 when none of
+// them has a link.
+int NearestLinkToPoint(RoadView& view, MapPoint x, NearestTie tie, LinkRef* out, double* distance = nullptr);
+
+// NearestLinkToPoint with the tie going to the tile searched later.
 int SnapToRoad(RoadView& view, MapPoint x, LinkRef* out, double* distance = nullptr);
+
+// The links within kNearLinkRadius metres of x, nearest first, from its
+// tile and then the tiles around it in the same order, up to the first
+// tile whose edge lies kNearLinkRadius or more away. 0 with at least one
+// link, else -1 (out empty).
+int LinksNearPoint(RoadView& view, MapPoint x, std::vector<LinkRef>* out);
 
 }  // namespace nav
