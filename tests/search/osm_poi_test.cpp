@@ -331,5 +331,31 @@ TEST_F(RealPois, Andorra) {
                 beyondRoads, c.stats.features);
 }
 
+TEST_F(RealPois, AndorraFuelSetListsEveryStationAtItsPoint) {
+    PoiCard& c = *Card("andorra.osm.pbf");
+    cardbuilder::OsmPoiSetRequest fuel;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::ParsePoiSetRequest("Fuel:amenity=fuel", &fuel, &error)) << error;
+    std::vector<cardbuilder::OsmPoiSetStats> stats;
+    ASSERT_TRUE(cardbuilder::WriteOsmPoiSets(c.points, {fuel}, c.file.header().originLon, c.file.header().originLat,
+                                             c.dir.path(), &stats, &error))
+        << error;
+    const std::vector<DumpLine> listed = c.Dump({"--poi-set", "Fuel", "--list"});
+    size_t stations = 0;
+    for (const cardbuilder::OsmPoint& p : c.points.points) {
+        if (PoiTag(p.tags, "amenity") != "fuel") continue;
+        ++stations;
+        const double lat = p.lat * 1e-5, lon = p.lon * 1e-5;
+        const bool there = std::any_of(listed.begin(), listed.end(), [&](const DumpLine& l) {
+            return PoiMetres(lat, lon, std::stod(l.at("lat")), std::stod(l.at("lon"))) < 1.5;
+        });
+        EXPECT_TRUE(there) << p.id << " " << PoiTag(p.tags, "name");
+    }
+    EXPECT_GT(stations, 10u);
+    EXPECT_EQ(stations, listed.size());
+    ASSERT_EQ(1u, stats.size());
+    EXPECT_EQ(stations, stats[0].points);
+}
+
 }  // namespace
 }  // namespace nav
