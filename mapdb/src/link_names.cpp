@@ -287,6 +287,13 @@ int RoadNameLayer::ReadById(uint32_t number) {
     return err;
 }
 
+int64_t RoadNameLayer::NameIdOf(uint32_t number) const {
+    if (!stream_ || number >= count_) return -1;
+    uint8_t b[4];
+    if (!ReadExactAt(*stream_, uint64_t{kOffsetTable} + uint64_t{number} * 4, b, 4)) return -1;
+    return GetU32le(b);
+}
+
 int32_t RoadNameLayer::GetStreetIndex(int region, uint32_t nameId) const {
     if (!stream_) return -1;
     uint8_t b[4];

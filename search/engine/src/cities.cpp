@@ -168,6 +168,7 @@ int SearchEngine::SelectCity(int row, const char16_t* text, int length) {
     int32_t id = -1;
     if (cities_->GetRow(row, &kind, &id) != 0) return -1;
     cityKind_ = kind;
+    cityPartChosen_ = false;
     cityId_ = id;
     if (region_ & kNoRegionChosen) {
         uint8_t r = kNoRegion;
@@ -188,6 +189,7 @@ int SearchEngine::GetSelectedCity(uint8_t* kind, int32_t* id) {
 
 int SearchEngine::SelectCityByName(const char16_t* text, int length) {
     cityKind_ = 0;
+    cityPartChosen_ = false;
     cityId_ = -1;
     const std::u16string_view shown = Typed(text, length);
     cityText_.assign(shown.substr(0, std::min<size_t>(shown.size(), kMaxText)));
@@ -261,9 +263,13 @@ int SearchEngine::SelectCityPart(int row) {
     if (row < 0 || static_cast<size_t>(row) >= areaList_.size()) return -1;
     const uint32_t part = areaList_[static_cast<size_t>(row)];
     areaList_.assign(1, part);
+    cityPartChosen_ = true;
     return 0;
 }
 
-void SearchEngine::ResetCityPart() { areaList_.clear(); }
+void SearchEngine::ResetCityPart() {
+    areaList_.clear();
+    cityPartChosen_ = false;
+}
 
 }  // namespace nav::search

@@ -305,6 +305,7 @@ int SearchEngine::RestoreRecentCity(int source, bool stopAfterCity) {
         text = recent.name + recent.qualifier;
     }
     cityKind_ = kind;
+    cityPartChosen_ = false;
     cityId_ = id;
     if (source != 1 && (region_ & kNoRegionChosen) && id != -1) {
         uint8_t r = kNoRegion;

@@ -11,6 +11,7 @@
 #include "nav/search/engine/result_view.h"
 #include "nav/search/name_table.h"
 #include "nav/search/workers/search_worker.h"
+#include "nav/search/workers/street_worker.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
 #include "nav/userdata/recent_searches.h"
@@ -25,6 +26,9 @@ SearchEngine::SearchEngine(RecentSearches* store)
 
 SearchEngine::~SearchEngine() {
     if (store_ && store_->IsChanged()) store_->Save();
+    // The street worker reads the map with readers of its own, but its
+    // pages go to windows that outlive no engine: stop it first.
+    StopStreetWorker();
     // A worker still running would go on with the engine's readers and
     // lists after they are gone: stop and join each (nothing happens for a
     // stopped one) before anything is freed.
@@ -37,8 +41,13 @@ SearchEngine::~SearchEngine() {
         }
     }
     workers_.clear();
+    FreeHouseNumbers();
+    FreeCrossings();
     areaList_.clear();
     ResetStreet();
+    FreeStreetCities();
+    FreeStreetParts();
+    FreeResultPlaces();
     regionRows_.clear();
     rowMap_.clear();
     cities_.reset();
@@ -59,9 +68,20 @@ int SearchEngine::Init(uint8_t language, uint8_t nameCase, std::string_view regi
     regionRows_.clear();
     rowMap_.clear();
     cityId_ = -1;
+    cityPartChosen_ = false;
     language_ = language;
     nameCase_ = nameCase;
     ResetStreet();
+    postcodePositionFlag_ = 0;
+    postcodePosition_ = {};
+    FreeStreetCities();
+    FreeStreetParts();
+    FreeResultPlaces();
+    FreeHouseNumbers();
+    FreeCrossings();
+    typedNumber_.clear();
+    rowIds_.fill(-1);
+    recentRows_ = 0;
     categoryNumbering_ = categoryNumbering;
     categoryKey_ = 0xFFFF;
     resultSide_ = 3;
@@ -145,7 +165,8 @@ SearchEngine* SearchEngine::ResetResultKind() {
 }
 
 int SearchEngine::ResetStreet() {
-    streetNameId_ = -1;
+    street_ = StreetRecord{};
+    streetLinks_.clear();
     result_ = {};
     resultPercent_ = 50;
     resultSide_ = 3;
@@ -154,6 +175,7 @@ int SearchEngine::ResetStreet() {
 
 SearchEngine* SearchEngine::ResetCity() {
     cityId_ = -1;
+    cityPartChosen_ = false;
     cityText_.clear();
     return this;
 }

@@ -19,9 +19,14 @@ std::unique_ptr<StreetPageMessage> TakeStreetPage(WndMsg* msg) { return TakeParc
 // on the worker's thread only (between the routine's open and close).
 class StreetListThread final {
 public:
-    StreetListThread(MapDb* db, uint8_t cityKind, uint8_t region, int32_t cityId,
+    StreetListThread(MapDb* db, uint8_t cityKind, uint8_t region, int32_t cityId, std::vector<uint32_t> areas,
                      std::function<void(int32_t)> areaObserver)
-        : db_(db), cityKind_(cityKind), region_(region), cityId_(cityId), areaObserver_(std::move(areaObserver)) {}
+        : db_(db),
+          cityKind_(cityKind),
+          region_(region),
+          cityId_(cityId),
+          areasGiven_(std::move(areas)),
+          areaObserver_(std::move(areaObserver)) {}
 
     void Open();
     bool Search(const SearchRequest& request, SearchWorker& worker, WndMsg* result);
@@ -42,6 +47,7 @@ private:
     const uint8_t cityKind_;
     const uint8_t region_;
     const int32_t cityId_;
+    const std::vector<uint32_t> areasGiven_;
     const std::function<void(int32_t)> areaObserver_;
 
     CodePage page_;
@@ -62,18 +68,16 @@ void StreetListThread::Open() {
         AreaTable areaTable;
         if (areaTable.Open(db_, &page_) == 0 &&
             areaTable.SelectRegion((region_ & 0x80) != 0 ? AreaTable::kAllRegions : region_) == 0) {
-            AreaTable::Area area;
-            if (areaTable.GetAreaEntry(static_cast<uint32_t>(cityId_), &area) == 0) {
-                const int n = areaTable.GetPlaceCount(area.reference);
-                if (n > 0) {
-                    std::vector<uint32_t> indexes(static_cast<size_t>(n));
-                    std::vector<uint8_t> kinds(static_cast<size_t>(n));
-                    const int got = areaTable.GetPlaces(area.reference, indexes.data(), kinds.data(), n);
-                    for (int k = 0; k < got && k < n; ++k) {
-                        areas_.push_back(static_cast<int32_t>(indexes[static_cast<size_t>(k)]));
-                    }
-                }
+            // The city's areas are the references of the entries that share
+            // its name (its parts), the street table's place numbers; a part
+            // the user chose stands alone.
+            std::vector<uint32_t> refs;
+            if (!areasGiven_.empty()) {
+                refs = areasGiven_;
+            } else if (areaTable.ListSameName(static_cast<uint32_t>(cityId_), &refs) < 0) {
+                refs.clear();
             }
+            for (uint32_t ref : refs) areas_.push_back(static_cast<int32_t>(ref));
         }
     }
     if (roads_.Open(db_) != 0) return;
@@ -230,13 +234,14 @@ void StreetWorker::SetAreaObserver(std::function<void(int32_t area)> observer) {
     areaObserver_ = std::move(observer);
 }
 
-int32_t StreetWorker::Start(MapDb* db, uint8_t cityKind, uint8_t region, int32_t cityId) {
+int32_t StreetWorker::Start(MapDb* db, uint8_t cityKind, uint8_t region, int32_t cityId,
+                            std::vector<uint32_t> areas) {
     if (thread_) return -1;
     db_ = db;
     cityKind_ = cityKind;
     region_ = region;
     cityId_ = cityId;
-    thread_ = std::make_unique<StreetListThread>(db, cityKind, region, cityId, areaObserver_);
+    thread_ = std::make_unique<StreetListThread>(db, cityKind, region, cityId, std::move(areas), areaObserver_);
     ListWorkerParams params;
     params.mapDb = db;
     params.region = region;

@@ -57,8 +57,9 @@ NameTrieEntry Listed(std::u16string_view path, uint32_t street, uint16_t flags =
 //   under B and, as later words, under C; BC ROAD also under C), 92 "B DALE" (only under B),
 //   94 "X CORNER" (only under C).
 // Cities (street-table places) 0 to 4 each hold 90 to 94 and, city 0
-// only, 0 to 79. Area entry 0 is a city of five places, 0 to 4; area
-// entry 1 a city of places 0 and 1.
+// only, 0 to 79. Area entries 0 to 4 share one name: a city of five
+// areas (their references, places 0 to 4); entries 5 and 6 share another:
+// a city of places 0 and 1.
 struct StreetsCard {
     test::TextCard card;
 
@@ -105,11 +106,10 @@ struct StreetsCard {
         cardbuilder::AreaTableSpec areas;
         areas.regionKeys = {{0}};
         for (uint32_t p = 0; p < 5; ++p) areas.placeWords.push_back(p);  // kind 0, place p
-        areas.explicitRefs = true;
-        areas.placeRefs = {5u << 24 | 0u, 2u << 24 | 0u};
-        for (uint32_t e = 0; e < 2; ++e) {
+        for (uint32_t e = 0; e < 7; ++e) {
             cardbuilder::AreaEntrySpec x;
-            x.reference = e;
+            x.text = e < 5 ? 0 : 1;
+            x.reference = e < 5 ? e : e - 5;
             areas.entries.push_back(x);
         }
         card.SetSection(kSecAreaTable, cardbuilder::BuildAreaTableSection(areas));
@@ -230,8 +230,8 @@ TEST_F(StreetWorkerTest, EmptyTextPostsNothing) {
 }
 
 TEST_F(StreetWorkerTest, StreetInSeveralAreasIsListedOnce) {
-    // Area entry 1: places 0 and 1, both holding 90 to 94.
-    ASSERT_EQ(worker_.Start(&streets_.card.db(), 0, 0, 1), 0);
+    // Area entry 5: places 0 and 1, both holding 90 to 94.
+    ASSERT_EQ(worker_.Start(&streets_.card.db(), 0, 0, 5), 0);
     const std::u16string text = u"B";
     Post(text, 2);
     EXPECT_EQ(Seen(PagesWhenIdle(), text), (std::vector<PageSeen>{{1, {90, 91}}}));
@@ -269,7 +269,7 @@ TEST_F(StreetWorkerTest, KeyDuringManyAreasStopsAfterTheCurrentArea) {
             release.Wait();
         }
     });
-    // Area entry 0: five places.
+    // Area entry 0: five areas.
     ASSERT_EQ(worker_.Start(&streets_.card.db(), 0, 0, 0), 0);
     Post(u"A");
     ASSERT_TRUE(firstArea.Wait());

@@ -134,6 +134,9 @@ public:
     // entry for the region, or reaches outside the section. Leaves the
     // current record as it is.
     int32_t GetStreetIndex(int region, uint32_t nameId) const;
+    // The name id (record offset) of a name number, which is also the
+    // street index of the street table: -1 for a number outside the table.
+    int64_t NameIdOf(uint32_t number) const;
 
     bool hasRecord() const { return record_ != nullptr; }
     uint32_t nameCount() const { return count_; }

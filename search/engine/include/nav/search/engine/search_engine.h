@@ -27,7 +27,12 @@
 #include <string_view>
 #include <vector>
 
+#include "nav/core/bit_set.h"
 #include "nav/mapdb/tile_grid.h"
+#include "nav/search/house_numbers.h"
+#include "nav/search/street_record.h"
+#include "nav/ui/entry_pages.h"
+#include "nav/userdata/recent_searches.h"
 
 namespace nav {
 class LinkNameLayer;
@@ -38,6 +43,7 @@ class RecentSearches;
 class RoadGeometry;
 class RoadNameLayer;
 class RoadNetwork;
+class RoadView;
 }  // namespace nav
 
 namespace nav::search {
@@ -58,6 +64,8 @@ class PostcodeTable;
 class ResultView;
 class ResultViewStack;
 class SearchWorker;
+class StreetPageMessage;
+class StreetWorker;
 
 // A row of the region list and of the region input.
 struct RegionRow {
@@ -88,6 +96,9 @@ struct AddressReaders {
     LinkNameLayer* linkNames = nullptr;
     RoadNetwork* network = nullptr;
     RoadGeometry* geometry = nullptr;
+    // The engine's road view (tiles, nodes, geometry) for street
+    // positions, crossings and the nearest road to a point.
+    RoadView* roads = nullptr;
     LinkPlaceLayer* linkPlacesA = nullptr;
     LinkPlaceLayer* linkPlacesB = nullptr;
     FeatureSet setA, setB;
@@ -99,7 +110,7 @@ struct PoiReaders {
     PoiTileReader* tiles = nullptr;
 };
 
-class SearchEngine {
+class SearchEngine : public HouseNumberSearch {
 public:
     static constexpr uint8_t kNoRegion = 255;
     static constexpr uint8_t kNoRegionChosen = 0x80;
@@ -110,7 +121,7 @@ public:
 
     // The store is borrowed (it may be null: nothing is remembered).
     explicit SearchEngine(RecentSearches* store);
-    virtual ~SearchEngine();
+    ~SearchEngine() override;
     SearchEngine(const SearchEngine&) = delete;
     SearchEngine& operator=(const SearchEngine&) = delete;
 
@@ -168,6 +179,101 @@ public:
     virtual int SelectCityPart(int row);
     virtual void ResetCityPart();
 
+    // ---- Postcodes (postcodes.cpp) ----
+    virtual bool RegionHasPostcodes();
+    virtual void ListRecentPostcodes(int value);
+    virtual void ResetPostcodes();
+    virtual void ListPostcodes(const char16_t* text, int length);
+    virtual void MatchPostcodeInput(bool deletion, const char16_t* text, int length);
+    // 0 selected; -1 not found.
+    virtual int SelectPostcode(const char16_t* text, int length);
+    // 0 located; -2 a shorter code selected; -1 failure.
+    virtual int LocatePostcode(const char16_t* text, int length);
+    // 0; -1 for an empty row or one outside the list.
+    virtual int GetPostcodeEntry(int row, const char16_t* text, int length);
+    // 0; -1 when no city is selected.
+    virtual int GetPostcodePosition(uint8_t* kind, int32_t* id, uint8_t* positionFlag, LinkRef* position);
+    // 1 when a street was found at the postcode position, else 0.
+    virtual int ShowAddressAtPosition(const char* fallback);
+
+    // ---- Streets (streets.cpp) ----
+    virtual void ListStreetsStart();
+    virtual void ListStreets(const char16_t* text, int length, uint32_t target, uint32_t messageType);
+    virtual int MatchStreetInput(bool backspace, int rows, const char16_t* text, int length, uint32_t target,
+                                 uint32_t messageType);
+    // -1 empty row (or one outside the list); 0 selected; 1 the street
+    // splits inside the city; 2 the street lies in several places.
+    virtual int SelectStreet(int row);
+    // 0, or -1 when no street is selected. links may be null.
+    virtual int GetSelectedStreet(StreetRecord* out, std::vector<LinkRef>* links);
+    // 0, or -1 when no street is selected.
+    virtual int GetStreetText(std::u16string* out);
+    virtual int GetStreetId(int32_t* id);
+    virtual int SetStreet(const StreetRecord& record, const LinkRef& position, uint8_t percent);
+    virtual int CancelStreetList();
+    virtual int ShowStreetPage(int child, const StreetPageMessage& page, const char16_t* text, int length);
+    virtual int StartStreetWorker();
+    virtual bool IsStreetWorkerBusy();
+    virtual int StopStreetWorker();
+    virtual int CancelStreetWorker();
+    // 1 when the city has a position, else 0.
+    virtual int LocateCity();
+    virtual bool CityHasStreets();
+    StreetWorker* streetWorker() const { return streetWorker_.get(); }
+
+    // ---- Street splits, street cities and parts (street_links.cpp,
+    // street_splits.cpp, street_cities.cpp) ----
+    virtual int StreetSpansPlaces();
+    virtual void ShowStreetCities();
+    // 0; -1 for a row outside the list.
+    virtual int SelectStreetCity(int row, const char16_t* text, int length);
+    virtual void FreeStreetCities();
+    virtual void ShowStreetParts();
+    // 0; -1 for a row outside the list.
+    virtual int SelectStreetPart(int row);
+    virtual void FreeStreetParts();
+
+    // ---- House numbers (house_numbers.cpp) ----
+    // 1 when the street has at least one merged range, else 0.
+    virtual int CollectNumberRanges();
+    virtual bool HasHouseNumbers();
+    bool AllNumbersExact() override;
+    // The hint into out (terminated, at most size - 1 bytes): its length.
+    virtual int FormatNumberRanges(const char* heading, char* out, size_t size, int flag);
+    // 0 matched; -1 no match; -2 no exact match and otherSide is 1.
+    virtual int MatchHouseNumber(const char16_t* text, int length, int otherSide);
+    virtual int GetHouseNumberResult(LinkRef* out, std::u16string* number, uint8_t* side);
+    void FreeHouseNumbers() override;
+    // 3 no detail; 4 a house number; 5 a crossing on a street with
+    // numbers; 6 a crossing on a street without.
+    virtual int RestoreStreetDetail();
+    // The house-number page's questions (HouseNumberSearch).
+    void FindHouseNumber() override;
+    size_t FormatNumberRanges(const char* heading, char* out, size_t size) override;
+    int32_t MatchHouseNumber(const char16_t* text, int32_t length) override;
+    void AttachView(Page* page) override;
+    void DetachView(Page* page) override;
+
+    // ---- Crossings (crossings.cpp) ----
+    virtual void FindCrossings();
+    virtual void ShowCrossings();
+    virtual void ListCrossings(const char16_t* text, int length);
+    virtual void MatchCrossingInput(bool backspace, const char16_t* text, int length);
+    // 0; -1 for a row outside the list.
+    virtual int SelectCrossing(int row);
+    // 0, or -1 when none is chosen.
+    virtual int GetCrossingResult(LinkRef* out, std::u16string* name);
+    virtual void FreeCrossings();
+    int crossingCount() const { return static_cast<int>(crossingLinks_.size()); }
+
+    // ---- Result places (result_places.cpp) ----
+    // houseNumber 1, crossing 0: 1 when there is more than one place.
+    virtual int CollectResultPlaces(int houseNumber);
+    virtual void ShowResultPlaces();
+    // 0; -1 for a row outside the list.
+    virtual int SelectResultPlace(int row, const char16_t* text, int length);
+    virtual void FreeResultPlaces();
+
     // ---- Result, resets, flags, names ----
     virtual LinkRef GetResultPosition(LinkRef* out);
     virtual int GetResultKind();
@@ -199,6 +305,13 @@ public:
     uint16_t categoryKey() const { return categoryKey_; }
     bool setBFlag() const { return setB_ != 0; }
     int resultSide() const { return resultSide_; }
+    int resultPercent() const { return resultPercent_; }
+    const StreetRecord& street() const { return street_; }
+    const std::vector<LinkRef>& streetLinks() const { return streetLinks_; }
+    const BitSet& streetBits() const { return streetBits_; }
+    int32_t rowId(int row) const { return row >= 0 && row < kMaxRows ? rowIds_[static_cast<size_t>(row)] : -1; }
+    int recentRows() const { return recentRows_; }
+    bool postcodePositionFlag() const { return postcodePositionFlag_ != 0; }
     const std::vector<uint32_t>& areaList() const { return areaList_; }
     const std::vector<RegionRow>& regionRows() const { return regionRows_; }
     const std::vector<uint8_t>& regionRowMap() const { return rowMap_; }
@@ -229,7 +342,6 @@ protected:
     LinkRef result_{};
     uint8_t resultPercent_ = 50;
     uint8_t resultSide_ = 3;
-    int32_t streetNameId_ = -1;
     uint16_t categoryKey_ = 0xFFFF;
     int32_t selectedRowId_ = -1;
     int32_t selectedNearbyRow_ = -1;
@@ -246,6 +358,114 @@ protected:
     uint8_t setB_ = 0;
     std::array<uint16_t, 4> categoryNumbering_{};
     std::vector<std::unique_ptr<SearchWorker>> workers_;
+
+    // ---- Street state ----
+    StreetRecord street_;
+    std::vector<LinkRef> streetLinks_;
+    // Over the street's links in the street table's order: which of them
+    // the street links hold (the k-th set bit pairs with the k-th link).
+    BitSet streetBits_;
+    std::array<int32_t, kMaxRows> rowIds_{};
+    int recentRows_ = 0;
+    std::unique_ptr<StreetWorker> streetWorker_;
+    // Set by SelectCityPart: the area list is that part alone until the
+    // city changes.
+    bool cityPartChosen_ = false;
+
+    // ---- Street cities and parts ----
+    struct LinkGroup {
+        std::vector<LinkRef> links;
+        uint8_t areaType = 0;
+        int32_t areaId = -1;
+        int32_t place = -1;     // grouping key (826: -1 for a postcode group)
+        int32_t postcode = -1;
+    };
+    std::vector<LinkGroup> streetCities_;
+    std::vector<int32_t> streetCityRows_;  // group of each row
+    struct StreetPart {
+        int32_t index = 0;
+        int32_t key = -1;
+        uint32_t sortValue = 0;
+        std::vector<LinkRef> links;
+    };
+    std::vector<StreetPart> streetParts_;
+
+    // ---- House numbers ----
+    std::vector<LinkNumberBlock> numberBlocks_;
+    std::vector<HouseNumberRange> mergedRanges_;
+    std::u16string typedNumber_;
+
+    // ---- Crossings ----
+    BitSet crossingStreets_;
+    std::vector<LinkRef> crossingLinks_;
+    std::vector<uint8_t> crossingNodes_;
+    std::vector<int32_t> crossingRows_;
+    int32_t chosenCrossing_ = -1;
+    int32_t crossStreetNameId_ = -1;
+
+    // ---- Result places ----
+    struct ResultPlace {
+        uint32_t place = 0;
+        int32_t spare = -1;
+        LinkRef link{};
+        uint8_t percent = 50;
+    };
+    std::vector<ResultPlace> resultPlaces_;
+
+    // ---- Postcodes ----
+    uint32_t codeCount_ = 0;
+    struct PostcodeRow {
+        uint8_t kind = 0;
+        int32_t code = -1;
+    };
+    std::array<PostcodeRow, kMaxRows> postcodeRows_{};
+    std::vector<uint32_t> pageStack_;
+    uint32_t regionBase_ = 0;
+    uint8_t postcodePositionFlag_ = 0;
+    LinkRef postcodePosition_{};
+
+    // ---- Street helpers shared by the street steps (streets.cpp) ----
+    // The region number (low 7 bits of the region byte).
+    int RegionNumber() const { return region_ & 0x7F; }
+    // The street index of a name id in the current region, -1 none.
+    int32_t StreetIndexOfName(int32_t nameId) const;
+    // The name id of a street index, -1 none.
+    int32_t NameIdOfStreet(int32_t street) const;
+    // The row text of a street index: its road name with direction
+    // affixes and, when it fits in 255 units, " <extra text>".
+    std::u16string StreetRowText(int32_t street) const;
+    // The road name of a name id (byNumber: a street index) with its
+    // direction affixes, at most capacity units.
+    std::u16string RoadName(int64_t id, bool byNumber, int capacity = kMaxText) const;
+    // The recent-search key of the selected street.
+    RecentItemKey StreetItemKey() const;
+    // Records the selected street under the city in the store.
+    void RecordStreet();
+    // The ISO 3166 code of the top place above a place (0xFFFF none).
+    uint16_t CountryOfPlace(int32_t place);
+    // The top place (last of the parent chain) of a place, -1 none.
+    int32_t TopPlaceOf(int32_t place);
+
+    // ---- Street links (street_links.cpp) ----
+    void BuildAreaList();
+    LinkRef ChooseStreetPosition();
+    int ReadAllStreetLinks(int ordinal, uint8_t cityKind, int32_t areaId, int32_t nameId, std::vector<LinkRef>* out);
+    void KeepLinksInArea(int selector, int layerType, int32_t areaId, const std::vector<LinkRef>& links,
+                         std::vector<LinkRef>* out);
+    int CollectLinksOfArea(int ordinal, uint8_t cityKind, int32_t areaId, int32_t nameId, std::vector<LinkRef>* out);
+    int CollectAllStreetLinks(uint8_t cityKind, int32_t nameId, std::vector<LinkRef>* out);
+    int CollectStreetLinks();
+    int KeepLinksOfPlace(uint8_t areaType, int32_t areaId, std::vector<LinkRef>* links);
+    int KeepLinksOfPlaceSides(int32_t areaId, std::vector<LinkRef>* links);
+    int KeepLinksOfPostcode(int32_t areaId, std::vector<LinkRef>* links);
+    // Narrows the street bits to the links equal (tile and link index) to
+    // one of the given links.
+    void NarrowStreetBits(const std::vector<LinkRef>& keep);
+
+    // ---- Street splits (street_splits.cpp) ----
+    int StreetSplitsInCity(int region, int32_t nameId, std::vector<LinkRef>* links);
+    int StreetSplitsInArea(int region, int32_t areaId, int32_t nameId, std::vector<LinkRef>* links);
+    bool LinksInSeveralPlaces(const std::vector<LinkRef>& links);
 
 private:
     // Regions.

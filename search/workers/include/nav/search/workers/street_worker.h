@@ -74,9 +74,11 @@ public:
     // Stores the context and starts the thread. cityKind: 0 a city of the
     // area table, 1 a postcode area, 2 another single area; region: bit 7
     // set when taken from the city, low 7 bits the region number; cityId
-    // -1 for the whole region. 0, or -1 when the thread could not be
-    // started (or was started before).
-    int32_t Start(MapDb* db, uint8_t cityKind, uint8_t region, int32_t cityId);
+    // -1 for the whole region. The city's areas are the references of the
+    // area entries that share its name, unless `areas` names them (the one
+    // part the user chose). 0, or -1 when the thread could not be started
+    // (or was started before).
+    int32_t Start(MapDb* db, uint8_t cityKind, uint8_t region, int32_t cityId, std::vector<uint32_t> areas = {});
 
     // The list protocol of the search worker. An empty text is not
     // searched: nothing is posted for it.
