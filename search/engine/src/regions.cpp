@@ -238,9 +238,7 @@ int SearchEngine::ShowRecentCity() { return RestoreRecentCity(0, true); }
 int SearchEngine::ShowSelectedCity() {
     if (cityId_ == -1 && cityText_.empty()) return 1;
     WriteField(1, cityText_);
-    // The street half (the city's recent street) comes with the street
-    // search.
-    return 2;
+    return RestoreRecentStreet();
 }
 
 int SearchEngine::ShowCityField() {
@@ -319,7 +317,38 @@ int SearchEngine::RestoreRecentCity(int source, bool stopAfterCity) {
         ResetStreet();
         return 1;
     }
-    // The city's recent street comes with the street search.
+    return RestoreRecentStreet();
+}
+
+int SearchEngine::RestoreRecentStreet() {
+    ResultView* view = Top();
+    if (view) view->SetChildColours(2, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
+    RecentItemKey key;
+    bool found = false;
+    for (int i = 0; i < 3 && store_ && !found; ++i) found = store_->GetEntry(cityKind_, cityId_, i, &key);
+    // A stored street the map no longer has is dropped.
+    if (found && key.itemId >= 0 && StreetIndexOfName(key.itemId) >= 0) {
+        StreetRecord record;
+        record.nameId = key.itemId;
+        record.partFlag = key.itemByte1;
+        record.areaType = key.itemByte2;
+        record.areaId = key.itemValue;
+        const std::u16string name = RoadName(key.itemId, false, StreetRecord::kMaxText);
+        const size_t n = std::min(name.size(), static_cast<size_t>(StreetRecord::kMaxText));
+        std::copy_n(name.begin(), n, record.name);
+        record.nameLength = static_cast<uint8_t>(n);
+        if (record.partFlag != 0) record.SetSecondName(StreetAreaText(record.areaType, record.areaId));
+        street_ = record;
+        CityHasStreets();
+        if (CollectStreetLinks() == 0) {
+            std::u16string text;
+            GetStreetText(&text);
+            WriteField(2, text);
+            return RestoreStreetDetail();
+        }
+    }
+    ResetStreet();
+    WriteField(2, std::u16string());
     return 2;
 }
 

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -319,9 +320,12 @@ public:
     int viewCount() const;
 
 protected:
-    // 1 without a recent city, 2 with one (the street half comes with the
-    // street search).
+    // 1 without a recent city; 2 with one when stopping after it;
+    // otherwise the result of RestoreRecentStreet.
     int RestoreRecentCity(int source, bool stopAfterCity);
+    // The city's most recent street into the street field: 2 when none is
+    // restored, else the result of RestoreStreetDetail (3 to 6).
+    int RestoreRecentStreet();
     ResultView* Top() const;
     void WriteField(int child, const std::u16string& text);
 
@@ -394,6 +398,9 @@ protected:
     std::vector<LinkNumberBlock> numberBlocks_;
     std::vector<HouseNumberRange> mergedRanges_;
     std::u16string typedNumber_;
+    // Widens the merged range of the same form to cover range, or appends
+    // it (every number); a range without numeric ends takes no part.
+    void MergeRange(const HouseNumberRange& range);
 
     // ---- Crossings ----
     BitSet crossingStreets_;
@@ -402,6 +409,19 @@ protected:
     std::vector<int32_t> crossingRows_;
     int32_t chosenCrossing_ = -1;
     int32_t crossStreetNameId_ = -1;
+    // Whether the link-place layers tie the link to the chosen city (true
+    // without a city).
+    bool LinkInCity(const LinkRef& link);
+    // Writes into the child, at most rowLimit rows, the crossing streets
+    // whose names match the typed text, with the typed letters marked.
+    void FilterCrossings(int child, int rowLimit, const char16_t* text, int length);
+    // The street of the ordinal-th crossing (the ordinal-th set bit), -1
+    // none.
+    int32_t CrossingStreet(int32_t ordinal) const;
+    // Appends a crossing row to the child and maps it to the ordinal.
+    void WriteCrossingRow(ResultView* view, int child, int32_t ordinal, int32_t street, std::u16string_view typed);
+    // Appends the first rowLimit crossings, in order, to the child.
+    void WriteCrossingRows(ResultView* view, int child, int rowLimit);
 
     // ---- Result places ----
     struct ResultPlace {
@@ -446,6 +466,20 @@ protected:
     // The top place (last of the parent chain) of a place, -1 none.
     int32_t TopPlaceOf(int32_t place);
 
+    // ---- The street list (streets.cpp) ----
+    // Writes into a list child the city's recent streets and then its
+    // first streets, at most n rows in all.
+    void FillRecentAndFirst(int child, int n);
+    // Recent street entry i (0..2) of the city: its key, its row text and
+    // the street's name. False when the entry is missing or its name no
+    // longer reads.
+    bool RecentStreetRow(int entry, RecentItemKey* key, std::u16string* text, std::u16string* name);
+    // The text of the area that narrowed a street: the postcode for type
+    // 1, else the place's name; at most 128 units.
+    std::u16string StreetAreaText(uint8_t areaType, int32_t areaId) const;
+    // The store entry each recent row of the last list came from.
+    std::array<int, 3> recentEntries_{};
+
     // ---- Street links (street_links.cpp) ----
     void BuildAreaList();
     LinkRef ChooseStreetPosition();
@@ -461,11 +495,28 @@ protected:
     // Narrows the street bits to the links equal (tile and link index) to
     // one of the given links.
     void NarrowStreetBits(const std::vector<LinkRef>& keep);
+    // The street's full link list (the street table's order, no side
+    // bits): its length.
+    int ReadStreetLinkList(int32_t nameId, std::vector<LinkRef>* out);
+    // Puts links in the order of all (the street's list), each link once,
+    // and makes the street bits say which of all they are.
+    void OrderByStreet(std::vector<LinkRef>* links, const std::vector<LinkRef>& all);
+    // Walks the set street bits with the links (the k-th set bit with the
+    // k-th link), keeping bit and link only when the link passes.
+    int NarrowLinks(std::vector<LinkRef>* links, const std::function<bool(const LinkRef&)>& passes);
 
     // ---- Street splits (street_splits.cpp) ----
+    // region: the region number (bit 7: no region chosen), as the region
+    // byte holds it.
     int StreetSplitsInCity(int region, int32_t nameId, std::vector<LinkRef>* links);
     int StreetSplitsInArea(int region, int32_t areaId, int32_t nameId, std::vector<LinkRef>* links);
     bool LinksInSeveralPlaces(const std::vector<LinkRef>& links);
+    // The country's rule over the street's links in an area (0xFFFF: no
+    // country code): 1 when they stand for several streets, else 0.
+    int SplitsByCountry(uint16_t country, const std::vector<LinkRef>& links);
+    // Whether a place's 32-bit value names a place that tells same-named
+    // streets apart (a district or municipality).
+    bool QualifyingPlace(int32_t value);
 
 private:
     // Regions.
@@ -490,6 +541,16 @@ private:
     int CollectMatches(const std::vector<CodedChar>& typed, int perFilter, int limit, int32_t* ids,
                        int count);
     int AddRecentCities(ResultView* view, int child, int limit, int32_t* ids);
+    // Postcodes: the postcode table's region (-1 none), its set-1 base and
+    // count, selecting its set, the country of the region's top place,
+    // the rows emptied, and the recent codes written as rows (their count).
+    int PostcodeRegion() const;
+    uint32_t PostcodeBase() const;
+    uint32_t PostcodeCount() const;
+    bool SelectPostcodeSet(int kind);
+    uint16_t PostcodeCountry();
+    void ClearPostcodeRows();
+    int AddRecentPostcodes(ResultView* view, int child, int limit);
 };
 
 }  // namespace nav::search
