@@ -63,6 +63,59 @@ void ChoosePostcodeForm(const std::vector<std::string>& codes, PostcodeSetSpec* 
 constexpr size_t kTriePathCodes = 12;
 constexpr uint16_t kTrieSecondKindFlag = 0x8000;
 
+// Place levels (place byte bits 0-2) and the flags the address search
+// reads: a name entry's flags (named in address texts; a top place that
+// a road through several places is split by) and the place byte's mark
+// of a place that tells same-named streets apart.
+constexpr int kMunicipalityLevel = 3;
+constexpr int kDistrictLevel = 4;
+constexpr uint16_t kNamedInAddresses = 0x40;
+constexpr uint16_t kTopPlace = 0x20;
+constexpr uint8_t kQualifyingPlace = 0x08;
+
+// The place byte of each place: its level, and the qualifying mark on the
+// smallest places that tell same-named streets apart: every district, and
+// every municipality that is not divided into districts. A municipality
+// with districts stays unmarked, so that a name standing for streets in
+// two of its districts is asked about instead of taken whole.
+std::vector<uint8_t> PlaceBytes(const std::vector<PlaceModel::Place>& places) {
+    std::vector<bool> divided(places.size(), false);
+    for (const PlaceModel::Place& p : places) {
+        if (p.level != kDistrictLevel || p.parent < 0) continue;
+        const size_t up = static_cast<size_t>(p.parent);
+        if (places[up].level == kMunicipalityLevel) divided[up] = true;
+    }
+    std::vector<uint8_t> out;
+    out.reserve(places.size());
+    for (size_t k = 0; k < places.size(); ++k) {
+        const int level = places[k].level;
+        const bool qualifies = level == kDistrictLevel || (level == kMunicipalityLevel && !divided[k]);
+        out.push_back(static_cast<uint8_t>((level & 7) | (qualifies ? kQualifyingPlace : 0)));
+    }
+    return out;
+}
+
+// The name flags of each place: municipalities are named in address texts;
+// they are the top places a road through several places is split by, and
+// so is a district that lies in no municipality (on a card of one city's
+// districts the districts are its cities).
+std::vector<uint16_t> PlaceNameFlags(const std::vector<PlaceModel::Place>& places) {
+    std::vector<uint16_t> out;
+    out.reserve(places.size());
+    for (const PlaceModel::Place& p : places) {
+        bool inMunicipality = false;
+        for (int up = p.parent, guard = 0; up >= 0 && guard <= static_cast<int>(places.size()) && !inMunicipality;
+             up = places[static_cast<size_t>(up)].parent, ++guard) {
+            inMunicipality = places[static_cast<size_t>(up)].level == kMunicipalityLevel;
+        }
+        uint16_t flags = 0;
+        if (p.level == kMunicipalityLevel) flags = kNamedInAddresses | kTopPlace;
+        if (p.level == kDistrictLevel && !inMunicipality) flags = kTopPlace;
+        out.push_back(flags);
+    }
+    return out;
+}
+
 }  // namespace
 
 // name:<lang> tags of an element that differ from its name, with their
@@ -626,15 +679,16 @@ void TextLayers::BuildPlaces(const std::vector<PieceTrace>& trace, RoadMapWriter
     const auto& all = places_.places();
     std::map<std::pair<int, std::vector<uint8_t>>, uint32_t> textIndex;
     std::vector<std::vector<std::pair<uint32_t, int>>> placeTextIndex(all.size());  // name-table text, text id
+    const std::vector<uint8_t> placeBytes = PlaceBytes(all);
+    const std::vector<uint16_t> nameFlags = PlaceNameFlags(all);
     for (size_t k = 0; k < all.size(); ++k) {
         const PlaceModel::Place& pl = all[k];
-        // Towns and municipalities are named in address texts.
-        table.nameFlags.push_back(pl.level == 3 ? 0x40 : 0);
+        table.nameFlags.push_back(nameFlags[k]);
         table.groupIndex.push_back(static_cast<uint32_t>(k));
         table.groups.push_back(static_cast<uint32_t>(k));
         table.placeNames.push_back(static_cast<uint32_t>(k));
         table.parents.push_back(pl.parent >= 0 ? static_cast<uint32_t>(pl.parent) : 0xFFFFFFFFu);
-        table.placeBytes.push_back(static_cast<uint8_t>(pl.level));
+        table.placeBytes.push_back(placeBytes[k]);
         std::vector<NameTableVariant> variants;
         for (int text : placeTexts_[k]) {
             // Equal texts share their entry, so that places of one name
