@@ -83,7 +83,7 @@ bool WritePlaceGridOsm(const std::string& path, const std::vector<std::u16string
 }
 
 bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16string>& names, int numberedLinks,
-                        const std::string& numberedName) {
+                        const std::string& numberedName, int cityParts, const std::string& cityName) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
     std::fprintf(f, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n");
@@ -127,6 +127,16 @@ bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16strin
             node(side == 0 ? latS + off : latS - off, lon, tags);
         }
     }
+    // The city's strips reach a little beyond the grid, the numbered
+    // street included.
+    std::vector<std::vector<long>> strips;
+    for (int p = 0; p < cityParts; ++p) {
+        const double west = kLon0 - 0.001 + (kSide + 0.002) * p / cityParts;
+        const double east = kLon0 - 0.001 + (kSide + 0.002) * (p + 1) / cityParts;
+        const double south = kLat0 - 0.02, north = kLat0 + kSide + 0.001;
+        const long sw = node(south, west), se = node(south, east), ne = node(north, east), nw = node(north, west);
+        strips.push_back({sw, se, ne, nw, sw});
+    }
     long way = 1;
     for (const auto& [nodes, name] : ways) {
         std::fprintf(f, " <way id=\"%ld\" version=\"1\">\n", way++);
@@ -134,6 +144,14 @@ bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16strin
         std::fprintf(f, "  <tag k=\"highway\" v=\"%s\"/>\n", name.empty() ? "service" : "residential");
         if (!name.empty()) std::fprintf(f, "  <tag k=\"name\" v=\"%s\"/>\n", name.c_str());
         std::fprintf(f, " </way>\n");
+    }
+    for (const auto& nodes : strips) {
+        std::fprintf(f, " <way id=\"%ld\" version=\"1\">\n", way++);
+        for (long r : nodes) std::fprintf(f, "  <nd ref=\"%ld\"/>\n", r);
+        std::fprintf(f,
+                     "  <tag k=\"boundary\" v=\"administrative\"/>\n  <tag k=\"admin_level\" v=\"8\"/>\n"
+                     "  <tag k=\"name\" v=\"%s\"/>\n </way>\n",
+                     XmlEscaped(cityName).c_str());
     }
     std::fprintf(f, "</osm>\n");
     return std::fclose(f) == 0;

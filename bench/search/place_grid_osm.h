@@ -21,9 +21,11 @@ bool WritePlaceGridOsm(const std::string& path, const std::vector<std::u16string
 // name on a square grid of about a degree, and south of it one long
 // street of numberedLinks links (side roads cut it at every node) with an
 // odd house number on its left and an even one on its right along every
-// link, named numberedName.
+// link, named numberedName. With cityParts, that many municipality
+// boundaries named cityName share the grid in strips from west to east:
+// one city of several areas.
 bool WriteStreetGridOsm(const std::string& path, const std::vector<std::u16string>& names, int numberedLinks,
-                        const std::string& numberedName);
+                        const std::string& numberedName, int cityParts = 0, const std::string& cityName = "");
 
 // Builds the extract into a road map file with its text and search
 // layers as mkcard would (places outside every country in country):

@@ -607,22 +607,8 @@ protected:
             }
             list.push_back(std::move(m));
         }
-        auto inRing = [](const cardbuilder::OsmRing& ring, int32_t x, int32_t y) {
-            bool in = false;
-            const auto& p = ring.points;
-            for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
-                const double xi = p[i].first, yi = p[i].second, xj = p[j].first, yj = p[j].second;
-                if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-            }
-            return in;
-        };
-        auto inArea = [&](const cardbuilder::OsmArea& a, int32_t x, int32_t y) {
-            for (const cardbuilder::OsmPolygon& poly : a.polygons) {
-                bool hole = false;
-                for (const cardbuilder::OsmRing& in : poly.inners) hole = hole || inRing(in, x, y);
-                if (inRing(poly.outer, x, y) && !hole) return true;
-            }
-            return false;
+        auto inArea = [](const cardbuilder::OsmArea& a, int32_t x, int32_t y) {
+            return cardbuilder::PolygonsContain(a.polygons, x, y);
         };
         *roads = 0;
         std::set<std::string> missing;

@@ -17,6 +17,7 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/findaddr/find_addr.h"
+#include "findaddr_run.h"
 #include "nav/search/area_table.h"
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/search_engine.h"
@@ -32,57 +33,8 @@
 namespace nav {
 namespace {
 
+using namespace findaddr_run;
 using Line = test::KeyValueLine;
-
-struct Result {
-    int rc = -1;
-    std::vector<Line> lines;
-    std::string text;
-    std::string err;
-};
-
-Result FindAddr(const std::filesystem::path& card, std::vector<std::string> args) {
-    args.insert(args.begin(), {"findaddr", card.string()});
-    Result r;
-    std::FILE* err = std::tmpfile();
-    r.text = test::RunCommand(
-        args, [&](int argc, char** argv, std::FILE* out) { return findaddr::RunFindAddr(argc, argv, out, err); },
-        &r.rc);
-    if (err) {
-        std::rewind(err);
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, err)) > 0) r.err.append(buffer, n);
-        std::fclose(err);
-    }
-    r.lines = test::KeyValueLines(r.text);
-    return r;
-}
-
-std::filesystem::path RepositoryTexts() {
-    const char* data = std::getenv("NAV_TEST_DATA");
-    return std::filesystem::path(data ? data : "tests/data") / ".." / ".." / "tools" / "cardbuilder" / "texts";
-}
-
-// Builds the extract into a card folder as mkcard does, with the text
-// archive of the repository's languages; false with a test failure.
-bool BuildCard(const std::string& osm, const std::filesystem::path& card, cardbuilder::OsmBuildStats* stats,
-               bool texts) {
-    std::string error;
-    cardbuilder::OsmCardOptions options;
-    if (!cardbuilder::BuildCardFromOsm(osm, card, options, stats, &error)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    if (!texts) return true;
-    const std::filesystem::path t = RepositoryTexts();
-    if (!cardbuilder::WriteStringArc(card / "tavrin" / "app" / "string.arc", {t / "en.txt", t / "fr.txt", t / "de.txt"},
-                                     &error, cardbuilder::AddCardTexts)) {
-        ADD_FAILURE() << error;
-        return false;
-    }
-    return true;
-}
 
 // The street town with three villages named Neudorf (two in Liechtenstein,
 // one in Switzerland) and a suburb.

@@ -4,10 +4,16 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include "nav/mapdb/container_file.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/link_places.h"
 #include "nav/mapdb/map_db.h"
+#include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/mapdump/card_open.h"
 #include "nav/platform/device_fs.h"
 #include "nav/search/area_table.h"
@@ -16,7 +22,9 @@
 #include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
 #include "nav/search/fold.h"
+#include "nav/search/house_number_table.h"
 #include "nav/search/map_readers.h"
+#include "nav/search/workers/street_worker.h"
 #include "nav/shell/startup.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
@@ -63,6 +71,10 @@ int Usage(std::FILE* err) {
                  "         --recent                      (what the recent choices restore)\n"
                  "         --cities TEXT [--short]       (\"\" lists the recent and first cities)\n"
                  "         --city NAME [--parts] [--city-part K]\n"
+                 "         --street TEXT [--part K|TEXT] [--number N | --crossing TEXT]\n"
+                 "         --postcode CODE               (as the city, or alone: its position)\n"
+                 "         --list streets|numbers|crossings|parts   --keystrokes\n"
+                 "  or:    --batch FILE                  (a query of steps on each line, TAB-separated)\n"
                  "  R: a region number or name; DIR: the folder of the save files ext and bext\n");
     return kUsage;
 }
@@ -90,6 +102,20 @@ struct Options {
     std::string city;
     bool parts = false;
     long cityPart = -1;
+    bool hasStreet = false;
+    std::string street;
+    bool hasPart = false;
+    std::string part;
+    bool hasNumber = false;
+    std::string number;
+    bool hasCrossing = false;
+    std::string crossing;
+    bool hasPostcode = false;
+    std::string postcode;
+    std::string list;
+    bool keystrokes = false;
+    bool hasBatch = false;
+    std::string batch;
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -121,6 +147,31 @@ bool Parse(int argc, char** argv, Options* o) {
             o->parts = true;
         } else if (a == "--city-part" && more && o->cityPart < 0) {
             if (!ParseCount(argv[++k], 10000, &o->cityPart)) return false;
+        } else if (a == "--street" && more && !o->hasStreet) {
+            o->hasStreet = true;
+            o->street = argv[++k];
+        } else if (a == "--part" && more && !o->hasPart) {
+            o->hasPart = true;
+            o->part = argv[++k];
+        } else if (a == "--number" && more && !o->hasNumber) {
+            o->hasNumber = true;
+            o->number = argv[++k];
+        } else if (a == "--crossing" && more && !o->hasCrossing) {
+            o->hasCrossing = true;
+            o->crossing = argv[++k];
+        } else if (a == "--postcode" && more && !o->hasPostcode) {
+            o->hasPostcode = true;
+            o->postcode = argv[++k];
+        } else if (a == "--list" && more && o->list.empty()) {
+            o->list = argv[++k];
+            if (o->list != "streets" && o->list != "numbers" && o->list != "crossings" && o->list != "parts") {
+                return false;
+            }
+        } else if (a == "--keystrokes") {
+            o->keystrokes = true;
+        } else if (a == "--batch" && more && !o->hasBatch) {
+            o->hasBatch = true;
+            o->batch = argv[++k];
         } else {
             return false;
         }
@@ -128,7 +179,14 @@ bool Parse(int argc, char** argv, Options* o) {
     if (o->hasState && o->state.empty()) return false;
     if (o->shortList && !o->hasCities) return false;
     if ((o->parts || o->cityPart >= 0) && !o->hasCity) return false;
-    return o->regions || o->recent || o->hasCities || o->hasCity;
+    if ((o->hasPart || o->hasNumber || o->hasCrossing) && !o->hasStreet) return false;
+    if (o->hasNumber && o->hasCrossing) return false;
+    if (o->hasPostcode && o->hasCity) return false;
+    if (o->keystrokes && !o->hasStreet) return false;
+    if (!o->list.empty() && !o->hasStreet) return false;
+    if (o->hasStreet && o->street.empty()) return false;
+    if (o->hasBatch) return !(o->regions || o->recent || o->hasCities || o->hasCity || o->hasStreet || o->hasPostcode);
+    return o->regions || o->recent || o->hasCities || o->hasCity || o->hasStreet || o->hasPostcode;
 }
 
 // The card's text table (region names are coded texts), loaded while the
@@ -205,6 +263,8 @@ AddressForm::AddressForm() {
 AddressForm::~AddressForm() {
     if (!attached_) delete view_;
     engine_.reset();
+    wayRefs_.reset();
+    streets_.reset();
     areas_.reset();
     page_.reset();
     readers_.reset();
@@ -245,6 +305,15 @@ int AddressForm::Open(const std::filesystem::path& card, std::string* error) {
         *error = std::string("findaddr: ") + kNoSearchData;
         return kUsage;
     }
+    // Streets and way references are optional: a card without them still
+    // answers the region and city steps.
+    streets_ = std::make_unique<search::HouseNumberTable>();
+    if (!readers_->roadNames.nameCount() ||
+        streets_->Open(db_.get(), page_.get(), readers_->roadNames.nameCount()) != 0) {
+        streets_.reset();
+    }
+    wayRefs_ = std::make_unique<LinkRefLayer>();
+    if (wayRefs_->Open(&readers_->tileIndex, db_.get()) != 0) wayRefs_.reset();
     return 0;
 }
 
@@ -261,10 +330,13 @@ void AddressForm::Start(RecentSearches* store) {
     r.linkNames = &readers_->linkNames;
     r.linkPlacesA = &readers_->places;
     r.linkPlacesB = &readers_->postcodes;
+    r.streets = streets_.get();
+    r.roads = &readers_->roads;
     engine_->AttachAddressData(r);
 
     // The form's window and its controls; the registry deletes them.
     Widget* frame = new Widget(nullptr, 0, 0, kScreenW, kScreenH, true);
+    frame_ = frame;
     view_ = new search::ResultView();
     view_->AddChild(search::kResultList, new HeadlessList(frame, 40, 80));
     view_->AddChild(search::kResultList, new HeadlessList(frame, 120, 300));
@@ -279,8 +351,45 @@ void AddressForm::Pump() {
         WndMsg m;
         const int r = mgr_->GetMessage(&m);
         if (r == -1 || r == static_cast<int>(MSG_QUIT)) continue;
+        if (m.type == search::kStreetPageMessageType) {
+            // A page of text no longer typed belongs to an older request.
+            const std::unique_ptr<search::StreetPageMessage> page = search::TakeStreetPage(&m);
+            if (page && pageObserver_) pageObserver_(*page);
+            if (page && engine_ && page->Text() == typed_) {
+                engine_->ShowStreetPage(pageChild_, *page, typed_.data(), static_cast<int>(typed_.size()));
+            }
+            continue;
+        }
         registry_->Dispatch(m);
     }
+}
+
+void AddressForm::SetStreetPage(int child, std::u16string typed) {
+    pageChild_ = child;
+    typed_ = std::move(typed);
+}
+
+void AddressForm::WaitForStreetPages() {
+    // Once the worker is idle its pages are all queued: it posts them
+    // before it goes idle.
+    for (;;) {
+        if (mgr_->Queue().HasMessages()) {
+            Pump();
+        } else if (engine_ && engine_->IsStreetWorkerBusy()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        } else if (!mgr_->Queue().HasMessages()) {
+            break;
+        }
+    }
+}
+
+uint16_t AddressForm::windowId() const { return frame_ ? frame_->windowId() : 0; }
+
+int64_t AddressForm::WayOf(const LinkRef& link) {
+    if (!wayRefs_) return -1;
+    uint32_t way = 0xFFFFFFFFu;
+    if (wayRefs_->LoadTile(link) != 0 || !wayRefs_->GetRef(link.index(), &way) || way == 0xFFFFFFFFu) return -1;
+    return way;
 }
 
 std::string AddressForm::regionCode() const { return file_ ? file_->header().regionCode : std::string(); }
@@ -346,8 +455,17 @@ public:
         const int restored = e_.ShowRegionState(0);
         form_->Pump();
         const int region = e_.region() == search::SearchEngine::kNoRegion ? -1 : (e_.region() & 0x7F);
-        std::fprintf(out_, "restored=%d\tregion=%s\tcity=%s\n", restored, RegionText(region).c_str(),
-                     Or(Utf16ToUtf8String(e_.cityText())).c_str());
+        std::u16string street;
+        const bool hasStreet = restored >= 3 && e_.GetStreetText(&street) == 0;
+        std::string detail;
+        if (restored >= 4) {
+            const char16_t* t = form_->view().GetChildText(3, 0);
+            const int32_t n = form_->view().GetChildTextLength(3, 0);
+            if (t && n > 0) detail = Utf16ToUtf8String(std::u16string(t, static_cast<size_t>(n)));
+        }
+        std::fprintf(out_, "restored=%d\tregion=%s\tcity=%s\tstreet=%s\tdetail=%s\n", restored,
+                     RegionText(region).c_str(), Or(Utf16ToUtf8String(e_.cityText())).c_str(),
+                     Or(hasStreet ? Utf16ToUtf8String(street) : "").c_str(), Or(detail).c_str());
         return kFound;
     }
 
@@ -424,12 +542,379 @@ public:
         return kFound;
     }
 
+    // ---- The address steps ----
+
+    // What the steps after the street add to the result line.
+    struct Detail {
+        std::string number, crossing;
+        bool crossingNode = false;
+        int parts = 0;
+    };
+
+    // The city alone: its position, when the card gives it one (a city
+    // without streets has none; finding the city is the answer then).
+    int LocateCity() {
+        if (e_.LocateCity() != 1) return kFound;
+        return Result(Detail{});
+    }
+
+    // A postcode standing for the city of the street search.
+    int SelectPostcode(const std::string& code) {
+        const std::u16string typed = Utf8ToUtf16String(code);
+        if (e_.SelectPostcode(typed.data(), static_cast<int>(typed.size())) != 0) {
+            std::fprintf(err_, "findaddr: postcode \"%s\" not found\n", code.c_str());
+            return kNothing;
+        }
+        return kFound;
+    }
+
+    // A postcode alone: its own position and the address there.
+    int LocatePostcode(const std::string& code) {
+        const std::u16string typed = Utf8ToUtf16String(code);
+        const int rc = e_.LocatePostcode(typed.data(), static_cast<int>(typed.size()));
+        if (rc == 0) {
+            e_.ShowAddressAtPosition("");
+            form_->Pump();
+            return Result(Detail{});
+        }
+        // A shorter code of the table was selected: its area's position.
+        if (rc == -2 && e_.LocateCity() == 1) return Result(Detail{});
+        std::fprintf(err_, "findaddr: postcode \"%s\" not found\n", code.c_str());
+        return kNothing;
+    }
+
+    // Whether the current region's city lists a street for the text (the
+    // region search of a card of several regions): nothing is printed.
+    bool FindsStreet(const std::string& text) {
+        const std::u16string typed = Utf8ToUtf16String(text);
+        if (!e_.CityHasStreets()) return false;
+        e_.StartStreetWorker();
+        ListStreets(typed);
+        const bool found = form_->RowCount(1) > 0;
+        e_.CancelStreetList();
+        e_.StopStreetWorker();
+        form_->Pump();
+        return found;
+    }
+
+    int Street(const Options& o) {
+        const std::u16string typed = Utf8ToUtf16String(o.street);
+        const std::string city = e_.cityId() == -1 ? "any city" : Utf16ToUtf8String(e_.cityText());
+        if (!e_.CityHasStreets()) {
+            std::fprintf(err_, "findaddr: no street matches \"%s\" in %s\n", o.street.c_str(), city.c_str());
+            return kNothing;
+        }
+        e_.ListStreetsStart();
+        e_.StartStreetWorker();
+        if (o.keystrokes && !o.hasCrossing) {
+            std::u16string prefix;
+            for (char16_t c : typed) {
+                prefix += c;
+                form_->SetStreetPage(0, prefix);
+                e_.MatchStreetInput(false, search::SearchEngine::kShortRows, prefix.data(),
+                                    static_cast<int>(prefix.size()), form_->windowId(),
+                                    search::kStreetPageMessageType);
+                form_->WaitForStreetPages();
+                PrintTyped(prefix, 0);
+            }
+        }
+        ListStreets(typed);
+        const int row = ChooseRow(1, typed);
+        if (o.list == "streets") {
+            EndStreetPage();
+            PrintRows(1);
+            return form_->RowCount(1) > 0 ? kFound : kNothing;
+        }
+        const int selected = row < 0 ? -1 : e_.SelectStreet(row);
+        EndStreetPage();
+        if (selected < 0) {
+            std::fprintf(err_, "findaddr: no street matches \"%s\" in %s\n", o.street.c_str(), city.c_str());
+            return kNothing;
+        }
+        Detail detail;
+        if (selected == 1 || selected == 2) {
+            if (selected == 1) {
+                e_.ShowStreetCities();
+            } else {
+                e_.ShowStreetParts();
+            }
+            form_->Pump();
+            detail.parts = form_->RowCount(1);
+            if (o.list == "parts") {
+                PrintRows(1);
+                return detail.parts > 0 ? kFound : kNothing;
+            }
+            int k = 0;
+            long number = -1;
+            if (o.hasPart && ParseCount(o.part.c_str(), 10000, &number)) {
+                k = static_cast<int>(number);
+            } else if (o.hasPart) {
+                k = ChooseRow(1, Utf8ToUtf16String(o.part));
+            }
+            const std::u16string text = Utf8ToUtf16String(form_->RowText(1, k));
+            const int rc = selected == 1 ? e_.SelectStreetCity(k, text.data(), static_cast<int>(text.size()))
+                                         : e_.SelectStreetPart(k);
+            if (rc != 0) {
+                if (selected == 1) {
+                    e_.FreeStreetCities();
+                } else {
+                    e_.FreeStreetParts();
+                }
+                std::fprintf(err_, "findaddr: no part \"%s\" of \"%s\"\n", o.part.c_str(), o.street.c_str());
+                return kNothing;
+            }
+        } else if (o.list == "parts") {
+            return kNothing;
+        }
+        if (o.hasNumber || o.list == "numbers") return Number(o, detail);
+        if (o.hasCrossing || o.list == "crossings") return Crossing(o, detail);
+        return Result(detail);
+    }
+
+    int Number(const Options& o, Detail detail) {
+        e_.CollectNumberRanges();
+        char hint[512] = {};
+        e_.FormatNumberRanges(nullptr, hint, sizeof hint, 1);
+        if (o.list == "numbers") {
+            e_.FreeHouseNumbers();
+            std::fprintf(out_, "row=0\ttext=%s\tsub=-\n", Or(hint).c_str());
+            return hint[0] ? kFound : kNothing;
+        }
+        const std::u16string typed = Utf8ToUtf16String(o.number);
+        if (e_.MatchHouseNumber(typed.data(), static_cast<int>(typed.size()), 0) != 0) {
+            e_.FreeHouseNumbers();
+            std::u16string street;
+            e_.GetStreetText(&street);
+            std::fprintf(err_, "findaddr: no house number %s on %s (ranges %s)\n", o.number.c_str(),
+                         Utf16ToUtf8String(street).c_str(), hint[0] ? hint : "none");
+            return kNothing;
+        }
+        LinkRef link{};
+        std::u16string number;
+        uint8_t side = 3;
+        e_.GetHouseNumberResult(&link, &number, &side);
+        detail.number = Utf16ToUtf8String(number);
+        return Result(detail);
+    }
+
+    int Crossing(const Options& o, Detail detail) {
+        const std::u16string typed = Utf8ToUtf16String(o.crossing);
+        e_.FindCrossings();
+        if (o.keystrokes) {
+            std::u16string prefix;
+            for (char16_t c : typed) {
+                prefix += c;
+                e_.MatchCrossingInput(false, prefix.data(), static_cast<int>(prefix.size()));
+                form_->Pump();
+                PrintTyped(prefix, 0);
+            }
+        }
+        e_.ListCrossings(typed.data(), static_cast<int>(typed.size()));
+        form_->Pump();
+        if (o.list == "crossings") {
+            PrintRows(1);
+            const bool any = form_->RowCount(1) > 0;
+            e_.FreeCrossings();
+            return any ? kFound : kNothing;
+        }
+        const int row = ChooseRow(1, typed);
+        if (row < 0 || e_.SelectCrossing(row) != 0) {
+            e_.FreeCrossings();
+            std::fprintf(err_, "findaddr: no crossing \"%s\"\n", o.crossing.c_str());
+            return kNothing;
+        }
+        LinkRef link{};
+        std::u16string name;
+        e_.GetCrossingResult(&link, &name);
+        e_.FreeCrossings();
+        detail.crossing = Utf16ToUtf8String(name);
+        detail.crossingNode = true;
+        return Result(detail);
+    }
+
+    // The row a text chooses: the first whose text folds equal to it (also
+    // without a " <...>" extra), else the first beginning with it, else row
+    // 0; -1 for an empty list.
+    int ChooseRow(int child, const std::u16string& wanted) const {
+        const int n = form_->RowCount(child);
+        if (n <= 0) return -1;
+        for (int i = 0; i < n; ++i) {
+            std::u16string text = Utf8ToUtf16String(form_->RowText(child, i));
+            if (search::CompareFolded(text, wanted) == 0) return i;
+            const size_t extra = text.find(u" <");
+            if (extra != std::u16string::npos && search::CompareFolded(text.substr(0, extra), wanted) == 0) return i;
+        }
+        for (int i = 0; i < n; ++i) {
+            const std::u16string text = Utf8ToUtf16String(form_->RowText(child, i));
+            if (text.size() >= wanted.size() && search::CompareFolded(text.substr(0, wanted.size()), wanted) == 0) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
 private:
+    void ListStreets(const std::u16string& typed) {
+        form_->SetStreetPage(1, typed);
+        e_.ListStreets(typed.data(), static_cast<int>(typed.size()), form_->windowId(), search::kStreetPageMessageType);
+        form_->WaitForStreetPages();
+        form_->Pump();
+    }
+
+    // The street page closes: its list and its worker go.
+    void EndStreetPage() {
+        e_.CancelStreetList();
+        e_.StopStreetWorker();
+        form_->Pump();
+        form_->SetStreetPage(1, u"");
+    }
+
+    void PrintTyped(const std::u16string& prefix, int child) {
+        std::fprintf(out_, "typed=%s\trow0=%s\trow1=%s\n", Utf16ToUtf8String(prefix).c_str(),
+                     Or(form_->RowCount(child) > 0 ? form_->RowText(child, 0) : "").c_str(),
+                     Or(form_->RowCount(child) > 1 ? form_->RowText(child, 1) : "").c_str());
+    }
+
+    void PrintRows(int child) {
+        for (int i = 0; i < form_->RowCount(child); ++i) {
+            std::fprintf(out_, "row=%d\ttext=%s\tsub=%s\n", i, form_->RowText(child, i).c_str(),
+                         Or(form_->RowSubText(child, i)).c_str());
+        }
+    }
+
+    // The postcode on the result's side of its link.
+    std::string PostcodeAt(const LinkRef& link, int side) {
+        search::MapReaders& r = form_->readers();
+        if (!r.postcodeTable.isOpen() || r.postcodes.LoadTile(link) != 0) return "";
+        int32_t first = -1, second = -1;
+        r.postcodes.GetPlaces(link.index(), &first, &second);
+        const int32_t code = side == 1 ? second : side == 2 ? first : (first >= 0 ? first : second);
+        if (code < 0) return "";
+        char16_t text[search::PostcodeTable::kMaxCodeText] = {};
+        const int n = r.postcodeTable.GetNumberedCodeText(static_cast<uint32_t>(code), search::PostcodeTable::kMaxCodeText,
+                                                          text);
+        return n > 0 ? Utf16ToUtf8String(std::u16string(text, static_cast<size_t>(n))) : "";
+    }
+
+    int Result(const Detail& detail) {
+        LinkRef link{};
+        e_.GetResultPosition(&link);
+        const int percent = e_.GetResultKind();
+        const int side = e_.resultSide();
+        RoadView& roads = form_->readers().roads;
+        double lon = 0, lat = 0;
+        MapToDegrees(GetLinkDisplayPoint(roads, link, percent), &lon, &lat);
+        const int64_t way = form_->WayOf(link);
+        std::u16string street;
+        const bool hasStreet = e_.GetStreetText(&street) == 0;
+        const int region = e_.region() == search::SearchEngine::kNoRegion ? -1 : (e_.region() & 0x7F);
+        std::string line;
+        char head[160];
+        std::snprintf(head, sizeof head, "link=%d,%d,0x%04X\tpercent=%d\tside=%d\tlat=%.6f\tlon=%.6f\tway=%s", link.column,
+                      link.row, link.word, percent, side, lat, lon, way < 0 ? "-" : std::to_string(way).c_str());
+        line = head;
+        line += "\tcity=" + Or(Utf16ToUtf8String(e_.cityText()));
+        line += "\tstreet=" + Or(hasStreet ? Utf16ToUtf8String(street) : "");
+        line += "\tnumber=" + Or(detail.number);
+        line += "\tcrossing=" + Or(detail.crossing);
+        line += "\tpostcode=" + Or(PostcodeAt(link, side));
+        line += "\tregion=" + RegionText(region);
+        line += "\tparts=" + std::to_string(detail.parts);
+        if (detail.crossingNode && roads.LoadTileForLink(link) == 0) {
+            // The crossing lies at the link's start node (10) or end node.
+            const uint32_t i = link.index();
+            const uint16_t node = percent == 10 ? roads.GetLinkStartNode(i) : roads.GetLinkEndNode(i);
+            double nodeLon = 0, nodeLat = 0;
+            MapToDegrees(roads.GetNodePosition(node), &nodeLon, &nodeLat);
+            char n[64];
+            std::snprintf(n, sizeof n, "\tnode=%.6f,%.6f", nodeLat, nodeLon);
+            line += n;
+        }
+        std::fprintf(out_, "%s\n", line.c_str());
+        return kFound;
+    }
+
     AddressForm* form_;
     search::SearchEngine& e_;
     std::FILE* out_;
     std::FILE* err_;
 };
+
+// One run of the steps over the open form.
+int RunQuery(AddressForm& form, Steps& steps, const Options& o) {
+    search::SearchEngine& e = form.engine();
+    int rc = kFound;
+    if (o.hasRegion) {
+        rc = steps.PickRegion(o.region);
+    } else {
+        e.SelectStartRegion(true, false, 0);
+    }
+    // A query of a batch starts from any city, as a fresh form does.
+    if (!o.hasCity && !o.hasPostcode && (e.cityId() != -1 || e.cityKind() != 0)) e.SelectCityByName(u"", 0);
+    if (rc == kFound && o.regions) rc = steps.Regions();
+    if (rc == kFound && o.recent) rc = steps.Recent();
+    if (rc == kFound && o.hasCities) rc = steps.Cities(o.cities, o.shortList);
+    if (rc == kFound && o.hasCity) rc = steps.City(o.city, o.parts, o.cityPart);
+    const bool address = o.hasStreet || o.hasPostcode;
+    if (rc == kFound && o.hasCity && !address && o.cityPart < 0 && !o.parts) rc = steps.LocateCity();
+    if (rc == kFound && o.hasPostcode && !o.hasStreet) rc = steps.LocatePostcode(o.postcode);
+    if (rc == kFound && o.hasPostcode && o.hasStreet) rc = steps.SelectPostcode(o.postcode);
+    if (rc == kFound && o.hasStreet && !o.hasRegion && !o.hasCity && !o.hasPostcode) {
+        // Any city of which region: the first region whose streets hold it.
+        e.ListRegions(2, nullptr, 0);
+        form.Pump();
+        const size_t regions = e.regionRows().size();
+        for (size_t i = 0; regions > 1 && i < regions; ++i) {
+            e.ListRegions(2, nullptr, 0);
+            form.Pump();
+            if (e.PickRegion(static_cast<int>(i)) >= 0 && steps.FindsStreet(o.street)) break;
+        }
+    }
+    if (rc == kFound && o.hasStreet) rc = steps.Street(o);
+    return rc;
+}
+
+// Each line of the file holds the steps of one query, TAB-separated; a
+// line "query=<i> rc=<code>" follows the lines of each. The answer is
+// kUsage for an unreadable file or a line that is no query, else kFound.
+int RunBatch(AddressForm& form, Steps& steps, const Options& o, std::FILE* out, std::FILE* err) {
+    std::FILE* f = std::fopen(o.batch.c_str(), "r");
+    if (!f) {
+        std::fprintf(err, "findaddr: %s: cannot be read\n", o.batch.c_str());
+        return kUsage;
+    }
+    std::string line;
+    int index = 0;
+    int rc = kFound;
+    for (int c = 0; rc == kFound;) {
+        line.clear();
+        while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) {
+            std::vector<std::string> fields = {"findaddr", o.card};
+            size_t at = 0;
+            for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+                fields.push_back(line.substr(at, tab - at));
+            }
+            fields.push_back(line.substr(at));
+            std::vector<char*> argv;
+            for (std::string& field : fields) argv.push_back(field.data());
+            Options q;
+            if (!Parse(static_cast<int>(argv.size()), argv.data(), &q) || q.hasState || q.hasBatch) {
+                std::fprintf(err, "findaddr: %s: line %d is no query\n", o.batch.c_str(), index + 1);
+                rc = kUsage;
+                break;
+            }
+            const int answer = RunQuery(form, steps, q);
+            std::fprintf(out, "query=%d\trc=%d\n", index, answer);
+            std::fflush(out);
+            ++index;
+        }
+        if (c == EOF) break;
+    }
+    std::fclose(f);
+    return rc;
+}
 
 }  // namespace
 
@@ -464,15 +949,11 @@ int RunFindAddr(int argc, char** argv, std::FILE* out, std::FILE* err) {
 
     Steps steps(&form, out, err);
     int rc = kFound;
-    if (o.hasRegion) {
-        rc = steps.PickRegion(o.region);
+    if (o.hasBatch) {
+        rc = RunBatch(form, steps, o, out, err);
     } else {
-        form.engine().SelectStartRegion(true, false, 0);
+        rc = RunQuery(form, steps, o);
     }
-    if (rc == kFound && o.regions) rc = steps.Regions();
-    if (rc == kFound && o.recent) rc = steps.Recent();
-    if (rc == kFound && o.hasCities) rc = steps.Cities(o.cities, o.shortList);
-    if (rc == kFound && o.hasCity) rc = steps.City(o.city, o.parts, o.cityPart);
     if (o.hasState && recent->IsChanged() && !recent->Save()) {
         std::fprintf(err, "findaddr: %s: the recent choices cannot be saved\n", o.state.c_str());
         if (rc == kFound) rc = kNothing;

@@ -316,6 +316,22 @@ const CountryInfo* FindCountry(std::string_view alpha2) {
 
 namespace {
 
+bool InRing(const OsmRing& r, double x, double y);
+
+}  // namespace
+
+bool PolygonsContain(const std::vector<OsmPolygon>& polygons, int32_t lon, int32_t lat) {
+    for (const OsmPolygon& poly : polygons) {
+        if (!InRing(poly.outer, lon, lat)) continue;
+        bool hole = false;
+        for (const OsmRing& in : poly.inners) hole = hole || InRing(in, lon, lat);
+        if (!hole) return true;
+    }
+    return false;
+}
+
+namespace {
+
 bool InRing(const OsmRing& r, double x, double y) {
     bool in = false;
     const auto& p = r.points;
@@ -337,13 +353,7 @@ double RingArea(const OsmRing& r) {
 
 bool InPlace(const PlaceModel::Place& pl, int32_t lon, int32_t lat) {
     if (pl.polygons.empty() || lon < pl.minLon || lon > pl.maxLon || lat < pl.minLat || lat > pl.maxLat) return false;
-    for (const OsmPolygon& poly : pl.polygons) {
-        if (!InRing(poly.outer, lon, lat)) continue;
-        bool hole = false;
-        for (const OsmRing& in : poly.inners) hole = hole || InRing(in, lon, lat);
-        if (!hole) return true;
-    }
-    return false;
+    return PolygonsContain(pl.polygons, lon, lat);
 }
 
 int AreaLevel(int adminLevel) {

@@ -42,6 +42,10 @@ struct OsmArea {
     std::vector<OsmPolygon> polygons;
 };
 
+// Whether a point (1e-5 degree) lies inside an outer ring of the polygons
+// and in none of that polygon's holes.
+bool PolygonsContain(const std::vector<OsmPolygon>& polygons, int32_t lon, int32_t lat);
+
 struct OsmPlaceNode {
     int64_t id = 0;
     int32_t lon = 0, lat = 0;

@@ -22,6 +22,28 @@
 //                        city=<text> kind=<k> id=<n> region=<r|-> parts=<n>
 //                        part=<i> name=<text> parent=<text|->   (--parts)
 //                        selected=<K> area=<n> name=<text> parent=<text|->
+//   --street TEXT [--part K|TEXT]  (with --city, --postcode or neither)
+//   --number N | --crossing TEXT   (after --street)
+//   --postcode CODE                (alone: the code's own position)
+//                        link=<col>,<row>,0x<word> percent=<p> side=<1|2|3>
+//                        lat=<deg> lon=<deg> way=<OSM id|-> city= street=
+//                        number= crossing= postcode= region= parts=<n>
+//                        (a crossing adds node=<lat>,<lon>; --city alone
+//                        prints this line too, at the city's position,
+//                        when the card gives the city one)
+//   --list streets|numbers|crossings|parts
+//                        row=<i> text=<text> sub=<text|-> instead of the
+//                        choice (numbers: the ranges hint)
+//   --keystrokes         typed=<prefix> row0=<text|-> row1=<text|-> for
+//                        each prefix of the street (or crossing) text
+// The street lists come from the real street worker: its pages travel
+// through the window manager's queue to ShowStreetPage, and a choice is
+// made only once the worker is idle and every page is shown. Without
+// --region and city on a card of several regions, the regions are tried
+// in order and the first that finds the street is kept.
+// findaddr CARD [--state DIR] --batch FILE runs the queries of a file on
+// one open card (the steps of a query on each line, TAB-separated), each
+// followed by query=<i> rc=<code>.
 // UTF-8, one TAB-separated record per line. Exit 0 with a result; 1 when
 // a step finds nothing (the message on err names it); 2 for bad usage, an
 // unreadable card or a card without search data.
@@ -30,12 +52,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "nav/mapdb/tile_grid.h"
+
 namespace nav {
 class ContainerFile;
+class LinkRefLayer;
 class MapDb;
 class RecentSearches;
 struct Surface;
@@ -47,8 +73,10 @@ class WndMgr;
 namespace nav::search {
 class AreaTable;
 class CodePage;
+class HouseNumberTable;
 class ResultView;
 class SearchEngine;
+class StreetPageMessage;
 struct MapReaders;
 }  // namespace nav::search
 
@@ -77,8 +105,27 @@ public:
     // is borrowed (null: nothing is remembered). After Open.
     void Start(RecentSearches* store);
 
-    // Dispatches what the queue holds, as the form's loop would.
+    // Dispatches what the queue holds, as the form's loop would; street
+    // pages go to the engine when their text is what the street page
+    // shows now.
     void Pump();
+    // The street page's state: the list child its pages fill (0 short, 1
+    // full) and the text typed.
+    void SetStreetPage(int child, std::u16string typed);
+    // Dispatches until the street worker is idle and every queued page is
+    // shown.
+    void WaitForStreetPages();
+    // The window the worker's pages are posted to.
+    uint16_t windowId() const;
+    // Called with every street page as it is taken from the queue (shown
+    // or not), for measurements.
+    void SetPageObserver(std::function<void(const search::StreetPageMessage&)> observer) {
+        pageObserver_ = std::move(observer);
+    }
+
+    search::MapReaders& readers() { return *readers_; }
+    // The OSM way of a link, -1 when the card keeps none.
+    int64_t WayOf(const LinkRef& link);
 
     search::SearchEngine& engine() { return *engine_; }
     search::ResultView& view() { return *view_; }
@@ -101,6 +148,12 @@ private:
     std::unique_ptr<search::MapReaders> readers_;
     std::unique_ptr<search::CodePage> page_;
     std::unique_ptr<search::AreaTable> areas_;
+    std::unique_ptr<search::HouseNumberTable> streets_;
+    std::unique_ptr<LinkRefLayer> wayRefs_;
+    Widget* frame_ = nullptr;
+    int pageChild_ = 1;
+    std::function<void(const search::StreetPageMessage&)> pageObserver_;
+    std::u16string typed_;
     std::unique_ptr<search::SearchEngine> engine_;
     search::ResultView* view_ = nullptr;  // owned by the engine once attached
     bool attached_ = false;
