@@ -162,7 +162,7 @@ TEST(RealAddresses, CampoGrandeStreetsAndCrossings) {
         bool ok = false;
         if (crossings[q].rc == 0 && ResultLine(crossings[q]) && ResultLine(crossings[q])->count("node")) {
             const test::LonLat node = LatLon(crossings[q], "node");
-            for (const test::LonLat& s : *shared[q]) ok = ok || test::DistanceToPath(node, {s}) <= 20;
+            for (const test::LonLat& s : *shared[q]) ok = ok || test::DistanceToPath(node, {s, s}) <= 20;
         }
         met += ok ? 1 : 0;
         if (!ok && missed.size() < 20) missed.push_back(queries[q][1] + " x " + queries[q][3]);
@@ -198,7 +198,7 @@ void ExpectAddressesFound(const std::string& file, size_t least, int percent) {
     size_t near = 0;
     std::vector<std::string> missed;
     for (size_t q = 0; q < answers.size(); ++q) {
-        const bool ok = answers[q].rc == 0 && test::DistanceToPath(LatLon(answers[q]), {points[q]}) <= 60;
+        const bool ok = answers[q].rc == 0 && test::DistanceToPath(LatLon(answers[q]), {points[q], points[q]}) <= 60;
         near += ok ? 1 : 0;
         if (!ok && missed.size() < 20) {
             std::string text;

@@ -583,6 +583,14 @@ public:
         return kNothing;
     }
 
+    // Whether the current region holds the postcode (or a code it begins
+    // with).
+    bool HoldsPostcode(const std::string& code) {
+        const std::u16string typed = Utf8ToUtf16String(code);
+        return e_.SelectPostcode(typed.data(), static_cast<int>(typed.size())) == 0 ||
+               e_.LocatePostcode(typed.data(), static_cast<int>(typed.size())) != -1;
+    }
+
     // Whether the current region's city lists a street for the text (the
     // region search of a card of several regions): nothing is printed.
     bool FindsStreet(const std::string& text) {
@@ -857,19 +865,24 @@ int RunQuery(AddressForm& form, Steps& steps, const Options& o) {
     if (rc == kFound && o.hasCity) rc = steps.City(o.city, o.parts, o.cityPart);
     const bool address = o.hasStreet || o.hasPostcode;
     if (rc == kFound && o.hasCity && !address && o.cityPart < 0 && !o.parts) rc = steps.LocateCity();
-    if (rc == kFound && o.hasPostcode && !o.hasStreet) rc = steps.LocatePostcode(o.postcode);
-    if (rc == kFound && o.hasPostcode && o.hasStreet) rc = steps.SelectPostcode(o.postcode);
-    if (rc == kFound && o.hasStreet && !o.hasRegion && !o.hasCity && !o.hasPostcode) {
-        // Any city of which region: the first region whose streets hold it.
+    // Without a region (a card of several regions, or one whose region
+    // stands for no country) the regions are tried in order: the first
+    // that holds the postcode or the street is kept.
+    const bool chosen = e.region() != search::SearchEngine::kNoRegion &&
+                        !(e.region() & search::SearchEngine::kNoRegionChosen);
+    if (rc == kFound && !o.hasRegion && !o.hasCity && (o.hasPostcode || o.hasStreet)) {
         e.ListRegions(2, nullptr, 0);
         form.Pump();
         const size_t regions = e.regionRows().size();
-        for (size_t i = 0; regions > 1 && i < regions; ++i) {
+        for (size_t i = 0; (regions > 1 || !chosen) && i < regions; ++i) {
             e.ListRegions(2, nullptr, 0);
             form.Pump();
-            if (e.PickRegion(static_cast<int>(i)) >= 0 && steps.FindsStreet(o.street)) break;
+            if (e.PickRegion(static_cast<int>(i)) < 0) continue;
+            if (o.hasPostcode ? steps.HoldsPostcode(o.postcode) : steps.FindsStreet(o.street)) break;
         }
     }
+    if (rc == kFound && o.hasPostcode && !o.hasStreet) rc = steps.LocatePostcode(o.postcode);
+    if (rc == kFound && o.hasPostcode && o.hasStreet) rc = steps.SelectPostcode(o.postcode);
     if (rc == kFound && o.hasStreet) rc = steps.Street(o);
     return rc;
 }
