@@ -633,53 +633,73 @@ public:
             PrintRows(1);
             return form_->RowCount(1) > 0 ? kFound : kNothing;
         }
-        const int selected = row < 0 ? -1 : e_.SelectStreet(row);
+        int selected = row < 0 ? -1 : e_.SelectStreet(row);
         EndStreetPage();
         if (selected < 0) {
             std::fprintf(err_, "findaddr: no street matches \"%s\" in %s\n", o.street.c_str(), city.c_str());
             return kNothing;
         }
-        Detail detail;
-        if (selected == 1 || selected == 2) {
-            if (selected == 1) {
-                e_.ShowStreetCities();
-            } else {
-                e_.ShowStreetParts();
-            }
-            form_->Pump();
-            detail.parts = form_->RowCount(1);
-            if (o.list == "parts") {
-                PrintRows(1);
-                return detail.parts > 0 ? kFound : kNothing;
-            }
-            int k = 0;
-            long number = -1;
-            if (o.hasPart && ParseCount(o.part.c_str(), 10000, &number)) {
-                k = static_cast<int>(number);
-            } else if (o.hasPart) {
-                k = ChooseRow(1, Utf8ToUtf16String(o.part));
-            }
-            const std::u16string text = Utf8ToUtf16String(form_->RowText(1, k));
-            const int rc = selected == 1 ? e_.SelectStreetCity(k, text.data(), static_cast<int>(text.size()))
-                                         : e_.SelectStreetPart(k);
-            if (rc != 0) {
-                if (selected == 1) {
-                    e_.FreeStreetCities();
-                } else {
-                    e_.FreeStreetParts();
+        // A street that splits: the part asked for, else (for a number or
+        // a crossing) the first part that has it, else the first part.
+        const bool detailStep = o.hasNumber || o.hasCrossing;
+        for (int attempt = 0;; ++attempt) {
+            Detail detail;
+            bool last = true;
+            if (selected == 1 || selected == 2) {
+                if (attempt > 0) {
+                    // The street page opens again on the city's areas.
+                    e_.CityHasStreets();
+                    selected = e_.SelectStreet(row);
+                    e_.CancelStreetList();
                 }
-                std::fprintf(err_, "findaddr: no part \"%s\" of \"%s\"\n", o.part.c_str(), o.street.c_str());
+                if (selected == 1) {
+                    e_.ShowStreetCities();
+                } else {
+                    e_.ShowStreetParts();
+                }
+                form_->Pump();
+                detail.parts = form_->RowCount(1);
+                if (o.list == "parts") {
+                    PrintRows(1);
+                    e_.FreeStreetCities();
+                    e_.FreeStreetParts();
+                    return detail.parts > 0 ? kFound : kNothing;
+                }
+                int k = attempt;
+                long number = -1;
+                if (o.hasPart && ParseCount(o.part.c_str(), 10000, &number)) {
+                    k = static_cast<int>(number);
+                } else if (o.hasPart) {
+                    k = ChooseRow(1, Utf8ToUtf16String(o.part));
+                }
+                last = o.hasPart || !detailStep || k + 1 >= detail.parts;
+                const std::u16string text = Utf8ToUtf16String(form_->RowText(1, k));
+                const int rc = selected == 1 ? e_.SelectStreetCity(k, text.data(), static_cast<int>(text.size()))
+                                             : e_.SelectStreetPart(k);
+                if (rc != 0) {
+                    e_.FreeStreetCities();
+                    e_.FreeStreetParts();
+                    std::fprintf(err_, "findaddr: no part \"%s\" of \"%s\"\n", o.part.c_str(), o.street.c_str());
+                    return kNothing;
+                }
+            } else if (o.list == "parts") {
                 return kNothing;
             }
-        } else if (o.list == "parts") {
-            return kNothing;
+            int rc = kFound;
+            if (o.hasNumber || o.list == "numbers") {
+                rc = Number(o, detail, !last);
+            } else if (o.hasCrossing || o.list == "crossings") {
+                rc = Crossing(o, detail, !last);
+            } else {
+                rc = Result(detail);
+            }
+            if (rc == kFound || last) return rc;
         }
-        if (o.hasNumber || o.list == "numbers") return Number(o, detail);
-        if (o.hasCrossing || o.list == "crossings") return Crossing(o, detail);
-        return Result(detail);
     }
 
-    int Number(const Options& o, Detail detail) {
+    // trial: a part of a split street tried before the others, which
+    // takes exact numbers only and says nothing when it has none.
+    int Number(const Options& o, Detail detail, bool trial = false) {
         e_.CollectNumberRanges();
         char hint[512] = {};
         e_.FormatNumberRanges(nullptr, hint, sizeof hint, 1);
@@ -689,8 +709,9 @@ public:
             return hint[0] ? kFound : kNothing;
         }
         const std::u16string typed = Utf8ToUtf16String(o.number);
-        if (e_.MatchHouseNumber(typed.data(), static_cast<int>(typed.size()), 0) != 0) {
+        if (e_.MatchHouseNumber(typed.data(), static_cast<int>(typed.size()), trial ? 1 : 0) != 0) {
             e_.FreeHouseNumbers();
+            if (trial) return kNothing;
             std::u16string street;
             e_.GetStreetText(&street);
             std::fprintf(err_, "findaddr: no house number %s on %s (ranges %s)\n", o.number.c_str(),
@@ -705,7 +726,7 @@ public:
         return Result(detail);
     }
 
-    int Crossing(const Options& o, Detail detail) {
+    int Crossing(const Options& o, Detail detail, bool trial = false) {
         const std::u16string typed = Utf8ToUtf16String(o.crossing);
         e_.FindCrossings();
         if (o.keystrokes) {
@@ -725,9 +746,10 @@ public:
             e_.FreeCrossings();
             return any ? kFound : kNothing;
         }
-        const int row = ChooseRow(1, typed);
+        const int row = ChooseRow(1, typed, !trial);
         if (row < 0 || e_.SelectCrossing(row) != 0) {
             e_.FreeCrossings();
+            if (trial) return kNothing;
             std::fprintf(err_, "findaddr: no crossing \"%s\"\n", o.crossing.c_str());
             return kNothing;
         }
@@ -743,7 +765,7 @@ public:
     // The row a text chooses: the first whose text folds equal to it (also
     // without a " <...>" extra), else the first beginning with it, else row
     // 0; -1 for an empty list.
-    int ChooseRow(int child, const std::u16string& wanted) const {
+    int ChooseRow(int child, const std::u16string& wanted, bool anyRow = true) const {
         const int n = form_->RowCount(child);
         if (n <= 0) return -1;
         for (int i = 0; i < n; ++i) {
@@ -758,7 +780,7 @@ public:
                 return i;
             }
         }
-        return 0;
+        return anyRow ? 0 : -1;
     }
 
 private:
