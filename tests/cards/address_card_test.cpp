@@ -53,10 +53,11 @@ TEST_F(AddressCardTest, PlacesCarryTheirParentsBytesAndFlags) {
     };
     const Row rows[] = {
         {u"Ruritania", -1, 0x00, 0x40}, {u"Alton", 0, 0x0B, 0x60}, {u"North End", 1, 0x0C, 0x40},
-        {u"South End", 1, 0x0C, 0x40},  {u"Berwick", 0, 0x0B, 0x60}, {u"Old Town", 4, 0x0C, 0x40},
+        {u"South End", 1, 0x0C, 0x40},  {u"Berwick", 0, 0x03, 0x60}, {u"Old Town", 4, 0x0C, 0x40},
+        {u"New Town", 4, 0x0C, 0x40},
     };
     PlaceTable& p = card_.places;
-    ASSERT_EQ(p.placeCount(), 6u);
+    ASSERT_EQ(p.placeCount(), std::size(rows));
     for (const Row& r : rows) {
         const int32_t k = card_.Place(r.name);
         SCOPED_TRACE(k);
@@ -88,7 +89,7 @@ TEST(AddressCardOptionsTest, CountryCodeAndAreaMode) {
     AddressCard none({0xFFFF, 0});
     ASSERT_EQ(none.Open(), 0);
     EXPECT_EQ(none.places.countryCount(), 0);
-    EXPECT_EQ(none.places.placeCount(), 6u);
+    EXPECT_EQ(none.places.placeCount(), 7u);
 }
 
 TEST_F(AddressCardTest, AltonIsACityOfTwoAreasAndBerwickOfOne) {
@@ -103,7 +104,7 @@ TEST_F(AddressCardTest, AltonIsACityOfTwoAreasAndBerwickOfOne) {
         uint32_t reference;
         std::vector<uint32_t> places;
     };
-    const Row rows[] = {{0, {2}}, {1, {3}}, {2, {4, 5}}};
+    const Row rows[] = {{0, {2}}, {1, {3}}, {2, {4, 5, 6}}};
     for (const Row& r : rows) {
         uint32_t indexes[4] = {};
         uint8_t kinds[4] = {9, 9, 9, 9};
@@ -118,8 +119,8 @@ TEST_F(AddressCardTest, AltonIsACityOfTwoAreasAndBerwickOfOne) {
 
 TEST_F(AddressCardTest, RoadNamesAreTheStreetIndexes) {
     RoadNameLayer& n = card_.roadNames;
-    const char16_t* streets[] = {u"A1",        u"Border Way", u"Cross Road", u"Far Lane",
-                                 u"High Street", u"Long Road",  u"Mill Lane"};
+    const char16_t* streets[] = {u"A1",        u"Border Way", u"Cross Road",   u"Far Lane",  u"High Street",
+                                 u"Long Road", u"Mill Lane",  u"Station Road", u"Water Lane"};
     ASSERT_EQ(n.nameCount(), std::size(streets));
     for (const char16_t* s : streets) {
         const int32_t k = card_.Street(s);
@@ -134,8 +135,8 @@ TEST_F(AddressCardTest, RoadNamesAreTheStreetIndexes) {
 }
 
 TEST_F(AddressCardTest, StreetTableListsTheLinksOfEachStreet) {
-    const char16_t* streets[] = {u"A1",        u"Border Way", u"Cross Road", u"Far Lane",
-                                 u"High Street", u"Long Road",  u"Mill Lane"};
+    const char16_t* streets[] = {u"A1",        u"Border Way", u"Cross Road",   u"Far Lane",  u"High Street",
+                                 u"Long Road", u"Mill Lane",  u"Station Road", u"Water Lane"};
     for (const char16_t* s : streets) {
         const std::vector<LinkRef> table = TableLinks(s), fixture = FixtureLinks(s);
         ASSERT_EQ(table.size(), fixture.size());
@@ -190,14 +191,14 @@ TEST_F(AddressCardTest, PlacesOfTheStreetTable) {
         int positionLink;
     };
     const Row rows[] = {
-        {true, 0, {u"A1", u"Border Way", u"Cross Road", u"High Street", u"Long Road", u"Mill Lane"}, u"High Street", 0},
+        {true, 0, {u"A1", u"Border Way", u"Cross Road", u"High Street", u"Long Road", u"Mill Lane"}, u"Cross Road", 0},
         {true, 1, {u"Border Way", u"High Street", u"Mill Lane"}, u"High Street", 1},
-        {true, 2, {u"Far Lane", u"Long Road"}, u"Long Road", 1},
+        {true, 2, {u"Far Lane", u"Long Road", u"Station Road", u"Water Lane"}, u"Long Road", 1},
         {false, 0, {}, nullptr, 0},
         {false, 1, {u"A1", u"Border Way", u"Cross Road", u"High Street", u"Long Road", u"Mill Lane"}, u"High Street",
          0},
         {false, 2, {u"Border Way", u"High Street", u"Mill Lane"}, u"High Street", 1},
-        {false, 3, {u"Far Lane", u"Long Road"}, u"Long Road", 1},
+        {false, 3, {u"Far Lane", u"Long Road", u"Station Road", u"Water Lane"}, u"Long Road", 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.place);
@@ -206,7 +207,7 @@ TEST_F(AddressCardTest, PlacesOfTheStreetTable) {
         for (const char16_t* s : r.streets) want.push_back(card_.Street(s));
         std::sort(want.begin(), want.end());
         std::vector<int32_t> got;
-        for (int32_t s = 0; s < 7; ++s) {
+        for (int32_t s = 0; s < 9; ++s) {
             if (t.selection().Test(static_cast<uint32_t>(s))) got.push_back(s);
         }
         EXPECT_EQ(got, want);
@@ -227,6 +228,7 @@ TEST_F(AddressCardTest, LinkNamesAndSidePlaces) {
     const Row rows[] = {
         {u"High Street", 0, {u"High Street"}, 2, 2, 1, 1},
         {u"High Street", 1, {u"High Street"}, 3, 3, 2, 1},
+        // Then a number label (below).
         {u"Cross Road", 0, {u"Cross Road"}, 2, 2, 1, 1},
         {u"Cross Road", 1, {u"Cross Road", u"A1"}, 2, 2, 1, 1},
         {u"Mill Lane", 0, {u"Mill Lane"}, 2, 2, 1, 1},
@@ -235,6 +237,10 @@ TEST_F(AddressCardTest, LinkNamesAndSidePlaces) {
         {u"Long Road", 0, {u"Long Road"}, 2, 2, 1, 1},
         {u"Long Road", 1, {u"Long Road"}, 5, 5, 3, 3},
         {u"Far Lane", 0, {u"Far Lane"}, 5, 5, 3, 3},
+        {u"Station Road", 0, {u"Station Road"}, 5, 5, 3, 3},
+        {u"Station Road", 1, {u"Station Road"}, 6, 6, 3, 3},
+        {u"Water Lane", 0, {u"Water Lane"}, 4, 4, 3, 3},
+        {u"Water Lane", 1, {u"Water Lane"}, 5, 5, 3, 3},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.k << " of street " << card_.Street(r.street));
@@ -242,10 +248,19 @@ TEST_F(AddressCardTest, LinkNamesAndSidePlaces) {
         ASSERT_EQ(card_.linkNames.LoadTile(l), 0);
         LinkName names[4];
         const int n = card_.linkNames.GetNames(l.index(), names, 4);
-        ASSERT_EQ(n, static_cast<int>(r.names.size()));
-        for (int k = 0; k < n; ++k) {
-            EXPECT_EQ(names[k].id, static_cast<uint32_t>(card_.NameId(r.names[static_cast<size_t>(k)])));
+        const bool labelled = r.street == std::u16string_view(u"Cross Road") && r.k == 0;
+        ASSERT_EQ(n, static_cast<int>(r.names.size()) + (labelled ? 1 : 0));
+        for (size_t k = 0; k < r.names.size(); ++k) {
+            EXPECT_EQ(names[k].id, static_cast<uint32_t>(card_.NameId(r.names[k])));
             EXPECT_EQ(names[k].kind, 0);
+            EXPECT_EQ(names[k].label, 0);
+        }
+        if (labelled) {
+            // Its word holds the number, which is Far Lane's name id.
+            const LinkName& label = names[r.names.size()];
+            EXPECT_EQ(label.label, 1);
+            EXPECT_EQ(label.labelText, std::to_string(card_.NameId(u"Far Lane")));
+            EXPECT_EQ(label.id, static_cast<uint32_t>(card_.NameId(u"Far Lane")));
         }
         int32_t a = -2, b = -2;
         ASSERT_EQ(card_.linkPlacesA.LoadTile(l), 0);
@@ -309,10 +324,12 @@ TEST_F(AddressCardTest, RoadsMeetWhereTheHeaderSays) {
               0);
     EXPECT_EQ(beyond.column, 1);
     EXPECT_EQ(beyond.index(), card_.Link(u"Long Road", 1).index());
-    // Mill Lane's two links do not touch.
-    const std::vector<MapPoint> m0 = ends(card_.Link(u"Mill Lane", 0)), m1 = ends(card_.Link(u"Mill Lane", 1));
-    for (const MapPoint& p : m0) {
-        for (const MapPoint& q : m1) EXPECT_FALSE(same(p, q));
+    // The two links of Mill Lane, and of Station Road, do not touch.
+    for (const char16_t* street : {u"Mill Lane", u"Station Road"}) {
+        const std::vector<MapPoint> first = ends(card_.Link(street, 0)), second = ends(card_.Link(street, 1));
+        for (const MapPoint& p : first) {
+            for (const MapPoint& q : second) EXPECT_FALSE(same(p, q)) << card_.Street(street);
+        }
     }
 }
 

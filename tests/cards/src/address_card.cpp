@@ -38,7 +38,8 @@ struct AddrPlace {
 
 constexpr AddrPlace kAddrPlaces[] = {
     {u"Ruritania", -1, 0x00, 0x40}, {u"Alton", 0, 0x0B, 0x60},    {u"North End", 1, 0x0C, 0x40},
-    {u"South End", 1, 0x0C, 0x40},  {u"Berwick", 0, 0x0B, 0x60},  {u"Old Town", 4, 0x0C, 0x40},
+    {u"South End", 1, 0x0C, 0x40},  {u"Berwick", 0, 0x03, 0x60},  {u"Old Town", 4, 0x0C, 0x40},
+    {u"New Town", 4, 0x0C, 0x40},
 };
 
 // Street index = position (alphabetical); class of the name.
@@ -49,10 +50,11 @@ struct AddrStreet {
 
 constexpr AddrStreet kAddrStreets[] = {
     {u"A1", 2},        {u"Border Way", 0}, {u"Cross Road", 0}, {u"Far Lane", 0},
-    {u"High Street", 0}, {u"Long Road", 0}, {u"Mill Lane", 0},
+    {u"High Street", 0}, {u"Long Road", 0}, {u"Mill Lane", 0}, {u"Station Road", 0},
+    {u"Water Lane", 0},
 };
 constexpr uint32_t kA1 = 0, kBorderWay = 1, kCrossRoad = 2, kFarLane = 3, kHighStreet = 4, kLongRoad = 5,
-                   kMillLane = 6;
+                   kMillLane = 6, kStationRoad = 7, kWaterLane = 8;
 constexpr uint32_t kStreetCount = std::size(kAddrStreets);
 
 // Nodes: tile, position in the tile, and for a tile-edge node the link it
@@ -66,7 +68,8 @@ struct AddrNode {
 // Node ids.
 enum : int {
     kNodeX, kNodeH0a, kNodeH1b, kNodeC0a, kNodeC1b, kNodeM0a, kNodeM0b, kNodeM1a, kNodeM1b, kNodeB0a, kNodeB0b,
-    kNodeL0a, kNodeY0, kNodeU0a, kNodeU0b, kNodeY1, kNodeZ, kNodeF0b
+    kNodeL0a, kNodeY0, kNodeU0a, kNodeU0b, kNodeY1, kNodeZ, kNodeF0b,
+    kNodeS0a, kNodeS0b, kNodeS1a, kNodeS1b, kNodeW0a, kNodeW0b, kNodeW1a, kNodeW1b
 };
 
 // Links: tile, index in its tile, start and end node, street names (-1
@@ -94,8 +97,12 @@ constexpr AddrLink kAddrLinks[] = {
     {0, 8, kNodeU0a, kNodeU0b, {-1, -1}, kAddrNorthEnd, kAddrNorthEnd, kPcNorth, kPcNorth},             // U0
     {1, 0, kNodeY1, kNodeZ, {kLongRoad, -1}, kAddrOldTown, kAddrOldTown, kPcBerwick, kPcBerwick},       // L1
     {1, 1, kNodeZ, kNodeF0b, {kFarLane, -1}, kAddrOldTown, kAddrOldTown, kPcBerwick, kPcBerwick},       // F0
+    {1, 2, kNodeS0a, kNodeS0b, {kStationRoad, -1}, kAddrOldTown, kAddrOldTown, kPcBerwick, kPcBerwick}, // S0
+    {1, 3, kNodeS1a, kNodeS1b, {kStationRoad, -1}, kAddrNewTown, kAddrNewTown, kPcBerwick, kPcBerwick}, // S1
+    {1, 4, kNodeW0a, kNodeW0b, {kWaterLane, -1}, kAddrBerwick, kAddrBerwick, kPcBerwick, kPcBerwick},   // W0
+    {1, 5, kNodeW1a, kNodeW1b, {kWaterLane, -1}, kAddrOldTown, kAddrOldTown, kPcBerwick, kPcBerwick},   // W1
 };
-constexpr int kLinkH0 = 0, kLinkH1 = 1, kLinkL0 = 7, kLinkL1 = 9;
+constexpr int kLinkH0 = 0, kLinkH1 = 1, kLinkC0 = 2, kLinkL0 = 7, kLinkL1 = 9;
 
 constexpr AddrNode kAddrNodes[] = {
     {0, 1000, 1000, -1},  // X
@@ -107,6 +114,8 @@ constexpr AddrNode kAddrNodes[] = {
     {1, 0, 1000, kLinkL0},  // Y on the west edge of tile (1,0)
     {1, 500, 1000, -1},   // Z
     {1, 500, 1500, -1},
+    {1, 1500, 2000, -1},  {1, 1900, 2000, -1}, {1, 2500, 2000, -1}, {1, 2900, 2000, -1},  // S0, S1
+    {1, 1500, 3000, -1},  {1, 1900, 3000, -1}, {1, 2500, 3000, -1}, {1, 2900, 3000, -1},  // W0, W1
 };
 
 constexpr std::array<std::pair<int16_t, int16_t>, 2> kTiles = {{{0, 0}, {1, 0}}};
@@ -289,9 +298,10 @@ AddressCard::AddressCard(const AddressCardOptions& options) : options_(options) 
     areas.mode = options.areaMode;
     areas.regionKeys = {{static_cast<uint32_t>(kAddrRuritania)}};
     areas.placeWords = {static_cast<uint32_t>(kAddrNorthEnd), static_cast<uint32_t>(kAddrSouthEnd),
-                        static_cast<uint32_t>(kAddrBerwick), static_cast<uint32_t>(kAddrOldTown)};
+                        static_cast<uint32_t>(kAddrBerwick), static_cast<uint32_t>(kAddrOldTown),
+                        static_cast<uint32_t>(kAddrNewTown)};
     areas.explicitRefs = true;
-    areas.placeRefs = {(1u << 24) | 0, (1u << 24) | 1, (2u << 24) | 2};
+    areas.placeRefs = {(1u << 24) | 0, (1u << 24) | 1, (3u << 24) | 2};
     const std::array<std::pair<const char16_t*, uint32_t>, 3> entries = {
         {{u"Alton", 0}, {u"Alton", 1}, {u"Berwick", 2}}};
     areas.tries.resize(2);
@@ -347,6 +357,13 @@ AddressCard::AddressCard(const AddressCardOptions& options) : options_(options) 
             }
         }
     }
+    // C0 also carries a number label whose number is Far Lane's record
+    // offset: a reader that took a label's word for a name id would meet
+    // Far Lane at X.
+    cardbuilder::LinkNameEntry label;
+    label.label = true;
+    label.number = nameIds_[kFarLane];
+    nameTiles[static_cast<size_t>(kAddrLinks[kLinkC0].tile)].links[kAddrLinks[kLinkC0].index].push_back(label);
     std::map<uint32_t, std::vector<uint8_t>> nameBlocks, aBlocks, bBlocks;
     for (size_t t = 0; t < kTiles.size(); ++t) {
         nameBlocks[static_cast<uint32_t>(t)] = cardbuilder::BuildLinkNameBlock(nameTiles[t]);
@@ -395,8 +412,8 @@ AddressCard::AddressCard(const AddressCardOptions& options) : options_(options) 
     };
     const std::vector<uint32_t> north = {kA1, kBorderWay, kCrossRoad, kHighStreet, kLongRoad, kMillLane};
     const std::vector<uint32_t> south = {kBorderWay, kHighStreet, kMillLane};
-    const std::vector<uint32_t> berwick = {kFarLane, kLongRoad};
-    streetSpec.cities = {place(kLinkH0, north), place(kLinkH1, south), place(kLinkL1, berwick)};
+    const std::vector<uint32_t> berwick = {kFarLane, kLongRoad, kStationRoad, kWaterLane};
+    streetSpec.cities = {place(kLinkC0, north), place(kLinkH1, south), place(kLinkL1, berwick)};
     streetSpec.postcodes = {place(-1, {}), place(kLinkH0, north), place(kLinkH1, south), place(kLinkL1, berwick)};
 
     // Postcodes: the same four codes in both sets, positions in set 0.

@@ -124,8 +124,10 @@ protected:
 };
 
 // At X the links of High Street meet both links of Cross Road; the second
-// of them also carries the road number A1 (a class-2 name). Cross Road is
-// one crossing, at the end node of the first High Street link.
+// of them also carries the road number A1 (a class-2 name), the first a
+// number label whose word reads as Far Lane's name id, which is no
+// crossing. Cross Road is one crossing, at the end node of the first High
+// Street link.
 TEST_F(CrossingStepTest, FourArmJunctionGivesCrossRoadOnce) {
     const std::vector<LinkRef> high = Links(u"High Street", {0, 1});
     Find(u"Alton", u"High Street", high);

@@ -312,6 +312,9 @@ TEST_F(StreetLinksTest, SplitRuleOfEachCountry) {
     const LinkRef c0 = L(u"Cross Road", 0, kLinkFirst), c1 = L(u"Cross Road", 1, kLinkFirst);
     const LinkRef b0second = L(u"Border Way", 0, kLinkSecond);
     const LinkRef l0 = L(u"Long Road", 0, kLinkFirst), l1 = L(u"Long Road", 1, kLinkFirst);
+    // Water Lane's first link lies in Berwick itself, which does not
+    // qualify; all of Berwick is one postcode area.
+    const LinkRef w0 = L(u"Water Lane", 0, kLinkFirst), w1 = L(u"Water Lane", 1, kLinkFirst);
     struct Case {
         const char* what;
         std::vector<LinkRef> links;
@@ -326,12 +329,52 @@ TEST_F(StreetLinksTest, SplitRuleOfEachCountry) {
         // No place on any side: no run at all.
         {"no place", {Unknown(kLinkFirst)}, {0, 0, 0, 1, 0}},
         {"a link without places passed over", {c0, Unknown(kLinkFirst), c1}, {0, 0, 0, 0, 0}},
+        // 826: a place that does not qualify hands over to the postcodes.
+        {"partly outside a district, one postcode area", {w0, w1}, {1, 0, 1, 0, 0}},
+        {"partly outside a district, two postcode areas", {w0, h1}, {1, 1, 1, 0, 1}},
     };
     const uint16_t countries[] = {36, 826, 840, 276, 0xFFFF};
     for (const Case& c : cases) {
         for (size_t k = 0; k < 5; ++k) {
             EXPECT_EQ(engine_->SplitsByCountry(countries[k], c.links), c.split[k])
                 << c.what << ", country " << countries[k];
+        }
+    }
+}
+
+// Berwick is divided into districts: there a street name may stand for
+// several streets, and the country's rule tells.
+TEST_F(StreetLinksTest, StreetsOfTheDividedCityByCountry) {
+    struct Case {
+        const char* what;
+        const char16_t* street;
+        // 36, 826, 840, 276 (every other code), no code
+        std::array<int, 5> split;
+    } cases[] = {
+        // 36 wants an entry of another kind in the area, which Berwick's
+        // has not; without a code the street lies in one top place.
+        {"two districts", u"Station Road", {0, 1, 1, 1, 0}},
+        // Berwick itself does not qualify: 826 asks the postcodes, which
+        // are one; 840 counts the places as they come.
+        {"Berwick and a district", u"Water Lane", {0, 0, 1, 0, 0}},
+        {"one district", u"Far Lane", {0, 0, 0, 0, 0}},
+    };
+    const uint16_t countries[] = {36, 826, 840, 276, 0xFFFF};
+    for (const Case& c : cases) {
+        for (size_t k = 0; k < std::size(countries); ++k) {
+            SCOPED_TRACE(std::string(c.what) + ", country " + std::to_string(countries[k]));
+            Make(countries[k]);
+            engine_->UseCity(0, card_->City(u"Berwick"));
+            engine_->BuildAreaList();
+            ASSERT_EQ(engine_->areaList(), std::vector<uint32_t>{2});
+            std::vector<LinkRef> links = {L(u"High Street", 0, kLinkBoth)};
+            EXPECT_EQ(engine_->StreetSplitsInCity(engine_->region(), card_->NameId(c.street), &links), c.split[k]);
+            if (c.split[k] == 0) {
+                EXPECT_TRUE(links.empty()) << LinksShow(links);
+                continue;
+            }
+            EXPECT_TRUE(Same(links, {L(c.street, 0, kLinkBoth), L(c.street, 1, kLinkBoth)})) << LinksShow(links);
+            EXPECT_EQ(LinksSetBits(engine_->streetBits()), (std::vector<uint32_t>{0, 1}));
         }
     }
 }

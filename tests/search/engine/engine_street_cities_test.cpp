@@ -12,12 +12,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "nav/search/area_table.h"
-#include "nav/search/code_page.h"
-#include "nav/search/map_readers.h"
 #include "nav/test/address_card.h"
-#include "nav/test/data_path.h"
-#include "nav/test/osm_text_card.h"
 
 namespace nav::search::engine_test {
 namespace {
@@ -105,7 +100,6 @@ protected:
     void TearDown() override {
         engine_.reset();
         card_.reset();
-        osm_.reset();
         test::ToolkitFixture::TearDown();
     }
 
@@ -144,16 +138,7 @@ protected:
         EXPECT_EQ(engine_->resultSide(), 3);
     }
 
-    // A card the card builder makes from OpenStreetMap, with the readers
-    // the engine needs besides those the card opens.
-    struct OsmCard {
-        test::OsmTextCardFile file;
-        CodePage page;
-        AreaTable areas;
-    };
-
     std::unique_ptr<AddressCard> card_;
-    std::unique_ptr<OsmCard> osm_;
     std::unique_ptr<RecentSearches> store_;
     std::unique_ptr<CitiesEngine> engine_;
     ResultView* view_ = nullptr;
@@ -261,53 +246,45 @@ TEST_F(StreetCitiesTest, UnitedStatesRuleKeepsTheLinksOwnSides) {
     ExpectLinks(engine_->CityRow(0).links, {Link(u"Border Way", 0, kSecond)});
 }
 
-// 826: a link whose district does not qualify goes to the postcode area on
-// its side, and the row shows the code. The card builder marks no place as
-// qualifying, so a British card shows it.
+// 826: a link whose place does not qualify goes to the postcode area on
+// its side, and the row shows the code. Water Lane's first link lies in
+// Berwick itself (a municipality divided into districts), its second in
+// the district Old Town.
 TEST_F(StreetCitiesTest, UnitedKingdomLinkOfAPlainPlaceGoesToItsPostcode) {
-    osm_ = std::make_unique<OsmCard>();
-    std::string error;
-    ASSERT_TRUE(osm_->file.BuildAndOpen(test::DataPath("osm/lefthand_gb.osm"), "gb", false, &error)) << error;
-    ASSERT_EQ(osm_->page.Open(&osm_->file.db, false), 0);
-    ASSERT_EQ(osm_->areas.Open(&osm_->file.db, &osm_->page), 0);
-    MapReaders& m = osm_->file.readers;
-    AddressReaders r;
-    r.db = &osm_->file.db;
-    r.places = &m.placeTable;
-    r.names = &m.placeNames;
-    r.areas = &osm_->areas;
-    r.postcodes = &m.postcodeTable;
-    r.roadNames = &m.roadNames;
-    r.linkNames = &m.linkNames;
-    r.roads = &m.roads;
-    r.linkPlacesA = &m.places;
-    r.linkPlacesB = &m.postcodes;
-    MakeEngine(r);
-    // The city: the first area with a place (every place lies in Britain).
-    std::vector<uint32_t> areas;
-    for (uint32_t e = 0; e < osm_->areas.areaCount() && areas.empty(); ++e) {
-        AreaTable::Area area;
-        if (osm_->areas.GetAreaEntry(e, &area) == 0 && osm_->areas.GetPlaceCount(area.reference) > 0) {
-            areas.push_back(area.reference);
-        }
-    }
-    ASSERT_FALSE(areas.empty());
-    engine_->UseCity(0, areas);
-    LinkRef whitehall = osm_->file.At(51.498473, -0.130000);
-    whitehall.word = static_cast<uint16_t>(whitehall.index() | kBoth);
-    engine_->UseStreet(-1, u"Whitehall", 1, {0}, {whitehall});
+    Make(826);
+    const int32_t berwick = card_->City(u"Berwick");
+    engine_->UseCity(berwick, {2});
+    store_->TouchPlace(0, 0, berwick);
+    const LinkRef w0 = Link(u"Water Lane", 0, kBoth), w1 = Link(u"Water Lane", 1, kBoth);
+    UseStreet(u"Water Lane", 2, {0, 1}, {w0, w1});
 
     engine_->ShowStreetCities();
-    EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"SW1A 2AA"}));
-    ASSERT_EQ(engine_->cityRowCount(), 1u);
+    EXPECT_EQ(Title(), u"Water Lane");
+    EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"BW2 3CC", u"Old Town"}));
+    ASSERT_EQ(engine_->cityRowCount(), 2u);
     EXPECT_EQ(engine_->CityRow(0).areaType, 1);
     EXPECT_EQ(engine_->CityRow(0).place, -1);
-    ExpectLinks(engine_->CityRow(0).links, {whitehall});
-    const int32_t code = engine_->CityRow(0).areaId;
-    EXPECT_GE(code, 0);
-    ASSERT_EQ(engine_->SelectStreetCity(0, u"SW1A 2AA", 8), 0);
+    EXPECT_EQ(engine_->CityRow(0).areaId, card_->Postcode(u"BW2 3CC"));
+    ExpectLinks(engine_->CityRow(0).links, {w0});
+    EXPECT_EQ(engine_->CityRow(1).areaType, 0);
+    EXPECT_EQ(engine_->CityRow(1).areaId, test::kAddrOldTown);
+    ExpectLinks(engine_->CityRow(1).links, {w1});
+
+    ASSERT_EQ(engine_->SelectStreetCity(0, u"BW2 3CC", 7), 0);
     EXPECT_EQ(engine_->street().areaType, 1);
-    EXPECT_EQ(engine_->street().areaId, code);
+    EXPECT_EQ(engine_->street().areaId, card_->Postcode(u"BW2 3CC"));
+    std::u16string text;
+    ASSERT_EQ(engine_->GetStreetText(&text), 0);
+    EXPECT_EQ(text, u"Water Lane(BW2 3CC)");
+    ExpectLinks(engine_->streetLinks(), {w0});
+    ExpectResult(w0, 50);
+    EXPECT_TRUE(engine_->streetBits().Test(0));
+    EXPECT_FALSE(engine_->streetBits().Test(1));
+    RecentItemKey key;
+    ASSERT_TRUE(store_->GetEntry(0, berwick, 0, &key));
+    EXPECT_EQ(key.itemByte1, 1);
+    EXPECT_EQ(key.itemByte2, 1);
+    EXPECT_EQ(key.itemValue, card_->Postcode(u"BW2 3CC"));
 }
 
 // The top places a street runs through, in name-table order whatever the

@@ -5,6 +5,7 @@
 // texts and position, and restoring the city's last street.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -485,9 +486,7 @@ TEST_F(StreetStepTest, LocateCityAndCitiesWithoutStreets) {
         int link;
     };
     const Case cases[] = {
-        // Alton's position is link 0 of tile (0,0): the all-zero link,
-        // which the street table also writes for a place without one.
-        {0, card_->City(u"Alton"), true, nullptr, 0},
+        {0, card_->City(u"Alton"), true, u"Cross Road", 0},
         {0, card_->City(u"Berwick"), true, u"Long Road", 1},
         {1, card_->Postcode(u"AL1 2BB"), true, u"High Street", 1},
         // The shorter code holds no street and has no position.
@@ -509,6 +508,67 @@ TEST_F(StreetStepTest, LocateCityAndCitiesWithoutStreets) {
         ASSERT_EQ(engine_->streetLinks().size(), 1u);
         EXPECT_EQ(engine_->resultPercent(), 50);
     }
+}
+
+// Station Road is two streets of one name, one in each district of
+// Berwick: choosing it asks which one is meant, the district's row narrows
+// the links and their bits, and the choice comes back from the store with
+// the same narrowed links.
+TEST_F(StreetStepTest, SameNamedStreetsInTwoDistrictsAskWhichOneIsMeant) {
+    ChooseCity(0, card_->City(u"Berwick"), u"Berwick");
+    ASSERT_TRUE(engine_->CityHasStreets());
+    engine_->ListStreets(u"", 0, 0, kStreetPageMessageType);
+    const std::vector<std::string> rows = Rows(1);
+    const auto at = std::find(rows.begin(), rows.end(), "Station Road");
+    ASSERT_NE(at, rows.end());
+    ASSERT_EQ(engine_->SelectStreet(static_cast<int>(at - rows.begin())), 1);
+    ASSERT_EQ(engine_->streetLinks().size(), 2u);
+    RecentItemKey stored;
+    EXPECT_FALSE(store_->GetEntry(0, engine_->cityId(), 0, &stored));
+
+    // The street detail list the form opens over the street page.
+    auto* detail = new ResultView();
+    detail->AddChild(kResultLabel, new QuietLabel());
+    detail->AddChild(kResultList, new QuietList());
+    engine_->AttachView(detail);
+    engine_->ShowStreetCities();
+    const char16_t* title = detail->GetChildText(0, 0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::u16string(title, static_cast<size_t>(detail->GetChildTextLength(0, 0))), u"Station Road");
+    std::vector<std::u16string> cityRows;
+    for (int32_t r = 0; r < detail->GetRowCount(1); ++r) cityRows.push_back(detail->Row(1, r)->textString());
+    ASSERT_EQ(cityRows, (std::vector<std::u16string>{u"New Town", u"Old Town"}));
+    ASSERT_EQ(engine_->SelectStreetCity(1, u"Old Town", 8), 0);
+    engine_->DetachView(detail);  // the view stack frees it
+
+    const LinkRef s0 = card_->Link(u"Station Road", 0);
+    auto expectOldTown = [&] {
+        ASSERT_EQ(engine_->streetLinks().size(), 1u);
+        EXPECT_TRUE(SameLink(engine_->streetLinks()[0], s0));
+        const BitSet& bits = engine_->streetBits();
+        ASSERT_TRUE(bits.HasRange());
+        EXPECT_EQ(bits.High(), 1u);
+        EXPECT_TRUE(bits.Test(0));
+        EXPECT_FALSE(bits.Test(1));
+        LinkRef position{};
+        engine_->GetResultPosition(&position);
+        EXPECT_TRUE(SameLink(position, s0));
+        EXPECT_EQ(StreetText(), "Station Road(Old Town)");
+        EXPECT_EQ(engine_->street().partFlag, 1);
+    };
+    expectOldTown();
+    ASSERT_TRUE(store_->GetEntry(0, engine_->cityId(), 0, &stored));
+    EXPECT_EQ(stored.itemId, card_->NameId(u"Station Road"));
+    EXPECT_EQ(stored.itemByte1, 1);
+    EXPECT_EQ(stored.itemByte2, 0);
+    EXPECT_EQ(stored.itemValue, test::kAddrOldTown);
+
+    // Back to the city later: the stored part narrows the street again.
+    engine_->ResetStreet();
+    WriteNothing();
+    EXPECT_EQ(engine_->ShowSelectedCity(), 3);
+    EXPECT_EQ(Field(), "Station Road(Old Town)");
+    expectOldTown();
 }
 
 TEST_F(StreetStepTest, RestoringTheCitysLastStreet) {

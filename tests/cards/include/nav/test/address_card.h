@@ -11,10 +11,14 @@
 //                                           the street rules, 0x40 named)
 //   2 North End   1;        4; 0x0C (bit 3); 0x40
 //   3 South End   1;        4; 0x0C (bit 3); 0x40
-//   4 Berwick     0;        3; 0x0B (bit 3); 0x60
+//   4 Berwick     0;        3; 0x03;        0x60
 //   5 Old Town    4;        4; 0x0C (bit 3); 0x40
-// Bit 4 of every byte is clear, so cities and districts "qualify" (byte
-// bit 3 set, bit 4 clear); the country does not. Place k's name entry is
+//   6 New Town    4;        4; 0x0C (bit 3); 0x40
+// Bit 4 of every byte is clear, so Alton (a town whose districts are not
+// areas of their own) and the districts "qualify" (byte bit 3 set, bit 4
+// clear); the country does not, nor does Berwick, a municipality divided
+// into the districts Old Town and New Town: its area is the one where a
+// street name may stand for several streets. Place k's name entry is
 // entry k: GetValue32(k) = k, GetIndirect(k) = k (group k holds place k),
 // GetOptionalA(k) is the parent's entry (-1 for the top place). The country
 // lacks 0x20, so the highest flagged place of a chain is the city: a
@@ -24,9 +28,9 @@
 // engine's CodeOfPlace answers 0xFFFF.
 //
 // Name table: name k = place k, one class-0 variant in slot 0. Texts are
-// stored alphabetically: 0 Alton, 1 Berwick, 2 North End, 3 Old Town,
-// 4 Ruritania, 5 South End (name 0 -> text 4, 1 -> 0, 2 -> 2, 3 -> 5,
-// 4 -> 1, 5 -> 3).
+// stored alphabetically: 0 Alton, 1 Berwick, 2 New Town, 3 North End,
+// 4 Old Town, 5 Ruritania, 6 South End (name 0 -> text 5, 1 -> 0,
+// 2 -> 3, 3 -> 6, 4 -> 1, 5 -> 4, 6 -> 2).
 //
 // Character table: the text cards' (FixtureCodePage: ASCII 0x20-0x7E are
 // codes 1-95; search codes 1-10 digits, 11-36 letters A-Z, case folded),
@@ -35,10 +39,11 @@
 //
 // Area table (mode options.areaMode, one region whose key is place 0):
 //   place words 0 (kind 0, place 2 North End), 1 (place 3 South End),
-//   2 (place 4 Berwick), 3 (place 5 Old Town); explicit references:
-//   reference 0 = word 0, 1 = word 1, 2 = words 2 and 3.
+//   2 (place 4 Berwick), 3 (place 5 Old Town), 4 (place 6 New Town);
+//   explicit references: reference 0 = word 0, 1 = word 1, 2 = words 2
+//   to 4.
 //   entries: 0 "Alton" ref 0, 1 "Alton" ref 1 (a city of two areas),
-//   2 "Berwick" ref 2 (one area of two place words). City ids: Alton 0,
+//   2 "Berwick" ref 2 (one area of three place words). City ids: Alton 0,
 //   Berwick 2. Tries: the region's and the all-regions trie list every
 //   entry under the letters of its name (cut after 12).
 //
@@ -47,7 +52,8 @@
 // record offset, see NameId). Alphabetical:
 //   0 "A1"          class 2 (a road number; code-page byte 0x80)
 //   1 "Border Way"  2 "Cross Road"  3 "Far Lane"  4 "High Street"
-//   5 "Long Road"   6 "Mill Lane"   (class 0)
+//   5 "Long Road"   6 "Mill Lane"   7 "Station Road"   8 "Water Lane"
+//   (class 0)
 //
 // Roads: two level-0 tiles, (0,0) tile 0 and (1,0) tile 1 (tile size 4000
 // map units of 1e-5 degree; the map origin at 0/0). Every link lies on
@@ -67,36 +73,46 @@
 //   tile (1,0):
 //     0 L1  Long Road     Y (west edge) -> Z (500,1000)
 //     1 F0  Far Lane      Z -> (500,1500)
+//     2 S0  Station Road  (1500,2000) -> (1900,2000)   in Old Town
+//     3 S1  Station Road  (2500,2000) -> (2900,2000)   in New Town (apart)
+//     4 W0  Water Lane    (1500,3000) -> (1900,3000)   in Berwick itself
+//     5 W1  Water Lane    (2500,3000) -> (2900,3000)   in Old Town (apart)
 //   X joins H0, H1, C0, C1 (four arms); Y is the tile border where L0 goes
 //   on as L1 (an edge node on each side); Z joins L1 and F0 (two arms,
 //   a crossing of Long Road and Far Lane in Berwick). Other ends are dead
 //   ends.
 //
 // Link names (one entry per name, kind 0): every link its street's name;
-// C1 "Cross Road" then "A1"; U0 none.
+// C1 "Cross Road" then "A1"; U0 none. C0 "Cross Road" then a number label
+// whose number is the record offset of "Far Lane" (a label's word is not a
+// name id, though it reads as Far Lane's).
 //
 // Layer A (places; first side / second side):
 //   H0 2/2, H1 3/3, C0 2/2, C1 2/2, M0 2/2, M1 3/3, B0 2/3, L0 2/2, U0 2/2,
-//   L1 5/5, F0 5/5.
+//   L1 5/5, F0 5/5, S0 5/5, S1 6/6, W0 4/4 (no district), W1 5/5.
+// So Station Road is two streets of one name in two districts of Berwick,
+// and Water Lane a street partly outside any district.
 // Layer B (postcode areas = set-1 indexes, see Postcode):
 //   1 "AL1 1AA" on North End sides, 2 "AL1 2BB" on South End sides,
-//   3 "BW2 3CC" on Old Town sides, except H1: first side 2, second side 1.
-//   So B0 1/2, H1 2/1, L1 and F0 3/3.
+//   3 "BW2 3CC" on every side in Berwick, except H1: first side 2, second
+//   side 1. So B0 1/2, H1 2/1, L1, F0, S0, S1, W0 and W1 3/3.
 //
 // Street table (map type 4, one region from tile (0,0)): street k has its
 // links tile by tile, ascending (Link(street, k) in this order):
 //   A1 [C1]; Border Way [B0]; Cross Road [C0, C1]; Far Lane [F0];
 //   High Street [H0, H1]; Long Road [L0, L1] (two tiles); Mill Lane
-//   [M0, M1].
+//   [M0, M1]; Station Road [S0, S1]; Water Lane [W0, W1].
 // House numbers (High Street only; one set of kind 0 per link):
 //   H0 first side 1..99 every number, second side 2..20 even;
 //   H1 first side 101..199 odd, second side 102..198 even.
 // Street-table places: cities by area reference, each with its streets
 // and position link:
 //   0 (North End): A1, Border Way, Cross Road, High Street, Long Road,
-//     Mill Lane; position H0
+//     Mill Lane; position C0 (not H0: link 0 of tile (0,0) is the
+//     all-zero LinkRef, which reads as no position)
 //   1 (South End): Border Way, High Street, Mill Lane; position H1
-//   2 (Berwick, Old Town): Far Lane, Long Road; position L1
+//   2 (Berwick, Old Town, New Town): Far Lane, Long Road, Station Road,
+//     Water Lane; position L1
 // postcode places by set-1 index: 0 "AL1" none (no position); 1 "AL1 1AA"
 // as city 0 (position H0); 2 "AL1 2BB" as city 1 plus High Street (H1's
 // first side), position H1; 3 "BW2 3CC" as city 2, position L1.
@@ -138,6 +154,7 @@ inline constexpr int32_t kAddrNorthEnd = 2;
 inline constexpr int32_t kAddrSouthEnd = 3;
 inline constexpr int32_t kAddrBerwick = 4;
 inline constexpr int32_t kAddrOldTown = 5;
+inline constexpr int32_t kAddrNewTown = 6;
 // The street table's section in the text cards' numbering.
 inline constexpr uint32_t kSecStreetTable = 23;
 
