@@ -457,15 +457,41 @@ TEST_F(StreetTownCard, MapdumpStreetCommands) {
     EXPECT_GE(lines(ranges), 4) << ranges;
     EXPECT_NE(std::string::npos, ranges.find("\tset=0\tside=")) << ranges;
     EXPECT_NE(std::string::npos, ranges.find("\tform=1\tparity=1\tfirst=1\t")) << ranges;
-    const std::string exact = run({"--housenumber", "Birkenweg", "1"}, &rc);
-    EXPECT_EQ(0u, exact.find("match=exact\tstreet=")) << exact;
-    EXPECT_NE(std::string::npos, exact.find("\tnearest=-\n")) << exact;
-    EXPECT_EQ(0u, run({"--housenumber", "Birkenweg", "4"}, &rc).find("match=other-side\t"));
-    const std::string past = run({"--housenumber", "Birkenweg", "201"}, &rc);
-    EXPECT_EQ(0u, past.find("match=nearest\t")) << past;
-    EXPECT_NE(std::string::npos, past.find("\tnearest=79\n")) << past;
-    EXPECT_EQ(0u, run({"--housenumber", "Lindenstrasse", "12a"}, &rc).find("match=exact\t"));
-    EXPECT_EQ(0u, run({"--housenumber", "Birkenweg", "x"}, &rc).find("match=none\t"));
+    // A typed number as the search engine places it: in a range on one
+    // side, or without a side (the other side of the street, the nearest
+    // number), with the street's ranges as the form's hint prints them.
+    struct Typed {
+        std::string street, number, match, side;
+    } typed[] = {
+        {"Birkenweg", "1", "exact", ""},
+        {"Lindenstrasse", "21", "exact", "2"},  // odd numbers on the first side
+        {"Lindenstrasse", "22", "exact", "1"},
+        {"Lindenstrasse", "12a", "exact", ""},
+        {"Birkenweg", "4", "approximate", "3"},  // odd numbers only
+        {"Birkenweg", "201", "approximate", "3"},
+        {"Birkenweg", "x", "none", ""},
+    };
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.street + " " + t.number);
+        const std::string line = run({"--housenumber", t.street, t.number}, &rc);
+        EXPECT_EQ(0, rc);
+        EXPECT_EQ(0u, line.find("match=" + t.match + "\tstreet=")) << line;
+        if (!t.side.empty()) {
+            EXPECT_NE(std::string::npos, line.find("\tside=" + t.side + "\t")) << line;
+        }
+        EXPECT_EQ(t.match == "none", line.find("\tlink=") == std::string::npos) << line;
+        if (t.street == "Birkenweg") {
+            EXPECT_NE(std::string::npos, line.find("\tranges=[1 ~ 79]\n")) << line;
+        }
+    }
+    // Past the last number: where the last number (79) lies.
+    auto where = [](const std::string& line) {
+        const size_t at = line.find("\tlat=");
+        return at == std::string::npos ? std::string() : line.substr(at, line.find("\tranges=") - at);
+    };
+    const std::string last = where(run({"--housenumber", "Birkenweg", "79"}, &rc));
+    EXPECT_FALSE(last.empty());
+    EXPECT_EQ(last, where(run({"--housenumber", "Birkenweg", "201"}, &rc)));
     EXPECT_EQ(0, rc);
     struct Failure {
         std::vector<std::string> args;

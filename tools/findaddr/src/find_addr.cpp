@@ -708,7 +708,11 @@ public:
             std::fprintf(out_, "row=0\ttext=%s\tsub=-\n", Or(hint).c_str());
             return hint[0] ? kFound : kNothing;
         }
-        const std::u16string typed = Utf8ToUtf16String(o.number);
+        // The house-number keyboard types capitals: 12a is typed as 12A.
+        std::u16string typed = Utf8ToUtf16String(o.number);
+        for (char16_t& c : typed) {
+            if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        }
         if (e_.MatchHouseNumber(typed.data(), static_cast<int>(typed.size()), trial ? 1 : 0) != 0) {
             e_.FreeHouseNumbers();
             if (trial) return kNothing;

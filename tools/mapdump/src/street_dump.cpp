@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "nav/core/bit_set.h"
+#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/map_db.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_view.h"
@@ -15,10 +17,15 @@
 #include "nav/mapdump/search_dump.h"
 #include "nav/search/area_table.h"
 #include "nav/search/code_page.h"
+#include "nav/search/engine/city_lister.h"
+#include "nav/search/engine/result_view.h"
+#include "nav/search/engine/search_engine.h"
 #include "nav/search/fold.h"
 #include "nav/search/house_number_table.h"
+#include "nav/search/map_readers.h"
 #include "nav/search/name_table.h"
 #include "nav/search/postcode_table.h"
+#include "nav/search/workers/street_worker.h"
 #include "nav/text/text.h"
 
 namespace nav::mapdump {
@@ -380,39 +387,152 @@ int DumpHouseNumbers(StreetReaders& r, const StreetQuery& q, const std::vector<i
     return 0;
 }
 
-int DumpHouseNumber(StreetReaders& r, const StreetQuery& q, const std::vector<int>& regions, std::FILE* out) {
+// How the engine placed a typed number: in a range on one side of the
+// street (its exact stage, side 1 or 2), or without a side (the other
+// side of the street or the nearest number that exists, side 3).
+enum class EnginePlacement { kExact, kApproximate, kNone };
+
+const char* EnginePlacementName(EnginePlacement p) {
+    switch (p) {
+        case EnginePlacement::kExact: return "exact";
+        case EnginePlacement::kApproximate: return "approximate";
+        case EnginePlacement::kNone: break;
+    }
+    return "none";
+}
+
+struct EngineNumber {
+    EnginePlacement placement = EnginePlacement::kNone;
+    LinkRef link;
+    int percent = 0;
+    int side = 0;
+    std::string ranges;  // the street's ranges as the keyboard's hint prints them
+};
+
+// The engine of a house-number form over the dump's readers: no window,
+// no store, a view without controls (the engine keeps its row ids all
+// the same).
+class NumberEngine {
+public:
+    NumberEngine(MapDb* db, StreetReaders& r, bool withAreas) : r_(r), engine_(nullptr) {
+        readers_.Open(db);
+        engine_.Init(0, 1, db->mainFile() ? db->mainFile()->header().regionCode : std::string(), {}, {});
+        search::AddressReaders a;
+        a.db = db;
+        a.places = readers_.placeTable.isOpen() ? &readers_.placeTable : nullptr;
+        a.names = &readers_.placeNames;
+        a.areas = withAreas ? &r.areas : nullptr;
+        a.postcodes = readers_.postcodeTable.isOpen() ? &readers_.postcodeTable : nullptr;
+        a.roadNames = &r.roadNames;
+        a.linkNames = &readers_.linkNames;
+        a.linkPlacesA = &readers_.places;
+        a.linkPlacesB = &readers_.postcodes;
+        a.streets = &r.streets;
+        a.roads = &readers_.roads;
+        engine_.AttachAddressData(a);
+        engine_.AttachView(new search::ResultView());
+    }
+
+    // The street chosen as a form chooses it, in the region and (when
+    // given) the city, then the typed number matched on its links.
+    EngineNumber Match(int region, const StreetQuery& q, int32_t street, const std::u16string& typed) {
+        EngineNumber out;
+        engine_.ResetCity();
+        engine_.SetRegion(static_cast<uint8_t>(region));
+        if (q.hasCity && !SelectCity(region, q.city)) return out;
+        engine_.ListStreetsStart();
+        search::StreetPageMessage page;
+        page.pass = 1;
+        page.count = 1;
+        page.indexes.assign(1, street);
+        page.text = StreetName(r_, street);
+        page.textLength = static_cast<int32_t>(page.text.size());
+        engine_.ShowStreetPage(1, page, page.text.data(), page.textLength);
+        const int selected = engine_.SelectStreet(0);
+        if (selected < 0) return out;
+        // A street that splits: its first street-city or part row.
+        if (selected == 1) {
+            engine_.ShowStreetCities();
+            if (engine_.SelectStreetCity(0, nullptr, 0) != 0) return out;
+        } else if (selected == 2) {
+            engine_.ShowStreetParts();
+            if (engine_.SelectStreetPart(0) != 0) return out;
+        }
+        engine_.CollectNumberRanges();
+        char hint[512] = {};
+        engine_.FormatNumberRanges(nullptr, hint, sizeof hint, 1);
+        out.ranges = hint;
+        if (engine_.MatchHouseNumber(typed.data(), static_cast<int>(typed.size()), 0) != 0) return out;
+        std::u16string number;
+        uint8_t side = 0;
+        engine_.GetHouseNumberResult(&out.link, &number, &side);
+        out.link.word = static_cast<uint16_t>(out.link.word & kLinkIndexMask);
+        out.percent = engine_.resultPercent();
+        out.side = side;
+        out.placement = side == 1 || side == 2 ? EnginePlacement::kExact : EnginePlacement::kApproximate;
+        return out;
+    }
+
+private:
+    // The city as the city list gives it when the user picks it: its row
+    // holds the region's first area entry of that name (the engine takes
+    // every area sharing the name).
+    bool SelectCity(int region, const std::u16string& name) {
+        search::CityLister* cities = engine_.GetCityList();
+        if (!cities || r_.areas.SelectRegion(region) != 0) return false;
+        uint32_t first = 0, count = 0;
+        r_.areas.GetRegionRange(&first, &count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const int64_t entry = r_.areas.GetEntryAt(first + k);
+            if (entry < 0 || search::CompareFolded(AreaText(r_, static_cast<uint32_t>(entry)), name) != 0) continue;
+            cities->ClearRows(0);
+            cities->SetRow(0, 0, static_cast<int32_t>(entry));
+            return engine_.SelectCity(0, name.data(), static_cast<int>(name.size())) == 0;
+        }
+        return false;
+    }
+
+    StreetReaders& r_;
+    search::MapReaders readers_;
+    search::SearchEngine engine_;
+};
+
+int DumpHouseNumber(MapDb* db, StreetReaders& r, const StreetQuery& q, const std::vector<int>& regions,
+                    bool withAreas, std::FILE* out) {
     std::vector<std::pair<int, int32_t>> streets;
     if (const int rc = NamedStreets(r, q, regions, &streets); rc != 0) return rc;
-    // The best pick over the streets of that name: by kind, then the
-    // first street.
-    HouseNumberPick best;
-    int32_t bestStreet = -1;
     // The forms' keyboard types capitals: "12a" is typed as 12A.
     std::string typed = q.words[1];
     for (char& c : typed) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
+    const std::u16string typed16 = Utf8ToUtf16String(typed);
+    NumberEngine engine(db, r, withAreas);
+    // The best answer over the streets of that name: by placement, then
+    // the first street.
+    EngineNumber best;
+    int32_t bestStreet = streets.front().second;
+    std::string firstRanges;
     for (const auto& [g, s] : streets) {
-        const HouseNumberPick p = PickHouseNumber(r.streets, g, s, typed);
-        if (p.kind == HouseNumberPick::kNone) continue;
-        if (best.kind == HouseNumberPick::kNone || p.kind < best.kind) {
-            best = p;
+        EngineNumber n = engine.Match(g, q, s, typed16);
+        if (firstRanges.empty()) firstRanges = n.ranges;
+        if (n.placement < best.placement) {
+            best = std::move(n);
             bestStreet = s;
         }
     }
-    if (best.kind == HouseNumberPick::kNone) {
-        std::fprintf(out, "match=none\tstreet=%d\n", streets.front().second);
+    if (best.placement == EnginePlacement::kNone) {
+        std::fprintf(out, "match=none\tstreet=%d\tranges=%s\n", bestStreet,
+                     firstRanges.empty() ? "-" : firstRanges.c_str());
         return 0;
     }
     std::string where = "lat=-\tlon=-";
     uint16_t segment = 0;
     MapPoint point;
     if (r.view.isOpen() && MeasureAlongLink(r.view, best.link, best.percent, &segment, &point)) where = Where(point);
-    char first[64] = "", last[64] = "";
-    best.range.Format(first, last, sizeof first);
-    std::fprintf(out, "match=%s\tstreet=%d\tlink=%s\tpercent=%d\tside=%d\t%s\trange=%s-%s\tnearest=%s\n",
-                 HouseNumberPickName(best.kind), bestStreet, LinkText(best.link).c_str(), best.percent, best.side,
-                 where.c_str(), first, last, best.nearest.empty() ? "-" : best.nearest.c_str());
+    std::fprintf(out, "match=%s\tstreet=%d\tlink=%s\tpercent=%d\tside=%d\t%s\tranges=%s\n",
+                 EnginePlacementName(best.placement), bestStreet, LinkText(best.link).c_str(), best.percent, best.side,
+                 where.c_str(), best.ranges.empty() ? "-" : best.ranges.c_str());
     return 0;
 }
 
@@ -424,10 +544,10 @@ int RunStreetDump(MapDb* db, int argc, char** argv, std::FILE* out) {
     StreetReaders r;
     if (r.page.Open(db, false) != 0 || r.roadNames.Open(db) != 0) return RebuildStreets("character table or road names");
     if (r.streets.Open(db, &r.page, r.roadNames.nameCount()) != 0) return RebuildStreets("street table");
-    if (q.hasCity &&
-        (r.areaPage.Open(db, false) != 0 || r.areas.Open(db, &r.areaPage) != 0 || r.names.Open(db) != 0)) {
-        return RebuildStreets("city table");
-    }
+    // The house-number engine reads the cities too, when the card has them.
+    const bool withAreas = (q.hasCity || q.command == "--housenumber") && r.areaPage.Open(db, false) == 0 &&
+                           r.areas.Open(db, &r.areaPage) == 0 && r.names.Open(db) == 0;
+    if (q.hasCity && !withAreas) return RebuildStreets("city table");
     if (q.hasPostcode && r.postcodes.Open(db) != 0) return RebuildStreets("postcode table");
     r.view.Open(db);
     std::vector<int> regions;
@@ -441,7 +561,7 @@ int RunStreetDump(MapDb* db, int argc, char** argv, std::FILE* out) {
     }
     if (q.command == "--streets") return DumpStreets(r, q, regions, out);
     if (q.command == "--housenumbers") return DumpHouseNumbers(r, q, regions, out);
-    return DumpHouseNumber(r, q, regions, out);
+    return DumpHouseNumber(db, r, q, regions, withAreas, out);
 }
 
 }  // namespace nav::mapdump
