@@ -6,7 +6,8 @@
 # its roundabout at 800x480, 480x272 and 320x240, in 3D and north-up by day
 # and in 3D at night (tavrin --shots), and through roundabouts in
 # Liechtenstein and Andorra on a December evening (state lines checked);
-# the destination search pages (cities and regions) at the three sizes.
+# the destination search pages (cities and regions) and the street steps
+# (street keyboard, street cities, house numbers) at the three sizes.
 #
 #   scripts/map-pictures.sh [BUILD_DIR [OUT_DIR]]
 #
@@ -165,6 +166,26 @@ for shot in "cities 800x480 town" "cities:vi 480x272 town" "cities:ki 320x240 to
   printf '3000 shot %s\n3100 quit\n' "$OUT/search/$name.png" >"$OUT/search/$name-script.txt"
   if ! "$TAVRIN" --root "$device" --headless --screen="$screen" --script "$OUT/search/$name-script.txt" \
     --showcase "$showcase" >"$OUT/search/$name-out.txt" 2>&1; then
+    echo "map-pictures: the showcase $showcase on $screen failed ($OUT/search/$name-out.txt)" >&2
+    status=1
+  fi
+done
+# The street steps on the demo town: the street keyboard after typed
+# letters (the keys the showcase tests tap), the street cities of a street
+# that splits in the town, and the house-number pages with their ranges.
+for shot in "keyboard:276|800x480|3000 tap 676 347;3200 tap 202 268;3400 tap 281 268" \
+  "keyboard:276|480x272|3000 tap 402 194;3200 tap 120 149;3400 tap 167 149" \
+  "keyboard:276|320x240|3000 tap 214 176" \
+  "streetcities:Lerchenweg:Lindenau|800x480|" "streetcities:Lerchenweg:Lindenau|480x272|" \
+  "streetcities:Lerchenweg:Lindenau|320x240|" "housenumber:Gartenstrasse|800x480|" \
+  "housenumber:Gartenstrasse|480x272|" "housenumber:Gartenstrasse|320x240|" \
+  "housenumber:Lerchenweg:Lindenau|800x480|"; do
+  IFS='|' read -r showcase screen taps <<<"$shot"
+  name=${showcase//:/-}-town-$screen
+  { [ -n "$taps" ] && tr ';' '\n' <<<"$taps"
+    printf '3600 shot %s\n3700 quit\n' "$OUT/search/$name.png"; } >"$OUT/search/$name-script.txt"
+  if ! "$TAVRIN" --root "$OUT/cards/town-device" --headless --screen="$screen" \
+    --script "$OUT/search/$name-script.txt" --showcase "$showcase" >"$OUT/search/$name-out.txt" 2>&1; then
     echo "map-pictures: the showcase $showcase on $screen failed ($OUT/search/$name-out.txt)" >&2
     status=1
   fi

@@ -420,11 +420,8 @@ TEST_F(ShowcaseRun, KeyboardsPagesAndMenus) {
     // The first grid item, then the second tab.
     cases.push_back({"topmenu", "800x480", "3000 tap 94 159\n3300 tap 300 30\n3600 quit\n", {},
                      {"showcase grid tab=0 page=0 index=0", "showcase topmenu current=1"}});
-    // Digit keys 196 x 100 from (5, 60): "5", then OK.
-    cases.push_back({"housenumber:1-9,11-19", "800x480", "3000 tap 103 211\n3200 tap 694 312\n3800 quit\n", {},
-                     {"showcase housenumber result=0 text=\"5\""}});
     cases.push_back({"keypad", "800x480", "3000 tap 103 122\n3600 quit\n", {}, {"showcase keypad clicked=button0"}});
-    for (const char* bad : {"keyboard:x", "unit:area", "options:0", "housenumber:1", "keyboard-ok:words"}) {
+    for (const char* bad : {"keyboard:x", "unit:area", "options:0", "housenumber", "keyboard-ok:words"}) {
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     }
     RunAll(cases);
@@ -684,6 +681,145 @@ TEST_F(CitySearchShowcaseRun, TownCitiesWithQualifiersAndTypedLetters) {
     }
     EXPECT_GT(inRow, 20);
     EXPECT_EQ(below, 0);
+}
+
+// The address showcases on the demo town (German region and country): the
+// street keyboard, the street cities of a street that splits and the
+// house-number page, each on the engine's street worker.
+class StreetShowcaseRun : public ShowcaseRun {
+protected:
+    static void SetUpTestSuite() { MakeDevices(true, NAV_DEMO_OSM, "de"); }
+
+    static std::string Output(const fs::path& out) {
+        std::ifstream f(out);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    // The rows the keyboard's list `child` (0 the match list, 1 the full
+    // list) shows for the typed text after its last page: text and
+    // highlighted letters.
+    static std::vector<std::pair<std::string, std::string>> StreetRows(const std::string& output,
+                                                                       const std::string& typed, int child) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        bool inBlock = false;
+        const std::string rowKey = child == 0 ? "showcase keyboard match=" : "showcase keyboard row=";
+        for (const std::string& line : tavrin_test::Lines(output, "showcase keyboard ")) {
+            const tavrin_test::Fields f = tavrin_test::ParseState(line);
+            if (f.count("child") != 0) {
+                inBlock = f.at("text") == typed && f.at("child") == std::to_string(child);
+                if (inBlock) rows.clear();
+            } else if (inBlock && line.rfind(rowKey, 0) == 0) {
+                rows.emplace_back(f.at("text"), f.at("highlight"));
+            } else {
+                inBlock = false;
+            }
+        }
+        return rows;
+    }
+};
+
+using RowList = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(StreetShowcaseRun, TypedLettersListTheCardsStreets) {
+    std::vector<Case> cases;
+    // Keys 79 x 79 from (5, 150): L on the third row, E and R on the
+    // second; then the list button right of the match list.
+    cases.push_back({"keyboard:276", "800x480",
+                     "3000 tap 676 347\n3200 tap 202 268\n3400 tap 281 268\n3600 SHOT keyboard_ler_800\n"
+                     "3700 quit\n",
+                     {"keyboard_ler_800"},
+                     {"showcase keyboard region=0 streets=1", "showcase keyboard layout=5 text=\"LER\""}});
+    // Keys 47 wide from x 5 on 480 x 272.
+    cases.push_back({"keyboard:276", "480x272",
+                     "3000 tap 402 194\n3200 tap 120 149\n3400 tap 167 149\n3600 SHOT keyboard_ler_480\n"
+                     "3700 quit\n",
+                     {"keyboard_ler_480"},
+                     {"showcase keyboard layout=5 text=\"LER\""}});
+    cases.push_back({"keyboard:276", "320x240", "3000 tap 214 176\n3200 SHOT keyboard_g_320\n3300 quit\n",
+                     {"keyboard_g_320"},
+                     {"showcase keyboard layout=5 text=\"G\""}});
+    // L, the full list, back to the keys, then the backspace: the first
+    // streets again.
+    cases.push_back({"keyboard:276", "800x480",
+                     "3000 tap 676 347\n3200 tap 755 100\n3400 SHOT keyboard_list_800\n3500 tap 755 26\n"
+                     "3700 tap 676 426\n3900 quit\n",
+                     {},
+                     {"showcase keyboard layout=5 text=\"\""}});
+    RunAll(cases);
+    ASSERT_EQ(outputs_.size(), cases.size());
+
+    const std::string ler = Output(outputs_[0]);
+    EXPECT_EQ(StreetRows(ler, "L", 0), (RowList{{"Lerchenweg", "L"}, {"Lindenweg", "L"}}));
+    EXPECT_EQ(StreetRows(ler, "LER", 0), (RowList{{"Lerchenweg", "Ler"}}));
+    EXPECT_EQ(StreetRows(Output(outputs_[1]), "LER", 0), (RowList{{"Lerchenweg", "Ler"}}));
+    // The match list holds two rows: the first two streets beginning so.
+    const RowList g = StreetRows(Output(outputs_[2]), "G", 0);
+    ASSERT_EQ(g.size(), 2u);
+    for (const auto& [text, highlight] : g) {
+        EXPECT_EQ(text.substr(0, 1), "G");
+        EXPECT_EQ(highlight, "G");
+    }
+
+    const std::string list = Output(outputs_[3]);
+    const RowList all = StreetRows(list, "L", 1);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].first, "Lerchenweg");
+    EXPECT_EQ(all[1].first, "Lindenweg");
+    // Nothing typed: the first streets of the card, nothing marked.
+    const RowList first = StreetRows(list, "", 0);
+    ASSERT_EQ(first.size(), 2u);
+    for (const auto& row : first) EXPECT_EQ(row.second, "") << row.first;
+}
+
+TEST_F(StreetShowcaseRun, StreetCitiesOfAStreetThatSplits) {
+    std::vector<Case> cases;
+    for (const char* screen : {"800x480", "480x272", "320x240"}) {
+        const std::string shot = std::string("streetcities_") + std::string(screen).substr(0, 3);
+        cases.push_back({"streetcities:Lerchenweg:Lindenau", screen, "3000 SHOT " + shot + "\n3100 quit\n", {shot},
+                         {"showcase streetcities region=0 city=\"Lindenau\"",
+                          "showcase streetcities street=\"Lerchenweg\" selected=1 rows=2"}});
+    }
+    cases.push_back({"streetcities:Nirgendwo", "800x480", "3000 quit\n", {},
+                     {"showcase streetcities street=\"\" selected=-1 rows=0"}});
+    cases.push_back({"streetcities:Lerchenweg:Atlantis", "800x480", "3000 quit\n", {},
+                     {"showcase streetcities error=\"no city Atlantis\""}});
+    for (const char* bad : {"streetcities", "streetcities:", "streetcities:a:b:c", "streetcities:a:"}) {
+        cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
+    }
+    RunAll(cases);
+    ASSERT_GE(outputs_.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const std::vector<SearchRow> rows = SearchRows(outputs_[i], "streetcities");
+        ASSERT_EQ(rows.size(), 2u) << cases[i].screen;
+        EXPECT_EQ(rows[0].text, "Altstadt");
+        EXPECT_EQ(rows[1].text, "Oststadt");
+    }
+}
+
+TEST_F(StreetShowcaseRun, HouseNumbersOnTheChosenStreet) {
+    std::vector<Case> cases;
+    for (const char* screen : {"800x480", "480x272", "320x240"}) {
+        const std::string shot = std::string("housenumber_") + std::string(screen).substr(0, 3);
+        cases.push_back({"housenumber:Gartenstrasse", screen, "3000 SHOT " + shot + "\n3100 quit\n", {shot},
+                         {"showcase housenumber street=\"Gartenstrasse\" selected=0",
+                          "showcase housenumber ranges=\"", "[1 ~ 24], [9A ~ 9A], [8B ~ 8B]\"\n"}});
+    }
+    // The street splits in the town: its first district, whose numbers
+    // are all digits (keys 196 x 100 from (5, 60)): "2", then OK.
+    cases.push_back({"housenumber:Lerchenweg:Lindenau", "800x480",
+                     "3000 SHOT housenumber_part_800\n3100 tap 299 111\n3300 tap 694 312\n3800 quit\n",
+                     {"housenumber_part_800"},
+                     {"showcase housenumber part=\"Altstadt\" rc=0", "[2 ~ 4]\"\n",
+                      "showcase housenumber result=0 text=\"2\" number=\"2\"",
+                      "showcase housenumber closed page=housenumber by_user=0 pages=0"}});
+    cases.push_back({"housenumber:Nirgendwo", "800x480", "3000 quit\n", {},
+                     {"showcase housenumber error=\"no street Nirgendwo\""}});
+    for (const char* bad : {"housenumber", "housenumber:", "housenumber:a:b:c"}) {
+        cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
+    }
+    RunAll(cases);
 }
 
 // Three countries, one search region each, built with the card builder.

@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstring>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "nav/mapdb/container_file.h"
@@ -35,6 +37,9 @@
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
+#include "nav/search/fold.h"
+#include "nav/search/house_number_table.h"
+#include "nav/search/workers/street_worker.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/collation.h"
@@ -60,6 +65,7 @@
 #include "nav/ui/text_controls.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "nav/ui/wnd_mgr.h"
 
 namespace nav::app {
 
@@ -612,93 +618,11 @@ std::string Utf8(const char16_t* text, int32_t length) {
     return Utf16ToUtf8String(std::u16string_view(text, static_cast<size_t>(std::max(length, 0))));
 }
 
-// Capitals of Latin, Cyrillic and Greek letters, for matching typed text.
-char16_t UpperLetter(char16_t c) {
-    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 32);
-    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
-    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x3B1 && c <= 0x3C9) return static_cast<char16_t>(c - 32);
-    return c;
-}
-
-bool StartsWithFolded(const std::u16string& name, const char16_t* typed, int32_t length) {
-    if (static_cast<int32_t>(name.size()) < length) return false;
-    for (int32_t i = 0; i < length; ++i) {
-        if (UpperLetter(name[static_cast<size_t>(i)]) != UpperLetter(typed[i])) return false;
-    }
-    return true;
-}
-
 // The keyboard setting as the settings page stores it: alphabetical.
 void UseAlphabeticalKeys() {
     if (pgSettings == nullptr) return;
     pgSettings->SetKeyboardLayout(0);
     pgSettings->Save();
-}
-
-class ShowcaseKeyboard final : public KeyboardPage {
-public:
-    ShowcaseKeyboard() : KeyboardPage(nullptr, true, true), names_(CardRoadNames()) {}
-
-    void OnTextChanged(bool, const char16_t* text, int32_t length) override {
-        Line("keyboard layout=" + std::to_string(layoutId) + " text=\"" + Escaped(Utf8(text, length)) + "\"");
-        Fill(matchList, text, length);
-        Fill(resultList, text, length);
-    }
-    // Follows the alphabet key of the current layout into the chooser.
-    void WatchAlphabetKey() {
-        for (int i = 0; i < keyCount; ++i) {
-            if (keys[i] != nullptr && keys[i]->iconFrame == 276) {
-                keys[i]->AddEventHandler("clicked", this, &ShowcaseKeyboard::OnChooserOpened, 0);
-            }
-        }
-    }
-
-private:
-    static void OnChooserOpened(void* page, const char*, void*, intptr_t) {
-        auto* self = static_cast<ShowcaseKeyboard*>(page);
-        if (self->chooser == nullptr) return;
-        for (int i = 0; i < AlphabetChooser::kRows; ++i) {
-            self->chooser->radios[i]->AddEventHandler("clicked", self, &ShowcaseKeyboard::OnRow, i);
-            self->chooser->captions[i]->AddEventHandler("clicked", self, &ShowcaseKeyboard::OnRow, i);
-        }
-    }
-    static void OnRow(void* page, const char*, void*, intptr_t row) {
-        auto* self = static_cast<ShowcaseKeyboard*>(page);
-        Line("keyboard alphabet=" + std::to_string(row) + " layout=" + std::to_string(self->layoutId));
-        self->WatchAlphabetKey();
-    }
-    void Fill(ListBox* list, const char16_t* text, int32_t length) {
-        if (list == nullptr) return;
-        list->SetAutoRepaint(false);
-        list->Clear();
-        for (const std::u16string& n : names_) {
-            if (length == 0 || !StartsWithFolded(n, text, length)) continue;
-            auto* row = new ListItem(n.data(), static_cast<int32_t>(n.size()));
-            row->highlight.SetRange(0, static_cast<uint32_t>(n.size()));
-            for (int32_t i = 0; i < length; ++i) row->highlight.Set(static_cast<uint32_t>(i));
-            row->painterWords[1] = kBlack565;
-            row->painterWords[2] = kBlue565;
-            row->painterWords[3] = kBlack565;
-            list->AddItem(row);
-        }
-        list->SetAutoRepaint(true);
-        list->Invalidate();
-    }
-
-    std::vector<std::u16string> names_;
-};
-
-void OpenKeyboard(int32_t country, bool abc) {
-    if (abc) UseAlphabeticalKeys();
-    auto* page = new ShowcaseKeyboard();
-    const std::u16string caption = u"Street";
-    page->BuildEntryScreen(country, caption.data(), static_cast<int32_t>(caption.size()), 8);
-    page->WatchAlphabetKey();
-    WatchClose(page, "keyboard");
-    page->Show();
 }
 
 void OnKeyboardOk(void* page, const char*, void*, intptr_t) {
@@ -744,118 +668,6 @@ int32_t OnUnitClosed(void*, const WndMsg&, intptr_t extra) {
 void OpenUnitPage(bool length) {
     auto* page = new UnitKeyboardPage(nullptr, length ? 1 : 2, GetText(length ? 209 : 211));
     page->AddMessageHook(MSG_DESTROY, nullptr, &OnUnitClosed, reinterpret_cast<intptr_t>(page));
-    page->Show();
-}
-
-// House numbers of the showcase: "1-9,11-19"; a range with letters
-// ("10a-10d") makes the numbers inexact.
-class ShowcaseHouseNumbers final : public HouseNumberSearch {
-public:
-    explicit ShowcaseHouseNumbers(const std::string& spec) {
-        for (const std::string& r : SplitOn(spec, ',')) {
-            const size_t dash = r.find('-');
-            ranges_.push_back({r.substr(0, dash), dash == std::string::npos ? r : r.substr(dash + 1)});
-        }
-    }
-    static bool Valid(const std::string& spec) {
-        if (spec.empty()) return false;
-        for (const std::string& r : SplitOn(spec, ',')) {
-            const size_t dash = r.find('-');
-            if (dash == std::string::npos || dash == 0 || dash + 1 == r.size()) return false;
-            int32_t a = 0, b = 0;
-            if (Number(r.substr(0, dash), &a, nullptr) < 0 || Number(r.substr(dash + 1), &b, nullptr) < 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-    void FindHouseNumber() override {}
-    bool AllNumbersExact() override {
-        for (const auto& r : ranges_) {
-            char l = 0;
-            int32_t n = 0;
-            Number(r.first, &n, &l);
-            if (l != 0) return false;
-        }
-        return true;
-    }
-    size_t FormatNumberRanges(const char* heading, char* out, size_t size) override {
-        std::string list;
-        for (const auto& r : ranges_) {
-            if (!list.empty()) list += ", ";
-            list += "[" + r.first + " ~ " + r.second + "]";
-            if (list.size() >= 192) break;
-        }
-        std::string text = list;
-        const std::string head = heading != nullptr ? heading : "";
-        if (ranges_.size() > 1 && head.size() + list.size() <= 63) text = head + "\n" + list;
-        const size_t n = std::min(text.size(), size - 1);
-        std::memcpy(out, text.data(), n);
-        out[n] = 0;
-        return n;
-    }
-    int32_t MatchHouseNumber(const char16_t* text, int32_t length) override {
-        const std::string typed = Utf8(text, length);
-        int32_t result = -1;
-        int32_t n = 0;
-        char letter = 0;
-        if (length > 0 && Number(typed, &n, &letter) >= 0) {
-            for (const auto& r : ranges_) {
-                int32_t lo = 0, hi = 0;
-                char ll = 0, hl = 0;
-                Number(r.first, &lo, &ll);
-                Number(r.second, &hi, &hl);
-                const int32_t key = n * 128 + (letter != 0 ? std::tolower(letter) : 0);
-                const int32_t low = lo * 128 + (ll != 0 ? std::tolower(ll) : 0);
-                const int32_t high = hi * 128 + (hl != 0 ? std::tolower(hl) : 0);
-                if (key >= low && key <= high) result = 0;
-            }
-        }
-        Line("housenumber result=" + std::to_string(result) + " text=\"" + Escaped(typed) + "\"");
-        return result;
-    }
-    void FreeHouseNumbers() override {}
-    void AttachView(Page*) override {}
-    void DetachView(Page*) override {}
-
-private:
-    static std::vector<std::string> SplitOn(const std::string& s, char c) {
-        std::vector<std::string> out;
-        size_t start = 0;
-        for (;;) {
-            const size_t at = s.find(c, start);
-            out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-            if (at == std::string::npos) return out;
-            start = at + 1;
-        }
-    }
-    // Digits and at most one letter after them.
-    static int32_t Number(const std::string& s, int32_t* n, char* letter) {
-        size_t i = 0;
-        int64_t v = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) != 0 && v < 1000000) {
-            v = v * 10 + (s[i] - '0');
-            ++i;
-        }
-        if (i == 0) return -1;
-        char l = 0;
-        if (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])) != 0) l = s[i++];
-        if (i != s.size()) return -1;
-        *n = static_cast<int32_t>(v);
-        if (letter != nullptr) *letter = l;
-        return 0;
-    }
-
-    std::vector<std::pair<std::string, std::string>> ranges_;
-};
-
-void OpenHouseNumberPage(const std::string& spec) {
-    static std::unique_ptr<ShowcaseHouseNumbers> engine;
-    engine = std::make_unique<ShowcaseHouseNumbers>(spec);
-    const std::u16string caption = u"Street";
-    auto* page = new SearchKeyboardPage(nullptr, engine.get(), caption.data(),
-                                        static_cast<int32_t>(caption.size()));
-    WatchClose(page, "housenumber");
     page->Show();
 }
 
@@ -1210,12 +1022,15 @@ struct SearchSession {
     search::MapReaders readers;
     search::CodePage page;
     search::AreaTable areas;
+    // The street table; closed when the card has no streets.
+    search::HouseNumberTable streets;
     RecentSearches store{nullptr};
     std::unique_ptr<search::SearchEngine> engine;
     search::ResultView* view = nullptr;  // the engine's
 
     ~SearchSession() {
         engine.reset();  // before the readers it borrows
+        streets.Close();
         areas.Close();
         page.Close();
         readers.Close();
@@ -1250,6 +1065,10 @@ struct SearchSession {
         r.linkNames = &readers.linkNames;
         r.linkPlacesA = &readers.places;
         r.linkPlacesB = &readers.postcodes;
+        if (readers.roadNames.nameCount() != 0 && streets.Open(&db, &page, readers.roadNames.nameCount()) == 0) {
+            r.streets = &streets;
+        }
+        r.roads = &readers.roads;
         engine->AttachAddressData(r);
         return {};
     }
@@ -1370,6 +1189,410 @@ void OpenRegionsPage(const std::string& text) {
     PrintRows("regions", *view, 1, "row");
 }
 
+// ---- Streets on the running card -----------------------------------------------------
+
+// The street pages of the worker come to the page's window; this message,
+// posted once the worker has gone idle, comes after the last of them.
+constexpr uint32_t kStreetsListed = MSG_USER + 90;
+
+// The worker posts all pages of a request before it goes idle: waiting for
+// that on the user-interface thread puts them in the queue ahead of
+// whatever a script does next, so a shot after a key shows that key's rows.
+void WaitForStreetWorker(search::SearchEngine* engine) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (engine->IsStreetWorkerBusy() && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// The region of a form without a city: the stored or only one, else the
+// first of the list (a card whose region stands for no country).
+void ChooseStreetRegion(search::SearchEngine* engine) {
+    engine->SelectStartRegion(true, false, 0);
+    const uint8_t region = engine->region();
+    if (region != search::SearchEngine::kNoRegion && (region & search::SearchEngine::kNoRegionChosen) == 0) return;
+    engine->ListRegions(2, nullptr, 0);
+    engine->PickRegion(0);
+}
+
+std::string RegionLine(const search::SearchEngine& engine) {
+    const uint8_t region = engine.region();
+    return region == search::SearchEngine::kNoRegion ? "-" : std::to_string(region & 0x7F);
+}
+
+// The row of list child `child` whose text folds equal to the name; -1.
+int FoldedRow(const search::ResultView& view, int32_t child, std::u16string_view name) {
+    for (int32_t i = 0; i < view.GetRowCount(child); ++i) {
+        const ListItem* row = view.Row(child, i);
+        if (row != nullptr && search::CompareFolded(row->textString(), name) == 0) return i;
+    }
+    return -1;
+}
+
+// The city of that name as a form chooses it from its city list (with all
+// of its parts); 0, or -1 when no row matches.
+int ChooseCity(search::SearchEngine* engine, const search::ResultView& view, const std::u16string& name) {
+    engine->ListCitiesMatching(name.data(), static_cast<int>(name.size()));
+    const int row = FoldedRow(view, 1, name);
+    if (row < 0) return -1;
+    const std::u16string shown = view.Row(1, row)->textString();
+    if (engine->SelectCity(row, shown.data(), static_cast<int>(shown.size())) != 0) return -1;
+    if (engine->CityHasParts()) engine->ShowCityParts();
+    return 0;
+}
+
+// The street keyboard: the engine's street worker fills the match list as
+// letters are typed (child 0 of its result view) and the full list behind
+// the list button (child 1).
+class ShowcaseKeyboard final : public KeyboardPage {
+public:
+    ShowcaseKeyboard() : KeyboardPage(nullptr, true, true) {}
+
+    // After BuildEntryScreen: the session, its view on the two lists and
+    // the worker. Without search data the keys still type.
+    void StartStreets() {
+        auto session = std::make_unique<SearchSession>();
+        std::string missing = session->Open();
+        if (missing.empty() && !session->streets.isOpen()) missing = "no streets";
+        if (!missing.empty()) {
+            Line("keyboard error=\"" + Escaped(missing) + "\"");
+            return;
+        }
+        search::SearchEngine* engine = session->engine.get();
+        ChooseStreetRegion(engine);
+        auto* view = new search::ResultView();
+        view->AddChild(search::kResultList, matchList);
+        view->AddChild(search::kResultList, resultList);
+        session->view = view;
+        engine->AttachView(view);
+        Session() = std::move(session);
+        engine_ = engine;
+        AddMessageHook(search::kStreetPageMessageType, this, &ShowcaseKeyboard::OnStreetPage, 0);
+        AddMessageHook(MSG_DESTROY, this, &ShowcaseKeyboard::OnClosed, 0);
+        listButton->AddEventHandler("clicked", this, &ShowcaseKeyboard::OnListButton, 0);
+        keyboardButton->AddEventHandler("clicked", this, &ShowcaseKeyboard::OnKeyboardButton, 0);
+        engine->ListStreetsStart();
+        engine->StartStreetWorker();
+        Line("keyboard region=" + RegionLine(*engine) + " streets=" + (engine->CityHasStreets() ? "1" : "0"));
+    }
+
+    void OnTextChanged(bool isDelete, const char16_t* text, int32_t length) override {
+        Line("keyboard layout=" + std::to_string(layoutId) + " text=\"" + Escaped(Utf8(text, length)) + "\"");
+        typed_.assign(text, static_cast<size_t>(std::max(length, 0)));
+        if (engine_ == nullptr) return;
+        child_ = 0;
+        engine_->MatchStreetInput(isDelete, search::SearchEngine::kShortRows, typed_.data(),
+                                  static_cast<int>(typed_.size()), windowId(), search::kStreetPageMessageType);
+        // Back to nothing typed: the recent and first streets, at once.
+        if (typed_.empty()) PrintStreetRows("typed");
+        WaitForStreetWorker(engine_);
+    }
+    // Follows the alphabet key of the current layout into the chooser.
+    void WatchAlphabetKey() {
+        for (int i = 0; i < keyCount; ++i) {
+            if (keys[i] != nullptr && keys[i]->iconFrame == 276) {
+                keys[i]->AddEventHandler("clicked", this, &ShowcaseKeyboard::OnChooserOpened, 0);
+            }
+        }
+    }
+
+private:
+    static void OnChooserOpened(void* page, const char*, void*, intptr_t) {
+        auto* self = static_cast<ShowcaseKeyboard*>(page);
+        if (self->chooser == nullptr) return;
+        for (int i = 0; i < AlphabetChooser::kRows; ++i) {
+            self->chooser->radios[i]->AddEventHandler("clicked", self, &ShowcaseKeyboard::OnRow, i);
+            self->chooser->captions[i]->AddEventHandler("clicked", self, &ShowcaseKeyboard::OnRow, i);
+        }
+    }
+    static void OnRow(void* page, const char*, void*, intptr_t row) {
+        auto* self = static_cast<ShowcaseKeyboard*>(page);
+        Line("keyboard alphabet=" + std::to_string(row) + " layout=" + std::to_string(self->layoutId));
+        self->WatchAlphabetKey();
+    }
+
+    // A page of the worker: shown only while its text is still the one
+    // typed (an older request's page is dropped).
+    static int32_t OnStreetPage(void* user, const WndMsg& msg, intptr_t) {
+        auto* self = static_cast<ShowcaseKeyboard*>(user);
+        WndMsg delivered = msg;
+        const std::unique_ptr<search::StreetPageMessage> page = search::TakeStreetPage(&delivered);
+        if (!page || self->engine_ == nullptr || page->Text() != self->typed_) return 0;
+        self->engine_->ShowStreetPage(self->child_, *page, self->typed_.data(), static_cast<int>(self->typed_.size()));
+        self->PrintStreetRows("page pass=" + std::to_string(page->pass));
+        return 0;
+    }
+
+    // The full list of the typed text, in place of the keys.
+    static void OnListButton(void* page, const char*, void*, intptr_t) {
+        auto* self = static_cast<ShowcaseKeyboard*>(page);
+        self->viewMode = 1;
+        self->UpdateKeyVisibility();
+        self->child_ = 1;
+        self->engine_->ListStreets(self->typed_.data(), static_cast<int>(self->typed_.size()), self->windowId(),
+                                   search::kStreetPageMessageType);
+        if (self->typed_.empty()) self->PrintStreetRows("list");
+        WaitForStreetWorker(self->engine_);
+    }
+    static void OnKeyboardButton(void* page, const char*, void*, intptr_t) {
+        auto* self = static_cast<ShowcaseKeyboard*>(page);
+        self->viewMode = 0;
+        self->child_ = 0;
+        self->UpdateKeyVisibility();
+    }
+
+    static int32_t OnClosed(void* user, const WndMsg& msg, intptr_t) {
+        auto* self = static_cast<ShowcaseKeyboard*>(user);
+        if (self->engine_ != nullptr) {
+            self->engine_->CancelStreetList();
+            self->engine_->StopStreetWorker();
+        }
+        self->engine_ = nullptr;
+        return OnSearchPageClosed(nullptr, msg, 0);
+    }
+
+    // What the list now shows: "keyboard page ... child=C rows=N", then a
+    // line per row (match=I for the match list, row=I for the full list).
+    void PrintStreetRows(const std::string& what) const {
+        const SearchSession* s = Session().get();
+        if (s == nullptr || s->view == nullptr) return;
+        Line("keyboard " + what + " text=\"" + Escaped(Utf16ToUtf8String(typed_)) + "\" child=" +
+             std::to_string(child_) + " rows=" + std::to_string(s->view->GetRowCount(child_)));
+        PrintRows("keyboard", *s->view, child_, child_ == 0 ? "match" : "row");
+    }
+
+    search::SearchEngine* engine_ = nullptr;
+    std::u16string typed_;
+    int32_t child_ = 0;
+};
+
+void OpenKeyboard(int32_t country, bool abc) {
+    if (abc) UseAlphabeticalKeys();
+    auto* page = new ShowcaseKeyboard();
+    const std::u16string caption = u"Street";
+    page->BuildEntryScreen(country, caption.data(), static_cast<int32_t>(caption.size()), 8);
+    page->WatchAlphabetKey();
+    WatchClose(page, "keyboard");
+    page->StartStreets();
+    page->Show();
+}
+
+// A street of the running card chosen by name as an address form chooses
+// it: its city first when one is named, the streets of the text listed
+// through the worker (list child 1), then the row whose text folds equal.
+struct StreetChoice {
+    std::string showcase;
+    std::u16string street;
+    std::u16string city;
+    Widget* window = nullptr;  // receives the worker's pages
+    void (*chosen)(StreetChoice* choice, int row) = nullptr;
+};
+
+StreetChoice& TheStreetChoice() {
+    static StreetChoice choice;
+    return choice;
+}
+
+int32_t OnChoicePage(void* user, const WndMsg& msg, intptr_t) {
+    auto* choice = static_cast<StreetChoice*>(user);
+    WndMsg delivered = msg;
+    const std::unique_ptr<search::StreetPageMessage> page = search::TakeStreetPage(&delivered);
+    SearchSession* s = Session().get();
+    if (!page || s == nullptr || page->Text() != choice->street) return 0;
+    s->engine->ShowStreetPage(1, *page, choice->street.data(), static_cast<int>(choice->street.size()));
+    return 0;
+}
+
+int32_t OnStreetsListed(void* user, const WndMsg&, intptr_t) {
+    auto* choice = static_cast<StreetChoice*>(user);
+    SearchSession* s = Session().get();
+    if (s == nullptr || choice->chosen == nullptr) return 0;
+    choice->chosen(choice, FoldedRow(*s->view, 1, choice->street));
+    return 0;
+}
+
+// A card without what the choice needs gets a line saying what it lacks.
+void StartStreetChoice(StreetChoice* choice) {
+    SearchSession* s = Session().get();
+    search::SearchEngine* engine = s->engine.get();
+    ChooseStreetRegion(engine);
+    std::string missing;
+    if (!s->streets.isOpen()) {
+        missing = "no streets";
+    } else if (!choice->city.empty() && ChooseCity(engine, *s->view, choice->city) != 0) {
+        missing = "no city " + Utf16ToUtf8String(choice->city);
+    } else if (!engine->CityHasStreets()) {
+        missing = "no streets in the city";
+    }
+    Line(choice->showcase + " region=" + RegionLine(*engine) + " city=\"" +
+         Escaped(Utf16ToUtf8String(engine->cityText())) + "\"");
+    if (!missing.empty()) {
+        Line(choice->showcase + " error=\"" + Escaped(missing) + "\"");
+        return;
+    }
+    choice->window->AddMessageHook(search::kStreetPageMessageType, choice, &OnChoicePage, 0);
+    choice->window->AddMessageHook(kStreetsListed, choice, &OnStreetsListed, 0);
+    engine->ListStreetsStart();
+    engine->StartStreetWorker();
+    engine->ListStreets(choice->street.data(), static_cast<int>(choice->street.size()), choice->window->windowId(),
+                        search::kStreetPageMessageType);
+    WaitForStreetWorker(engine);
+    WndMsg listed;
+    listed.type = kStreetsListed;
+    listed.windowId = choice->window->windowId();
+    WmPostMessage(&listed);
+}
+
+// SelectStreet on the row, the street page closed: -1 no street, 0 one
+// street, 1 street cities, 2 street parts (then listed in child 1).
+int SelectChosenStreet(StreetChoice* choice, int row) {
+    SearchSession* s = Session().get();
+    search::SearchEngine* engine = s->engine.get();
+    const int selected = row < 0 ? -1 : engine->SelectStreet(row);
+    engine->CancelStreetList();
+    engine->StopStreetWorker();
+    if (selected == 1) {
+        engine->ShowStreetCities();
+    } else if (selected == 2) {
+        engine->ShowStreetParts();
+    } else {
+        s->view->ClearList(1);
+    }
+    std::u16string street;
+    engine->GetStreetText(&street);
+    Line(choice->showcase + " street=\"" + Escaped(Utf16ToUtf8String(selected < 0 ? u"" : street)) +
+         "\" selected=" + std::to_string(selected) + " rows=" + std::to_string(s->view->GetRowCount(1)));
+    return selected;
+}
+
+void OnStreetCitiesChosen(StreetChoice* choice, int row) {
+    const int selected = SelectChosenStreet(choice, row);
+    if (selected < 0) Line("streetcities error=\"no street " + Escaped(Utf16ToUtf8String(choice->street)) + "\"");
+    PrintRows("streetcities", *Session()->view, 1, "row");
+}
+
+// The street cities (or parts) of a street that splits, on a list page.
+void OpenStreetCitiesPage(const std::string& street, const std::string& city) {
+    search::ResultView* view = OpenSearchPage("streetcities", street);
+    if (view == nullptr) return;
+    StreetChoice& choice = TheStreetChoice();
+    choice = StreetChoice{"streetcities", Utf8ToUtf16String(street), Utf8ToUtf16String(city), GetTopPage(),
+                          &OnStreetCitiesChosen};
+    StartStreetChoice(&choice);
+}
+
+// The engine as the house-number page's search, each match reported.
+class ShowcaseHouseNumbers final : public HouseNumberSearch {
+public:
+    void FindHouseNumber() override {
+        if (search::SearchEngine* e = Engine()) e->FindHouseNumber();
+    }
+    bool AllNumbersExact() override {
+        search::SearchEngine* e = Engine();
+        return e == nullptr || e->AllNumbersExact();
+    }
+    size_t FormatNumberRanges(const char* heading, char* out, size_t size) override {
+        search::SearchEngine* e = Engine();
+        if (e == nullptr) {
+            if (size > 0) out[0] = 0;
+            return 0;
+        }
+        const size_t n = e->FormatNumberRanges(heading, out, size);
+        // One line: the heading's line break as "\n".
+        std::string text = Escaped(std::string_view(out, n));
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+            text.replace(at, 1, "\\n");
+        }
+        Line("housenumber ranges=\"" + text + "\"");
+        return n;
+    }
+    int32_t MatchHouseNumber(const char16_t* text, int32_t length) override {
+        search::SearchEngine* e = Engine();
+        const int32_t result = e != nullptr ? e->MatchHouseNumber(text, length) : -1;
+        std::string found;
+        if (result == 0) {
+            LinkRef link{};
+            std::u16string number;
+            uint8_t side = 3;
+            e->GetHouseNumberResult(&link, &number, &side);
+            found = " number=\"" + Escaped(Utf16ToUtf8String(number)) + "\" side=" + std::to_string(side);
+        }
+        Line("housenumber result=" + std::to_string(result) + " text=\"" + Escaped(Utf8(text, length)) + "\"" +
+             found);
+        return result;
+    }
+    void FreeHouseNumbers() override {
+        if (search::SearchEngine* e = Engine()) e->FreeHouseNumbers();
+    }
+    void AttachView(Page* page) override {
+        if (search::SearchEngine* e = Engine()) e->AttachView(page);
+    }
+    void DetachView(Page* page) override {
+        if (search::SearchEngine* e = Engine()) e->DetachView(page);
+    }
+
+private:
+    // The session may go first when the program ends with the page open.
+    static search::SearchEngine* Engine() { return Session() ? Session()->engine.get() : nullptr; }
+};
+
+int32_t OnHouseNumberPageClosed(void* holder, const WndMsg& msg, intptr_t) {
+    OnSearchPageClosed(nullptr, msg, 0);
+    static_cast<Widget*>(holder)->Destroy();
+    return 0;
+}
+
+void OnHouseNumberStreetChosen(StreetChoice* choice, int row) {
+    SearchSession* s = Session().get();
+    search::SearchEngine* engine = s->engine.get();
+    const int selected = SelectChosenStreet(choice, row);
+    int rc = selected < 0 ? -1 : 0;
+    // A street that splits: its first street city or part.
+    if (selected == 1 || selected == 2) {
+        const ListItem* first = s->view->Row(1, 0);
+        const std::u16string text = first != nullptr ? first->textString() : std::u16string();
+        rc = selected == 1 ? engine->SelectStreetCity(0, text.data(), static_cast<int>(text.size()))
+                           : engine->SelectStreetPart(0);
+        Line("housenumber part=\"" + Escaped(Utf16ToUtf8String(text)) + "\" rc=" + std::to_string(rc));
+    }
+    if (rc != 0) {
+        Line("housenumber error=\"no street " + Escaped(Utf16ToUtf8String(choice->street)) + "\"");
+        OnHouseNumberPageClosed(choice->window, WndMsg{}, 0);
+        return;
+    }
+    static ShowcaseHouseNumbers numbers;
+    std::u16string caption;
+    engine->GetStreetText(&caption);
+    auto* page = new SearchKeyboardPage(nullptr, &numbers, caption.data(), static_cast<int32_t>(caption.size()));
+    page->AddMessageHook(MSG_DESTROY, choice->window, &OnHouseNumberPageClosed, 0);
+    WatchClose(page, "housenumber");
+    page->Show();
+}
+
+// The house-number page on the street of that name (in that city).
+void OpenHouseNumberPage(const std::string& street, const std::string& city) {
+    auto session = std::make_unique<SearchSession>();
+    const std::string missing = session->Open();
+    if (!missing.empty()) {
+        Line("housenumber error=\"" + Escaped(missing) + "\"");
+        return;
+    }
+    // The street lists go to a hidden holder until the page opens.
+    auto* holder = new Widget(nullptr, 0, 0, 1, 1, false);
+    auto* view = new search::ResultView();
+    for (int i = 0; i < 2; ++i) {
+        view->AddChild(search::kResultList, new ListCtrl(holder, 0, 0, gScreenWidth, gScreenHeight, gMenuImageSet,
+                                                         ListRowsPerPage(), 0, false, false));
+    }
+    session->view = view;
+    session->engine->AttachView(view);
+    Session() = std::move(session);
+    StreetChoice& choice = TheStreetChoice();
+    choice = StreetChoice{"housenumber", Utf8ToUtf16String(street), Utf8ToUtf16String(city), holder,
+                          &OnHouseNumberStreetChosen};
+    StartStreetChoice(&choice);
+}
+
 // The names above: their arguments and how they open.
 struct KeyboardShowcase {
     const char* name;
@@ -1379,6 +1602,11 @@ struct KeyboardShowcase {
 };
 
 bool AbcLast(const std::vector<std::string>& parts) { return parts.size() > 1 && parts.back() == "abc"; }
+
+// A street name and perhaps a city name, neither empty.
+bool StreetArgs(const std::vector<std::string>& parts) {
+    return (parts.size() == 2 || parts.size() == 3) && !parts[1].empty() && !parts.back().empty();
+}
 
 const KeyboardShowcase kKeyboardShowcases[] = {
     {"keyboard", "keyboard:COUNTRY[:abc]",
@@ -1405,9 +1633,12 @@ const KeyboardShowcase kKeyboardShowcases[] = {
     {"unit", "unit:length|weight",
      [](const std::vector<std::string>& p) { return p.size() == 2 && (p[1] == "length" || p[1] == "weight"); },
      [](const std::vector<std::string>& p) { OpenUnitPage(p[1] == "length"); }},
-    {"housenumber", "housenumber:RANGES (1-9,11-19; 10a-10d brings the letter keys)",
-     [](const std::vector<std::string>& p) { return p.size() == 2 && ShowcaseHouseNumbers::Valid(p[1]); },
-     [](const std::vector<std::string>& p) { OpenHouseNumberPage(p[1]); }},
+    {"housenumber", "housenumber:STREET[:CITY]",
+     [](const std::vector<std::string>& p) { return StreetArgs(p); },
+     [](const std::vector<std::string>& p) { OpenHouseNumberPage(p[1], p.size() == 3 ? p[2] : std::string()); }},
+    {"streetcities", "streetcities:STREET[:CITY]",
+     [](const std::vector<std::string>& p) { return StreetArgs(p); },
+     [](const std::vector<std::string>& p) { OpenStreetCitiesPage(p[1], p.size() == 3 ? p[2] : std::string()); }},
     {"keypad", "keypad", [](const std::vector<std::string>& p) { return p.size() == 1; },
      [](const std::vector<std::string>&) { OpenBuilderPage("keypad", 0); }},
     {"options", "options:N",
@@ -1459,11 +1690,14 @@ const char* ShowcaseHelp() {
            "  checklist          a check list (a tap toggles the tick)\n"
            "  richlist           stops with distances and durations\n"
            "  labels             info and two-line labels, entry field, progress and level bars\n"
-           "  keyboard:COUNTRY[:abc]  the entry keyboard of an ISO 3166-1 numeric country\n"
+           "  keyboard:COUNTRY[:abc]  the street keyboard of an ISO 3166-1 numeric country:\n"
+           "                     the card's streets matching the typed letters\n"
            "  keyboard-ok:letters|digits[:sep]  the entry field with an OK key\n"
            "  name[:TEXT][:abc]  the name page\n"
            "  unit:length|weight the unit pad\n"
-           "  housenumber:RANGES house numbers against ranges (1-9,11-19; 10a-10d)\n"
+           "  housenumber:STREET[:CITY]  the house-number page of the card's street (its\n"
+           "                     first street city or part when it splits)\n"
+           "  streetcities:STREET[:CITY]  the street cities or parts of a street that splits\n"
            "  keypad, options:N, checkpage, titled  the list-page builders\n"
            "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n"
            "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n"
