@@ -40,7 +40,7 @@ using namespace nav;
 using Clock = std::chrono::steady_clock;
 
 // Generated names repeat now and then; this many give 100,000 streets.
-constexpr size_t kNameCount = 112000;
+constexpr size_t kNameCount = 118000;
 constexpr size_t kStreetCount = 100000;
 constexpr int kNumberedLinks = 200;
 constexpr const char* kNumberedName = "Lange Nummernstraße";
@@ -64,7 +64,7 @@ struct StreetRegion {
         cardbuilder::OsmBuildStats stats;
         if (!bench::BuildOsmCardFile(osm, map, "de", &stats, &error)) return;
         if (stats.streetNames < kStreetCount) {
-            error = "fewer streets than the region should hold";
+            error = "fewer streets than the region should hold: " + std::to_string(stats.streetNames);
             return;
         }
         form = std::make_unique<findaddr::AddressForm>();
@@ -162,20 +162,31 @@ void BM_StreetCancel(benchmark::State& state) {
     std::vector<double> ms;
     size_t k = 0;
     for (auto _ : state) {
-        const std::u16string& word = r.keystrokes[(k++ * 8) % r.keystrokes.size()];
-        const std::u16string one = word.substr(0, 1), two = word.substr(0, std::min<size_t>(2, word.size()));
-        r.form->SetStreetPage(1, two);
-        e.ListStreets(one.data(), 1, window, search::kStreetPageMessageType);
-        while (worker->State() != search::kWorkerWorking) std::this_thread::yield();
-        const Clock::time_point start = Clock::now();
-        e.MatchStreetInput(false, search::SearchEngine::kMaxRows, two.data(), static_cast<int>(two.size()), window,
-                           search::kStreetPageMessageType);
-        // Taken up: the worker searches again (or is done already).
-        while (worker->State() != search::kWorkerWorking && worker->IsBusy()) std::this_thread::yield();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // A search that ends before the next key comes overtakes nothing:
+        // the next word is tried then.
+        double seconds = -1;
+        for (int tries = 0; seconds < 0 && tries < 100; ++tries) {
+            const std::u16string& word = r.keystrokes[(k++ * 8) % r.keystrokes.size()];
+            const std::u16string one = word.substr(0, 1), two = word.substr(0, std::min<size_t>(2, word.size()));
+            r.form->SetStreetPage(1, two);
+            e.ListStreets(one.data(), 1, window, search::kStreetPageMessageType);
+            while (worker->State() != search::kWorkerWorking && worker->IsBusy()) std::this_thread::yield();
+            if (worker->State() == search::kWorkerWorking) {
+                const Clock::time_point start = Clock::now();
+                e.MatchStreetInput(false, search::SearchEngine::kMaxRows, two.data(), static_cast<int>(two.size()),
+                                   window, search::kStreetPageMessageType);
+                // Taken up: the worker searches again (or is done already).
+                while (worker->State() != search::kWorkerWorking && worker->IsBusy()) std::this_thread::yield();
+                seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            }
+            r.form->WaitForStreetPages();
+        }
+        if (seconds < 0) {
+            state.SkipWithError("every search ended before the next key");
+            break;
+        }
         state.SetIterationTime(seconds);
         ms.push_back(seconds * 1000);
-        r.form->WaitForStreetPages();
     }
     e.CancelStreetList();
     e.StopStreetWorker();
