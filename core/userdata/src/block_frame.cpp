@@ -77,9 +77,11 @@ int LoadBlockChecked(UserDataStore& store, const BlockPlace& place, const BlockC
     platform::CsLock guard(store.UpdateLock());
     std::vector<uint8_t> record(UserDataStore::kRecordSize);
     const int records[2] = {place.evenRecord, place.evenRecord + 1};
+    bool erased = true;
     for (int source = 0; source < 2; ++source) {
         if (store.Read(records[source], 1, record.data()) != 1) continue;
         std::span<const uint8_t> copy(record.data() + place.offset, place.size);
+        erased = erased && std::all_of(copy.begin(), copy.end(), [](uint8_t b) { return b == 0xFF; });
         const int version = check(copy);
         if (version < 0) continue;
         std::memcpy(block.data(), copy.data(), place.size);
@@ -91,7 +93,8 @@ int LoadBlockChecked(UserDataStore& store, const BlockPlace& place, const BlockC
         }
         return version;
     }
-    DebugPrintf("UserDataStore: block \"%s\" is damaged in both copies", place.tag);
+    // A block never saved (fresh, erased files) is no damage.
+    if (!erased) DebugPrintf("UserDataStore: block \"%s\" is damaged in both copies", place.tag);
     return -1;
 }
 
