@@ -20,6 +20,7 @@
 #include "nav/search/name_table.h"
 #include "nav/text/text.h"
 #include "nav/userdata/recent_searches.h"
+#include "link_sides.h"
 
 namespace nav::search {
 
@@ -34,10 +35,6 @@ constexpr int kRpMaxNames = 32;
 // Bytes of a typed house number kept in the recent-search store.
 constexpr size_t kRpStoredNumber = 20;
 
-bool RpSameLink(const LinkRef& a, const LinkRef& b) {
-    return a.column == b.column && a.row == b.row && a.index() == b.index();
-}
-
 // The place on the side of the link its direction bits name: the first
 // side for bit 0x4000, else the second; -1 when the link has none on
 // either side or its tile does not load.
@@ -46,7 +43,7 @@ int32_t RpSidePlace(LinkPlaceLayer* layer, const LinkRef& link) {
     int32_t first = -1, second = -1;
     layer->GetPlaces(link.index(), &first, &second);
     if (first < 0 && second < 0) return -1;
-    return (link.direction() & kRpFirstSideOnly) ? first : second;
+    return link_sides::SidePlace(link, first, second);
 }
 
 // Whether the named road of link carries the name id.
@@ -125,7 +122,7 @@ int SearchEngine::CollectResultPlaces(int houseNumber) {
         for (const LinkRef& street : streetLinks_) {
             // A link already in the list (the result's own) adds nothing.
             const bool listed = std::any_of(resultPlaces_.begin(), resultPlaces_.end(),
-                                            [&](const ResultPlace& p) { return RpSameLink(p.link, street); });
+                                            [&](const ResultPlace& p) { return link_sides::SameLink(p.link, street); });
             if (listed) continue;
             for (const bool atEnd : {false, true}) {
                 if (roads.LoadTileForLink(LinkRef{street.column, street.row, street.index()}) != 0) break;
@@ -140,7 +137,7 @@ int SearchEngine::CollectResultPlaces(int houseNumber) {
                 bool meets = false;
                 for (int a = 0; a < arms && !meets; ++a) {
                     LinkRef arm{record.column, record.row, record.arms[static_cast<size_t>(a)]};
-                    if (RpSameLink(arm, street)) continue;
+                    if (link_sides::SameLink(arm, street)) continue;
                     meets = RpRoadCarries(*readers_.linkNames, roads, arm, crossName);
                 }
                 if (meets) add(RpSidePlace(layerA, street), street, atEnd ? kRpEndNode : kRpStartNode);
@@ -159,12 +156,8 @@ void SearchEngine::ShowResultPlaces() {
     // A name's place in the name table is its entry number.
     std::stable_sort(resultPlaces_.begin(), resultPlaces_.end(),
                      [](const ResultPlace& a, const ResultPlace& b) { return a.place < b.place; });
-    ResultView* view = Top();
+    ResultView* view = OpenStreetDetailList();
     if (!view) return;
-    WriteField(0, RoadName(street_.nameId, false));
-    view->ClearList(1);
-    view->SetRedraw(1, false);
-    view->SetChildColours(1, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
     for (const ResultPlace& entry : resultPlaces_) {
         std::u16string name;
         if (readers_.names) readers_.names->ReadName(entry.place, language_, kMaxText, &name);

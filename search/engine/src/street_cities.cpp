@@ -17,30 +17,22 @@
 #include "nav/search/engine/search_engine.h"
 #include "nav/search/name_table.h"
 #include "nav/search/postcode_table.h"
+#include "link_sides.h"
 #include "nav/text/text.h"
 
 namespace nav::search {
 
 namespace {
 
-constexpr uint16_t kScFirstSide = 0x4000;
-constexpr uint16_t kScSecondSide = 0x8000;
-constexpr uint16_t kScBothSides = 0xC000;
+constexpr uint16_t kScFirstSide = link_sides::kFirst;
+constexpr uint16_t kScSecondSide = link_sides::kSecond;
+constexpr uint16_t kScBothSides = link_sides::kBoth;
 // Place entries read per link; a link with more is passed over.
 constexpr int kScMaxEntries = 64;
 constexpr uint16_t kScCountryGb = 826;
 constexpr uint16_t kScCountryUs = 840;
 // Bit of a name entry's 16-bit value: the entry is a top place.
 constexpr uint16_t kScTopPlace = 0x20;
-
-bool ScSameLink(const LinkRef& a, const LinkRef& b) {
-    return a.column == b.column && a.row == b.row && a.index() == b.index();
-}
-
-LinkRef ScWithSides(LinkRef link, uint16_t sides) {
-    link.word = static_cast<uint16_t>(link.index() | sides);
-    return link;
-}
 
 // The place entries of a link in layer A (first- and second-side place of
 // each): their number, 0 when the tile does not load or the link has none.
@@ -93,17 +85,17 @@ void SearchEngine::ShowStreetCities() {
             g.postcode = postcode;
             g.areaType = areaType;
             g.areaId = areaId;
-            g.links.push_back(ScWithSides(link, sides));
+            g.links.push_back(link_sides::WithSides(link, sides));
             streetCities_.push_back(std::move(g));
             return;
         }
         for (LinkRef& held : group->links) {
-            if (ScSameLink(held, link)) {
+            if (link_sides::SameLink(held, link)) {
                 held.word = static_cast<uint16_t>(held.word | sides);
                 return;
             }
         }
-        group->links.push_back(ScWithSides(link, sides));
+        group->links.push_back(link_sides::WithSides(link, sides));
     };
 
     std::array<int32_t, kScMaxEntries> first{}, second{};
@@ -196,12 +188,8 @@ void SearchEngine::ShowStreetCities() {
         streetCityRows_.push_back(static_cast<int32_t>(g));
     }
 
-    ResultView* view = Top();
+    ResultView* view = OpenStreetDetailList();
     if (view) {
-        WriteField(0, RoadName(street_.nameId, false));
-        view->ClearList(1);
-        view->SetRedraw(1, false);
-        view->SetChildColours(1, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
         for (const std::u16string& text : texts) {
             view->SetChildText(1, text.data(), static_cast<int32_t>(text.size()), nullptr);
         }
@@ -259,7 +247,7 @@ void SearchEngine::ShowStreetParts() {
             if (layerA->LoadTile(link) != 0) continue;
             int32_t f = -1, s = -1;
             layerA->GetPlaces(link.index(), &f, &s);
-            int32_t place = (link.direction() & kScFirstSide) ? f : s;
+            int32_t place = link_sides::SidePlace(link, f, s);
             // The key is the name entry of the highest place of the chain
             // marked as a top place. The walk is bounded by the place count
             // (a damaged table's parents may form a cycle).
@@ -288,12 +276,8 @@ void SearchEngine::ShowStreetParts() {
     std::stable_sort(streetParts_.begin(), streetParts_.end(),
                      [](const StreetPart& a, const StreetPart& b) { return a.sortValue < b.sortValue; });
 
-    ResultView* view = Top();
+    ResultView* view = OpenStreetDetailList();
     if (!view) return;
-    WriteField(0, RoadName(street_.nameId, false));
-    view->ClearList(1);
-    view->SetRedraw(1, false);
-    view->SetChildColours(1, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
     for (const StreetPart& part : streetParts_) {
         std::u16string name;
         if (readers_.names) readers_.names->ReadName(static_cast<uint32_t>(part.key), language_, kMaxText, &name);

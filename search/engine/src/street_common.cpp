@@ -6,6 +6,7 @@
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/link_places.h"
 #include "nav/mapdb/road_texts.h"
+#include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
 #include "nav/userdata/recent_searches.h"
 
@@ -73,5 +74,15 @@ int32_t SearchEngine::TopPlaceOf(int32_t place) {
 }
 
 uint16_t SearchEngine::CountryOfPlace(int32_t place) { return CodeOfPlace(TopPlaceOf(place)); }
+
+ResultView* SearchEngine::OpenStreetDetailList() {
+    ResultView* view = Top();
+    if (!view) return nullptr;
+    WriteField(0, RoadName(street_.nameId, false));
+    view->ClearList(1);
+    view->SetRedraw(1, false);
+    view->SetChildColours(1, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
+    return view;
+}
 
 }  // namespace nav::search

@@ -16,24 +16,14 @@
 #include "nav/search/area_table.h"
 #include "nav/search/engine/search_engine.h"
 #include "nav/search/house_number_table.h"
+#include "link_sides.h"
 
 namespace nav::search {
 
 namespace {
 
-constexpr uint16_t kFirstSideBit = 0x4000;
-constexpr uint16_t kSecondSideBit = 0x8000;
-constexpr uint16_t kBothSideBits = 0xC000;
-
-LinkRef WithSides(LinkRef link, uint16_t sides) {
-    link.word = static_cast<uint16_t>((link.word & kLinkIndexMask) | (sides & kBothSideBits));
-    return link;
-}
-
-// Tile and link index: side bits do not make another link.
-bool SameStreetLink(const LinkRef& a, const LinkRef& b) {
-    return a.column == b.column && a.row == b.row && a.index() == b.index();
-}
+using link_sides::SameLink;
+using link_sides::WithSides;
 
 using StreetLinkKey = std::tuple<int16_t, int16_t, uint16_t>;
 StreetLinkKey KeyOfStreetLink(const LinkRef& l) { return {l.column, l.row, l.index()}; }
@@ -69,16 +59,21 @@ std::vector<uint32_t> SetStreetBits(const BitSet& bits) {
     return out;
 }
 
-// A link's place entries on both sides, padded with -1 to one length.
-int LinkPlaceEntries(const LinkPlaceLayer& layer, uint32_t link, std::vector<int32_t>* first,
-                     std::vector<int32_t>* second) {
-    for (int capacity = 16; capacity <= 4096; capacity *= 4) {
-        first->assign(static_cast<size_t>(capacity), -1);
-        second->assign(static_cast<size_t>(capacity), -1);
-        const int n = layer.GetPlacesEx(link, first->data(), second->data(), capacity);
-        if (n >= 0) return n;
+// The links of a street of the selected region (no side bits), tile by
+// tile in the street table's order: their number, 0 when it has none.
+int ReadLinksOfStreet(HouseNumberTable& table, int32_t index, std::vector<LinkRef>* out) {
+    StreetLinks street;
+    if (index < 0 || table.ReadStreetLinks(index, &street) <= 0) return 0;
+    for (size_t t = 0; t < street.tiles.size() && t < street.lists.size(); ++t) {
+        for (uint16_t link : street.lists[t]) {
+            LinkRef ref;
+            ref.column = street.tiles[t].column;
+            ref.row = street.tiles[t].row;
+            ref.word = static_cast<uint16_t>(link & kLinkIndexMask);
+            out->push_back(ref);
+        }
     }
-    return 0;
+    return static_cast<int>(out->size());
 }
 
 // The place test shared by districts (type 0) and the country rules: the
@@ -87,9 +82,9 @@ int LinkPlaceEntries(const LinkPlaceLayer& layer, uint32_t link, std::vector<int
 bool LinkSideHasValue(PlaceTable& places, LinkPlaceLayer& layer, const LinkRef& link, int32_t value) {
     if (layer.LoadTile(link) != 0) return false;
     std::vector<int32_t> first, second;
-    const int n = LinkPlaceEntries(layer, link.index(), &first, &second);
-    const bool firstSide = (link.direction() & kFirstSideBit) != 0;
-    const bool both = link.direction() == kBothSideBits;
+    const int n = link_sides::PlaceEntries(layer, link.index(), &first, &second);
+    const bool firstSide = (link.direction() & link_sides::kFirst) != 0;
+    const bool both = link.direction() == link_sides::kBoth;
     for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
         const int32_t side = firstSide ? first[i] : second[i];
         const int32_t other = firstSide ? second[i] : first[i];
@@ -136,18 +131,7 @@ int SearchEngine::ReadAllStreetLinks(int ordinal, uint8_t cityKind, int32_t area
     HouseNumberTable* table = readers_.streets;
     if (!table || !table->isOpen()) return 0;
     table->SelectPlaceStreets(RegionNumber(), cityKind != 1, areaId);
-    StreetLinks street;
-    const int32_t index = StreetIndexOfName(nameId);
-    if (index < 0 || table->ReadStreetLinks(index, &street) <= 0) return 0;
-    for (size_t t = 0; t < street.tiles.size() && t < street.lists.size(); ++t) {
-        for (uint16_t link : street.lists[t]) {
-            LinkRef ref;
-            ref.column = street.tiles[t].column;
-            ref.row = street.tiles[t].row;
-            ref.word = static_cast<uint16_t>(link & kLinkIndexMask);
-            out->push_back(ref);
-        }
-    }
+    if (ReadLinksOfStreet(*table, StreetIndexOfName(nameId), out) == 0) return 0;
     const uint32_t n = static_cast<uint32_t>(out->size());
     // Later areas keep what earlier ones took; a range that does not fit
     // this street would pair bits with the wrong links, so it is made anew.
@@ -181,7 +165,7 @@ int SearchEngine::CollectLinksOfArea(int ordinal, uint8_t cityKind, int32_t area
     std::vector<LinkRef> all;
     if (ReadAllStreetLinks(ordinal, cityKind, areaId, nameId, &all) <= 0) return 0;
     if (areaId == -1) {
-        for (const LinkRef& link : all) out->push_back(WithSides(link, kBothSideBits));
+        for (const LinkRef& link : all) out->push_back(WithSides(link, link_sides::kBoth));
         for (uint32_t j = 0; j < all.size(); ++j) streetBits_.Set(j);
         return static_cast<int>(out->size());
     }
@@ -221,19 +205,7 @@ int SearchEngine::ReadStreetLinkList(int32_t nameId, std::vector<LinkRef>* out) 
     out->clear();
     HouseNumberTable* table = readers_.streets;
     if (!table || !table->isOpen() || table->SelectRegion(RegionNumber()) != 0) return 0;
-    StreetLinks street;
-    const int32_t index = StreetIndexOfName(nameId);
-    if (index < 0 || table->ReadStreetLinks(index, &street) <= 0) return 0;
-    for (size_t t = 0; t < street.tiles.size() && t < street.lists.size(); ++t) {
-        for (uint16_t link : street.lists[t]) {
-            LinkRef ref;
-            ref.column = street.tiles[t].column;
-            ref.row = street.tiles[t].row;
-            ref.word = static_cast<uint16_t>(link & kLinkIndexMask);
-            out->push_back(ref);
-        }
-    }
-    return static_cast<int>(out->size());
+    return ReadLinksOfStreet(*table, StreetIndexOfName(nameId), out);
 }
 
 void SearchEngine::OrderByStreet(std::vector<LinkRef>* links, const std::vector<LinkRef>& all) {
@@ -321,7 +293,7 @@ int SearchEngine::KeepLinksOfPlace(uint8_t areaType, int32_t areaId, std::vector
             int32_t first = -1, second = -1;
             layer->GetPlaces(link.index(), &first, &second);
             if (first == -1 && second == -1) return false;
-            return ((link.direction() & kFirstSideBit) ? first : second) == areaId;
+            return ((link.direction() & link_sides::kFirst) ? first : second) == areaId;
         }
         return places && readers_.linkPlacesA && LinkSideHasValue(*places, *readers_.linkPlacesA, link, areaId);
     };
@@ -340,7 +312,7 @@ int SearchEngine::KeepLinksOfPostcode(int32_t areaId, std::vector<LinkRef>* link
         if (!layer || layer->LoadTile(link) != 0) return false;
         uint16_t sides = 0;
         if (layer->MatchPlace(places, 0, areaId, link.index(), &sides) != 1) return false;
-        return (sides & link.direction() & kBothSideBits) != 0;
+        return (sides & link.direction() & link_sides::kBoth) != 0;
     };
     return NarrowLinks(links, passes);
 }
@@ -365,7 +337,7 @@ void SearchEngine::NarrowStreetBits(const std::vector<LinkRef>& keep) {
     for (size_t k = 0; k < n; ++k) {
         streetBits_.Clear(set[k]);
         const LinkRef& link = streetLinks_[k];
-        if (std::any_of(keep.begin(), keep.end(), [&](const LinkRef& l) { return SameStreetLink(l, link); })) {
+        if (std::any_of(keep.begin(), keep.end(), [&](const LinkRef& l) { return SameLink(l, link); })) {
             streetBits_.Set(set[k]);
         }
     }

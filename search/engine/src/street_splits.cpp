@@ -7,32 +7,17 @@
 #include "nav/mapdb/link_places.h"
 #include "nav/search/area_table.h"
 #include "nav/search/engine/search_engine.h"
+#include "link_sides.h"
 
 namespace nav::search {
 
 namespace {
 
-constexpr uint16_t kSplitFirstSide = 0x4000;
 constexpr uint8_t kQualifyingBit = 0x08;
 constexpr uint8_t kNotQualifyingBit = 0x10;
 constexpr uint16_t kTopPlaceFlag = 0x20;
 
-// The place on the side the link's direction names (first side for
-// 0x4000, else second).
-int32_t SplitSidePlace(const LinkRef& link, int32_t first, int32_t second) {
-    return (link.direction() & kSplitFirstSide) ? first : second;
-}
-
-int SplitPlaceEntries(const LinkPlaceLayer& layer, uint32_t link, std::vector<int32_t>* first,
-                      std::vector<int32_t>* second) {
-    for (int capacity = 16; capacity <= 4096; capacity *= 4) {
-        first->assign(static_cast<size_t>(capacity), -1);
-        second->assign(static_cast<size_t>(capacity), -1);
-        const int n = layer.GetPlacesEx(link, first->data(), second->data(), capacity);
-        if (n >= 0) return n;
-    }
-    return 0;
-}
+using link_sides::SidePlace;
 
 }  // namespace
 
@@ -139,7 +124,7 @@ int SearchEngine::SplitsByCountry(uint16_t country, const std::vector<LinkRef>& 
             int32_t first = -1, second = -1;
             layerA->GetPlaces(link.index(), &first, &second);
             if (first == -1 && second == -1) continue;
-            const int32_t side = SplitSidePlace(link, first, second);
+            const int32_t side = SidePlace(link, first, second);
             if (seen && previous != -1 && side != previous) return 1;
             previous = side;
             seen = true;
@@ -158,7 +143,7 @@ int SearchEngine::SplitsByCountry(uint16_t country, const std::vector<LinkRef>& 
             if (layerA->LoadTile(link) != 0) continue;
             int32_t first = -1, second = -1;
             layerA->GetPlaces(link.index(), &first, &second);
-            const int32_t side = SplitSidePlace(link, first, second);
+            const int32_t side = SidePlace(link, first, second);
             const int32_t v = side >= 0 ? places->GetValue32(side) : -1;
             if (side < 0 || !QualifyingPlace(v)) {
                 allQualify = false;
@@ -179,7 +164,7 @@ int SearchEngine::SplitsByCountry(uint16_t country, const std::vector<LinkRef>& 
             int32_t first = -1, second = -1;
             layerB->GetPlaces(link.index(), &first, &second);
             if (first == -1 || second == -1) return 0;
-            const int32_t code = SplitSidePlace(link, first, second);
+            const int32_t code = SidePlace(link, first, second);
             if (!seen) firstCode = code;
             else if (code != firstCode) same = false;
             seen = true;
@@ -212,7 +197,7 @@ int SearchEngine::SplitsByCountry(uint16_t country, const std::vector<LinkRef>& 
         if (layerA->LoadTile(link) != 0) continue;
         int32_t first = -1, second = -1;
         layerA->GetPlaces(link.index(), &first, &second);
-        const int32_t side = SplitSidePlace(link, first, second);
+        const int32_t side = SidePlace(link, first, second);
         if (side < 0) continue;
         const int32_t v = places->GetValue32(side);
         if (!QualifyingPlace(v)) return 0;
@@ -242,9 +227,9 @@ bool SearchEngine::LinksInSeveralPlaces(const std::vector<LinkRef>& links) {
     std::vector<int32_t> first, second;
     for (const LinkRef& link : links) {
         if (layer->LoadTile(link) != 0) continue;
-        const int n = SplitPlaceEntries(*layer, link.index(), &first, &second);
+        const int n = link_sides::PlaceEntries(*layer, link.index(), &first, &second);
         for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-            const int32_t key = topKey(SplitSidePlace(link, first[i], second[i]));
+            const int32_t key = topKey(SidePlace(link, first[i], second[i]));
             if (seen && previous != -1 && key != previous) return true;
             previous = key;
             seen = true;

@@ -15,7 +15,6 @@
 #include "nav/cardbuilder/street_table_writer.h"
 #include "nav/cardbuilder/text_writers.h"
 #include "nav/core/check.h"
-#include "nav/search/name_trie.h"
 #include "nav/test/region_card.h"
 
 namespace nav::test {
@@ -119,54 +118,6 @@ constexpr AddrNode kAddrNodes[] = {
 };
 
 constexpr std::array<std::pair<int16_t, int16_t>, 2> kTiles = {{{0, 0}, {1, 0}}};
-
-// Trie entries may be cut short after this many letters.
-constexpr size_t kAddrPathLetters = 12;
-
-std::u16string AddrUpper(std::u16string_view s) {
-    std::u16string out(s);
-    for (char16_t& c : out) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return out;
-}
-
-uint16_t AddrLetterToken(char16_t upper) { return static_cast<uint16_t>(upper - u'A'); }
-
-// The trie paths of a name: from its first word, and from each later word
-// as an entry of the second kind.
-std::vector<NameTrieEntry> AddrTriePaths(std::u16string_view name, uint32_t entry) {
-    std::u16string letters;
-    std::vector<size_t> words;
-    bool inWord = false;
-    for (char16_t c : AddrUpper(name)) {
-        const bool letter = c >= u'A' && c <= u'Z';
-        const bool wordChar = letter || (c >= u'0' && c <= u'9');
-        if (letter && !inWord) words.push_back(letters.size());
-        if (letter) letters.push_back(c);
-        inWord = wordChar;
-    }
-    std::vector<NameTrieEntry> out;
-    for (size_t w = 0; w < words.size(); ++w) {
-        NameTrieEntry t;
-        t.entry = entry;
-        t.flags = w == 0 ? 0 : search::kTrieSecondKind;
-        const size_t to = std::min(letters.size(), words[w] + kAddrPathLetters);
-        for (size_t i = words[w]; i < to; ++i) t.labels.push_back(AddrLetterToken(letters[i]));
-        t.tailToken = to < letters.size() ? AddrLetterToken(letters[to]) : -1;
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
-cardbuilder::CodePageSpec AddrCodePage(size_t rows) {
-    cardbuilder::CodePageSpec s = FixtureCodePage(1);
-    std::vector<std::vector<uint8_t>> letters;
-    for (char16_t c = u'A'; c <= u'Z'; ++c) letters.push_back({static_cast<uint8_t>(11 + (c - u'A'))});
-    s.rowGroups.assign(rows, 0);
-    s.tokens.assign(rows, letters);
-    return s;
-}
 
 HouseRangeSpec AddrRange(uint8_t parity, uint32_t first, uint32_t last) {
     HouseRangeSpec r;
@@ -310,7 +261,7 @@ AddressCard::AddressCard(const AddressCardOptions& options) : options_(options) 
         x.text = textOf(entries[e].first);
         x.reference = entries[e].second;
         areas.entries.push_back(x);
-        for (NameTrieEntry& t : AddrTriePaths(entries[e].first, static_cast<uint32_t>(e))) {
+        for (NameTrieEntry& t : SearchCardTriePaths(entries[e].first, static_cast<uint32_t>(e))) {
             areas.tries[0].push_back(t);
             areas.tries[1].push_back(std::move(t));
         }
@@ -395,7 +346,7 @@ AddressCard::AddressCard(const AddressCardOptions& options) : options_(options) 
                             AddrNumbers(AddrRange(1, 101, 199), AddrRange(2, 102, 198))};
         }
         region.streets.push_back(std::move(spec));
-        for (NameTrieEntry& t : AddrTriePaths(kAddrStreets[s].name, s)) region.trie.push_back(std::move(t));
+        for (NameTrieEntry& t : SearchCardTriePaths(kAddrStreets[s].name, s)) region.trie.push_back(std::move(t));
     }
     streetSpec.regions = {region};
     auto place = [](int link, std::vector<uint32_t> streets) {
@@ -427,7 +378,7 @@ AddressCard::AddressCard(const AddressCardOptions& options) : options_(options) 
 
     card.header.mapType = 4;
     for (cardbuilder::RoadTileBlocks& t : AddrRoadTiles()) card.AddRawTile(std::move(t));
-    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(AddrCodePage(2)));
+    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(SearchCardCodePage(2)));
     card.SetSection(kSecPlaceTable, cardbuilder::BuildPlaceTableSection(table));
     card.SetSection(kSecNameTable, cardbuilder::BuildNameTableSection(names));
     card.SetSection(kSecAreaTable, cardbuilder::BuildAreaTableSection(areas));
@@ -447,20 +398,11 @@ AddressCard::~AddressCard() {
     tileIndex.Close();
     streets.Close();
     roadNames.Close();
-    postcodes.Close();
-    areas.Close();
-    names.Close();
-    places.Close();
 }
 
 int AddressCard::Open() {
-    int err = card.Open();
+    int err = OpenSearchReaders();
     MapDb* db = &card.db();
-    if (err == 0) err = page.Open(db, false);
-    if (err == 0) err = places.Open(db);
-    if (err == 0) err = names.Open(db);
-    if (err == 0) err = areas.Open(db, &page);
-    if (err == 0) err = postcodes.Open(db);
     if (err == 0) err = roadNames.Open(db);
     if (err == 0) err = streets.Open(db, &page, roadNames.nameCount());
     if (err == 0) err = tileIndex.Open(db);

@@ -12,7 +12,6 @@
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/text_writers.h"
 #include "nav/core/check.h"
-#include "nav/search/name_trie.h"
 #include "nav/test/data_path.h"
 
 namespace nav::test {
@@ -79,57 +78,9 @@ const RegionDef kRegions[] = {
     {276, 49, 0, 0x85, {"10115", "60311"}},
 };
 
-// Trie entries may be cut short after this many letters.
-constexpr size_t kPathLetters = 12;
-
-std::u16string Upper(std::u16string_view s) {
-    std::u16string out(s);
-    for (char16_t& c : out) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return out;
-}
-
 bool NameBefore(const std::u16string& a, const std::u16string& b) {
-    const std::u16string ua = Upper(a), ub = Upper(b);
+    const std::u16string ua = SearchCardUpper(a), ub = SearchCardUpper(b);
     return ua != ub ? ua < ub : a < b;
-}
-
-// Token i is letter i in every row of the character table.
-uint16_t LetterToken(char16_t upper) { return static_cast<uint16_t>(upper - u'A'); }
-
-// The trie paths of a name: from its first word, and from each later word
-// as an entry of the second kind.
-std::vector<NameTrieEntry> TriePaths(std::u16string_view name, uint32_t entry) {
-    std::u16string letters;
-    std::vector<size_t> words;
-    bool inWord = false;
-    for (char16_t c : Upper(name)) {
-        const bool letter = c >= u'A' && c <= u'Z';
-        if (letter && !inWord) words.push_back(letters.size());
-        if (letter) letters.push_back(c);
-        inWord = letter;
-    }
-    std::vector<NameTrieEntry> out;
-    for (size_t w = 0; w < words.size(); ++w) {
-        NameTrieEntry t;
-        t.entry = entry;
-        t.flags = w == 0 ? 0 : search::kTrieSecondKind;
-        const size_t to = std::min(letters.size(), words[w] + kPathLetters);
-        for (size_t i = words[w]; i < to; ++i) t.labels.push_back(LetterToken(letters[i]));
-        t.tailToken = to < letters.size() ? LetterToken(letters[to]) : -1;
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
-cardbuilder::CodePageSpec LetterCodePage(size_t rows) {
-    cardbuilder::CodePageSpec s = FixtureCodePage(1);
-    std::vector<std::vector<uint8_t>> letters;
-    for (char16_t c = u'A'; c <= u'Z'; ++c) letters.push_back({static_cast<uint8_t>(11 + (c - u'A'))});
-    s.rowGroups.assign(rows, 0);
-    s.tokens.assign(rows, letters);
-    return s;
 }
 
 PostcodeSetSpec NumericSet(const std::vector<std::string>& codes) {
@@ -306,7 +257,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
             e.reference = c.city;
             areas.entries.push_back(e);
             areas.regionLists[r].push_back(entry);
-            for (NameTrieEntry& t : TriePaths(c.name, entry)) {
+            for (NameTrieEntry& t : SearchCardTriePaths(c.name, entry)) {
                 areas.tries[r].push_back(t);
                 areas.tries[regions].push_back(std::move(t));
             }
@@ -330,28 +281,11 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
     }
 
     card.AddTile(0, 0, 1);
-    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(LetterCodePage(regions + 1)));
+    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(SearchCardCodePage(regions + 1)));
     card.SetSection(kSecPlaceTable, cardbuilder::BuildPlaceTableSection(table));
     card.SetSection(kSecNameTable, cardbuilder::BuildNameTableSection(names));
     card.SetSection(kSecAreaTable, cardbuilder::BuildAreaTableSection(areas));
     card.SetSection(kSecPostcodeTable, cardbuilder::BuildPostcodeTableSection(postcodes));
-}
-
-RegionCard::~RegionCard() {
-    postcodes.Close();
-    areas.Close();
-    names.Close();
-    places.Close();
-}
-
-int RegionCard::Open() {
-    int err = card.Open();
-    if (err == 0) err = page.Open(&card.db(), false);
-    if (err == 0) err = places.Open(&card.db());
-    if (err == 0) err = names.Open(&card.db());
-    if (err == 0) err = areas.Open(&card.db(), &page);
-    if (err == 0) err = postcodes.Open(&card.db());
-    return err;
 }
 
 int32_t RegionCard::Place(std::u16string_view name, std::u16string_view parent) const {

@@ -44,26 +44,12 @@ public:
     }
 };
 
-class CrossingStepTest : public test::ToolkitFixture {
+class CrossingStepTest : public AddressEngineTest<CrossingEngine> {
 protected:
     void SetUp() override {
-        test::ToolkitFixture::SetUp();
-        card_ = std::make_unique<AddressCard>();
-        ASSERT_EQ(card_->Open(), 0);
-        store_ = std::make_unique<RecentSearches>(nullptr);
-        engine_ = std::make_unique<CrossingEngine>(store_.get());
-        ASSERT_EQ(engine_->Init(0, 1, "eu", kColours, {1001, 10001, 0, 201}), 0);
-        engine_->AttachAddressData(card_->Readers());
-        view_ = new ResultView();
-        short_ = new PlainList();
-        full_ = new PlainList();
-        view_->AddChild(kResultList, short_);
-        view_->AddChild(kResultList, full_);
-        engine_->AttachView(view_);
-    }
-    void TearDown() override {
-        engine_.reset();
-        test::ToolkitFixture::TearDown();
+        AddressEngineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeOnAddressCard());
+        view_ = AttachPlainView(*engine_, {kResultList, kResultList});
     }
 
     // The street's links (street table order) with both side bits, as the
@@ -114,13 +100,6 @@ protected:
         EXPECT_TRUE(LinkRefEqual(crossing, link));
         EXPECT_EQ(text, name);
     }
-
-    std::unique_ptr<AddressCard> card_;
-    std::unique_ptr<RecentSearches> store_;
-    std::unique_ptr<CrossingEngine> engine_;
-    ResultView* view_ = nullptr;
-    PlainList* short_ = nullptr;
-    PlainList* full_ = nullptr;
 };
 
 // At X the links of High Street meet both links of Cross Road; the second

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
+#include "nav/test/address_card.h"
 #include "nav/test/region_card.h"
 #include "nav/text/text.h"
 #include "nav/ui/list_box.h"
@@ -42,6 +44,75 @@ public:
 
 inline constexpr std::array<uint32_t, 5> kColours = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005};
 
+// Makes *engine an engine of type E (SearchEngine or a test's subclass of
+// it) on the store, initialised as the tests run it and given the readers.
+template <typename E>
+void MakeTestEngine(std::unique_ptr<E>* engine, RecentSearches* store, const AddressReaders& readers,
+                    const char* regionCode = "eu", const std::array<uint32_t, 5>& colours = kColours) {
+    *engine = std::make_unique<E>(store);
+    ASSERT_EQ((*engine)->Init(0, 1, regionCode, colours, {1001, 10001, 0, 201}), 0);
+    (*engine)->AttachAddressData(readers);
+}
+
+// Attaches to the engine a result view of plain controls, one per kind in
+// order (kResultList a list, kResultLabel a label): the view, which the
+// engine owns with its controls.
+inline ResultView* AttachPlainView(SearchEngine& engine, std::initializer_list<int32_t> kinds) {
+    auto* view = new ResultView();
+    for (int32_t kind : kinds) {
+        if (kind == kResultLabel) {
+            view->AddChild(kind, new PlainLabel());
+        } else {
+            view->AddChild(kind, new PlainList());
+        }
+    }
+    engine.AttachView(view);
+    return view;
+}
+
+// An engine of type E on the address card (nav/test/address_card.h) with
+// an in-memory recent-search store; the test attaches the view it needs
+// (AttachPlainView) to view_.
+template <typename E = SearchEngine>
+class AddressEngineTest : public test::ToolkitFixture {
+protected:
+    // Opens the card with a fresh store and makes an initialised engine on
+    // its readers.
+    void MakeOnAddressCard(const test::AddressCardOptions& options = {}, const char* regionCode = "eu",
+                           const std::array<uint32_t, 5>& colours = kColours) {
+        engine_.reset();  // before the readers it borrows
+        card_ = std::make_unique<test::AddressCard>(options);
+        ASSERT_EQ(card_->Open(), 0);
+        store_ = std::make_unique<RecentSearches>(nullptr);
+        MakeTestEngine(&engine_, store_.get(), card_->Readers(), regionCode, colours);
+    }
+    void TearDown() override {
+        // The engine may post into the window manager: it goes first.
+        engine_.reset();
+        card_.reset();
+        test::ToolkitFixture::TearDown();
+    }
+
+    std::unique_ptr<test::AddressCard> card_;
+    std::unique_ptr<RecentSearches> store_;
+    std::unique_ptr<E> engine_;
+    ResultView* view_ = nullptr;
+};
+
+// The rows of a list child as UTF-8 "text|highlighted letters".
+inline std::vector<std::string> LitRows(ResultView& view, int child) {
+    std::vector<std::string> out;
+    for (int32_t r = 0; r < view.GetRowCount(child); ++r) {
+        const ListItem* item = view.Row(child, r);
+        std::u16string lit;
+        for (int32_t i = 0; i < item->length(); ++i) {
+            if (item->highlight.HasRange() && item->highlight.Test(static_cast<uint32_t>(i))) lit += item->text()[i];
+        }
+        out.push_back(Utf16ToUtf8String(item->textString()) + "|" + Utf16ToUtf8String(lit));
+    }
+    return out;
+}
+
 class EngineTest : public test::ToolkitFixture {
 protected:
     // Opens the card (area mode, or the whole options) with a fresh store
@@ -58,10 +129,9 @@ protected:
         ASSERT_EQ(card_->Open(), 0);
         MakeEngine(regionCode);
     }
-    void MakeEngine(const char* regionCode = "eu") {
-        engine_ = std::make_unique<SearchEngine>(store_.get());
-        ASSERT_EQ(engine_->Init(0, 1, regionCode, kColours, {1001, 10001, 0, 201}), 0);
-        engine_->AttachAddressData(Readers());
+    void MakeEngine(const char* regionCode = "eu") { MakeEngine(Readers(), regionCode); }
+    void MakeEngine(const AddressReaders& readers, const char* regionCode = "eu") {
+        MakeTestEngine(&engine_, store_.get(), readers, regionCode);
         view_ = new ResultView();
         short_ = new PlainList();
         full_ = new PlainList();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
@@ -33,17 +34,7 @@ using test::AddressCard;
 constexpr uint16_t kFirstSide = 0x4000;
 constexpr uint16_t kSecondSide = 0x8000;
 
-class QuietLabel final : public Label {
-public:
-    QuietLabel() : Label(nullptr, 0, 0, 200, 30, "") {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-class QuietList final : public ListBox {
-public:
-    QuietList() : ListBox(nullptr, 0, 0, 300, 200, true) {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
+using engine_test::AttachPlainView;
 
 // The engine with the chosen street set as the street selection leaves it
 // (record, links, link bits, the street recorded under the city), and with
@@ -105,23 +96,13 @@ LinkRef WithSide(LinkRef link, uint16_t side) {
     return link;
 }
 
-class HouseNumberStepTest : public test::ToolkitFixture {
+class HouseNumberStepTest : public engine_test::AddressEngineTest<NumberEngine> {
 protected:
     void SetUp() override {
-        test::ToolkitFixture::SetUp();
-        card_ = std::make_unique<AddressCard>();
-        ASSERT_EQ(card_->Open(), 0);
-        store_ = std::make_unique<RecentSearches>(nullptr);
-        engine_ = std::make_unique<NumberEngine>(store_.get());
-        ASSERT_EQ(engine_->Init(0, 1, "eu", {1, 2, 3, 4, 5}, {1001, 10001, 0, 201}), 0);
-        engine_->AttachAddressData(card_->Readers());
+        AddressEngineTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeOnAddressCard());
         engine_->SetRegion(0);
-        view_ = new ResultView();
-        view_->AddChild(kResultList, new QuietList());
-        view_->AddChild(kResultList, new QuietList());
-        view_->AddChild(kResultLabel, new QuietLabel());
-        view_->AddChild(kResultLabel, new QuietLabel());
-        engine_->AttachView(view_);
+        view_ = AttachPlainView(*engine_, {kResultList, kResultList, kResultLabel, kResultLabel});
         alton_ = card_->City(u"Alton");
         ASSERT_GE(alton_, 0);
         store_->TouchPlace(0, 0, alton_);
@@ -130,10 +111,6 @@ protected:
         h1_ = card_->Link(u"High Street", 1);
         ASSERT_NE(h0_.word, 0xFFFF);
         ASSERT_NE(h1_.word, 0xFFFF);
-    }
-    void TearDown() override {
-        engine_.reset();
-        test::ToolkitFixture::TearDown();
     }
 
     // High Street with both links, as a choice of the whole street.
@@ -171,10 +148,6 @@ protected:
         return key;
     }
 
-    std::unique_ptr<AddressCard> card_;
-    std::unique_ptr<RecentSearches> store_;
-    std::unique_ptr<NumberEngine> engine_;
-    ResultView* view_ = nullptr;
     int32_t alton_ = -1;
     LinkRef h0_{}, h1_{};
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "nav/core/bit_set.h"
 #include "nav/search/area_table.h"
 #include "nav/search/code_page.h"
@@ -63,20 +64,7 @@ protected:
     }
 
     // The rows of a list child as "text|highlighted letters".
-    std::vector<std::string> Rows(int child) const {
-        std::vector<std::string> out;
-        for (int32_t r = 0; r < view_->GetRowCount(child); ++r) {
-            const ListItem* item = view_->Row(child, r);
-            std::u16string lit;
-            for (int32_t i = 0; i < item->length(); ++i) {
-                if (item->highlight.HasRange() && item->highlight.Test(static_cast<uint32_t>(i))) {
-                    lit += item->text()[i];
-                }
-            }
-            out.push_back(Utf16ToUtf8String(item->textString()) + "|" + Utf16ToUtf8String(lit));
-        }
-        return out;
-    }
+    std::vector<std::string> Rows(int child) const { return engine_test::LitRows(*view_, child); }
 
     struct Card {
         test::OsmTextCardFile file;

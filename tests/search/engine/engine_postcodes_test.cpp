@@ -78,17 +78,7 @@ protected:
         }
         if (!postcodeAreas) readers.linkPlacesB = nullptr;
         store_ = std::make_unique<RecentSearches>(nullptr);
-        engine_ = std::make_unique<SearchEngine>(store_.get());
-        ASSERT_EQ(engine_->Init(0, 1, "eu", kColours, {1001, 10001, 0, 201}), 0);
-        engine_->AttachAddressData(readers);
-        view_ = new ResultView();
-        short_ = new PlainList();
-        full_ = new PlainList();
-        field_ = new PlainLabel();
-        view_->AddChild(kResultList, short_);
-        view_->AddChild(kResultList, full_);
-        view_->AddChild(kResultLabel, field_);
-        engine_->AttachView(view_);
+        ASSERT_NO_FATAL_FAILURE(MakeEngine(readers));
         engine_->SetRegion(0);
     }
 

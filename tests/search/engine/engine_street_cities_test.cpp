@@ -70,37 +70,19 @@ public:
     size_t placeCount() const { return resultPlaces_.size(); }
 };
 
-class StreetCitiesTest : public test::ToolkitFixture {
+class StreetCitiesTest : public AddressEngineTest<CitiesEngine> {
 protected:
     void Make(uint16_t country) {
-        engine_.reset();
         AddressCardOptions options;
         options.country = country;
-        card_ = std::make_unique<AddressCard>(options);
-        ASSERT_EQ(card_->Open(), 0);
-        MakeEngine(card_->Readers());
+        // A detail list's view: child 0 the title, child 1 the rows.
+        ASSERT_NO_FATAL_FAILURE(MakeOnAddressCard(options));
+        view_ = AttachPlainView(*engine_, {kResultLabel, kResultList});
         // Alton: the city of the North End and South End areas.
         alton_ = card_->City(u"Alton");
         ASSERT_GE(alton_, 0);
         engine_->UseCity(alton_, {0, 1});
         store_->TouchPlace(0, 0, alton_);
-    }
-    // An engine on the readers with a detail list's view: child 0 the
-    // title, child 1 the rows.
-    void MakeEngine(const AddressReaders& readers) {
-        store_ = std::make_unique<RecentSearches>(nullptr);
-        engine_ = std::make_unique<CitiesEngine>(store_.get());
-        ASSERT_EQ(engine_->Init(0, 1, "eu", kColours, {1001, 10001, 0, 201}), 0);
-        engine_->AttachAddressData(readers);
-        view_ = new ResultView();
-        view_->AddChild(kResultLabel, new PlainLabel());
-        view_->AddChild(kResultList, new PlainList());
-        engine_->AttachView(view_);
-    }
-    void TearDown() override {
-        engine_.reset();
-        card_.reset();
-        test::ToolkitFixture::TearDown();
     }
 
     LinkRef Link(std::u16string_view street, int k, uint16_t sides) const {
@@ -112,6 +94,16 @@ protected:
     void UseStreet(std::u16string_view street, uint32_t linkCount, std::initializer_list<uint32_t> bits,
                    std::vector<LinkRef> links) {
         engine_->UseStreet(card_->NameId(street), street, linkCount, bits, std::move(links));
+    }
+
+    // Alton's High Street chosen whole (H0 and H1, both sides) and recorded
+    // under Alton: its two links.
+    std::pair<LinkRef, LinkRef> UseHighStreet() {
+        const LinkRef h0 = Link(u"High Street", 0, kDirMask);
+        const LinkRef h1 = Link(u"High Street", 1, kDirMask);
+        UseStreet(u"High Street", 2, {0, 1}, {h0, h1});
+        store_->AddItem(0, alton_, RecentItemKey{card_->NameId(u"High Street"), 0, 0, 0});
+        return {h0, h1};
     }
 
     std::vector<std::u16string> Rows() const {
@@ -130,6 +122,13 @@ protected:
                 << i << ": " << got[i].column << "/" << got[i].row << "/" << std::hex << got[i].word;
         }
     }
+    // A row's group: its area (type and id) and its links.
+    void ExpectCityRow(int row, uint8_t areaType, int32_t areaId, const std::vector<LinkRef>& links) const {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(engine_->CityRow(row).areaType, areaType);
+        EXPECT_EQ(engine_->CityRow(row).areaId, areaId);
+        ExpectLinks(engine_->CityRow(row).links, links);
+    }
     void ExpectResult(const LinkRef& link, int percent) const {
         LinkRef out{};
         engine_->GetResultPosition(&out);
@@ -138,10 +137,6 @@ protected:
         EXPECT_EQ(engine_->resultSide(), 3);
     }
 
-    std::unique_ptr<AddressCard> card_;
-    std::unique_ptr<RecentSearches> store_;
-    std::unique_ptr<CitiesEngine> engine_;
-    ResultView* view_ = nullptr;
     int32_t alton_ = -1;
 };
 
@@ -167,11 +162,8 @@ TEST_F(StreetCitiesTest, DistrictsGroupTheStreetAndTheRowNarrowsIt) {
         EXPECT_EQ(Title(), u"Mill Lane");
         EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"North End", u"South End"}));
         ASSERT_EQ(engine_->cityRowCount(), 2u);
-        EXPECT_EQ(engine_->CityRow(0).areaType, 0);
-        EXPECT_EQ(engine_->CityRow(0).areaId, test::kAddrNorthEnd);
-        ExpectLinks(engine_->CityRow(0).links, {m0});
-        EXPECT_EQ(engine_->CityRow(1).areaId, test::kAddrSouthEnd);
-        ExpectLinks(engine_->CityRow(1).links, {m1});
+        ExpectCityRow(0, 0, test::kAddrNorthEnd, {m0});
+        ExpectCityRow(1, 0, test::kAddrSouthEnd, {m1});
 
         ASSERT_EQ(engine_->SelectStreetCity(0, u"North End", 9), 0);
         std::u16string text;
@@ -241,9 +233,7 @@ TEST_F(StreetCitiesTest, UnitedStatesRuleKeepsTheLinksOwnSides) {
     engine_->ShowStreetCities();
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"North End"}));
     ASSERT_EQ(engine_->cityRowCount(), 1u);
-    EXPECT_EQ(engine_->CityRow(0).areaType, 2);
-    EXPECT_EQ(engine_->CityRow(0).areaId, test::kAddrNorthEnd);
-    ExpectLinks(engine_->CityRow(0).links, {Link(u"Border Way", 0, kSecond)});
+    ExpectCityRow(0, 2, test::kAddrNorthEnd, {Link(u"Border Way", 0, kSecond)});
 }
 
 // 826: a link whose place does not qualify goes to the postcode area on
@@ -262,13 +252,9 @@ TEST_F(StreetCitiesTest, UnitedKingdomLinkOfAPlainPlaceGoesToItsPostcode) {
     EXPECT_EQ(Title(), u"Water Lane");
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"BW2 3CC", u"Old Town"}));
     ASSERT_EQ(engine_->cityRowCount(), 2u);
-    EXPECT_EQ(engine_->CityRow(0).areaType, 1);
     EXPECT_EQ(engine_->CityRow(0).place, -1);
-    EXPECT_EQ(engine_->CityRow(0).areaId, card_->Postcode(u"BW2 3CC"));
-    ExpectLinks(engine_->CityRow(0).links, {w0});
-    EXPECT_EQ(engine_->CityRow(1).areaType, 0);
-    EXPECT_EQ(engine_->CityRow(1).areaId, test::kAddrOldTown);
-    ExpectLinks(engine_->CityRow(1).links, {w1});
+    ExpectCityRow(0, 1, card_->Postcode(u"BW2 3CC"), {w0});
+    ExpectCityRow(1, 0, test::kAddrOldTown, {w1});
 
     ASSERT_EQ(engine_->SelectStreetCity(0, u"BW2 3CC", 7), 0);
     EXPECT_EQ(engine_->street().areaType, 1);
@@ -319,10 +305,7 @@ TEST_F(StreetCitiesTest, StreetPartsInNameOrderNarrowLinksAndBits) {
 // parent; the pick moves the result and is remembered with the number.
 TEST_F(StreetCitiesTest, HouseNumberInTwoPlaces) {
     Make(276);
-    const LinkRef h0 = Link(u"High Street", 0, kBoth);
-    const LinkRef h1 = Link(u"High Street", 1, kBoth);
-    UseStreet(u"High Street", 2, {0, 1}, {h0, h1});
-    store_->AddItem(0, alton_, RecentItemKey{card_->NameId(u"High Street"), 0, 0, 0});
+    const auto [h0, h1] = UseHighStreet();
     engine_->UseResult(h1, 50);
     engine_->UseTypedNumber(u"12");
     ASSERT_EQ(engine_->CollectResultPlaces(1), 1);
@@ -356,10 +339,7 @@ TEST_F(StreetCitiesTest, HouseNumberInTwoPlaces) {
 // link and the start of the other.
 TEST_F(StreetCitiesTest, CrossingInTwoPlaces) {
     Make(276);
-    const LinkRef h0 = Link(u"High Street", 0, kBoth);
-    const LinkRef h1 = Link(u"High Street", 1, kBoth);
-    UseStreet(u"High Street", 2, {0, 1}, {h0, h1});
-    store_->AddItem(0, alton_, RecentItemKey{card_->NameId(u"High Street"), 0, 0, 0});
+    const auto [h0, h1] = UseHighStreet();
     engine_->UseResult(h0, 90);
     engine_->UseCrossing(card_->NameId(u"Cross Road"));
     ASSERT_EQ(engine_->CollectResultPlaces(0), 1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
@@ -28,17 +29,7 @@ namespace {
 
 constexpr std::array<uint32_t, 5> kColours = {0x0011, 0x0022, 0x0033, 0x0044, 0x0055};
 
-class QuietList final : public ListBox {
-public:
-    QuietList() : ListBox(nullptr, 0, 0, 300, 200, true) {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-class QuietLabel final : public Label {
-public:
-    QuietLabel() : Label(nullptr, 0, 0, 200, 30, "") {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
+using engine_test::AttachPlainView;
 
 std::string U8(std::u16string_view s) { return Utf16ToUtf8String(std::u16string(s)); }
 
@@ -46,34 +37,17 @@ bool SameLink(const LinkRef& a, const LinkRef& b) {
     return a.column == b.column && a.row == b.row && a.index() == b.index();
 }
 
-class StreetStepTest : public test::ToolkitFixture {
+class StreetStepTest : public engine_test::AddressEngineTest<> {
 protected:
     void SetUp() override {
         ToolkitFixture::SetUp();
         Make();
     }
     void Make(const test::AddressCardOptions& options = {}, const char* regionCode = "eu") {
-        engine_.reset();
-        card_ = std::make_unique<test::AddressCard>(options);
-        ASSERT_EQ(card_->Open(), 0);
-        store_ = std::make_unique<RecentSearches>(nullptr);
-        engine_ = std::make_unique<SearchEngine>(store_.get());
-        ASSERT_EQ(engine_->Init(0, 1, regionCode, kColours, {1001, 10001, 0, 201}), 0);
-        engine_->AttachAddressData(card_->Readers());
-        view_ = new ResultView();
-        view_->AddChild(kResultList, new QuietList());
-        view_->AddChild(kResultList, new QuietList());
-        view_->AddChild(kResultLabel, new QuietLabel());
-        engine_->AttachView(view_);
+        ASSERT_NO_FATAL_FAILURE(MakeOnAddressCard(options, regionCode, kColours));
+        view_ = AttachPlainView(*engine_, {kResultList, kResultList, kResultLabel});
         engine_->SetRegion(0);
     }
-    void TearDown() override {
-        // The worker posts into the window manager: it goes first.
-        engine_.reset();
-        card_.reset();
-        ToolkitFixture::TearDown();
-    }
-
     // Chooses a city as the city list does (kind 0: an area entry, 1: a
     // postcode's set-1 index; id -1: the whole region).
     void ChooseCity(uint8_t kind, int32_t id, std::u16string_view text) {
@@ -107,20 +81,7 @@ protected:
         return out;
     }
     // "text|highlighted letters" of each row.
-    std::vector<std::string> LitRows(int child) const {
-        std::vector<std::string> out;
-        for (int32_t r = 0; r < view_->GetRowCount(child); ++r) {
-            const ListItem* item = view_->Row(child, r);
-            std::u16string lit;
-            for (int32_t i = 0; i < item->length(); ++i) {
-                if (item->highlight.HasRange() && item->highlight.Test(static_cast<uint32_t>(i))) {
-                    lit += item->text()[i];
-                }
-            }
-            out.push_back(U8(item->textString()) + "|" + U8(lit));
-        }
-        return out;
-    }
+    std::vector<std::string> LitRows(int child) const { return engine_test::LitRows(*view_, child); }
     std::vector<int32_t> RowIds(int n) const {
         std::vector<int32_t> ids;
         for (int r = 0; r < n; ++r) ids.push_back(engine_->rowId(r));
@@ -165,10 +126,6 @@ protected:
         return shown;
     }
 
-    std::unique_ptr<test::AddressCard> card_;
-    std::unique_ptr<RecentSearches> store_;
-    std::unique_ptr<SearchEngine> engine_;
-    ResultView* view_ = nullptr;
 };
 
 TEST_F(StreetStepTest, StartListShowsRecentStreetsFirst) {
@@ -527,10 +484,7 @@ TEST_F(StreetStepTest, SameNamedStreetsInTwoDistrictsAskWhichOneIsMeant) {
     EXPECT_FALSE(store_->GetEntry(0, engine_->cityId(), 0, &stored));
 
     // The street detail list the form opens over the street page.
-    auto* detail = new ResultView();
-    detail->AddChild(kResultLabel, new QuietLabel());
-    detail->AddChild(kResultList, new QuietList());
-    engine_->AttachView(detail);
+    ResultView* detail = AttachPlainView(*engine_, {kResultLabel, kResultList});
     engine_->ShowStreetCities();
     const char16_t* title = detail->GetChildText(0, 0);
     ASSERT_NE(title, nullptr);

@@ -137,13 +137,9 @@
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/mapdb/tile_grid.h"
-#include "nav/search/area_table.h"
-#include "nav/search/code_page.h"
 #include "nav/search/engine/search_engine.h"
 #include "nav/search/house_number_table.h"
-#include "nav/search/name_table.h"
-#include "nav/search/postcode_table.h"
-#include "nav/test/text_card.h"
+#include "nav/test/search_card.h"
 
 namespace nav::test {
 
@@ -163,17 +159,16 @@ struct AddressCardOptions {
     uint8_t areaMode = 0;    // area table mode
 };
 
-class AddressCard final {
+// The search readers (card, page, places, names, areas, postcodes) are
+// SearchCardBase's; the street and road readers are the card's own.
+class AddressCard final : public SearchCardBase {
 public:
     explicit AddressCard(const AddressCardOptions& options = {});
     ~AddressCard();
-    AddressCard(const AddressCard&) = delete;
-    AddressCard& operator=(const AddressCard&) = delete;
 
     // Writes the card and opens every reader: 0, or the first error.
     int Open();
 
-    MapDb& db() { return card.db(); }
     // Every pointer filled (roads = &roads; network and geometry null:
     // the road view stands for them).
     search::AddressReaders Readers();
@@ -188,12 +183,6 @@ public:
     LinkRef Link(std::u16string_view street, int k) const;
     int32_t Postcode(std::u16string_view code) const;  // set-1 index of the code
 
-    TextCard card;
-    search::CodePage page;  // the engine's own character table
-    PlaceTable places;
-    search::NameTable names;
-    search::AreaTable areas;  // opened on page
-    search::PostcodeTable postcodes;
     RoadNameLayer roadNames;
     search::HouseNumberTable streets;  // opened on page with the road names' count
     TileIndex tileIndex;               // the text layers' own index

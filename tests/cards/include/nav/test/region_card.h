@@ -78,12 +78,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nav/mapdb/link_places.h"
-#include "nav/search/area_table.h"
-#include "nav/search/code_page.h"
-#include "nav/search/name_table.h"
-#include "nav/search/postcode_table.h"
-#include "nav/test/text_card.h"
+#include "nav/test/search_card.h"
 
 namespace nav::test {
 
@@ -124,17 +119,15 @@ struct RegionCardOptions {
 // 2 de) and frees it with FreeTextTable. False with the reason.
 bool WriteCardTexts(const std::filesystem::path& arc, std::string* error);
 
-class RegionCard final {
+// The search readers (card, page, places, names, areas, postcodes) are
+// SearchCardBase's.
+class RegionCard final : public SearchCardBase {
 public:
     explicit RegionCard(const RegionCardOptions& options = {});
-    ~RegionCard();
-    RegionCard(const RegionCard&) = delete;
-    RegionCard& operator=(const RegionCard&) = delete;
 
     // Writes the card and opens the readers: 0, or the first error.
-    int Open();
+    int Open() { return OpenSearchReaders(); }
 
-    MapDb& db() { return card.db(); }
     int regionCount() const { return regionCount_; }
 
     // The place of a name (its class-0 text) under a parent of that name
@@ -147,13 +140,6 @@ public:
     int64_t Entry(std::u16string_view name, std::u16string_view parent = u"") const;
     // The name-table text index of a name; -1 when the card lacks it.
     int64_t Text(std::u16string_view name) const;
-
-    TextCard card;
-    search::CodePage page;  // the engine's own character table
-    PlaceTable places;
-    search::NameTable names;
-    search::AreaTable areas;  // opened on page
-    search::PostcodeTable postcodes;
 
     struct PlaceInfo {
         std::u16string name;

@@ -465,6 +465,10 @@ protected:
     uint16_t CountryOfPlace(int32_t place);
     // The top place (last of the parent chain) of a place, -1 none.
     int32_t TopPlaceOf(int32_t place);
+    // The top view readied for a street's detail list: the street's name
+    // in its field, list 1 emptied, not redrawn, in the engine's colours;
+    // null when no view is attached.
+    ResultView* OpenStreetDetailList();
 
     // ---- The street list (streets.cpp) ----
     // Writes into a list child the city's recent streets and then its
