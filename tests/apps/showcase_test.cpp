@@ -500,6 +500,13 @@ TEST_F(KeyboardShowcaseRun, WordsTypedOnTheCountriesKeyboards) {
                      "3800 SHOT keyboard_ru_800\n4000 quit\n",
                      {},
                      {"showcase keyboard layout=8 text=\"Т\"", "showcase keyboard layout=8 text=\"ТВЕР\""}});
+    // The same word on a 320 x 240 screen: Russian keys 25 x 36 from (5, 84),
+    // twelve across and every one of them on the screen.
+    cases.push_back({"keyboard:643", "320x240",
+                     "3000 tap 199 176\n3200 tap 69 139\n3400 tap 147 139\n3600 tap 147 176\n"
+                     "3800 SHOT keyboard_ru_320\n4000 quit\n",
+                     {"keyboard_ru_320"},
+                     {"showcase keyboard layout=8 text=\"ТВЕР\""}});
     // Greek keys 78 x 78: Ε and Ρ on the second row, Μ on the fourth.
     cases.push_back({"keyboard:300", "800x480", "3000 tap 123 268\n3200 tap 202 268\n3400 tap 518 426\n3800 quit\n",
                      {},
@@ -737,7 +744,7 @@ TEST_F(StreetShowcaseRun, TypedLettersListTheCardsStreets) {
                      "3700 quit\n",
                      {"keyboard_ler_480"},
                      {"showcase keyboard layout=5 text=\"LER\""}});
-    cases.push_back({"keyboard:276", "320x240", "3000 tap 214 176\n3200 SHOT keyboard_g_320\n3300 quit\n",
+    cases.push_back({"keyboard:276", "320x240", "3000 tap 139 176\n3200 SHOT keyboard_g_320\n3300 quit\n",
                      {"keyboard_g_320"},
                      {"showcase keyboard layout=5 text=\"G\""}});
     // L, the full list, back to the keys, then the backspace: the first
@@ -809,7 +816,7 @@ TEST_F(StreetShowcaseRun, HouseNumbersOnTheChosenStreet) {
     // The street splits in the town: its first district, whose numbers
     // are all digits (keys 196 x 100 from (5, 60)): "2", then OK.
     cases.push_back({"housenumber:Lerchenweg:Lindenau", "800x480",
-                     "3000 SHOT housenumber_part_800\n3100 tap 299 111\n3300 tap 694 312\n3800 quit\n",
+                     "3000 SHOT housenumber_part_800\n3100 tap 299 160\n3300 tap 694 330\n3800 quit\n",
                      {"housenumber_part_800"},
                      {"showcase housenumber part=\"Altstadt\" rc=0", "[2 ~ 4]\"\n",
                       "showcase housenumber result=0 text=\"2\" number=\"2\"",

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/text/text.h"
 #include "nav/ui/entry_pages.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/keyboard_page.h"
@@ -91,15 +92,17 @@ TEST_F(EntryPagesTest, LargeHouseNumberPageClearsTheRangesThenMatches) {
     EXPECT_EQ(engine.attached, page);
     EXPECT_EQ(page->layout, 2);
     EXPECT_EQ(page->rangesLength, 40);
-    EXPECT_EQ(EnteredText(page->entryField), u"[1 ~ 9], [11 ~ 19], [21 ~ 29], ");  // 31 of 40
-    // Digit keys in the layout of the digit keyboard.
+    // The ranges are in the hint over the keys, not in the field.
+    EXPECT_EQ(EnteredText(page->entryField), u"");
+    EXPECT_EQ(page->rangesLabel->text(), u"[1 ~ 9], [11 ~ 19], [21 ~ 29], [31 ~ 39]");
+    // Digit keys in the layout of the digit keyboard, below the hint.
     ImageButton* one = page->keys[SearchKeyboardPage::kLargeDigits];
     EXPECT_EQ(one->x(), 5);
-    EXPECT_EQ(one->y(), 60);
+    EXPECT_EQ(one->y(), 120);
     EXPECT_EQ(one->width(), 196);
     EXPECT_EQ(page->keys[SearchKeyboardPage::kLargeDigits + 11]->text(), u"OK");
     EXPECT_EQ(page->keys[SearchKeyboardPage::kLargeDigits + 12]->width(), 393);
-    Press(page->keys[SearchKeyboardPage::kLargeDigits + 4]);  // "5" replaces the ranges
+    Press(page->keys[SearchKeyboardPage::kLargeDigits + 4]);
     EXPECT_EQ(EnteredText(page->entryField), u"5");
 
     Press(page->keys[SearchKeyboardPage::kLargeDigits + 11]);  // OK: no match
@@ -133,9 +136,9 @@ TEST_F(EntryPagesTest, BackspaceFirstEmptiesTheRangesAndLettersComeForInexactNum
     struct Key {
         int index, x, y, w;
         const char16_t* caption;
-    } keys[] = {{0, 5, 66, 77, u"1"},     {10, 5, 142, 77, u"Q"},   {20, 28, 218, 77, u"A"},
-                {29, 51, 294, 77, u"Z"},  {36, 51 + 7 * 78, 294, 70, u"OK"},
-                {37, 74, 370, 46, u"-"},  {38, 121, 370, 165, u" "}, {39, 287, 370, 140, u""}};
+    } keys[] = {{0, 5, 120, 77, u"1"},    {10, 5, 184, 77, u"Q"},   {20, 28, 248, 77, u"A"},
+                {29, 51, 312, 77, u"Z"},  {36, 51 + 7 * 78, 312, 70, u"OK"},
+                {37, 74, 376, 46, u"-"},  {38, 121, 376, 165, u" "}, {39, 287, 376, 140, u""}};
     for (const Key& k : keys) {
         ImageButton* b = page->keys[base + k.index];
         EXPECT_EQ(b->x(), k.x) << k.index;
@@ -165,7 +168,8 @@ TEST_F(EntryPagesTest, SmallHouseNumberPagesSearchWithTheirSearchKeys) {
     Pump();
     ASSERT_NE(page->rangesLabel, nullptr);
     EXPECT_EQ(page->layout, 0);
-    EXPECT_EQ(page->rangesLabel->text(), u"[1 ~ 9], [11 ~ 19], [21 ~ 29], [31 ~ 39]");
+    // Wrapped after a range where the line would run past the label.
+    EXPECT_EQ(page->rangesLabel->text(), u"[1 ~ 9], [11 ~ 19], [21 ~ 29],\n[31 ~ 39]");
     for (ImageButton* k : page->keys) {
         if (k != nullptr) {
             EXPECT_NE(k->text(), u"OK");
@@ -186,6 +190,68 @@ TEST_F(EntryPagesTest, SmallHouseNumberPagesSearchWithTheirSearchKeys) {
     EXPECT_EQ(EnteredText(page->entryField), u"7A");
     Press(page->keys[26]);
     EXPECT_EQ(GetPageCount(), 0);
+}
+
+// The engine's hint (a heading, a line break, the ranges) shows whole on
+// every screen: no line wider than its label, all lines inside it, the
+// line break a new line, and no key over the label.
+TEST_F(EntryPagesTest, TheRangesHintShowsWholeOverTheKeys) {
+    std::string many = "Numbers\n[1 ~ 24]";
+    for (int i = 2; i <= 9; ++i) many += ", [" + std::to_string(i) + "A ~ " + std::to_string(i) + "F]";
+    const std::string few = "Numbers\n[1 ~ 24], [9A ~ 9A], [8B ~ 8B]";
+    struct Variant {
+        int32_t w, h;
+    } screens[] = {{800, 480}, {480, 272}, {320, 240}, {320, 234}};
+    for (const Variant& v : screens) {
+        for (const std::string& hint : {few, many}) {
+            for (bool exact : {true, false}) {
+                Screen(v.w, v.h);
+                FakeHouseNumbers engine;
+                engine.exact = exact;
+                engine.ranges = hint;
+                auto* page = new SearchKeyboardPage(nullptr, &engine, u"Street", 6);
+                page->Show();
+                Pump();
+                const std::string what = std::to_string(v.w) + "x" + std::to_string(v.h) + " " +
+                                         hint + (exact ? " digits" : " letters");
+                TextLabel* label = page->rangesLabel;
+                ASSERT_NE(label, nullptr) << what;
+                EXPECT_TRUE(label->IsShown()) << what;
+                EXPECT_EQ(EnteredText(page->entryField), u"") << what;
+                // Whole: the text again once the wrapping breaks are taken out.
+                std::u16string joined = label->text();
+                for (size_t at = joined.find(u",\n"); at != std::u16string::npos;
+                     at = joined.find(u",\n", at)) {
+                    joined.replace(at, 2, u", ");
+                }
+                EXPECT_EQ(joined, Utf8ToUtf16String(hint)) << what;
+                EXPECT_GE(label->lineCount(), 2) << what;
+                int32_t total = label->offsetY;
+                const std::u16string& t = label->text();
+                for (size_t start = 0; start <= t.size();) {
+                    size_t nl = t.find(u'\n', start);
+                    if (nl == std::u16string::npos) nl = t.size();
+                    int32_t lw = 0, lh = 0;
+                    label->MeasureTextW(t.data() + start, static_cast<int32_t>(nl - start),
+                                        label->ownFont, &lw, &lh);
+                    EXPECT_LE(lw, label->width() - 10) << what;
+                    total += lh;
+                    start = nl + 1;
+                }
+                EXPECT_LE(total, label->height()) << what;
+                for (ImageButton* k : page->keys) {
+                    if (k == nullptr || !k->IsShown()) continue;
+                    EXPECT_TRUE(k->y() >= label->y() + label->height() ||
+                                k->y() + k->height() <= label->y())
+                        << what;
+                    EXPECT_LE(k->y() + k->height(), v.h) << what;
+                    EXPECT_LE(k->x() + k->width(), v.w) << what;
+                }
+                page->Destroy();
+                Pump();
+            }
+        }
+    }
 }
 
 TEST_F(EntryPagesTest, RangesLongerThanThePageKeepsAreCut) {

@@ -83,8 +83,8 @@ std::vector<LayoutTable> Tables() {
 }
 
 // The digit layout has sizes of its own, in pixels.
-LayoutTable DigitTable(bool wide) {
-    const int32_t sp = wide ? 393 : 235, bs = wide ? 316 : 186;
+LayoutTable DigitTable(bool wide, bool narrow) {
+    const int32_t sp = wide ? 393 : narrow ? 153 : 235, bs = wide ? 316 : narrow ? 116 : 186;
     return {2, true, false,
             {{0, K(u"1234")}, {0, K(u"5678")}, {0, K(u"90-#")}, {0, W(u'_', 0, sp) + W(u'<', 0, bs)}}};
 }
@@ -176,7 +176,7 @@ protected:
         int32_t unit = t.cyrillic ? s.cyrillicWidth : s.keyWidth;
         int32_t y0 = s.y0, h = s.keyHeight;
         if (t.id == 2) {
-            unit = wide ? 196 : 117;
+            unit = wide ? 196 : gScreenWidth < 480 ? 76 : 117;
             y0 = wide ? 60 : 36;
             h = wide ? 100 : gScreenHeight > 240 ? 56 : gScreenHeight == 240 ? 49 : 48;
         }
@@ -210,8 +210,6 @@ protected:
             } else {
                 EXPECT_EQ(key->text(), std::u16string(1, c));
             }
-            // Keys past the right edge of a narrow screen are cut off.
-            if (key->x() + key->width() / 2 >= gScreenWidth) continue;
             // What the key enters, after a letter so that a space is taken.
             page->entryField->SetTextW(u"Q", 1);
             Tap(key->x() + key->width() / 2, key->y() + key->height() / 2);
@@ -260,6 +258,64 @@ TEST_F(KeyboardPageTest, EveryLayoutMatchesItsTableOnEveryScreenVariant) {
     }
 }
 
+// Every key of every layout lies whole on the screen, clear of the page's
+// close button and of the other controls of the keyboard view, so that a
+// tap anywhere on a key reaches that key.
+TEST_F(KeyboardPageTest, EveryKeyLiesOnTheScreenClearOfTheOtherControls) {
+    class ClosablePage : public KeyboardPage {
+    public:
+        ClosablePage() : KeyboardPage(nullptr, true, true) {}
+    };
+    auto inside = [](const Widget* a, int32_t w, int32_t h) {
+        return a->x() >= 0 && a->y() >= 0 && a->x() + a->width() <= w && a->y() + a->height() <= h;
+    };
+    auto overlap = [](const Widget* a, const Widget* b) {
+        return a->x() < b->x() + b->width() && b->x() < a->x() + a->width() &&
+               a->y() < b->y() + b->height() && b->y() < a->y() + a->height();
+    };
+    struct Form {
+        int32_t country;  // -1: the OK forms
+        int alphabetical;
+        int okForm;
+    };
+    const Form forms[] = {{643, 0, 0}, {100, 0, 0}, {688, 0, 0}, {807, 0, 0}, {300, 0, 0},
+                          {250, 1, 0}, {250, 0, 0}, {-1, 0, 0},  {-1, 1, 1},  {-1, 0, 2}};
+    for (const Variant& v : kVariants) {
+        TearDown();
+        SetUpScreen(v.w, v.h);
+        for (const Form& f : forms) {
+            UseAlphabetical(f.alphabetical != 0);
+            auto* page = new ClosablePage();
+            if (f.country >= 0) {
+                page->BuildEntryScreen(f.country, u"Town", 4, 8);
+            } else {
+                page->BuildEntryField(u"Code", 4, &OnOk, 0, f.okForm != 2, 0);
+            }
+            page->Show();
+            Pump();
+            const std::string what = std::to_string(v.w) + "x" + std::to_string(v.h) + " country " +
+                                     std::to_string(f.country) + " form " + std::to_string(f.okForm);
+            const Widget* others[] = {page->closeButton(), page->entryField, page->matchList,
+                                      page->listButton};
+            for (int i = 0; i < page->keyCount; ++i) {
+                const ImageButton* key = page->keys[i];
+                ASSERT_NE(key, nullptr) << what;
+                EXPECT_TRUE(inside(key, v.w, v.h))
+                    << what << " key " << i << " at " << key->x() << "," << key->y() << " width "
+                    << key->width();
+                for (const Widget* o : others) {
+                    if (o != nullptr && o->IsShown()) {
+                        EXPECT_FALSE(overlap(key, o)) << what << " key " << i << " at " << key->x()
+                                                      << "," << key->y();
+                    }
+                }
+            }
+            page->Destroy();
+            Pump();
+        }
+    }
+}
+
 TEST_F(KeyboardPageTest, OkLayoutsMatchTheirTablesAndNothingIsBuiltAt320x240) {
     const std::vector<LayoutTable> tables = Tables();
     for (const Variant& v : kVariants) {
@@ -281,7 +337,7 @@ TEST_F(KeyboardPageTest, OkLayoutsMatchTheirTablesAndNothingIsBuiltAt320x240) {
             } else {
                 const uint8_t id = form == 2 ? 2 : form == 1 ? 4 : 5;
                 ASSERT_EQ(page->layoutId, id) << what;
-                const LayoutTable t = id == 2 ? DigitTable(v.w == 800) : *Find(tables, id, true);
+                const LayoutTable t = id == 2 ? DigitTable(v.w == 800, v.w < 480) : *Find(tables, id, true);
                 CheckKeys(page, t, what);
                 // The OK key calls the stored action with its extra value,
                 // and keys with OK never report a text change.

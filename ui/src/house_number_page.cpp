@@ -47,6 +47,62 @@ void Caption(ImageButton* key, const char* caption) {
     key->SetText(caption != nullptr ? caption : GetText(60), nullptr);
 }
 
+// The hint label's place and the keys below it, by screen.
+struct HintLook {
+    int32_t labelY, labelHeight, fontCell, smallestCell;
+    int32_t keysY, letterHeight, digitHeight;
+};
+HintLook HintLookFor(int32_t width, int32_t height) {
+    if (width == 800) return {58, 58, 20, 14, 120, 63, 84};
+    if (width == 480) return {35, 40, 14, 10, 77, 37, 47};
+    return {36, 42, 14, 10, 83, height > 240 ? 44 : height == 240 ? 37 : 36, 0};
+}
+
+// The hint in lines that fit `width`: its own line breaks are kept and a
+// longer line breaks after the ", " between two ranges (a single range
+// wider than the label stays whole on its line).
+std::u16string WrapHint(Widget* label, int32_t font, const std::u16string& text, int32_t width,
+                        int32_t* height) {
+    auto measure = [&](const std::u16string& line, int32_t* h) {
+        int32_t w = 0;
+        *h = 0;
+        label->MeasureTextW(line.data(), static_cast<int32_t>(line.size()), font, &w, h);
+        return w;
+    };
+    std::u16string out;
+    *height = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t nl = text.find(u'\n', start);
+        const size_t end = nl == std::u16string::npos ? text.size() : nl;
+        std::u16string line;
+        size_t at = start;
+        while (at < end) {
+            size_t cut = text.find(u", ", at);
+            if (cut == std::u16string::npos || cut >= end) cut = end;
+            const std::u16string piece = text.substr(at, cut - at);
+            int32_t h = 0;
+            if (!line.empty() && measure(line + u", " + piece, &h) > width) {
+                out += line + u",\n";
+                measure(line, &h);
+                *height += h;
+                line = piece;
+            } else {
+                line = line.empty() ? piece : line + u", " + piece;
+            }
+            at = cut == end ? end : cut + 2;
+        }
+        int32_t h = 0;
+        measure(line.empty() ? u" " : line, &h);
+        *height += h;
+        out += line;
+        if (nl == std::u16string::npos) break;
+        out += u'\n';
+        start = nl + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 int32_t ShowPageHook(void* page, const WndMsg&, intptr_t) {
@@ -72,20 +128,61 @@ SearchKeyboardPage::SearchKeyboardPage(Widget* parent, HouseNumberSearch* search
         layout = exact ? 2 : 0;
     }
     Build(caption, length);
-    BuildKeys();
     engine->AttachView(this);
 
     char ranges[256] = {};
     engine->FormatNumberRanges(GetTextB(11), ranges, sizeof ranges);
     ranges[sizeof ranges - 1] = 0;
     if (largeScreen) {
-        // The card's text may be longer than the page keeps: cut to the buffer.
+        // The no-match message keeps its own copy, cut to the buffer.
         rangesLength = static_cast<int32_t>(Utf8ToUtf16(ranges, std::span<char16_t>(rangesText)));
-        entryField->SetTextW(rangesText, rangesLength);
-    } else {
-        rangesLabel->SetText(ranges, nullptr);
     }
+    // The keys take the room the hint leaves.
+    BuildKeyRows(ShowHint(ranges));
+    BuildKeys();
     ShowBusyIcon(false, -1, -1);
+}
+
+int32_t SearchKeyboardPage::ShowHint(const char* text) {
+    const HintLook look = HintLookFor(gScreenWidth, gScreenHeight);
+    const std::u16string hint = Utf8ToUtf16String(text);
+    // Room for the rounded margins on both sides.
+    const int32_t width = rangesLabel->width() - 12;
+    std::u16string wrapped = hint;
+    int32_t height = 0;
+    for (int32_t cell = look.fontCell; cell >= look.smallestCell; --cell) {
+        rangesLabel->SetFont(kBold, cell, cell);
+        wrapped = WrapHint(rangesLabel, rangesLabel->ownFont, hint, width, &height);
+        if (height + rangesLabel->offsetY <= look.labelHeight) break;
+    }
+    // Still too long at the smallest size: the label grows downwards, but
+    // leaves every key row at least kMinKeyHeight pixels.
+    const int32_t rows = largeScreen && layout != 2 ? 5 : 4;
+    const int32_t most = gScreenHeight - 1 - rows * (kMinKeyHeight + 1) - look.labelY - 2;
+    const int32_t needed = height + rangesLabel->offsetY;
+    const int32_t labelHeight =
+        needed <= look.labelHeight ? look.labelHeight : std::min(needed + 2, most);
+    if (labelHeight != rangesLabel->height()) {
+        rangesLabel->Destroy();
+        rangesLabel = MakeHintLabel(labelHeight);
+        rangesLabel->SetFont(kBold, look.smallestCell, look.smallestCell);
+    }
+    rangesLabel->SetTextW(wrapped.data(), static_cast<int32_t>(wrapped.size()), nullptr);
+    return rangesLabel->y() + rangesLabel->height() + 2;
+}
+
+TextLabel* SearchKeyboardPage::MakeHintLabel(int32_t height) {
+    const HintLook look = HintLookFor(gScreenWidth, gScreenHeight);
+    auto* label = new TextLabel(this, 5, look.labelY, gScreenWidth - 10, height, "");
+    label->SetFont(kBold, look.fontCell, look.fontCell);
+    label->align = 0;
+    label->indentX = 0;
+    label->offsetY = largeScreen ? 1 : 4;
+    label->textColour = kBlack565;
+    label->furtherColour = kGrey565;
+    label->backgroundColour = 0xC618;
+    label->Show();
+    return label;
 }
 
 void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
@@ -98,27 +195,28 @@ void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
     entryField->Show();
     entryField->SetKeyboardMode(layout);
 
-    if (largeScreen) {
-        entryField->SetMaxLength(32);
-    } else {
-        rangesLabel = new TextLabel(this, 5, 36, W - 10, 42, "");
-        rangesLabel->SetFont(kBold, 14, 14);
-        rangesLabel->align = 0;
-        rangesLabel->indentX = 0;
-        rangesLabel->offsetY = 4;
-        rangesLabel->textColour = kBlack565;
-        rangesLabel->furtherColour = kGrey565;
-        rangesLabel->backgroundColour = 0xC618;
-        rangesLabel->Show();
-    }
+    if (largeScreen) entryField->SetMaxLength(32);
+    // The street's ranges over the keys, on every screen.
+    rangesLabel = MakeHintLabel(HintLookFor(W, H).labelHeight);
+}
 
+void SearchKeyboardPage::BuildKeyRows(int32_t top) {
+    const bool wide = gScreenWidth == 800;
+    HintLook look = HintLookFor(gScreenWidth, gScreenHeight);
+    // Rows below `top`, no taller than the screen's own key rows.
+    auto fit = [&](int32_t height, int32_t rows) {
+        return std::max(kMinKeyHeight, std::min(height, (gScreenHeight - 1 - top) / rows - 1));
+    };
+    look.keysY = std::max(look.keysY, top);
+    look.letterHeight = fit(look.letterHeight, largeScreen ? 5 : 4);
+    look.digitHeight = fit(look.digitHeight, 4);
     auto bind = [this](ImageButton* key, EventHandlerFn fn, intptr_t index) {
         key->AddEventHandler("clicked", this, fn, index);
     };
     if (largeScreen && layout == 2) {
         const int32_t w = wide ? 196 : 117;
-        const int32_t h = wide ? 100 : H > 240 ? 56 : H == 240 ? 49 : 48;
-        KeyRow row{5, wide ? 60 : 36, h};
+        const int32_t h = look.digitHeight;
+        KeyRow row{5, look.keysY, h};
         for (int32_t i = 0; i < 14; ++i) {
             if (i == 4 || i == 8 || i == 12) row.Next(5);
             const int32_t kw = i == 12 ? (wide ? 393 : 235) : i == 13 ? (wide ? 316 : 186) : w;
@@ -134,12 +232,12 @@ void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
         }
     } else if (largeScreen) {
         const int32_t w = wide ? 77 : 46;
-        const int32_t h = wide ? 75 : H > 240 ? 44 : H == 240 ? 37 : 36;
+        const int32_t h = look.letterHeight;
         const bool qwerty = layout == 5;
         // Row starts and the first key of each row; widths in pixels on every screen.
         const int32_t firsts[6] = {0, 10, 20, qwerty ? 29 : 30, 37, 40};
         const int32_t starts[5] = {5, 5, qwerty ? 28 : 5, qwerty ? 51 : 5, qwerty ? 74 : 5};
-        KeyRow row{5, wide ? 66 : 39, h};
+        KeyRow row{5, look.keysY, h};
         for (int32_t r = 0; r < 5; ++r) {
             if (r > 0) row.Next(starts[r]);
             row.x = starts[r];
@@ -161,8 +259,8 @@ void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
             }
         }
     } else {
-        const int32_t h = H > 240 ? 44 : H == 240 ? 37 : 36;
-        KeyRow row{5, 83, h};
+        const int32_t h = look.letterHeight;
+        KeyRow row{5, look.keysY, h};
         for (int32_t i = 0; i < 29; ++i) {
             if (i == 8 || i == 16 || i == 24) row.Next(5);
             const int32_t kw = i == 26 ? 60 : i == 27 ? 65 : i == 28 ? 60 : 38;
@@ -171,7 +269,7 @@ void SearchKeyboardPage::Build(const char16_t* caption, int32_t length) {
             bind(key, &SearchKeyboardPage::OnLetterClicked, i);
             row.Advance(kw);
         }
-        row = KeyRow{5, 83, h};
+        row = KeyRow{5, look.keysY, h};
         for (int32_t i = 0; i < 15; ++i) {
             if (i == 4 || i == 8 || i == 11) row.Next(5);
             int32_t kw = 77;

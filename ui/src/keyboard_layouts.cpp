@@ -191,7 +191,10 @@ void BuildLatinKeysOkB(KeyboardPage* page, int32_t x0, int32_t y0, int32_t w0, i
 
 void BuildDigitKeys(KeyboardPage* page, int32_t x0) {
     const bool wide = gScreenWidth == 800;
-    const int32_t w = wide ? 196 : 117;
+    // Narrow screens: four keys across 320 pixels, the last row clear of
+    // the close button.
+    const bool narrow = gScreenWidth < 480;
+    const int32_t w = wide ? 196 : narrow ? 76 : 117;
     const int32_t h = wide ? 100 : gScreenHeight > 240 ? 56 : gScreenHeight == 240 ? 49 : 48;
     KeyPlacer k(page, x0, wide ? 60 : 36, h, wide ? 32 : 22, true);
     k.Row(x0);
@@ -204,8 +207,8 @@ void BuildDigitKeys(KeyboardPage* page, int32_t x0) {
     k.Latin(dash, 1, w);
     k.Ok(w);
     k.Row(x0);
-    k.Space(wide ? 393 : 235);
-    k.Backspace(wide ? 316 : 186);
+    k.Space(wide ? 393 : narrow ? 153 : 235);
+    k.Backspace(wide ? 316 : narrow ? 116 : 186);
 }
 
 void BuildLatinKeysA(KeyboardPage* page, int32_t x0, int32_t y0, int32_t w0, int32_t keyHeight,

@@ -73,6 +73,14 @@ KeySizes KeySizesFor(int32_t screenWidth, int32_t screenHeight, bool withOk) {
     s.cyrillicWidth = wide ? 65 : 38;
     s.keyHeight = screenHeight == 480 ? 78 : screenHeight <= 240 ? (withOk ? 37 : 36) : 44;
     s.fontCell = wide ? 32 : 22;
+    if (screenWidth < 480) {
+        // Ten Latin or twelve Cyrillic keys across 320 pixels, and every last
+        // row (at most nine Latin or ten Cyrillic widths) ends left of the
+        // close button in the bottom right corner.
+        s.keyWidth = 29;
+        s.cyrillicWidth = 25;
+        s.fontCell = 18;
+    }
     return s;
 }
 

@@ -90,6 +90,13 @@ private:
     static void OnCloseClicked(void* page, const char* name, void* payload, intptr_t extra);
     void SearchSmall();
     void ClearPreFilled();
+    // The engine's hint in the label, wrapped (and its font made smaller,
+    // and the label taller) until it fits; the top of the key rows.
+    int32_t ShowHint(const char* text);
+    TextLabel* MakeHintLabel(int32_t height);
+    // The keys of every layout, from `top` down.
+    void BuildKeyRows(int32_t top);
+    static constexpr int32_t kMinKeyHeight = 26;
 };
 
 class TextKeyboardPage : public Page {
