@@ -175,7 +175,7 @@ done
 # that splits in the town, and the house-number pages with their ranges.
 for shot in "keyboard:276|800x480|3000 tap 676 347;3200 tap 202 268;3400 tap 281 268" \
   "keyboard:276|480x272|3000 tap 402 194;3200 tap 120 149;3400 tap 167 149" \
-  "keyboard:276|320x240|3000 tap 214 176" \
+  "keyboard:276|320x240|3000 tap 139 176" \
   "streetcities:Lerchenweg:Lindenau|800x480|" "streetcities:Lerchenweg:Lindenau|480x272|" \
   "streetcities:Lerchenweg:Lindenau|320x240|" "housenumber:Gartenstrasse|800x480|" \
   "housenumber:Gartenstrasse|480x272|" "housenumber:Gartenstrasse|320x240|" \
