@@ -401,6 +401,8 @@ AddressCard::~AddressCard() {
 }
 
 int AddressCard::Open() {
+    // Pages of 256 bytes: every section spans several, so reads cross them.
+    card.pageShift = 8;
     int err = OpenSearchReaders();
     MapDb* db = &card.db();
     if (err == 0) err = roadNames.Open(db);

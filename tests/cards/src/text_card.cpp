@@ -84,7 +84,9 @@ void TextCard::AddTile(int16_t column, int16_t row, int links) {
 }
 
 int TextCard::Open(bool extended, bool withCodePage) {
-    cardbuilder::RoadMapWriter writer(header, cardbuilder::ContainerOptions{});
+    cardbuilder::ContainerOptions container;
+    container.pageShift = pageShift;
+    cardbuilder::RoadMapWriter writer(header, container);
     for (const auto& t : tiles_) writer.AddTile(t);
     for (const auto& [section, bytes] : sections_) writer.SetLayerSection(section, bytes);
     std::string error;

@@ -67,6 +67,9 @@ public:
     TileIndex& tiles() { return index_; }
 
     TempDir dir;
+    // The container's page size (a power of two): small pages make the
+    // readers' walks cross pages.
+    uint8_t pageShift = 12;
 
 private:
     std::vector<cardbuilder::RoadTileBlocks> tiles_;
