@@ -816,8 +816,8 @@ TEST_F(StreetShowcaseRun, HouseNumbersOnTheChosenStreet) {
     // The street splits in the town: its first district, whose numbers
     // are all digits (keys 196 x 100 from (5, 60)): "2", then OK.
     cases.push_back({"housenumber:Lerchenweg:Lindenau", "800x480",
-                     "3000 SHOT housenumber_part_800\n3100 tap 299 160\n3300 tap 694 330\n3800 quit\n",
-                     {"housenumber_part_800"},
+                     "3000 SHOT housenumber_district_800\n3100 tap 299 160\n3300 tap 694 330\n3800 quit\n",
+                     {"housenumber_district_800"},
                      {"showcase housenumber part=\"Altstadt\" rc=0", "[2 ~ 4]\"\n",
                       "showcase housenumber result=0 text=\"2\" number=\"2\"",
                       "showcase housenumber closed page=housenumber by_user=0 pages=0"}});
