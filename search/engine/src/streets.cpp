@@ -63,16 +63,9 @@ std::u16string SearchEngine::StreetAreaText(uint8_t areaType, int32_t areaId) co
     if (areaType == 1) {
         PostcodeTable* t = readers_.postcodes;
         if (!t || !t->isOpen()) return out;
-        const uint32_t n = static_cast<uint32_t>(areaId);
-        for (int r = 0; r < t->regionCount(); ++r) {
-            const PostcodeTable::Region& reg = t->region(r);
-            if (n < reg.before[1] || n - reg.before[1] >= reg.count(1)) continue;
-            char16_t buf[StreetRecord::kMaxText] = {};
-            if (t->SelectSet(1, r) != 0) break;
-            const int len = t->GetCodeText(n - reg.before[1], StreetRecord::kMaxText, buf);
-            if (len > 0) out.assign(buf, static_cast<size_t>(len));
-            break;
-        }
+        char16_t buf[StreetRecord::kMaxText] = {};
+        const int len = t->GetNumberedCodeText(static_cast<uint32_t>(areaId), StreetRecord::kMaxText, buf);
+        out.assign(buf, static_cast<size_t>(len));
         return out;
     }
     if (readers_.names) readers_.names->ReadName(static_cast<uint32_t>(areaId), language_, StreetRecord::kMaxText, &out);
