@@ -21,6 +21,7 @@ namespace nav::search {
 SearchEngine::SearchEngine(RecentSearches* store)
     : store_(store), views_(std::make_unique<ResultViewStack>()), cities_(std::make_unique<CityLister>()) {
     cities_->SetStore(store_);
+    nameRowIds_.fill(-1);
     ResetStreet();
 }
 
@@ -41,6 +42,12 @@ SearchEngine::~SearchEngine() {
         }
     }
     workers_.clear();
+    // The point searches' workers: each one's destructor stops and joins
+    // its thread.
+    for (std::unique_ptr<SearchWorker>* w : {&featureNameWorker_, &poiNameWorker_, &categoryWorker_, &nearbyWorker_,
+                                             &nameAddressWorker_, &poiAddressWorker_, &categoryAddressWorker_}) {
+        w->reset();
+    }
     FreeHouseNumbers();
     FreeCrossings();
     areaList_.clear();

@@ -29,9 +29,14 @@
 #include <vector>
 
 #include "nav/core/bit_set.h"
+#include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/search/house_numbers.h"
 #include "nav/search/street_record.h"
+#include "nav/search/workers/list_page.h"
+#include "nav/search/workers/nearby_walk.h"
+#include "nav/search/workers/poi_rows.h"
+#include "nav/search/workers/search_worker.h"
 #include "nav/ui/entry_pages.h"
 #include "nav/userdata/recent_searches.h"
 
@@ -52,6 +57,14 @@ namespace nav::search {
 class AreaTable;
 class CategoryIndex;
 struct CodedChar;
+struct FeatureRecord;
+struct PoiRecord;
+struct ShortFeatureRecord;
+struct Type2Detail;
+struct Type3Detail;
+struct Type5Detail;
+struct Type6Detail;
+struct Type7Detail;
 class CityLister;
 class FeatureTable;
 class FeatureTileSet;
@@ -274,6 +287,115 @@ public:
     // 0; -1 for a row outside the list.
     virtual int SelectResultPlace(int row, const char16_t* text, int length);
     virtual void FreeResultPlaces();
+
+    // ---- Place categories (categories.cpp) ----
+    virtual void ListPlaces(bool rebuild, bool anyRow);
+    virtual void ListPlacesMatching(const char16_t* text, int length);
+    virtual void MatchPlaceInput(bool deletion, const char16_t* text, int length);
+    virtual void FreePlaces();
+    // 0; -1 for a row without category (or outside the list).
+    virtual int SelectPlace(int row);
+    // 0.
+    virtual int GetSelectedPlace(uint16_t* key, int* length, std::u16string* text);
+
+    // ---- Point names (name_search.cpp); source 0 the feature set, 1 the
+    // POI file ----
+    virtual int StartNameSearch(int source, int32_t rowIcon);
+    virtual void ListNames(int source, int length, const char16_t* text, uint32_t target, uint32_t messageType);
+    virtual void MatchNameInput(int source, int keyKind, const char16_t* text, int length, uint32_t target,
+                                uint32_t messageType);
+    // 0; -1 for a row without id.
+    virtual int SelectNameRow(int row);
+    // 0; -1 without a selection.
+    virtual int GetNamePosition(FeatureRecord* out);
+    virtual void CancelNameSearch(int source);
+    virtual void ShowNamePage(int source, const ListPage& page, const char16_t* text, int length);
+    virtual int StartNameWorker(int source);
+    virtual bool IsNameWorkerBusy(int source);
+    virtual int StopNameWorker(int source);
+    virtual bool IsNameListBusy(int source);
+    virtual int QuitNameWorker(int source);
+    virtual int ResumeNameAddresses(int source);
+    virtual int HoldNameAddresses(int source);
+
+    // ---- Guide points by attributes (filtered_search.cpp) ----
+    virtual int StartCategorySearch(const AttributeFilter& filter);
+    virtual void ListCategoryNames(int length, const char16_t* text, uint32_t target, uint32_t messageType);
+    virtual void CancelCategorySearch();
+    virtual void MatchCategoryInput(int keyKind, const char16_t* text, int length, uint32_t target,
+                                    uint32_t messageType);
+    virtual void ShowCategoryPage(const ListPage& page, const char16_t* text, int length);
+    virtual int StartCategoryWorker();
+    virtual bool IsCategoryWorkerBusy();
+    virtual int StopCategoryWorker();
+    virtual bool IsCategoryListBusy();
+    virtual int QuitCategoryWorker();
+    virtual int ResumeCategoryAddresses();
+    virtual int HoldCategoryAddresses();
+    // (nearby.cpp) target and messageType are not used.
+    virtual void SearchCategoryNearby(int capacity, int radius, bool miles, MapPoint centre, CentreTile tile,
+                                      const AttributeFilter& filter, const char16_t* text, int length,
+                                      uint32_t target, uint32_t messageType);
+
+    // ---- Nearby points (nearby.cpp) ----
+    // The number of rows listed.
+    virtual int SearchNearby(int source, int32_t rowIcon, int capacity, int radius, bool miles, MapPoint centre,
+                             CentreTile tile, const char16_t* text, int length, uint32_t target,
+                             uint32_t messageType);
+    // 0; -1 for a row outside the list.
+    virtual int SelectNearbyRow(int row);
+    // 0; -1 without a selection.
+    virtual int GetNearbyPosition(FeatureRecord* out);
+    virtual int GetNearbyCount();
+    virtual void CancelNearby();
+    virtual void SearchNearbyAt(int32_t rowIcon, bool miles, MapPoint centre, CentreTile tile);
+    // 1 when more rows exist (the "more" row was added), else 0.
+    virtual int SearchNearbyMore(bool continued, bool miles, MapPoint centre, CentreTile tile, const char16_t* text,
+                                 int length, const char* moreText);
+    virtual void SearchNearbyByName(bool miles, MapPoint centre, CentreTile tile, const char16_t* text, int length,
+                                    uint32_t target, uint32_t messageType);
+    virtual void ShowNearbyPage(const ListPage& page, bool miles, MapPoint centre, const char16_t* text,
+                                int length);
+    virtual int StartNearbyWorker(bool miles, MapPoint centre, CentreTile tile);
+    virtual bool IsNearbyWorkerBusy();
+    virtual int StopNearbyWorker();
+
+    // ---- Records and guide details (records.cpp) ----
+    // 0; -1 without a selection.
+    virtual int ReadPoiRecord(PoiRecord* out);
+    virtual int ReadNearbyPoiRecord(PoiRecord* out);
+    virtual int GetPoiInfo1(ShortFeatureRecord* summary, Type2Detail* detail, uint8_t* fields);
+    virtual int GetNearbyPoiInfo1(ShortFeatureRecord* summary, Type2Detail* detail, uint8_t* fields);
+    virtual int GetPoiInfo2(ShortFeatureRecord* summary, Type3Detail* detail, uint8_t* fields);
+    virtual int GetNearbyPoiInfo2(ShortFeatureRecord* summary, Type3Detail* detail, uint8_t* fields);
+    virtual int GetPoiInfo3(ShortFeatureRecord* summary, Type5Detail* detail, uint8_t* fields);
+    virtual int GetNearbyPoiInfo3(ShortFeatureRecord* summary, Type5Detail* detail, uint8_t* fields);
+    virtual int GetPoiInfo4(ShortFeatureRecord* summary, Type6Detail* detail, uint8_t* fields);
+    virtual int GetNearbyPoiInfo4(ShortFeatureRecord* summary, Type6Detail* detail, uint8_t* fields);
+    virtual int GetPoiInfo5(ShortFeatureRecord* summary, Type7Detail* detail, uint8_t* fields);
+    virtual int GetNearbyPoiInfo5(ShortFeatureRecord* summary, Type7Detail* detail, uint8_t* fields);
+
+    // ---- Point search state, for tools and tests (read-only) ----
+    int32_t nameRowId(int row) const {
+        return row >= 0 && row < kMaxRows ? nameRowIds_[static_cast<size_t>(row)] : -1;
+    }
+    int32_t selectedRowId() const { return selectedRowId_; }
+    int32_t selectedNearbyRow() const { return selectedNearbyRow_; }
+    const std::vector<NearbyRow>& nearbyRows() const { return nearbyRows_; }
+    // Distance of nearby row i in metres; -1 for a row outside the list.
+    double NearbyDistance(int row) const {
+        return row >= 0 && row < static_cast<int>(nearbyRows_.size()) ? nearbyRows_[static_cast<size_t>(row)].distance
+                                                                      : -1.0;
+    }
+    SearchWorker* nameListWorker(int source) const {
+        return (source == 1 ? poiNameWorker_ : featureNameWorker_).get();
+    }
+    SearchWorker* nameAddressWorker(int source) const {
+        return (source == 1 ? poiAddressWorker_ : nameAddressWorker_).get();
+    }
+    SearchWorker* categoryListWorker() const { return categoryWorker_.get(); }
+    SearchWorker* categoryAddressWorker() const { return categoryAddressWorker_.get(); }
+    SearchWorker* nearbyWorker() const { return nearbyWorker_.get(); }
 
     // ---- Result, resets, flags, names ----
     virtual LinkRef GetResultPosition(LinkRef* out);
@@ -521,6 +643,47 @@ protected:
     // Whether a place's 32-bit value names a place that tells same-named
     // streets apart (a district or municipality).
     bool QualifyingPlace(int32_t value);
+
+    // ---- Place categories (categories.cpp) ----
+    struct PlaceEntry {
+        uint16_t key = 0;  // 0: the any-category row
+        std::u16string text;
+    };
+    std::vector<PlaceEntry> placeEntries_;
+    std::vector<uint16_t> placeRowKeys_;  // 0xFFFF: no category
+    std::vector<uint32_t> placePageStack_;
+
+    // ---- Point names and guide points (name_search.cpp,
+    // filtered_search.cpp) ----
+    std::array<int32_t, kMaxRows> nameRowIds_{};
+    std::array<int32_t, 2> rememberedIds_{-1, -1};
+    int32_t rowIcon_ = -1;
+    // The areas searched: -1 alone (the whole region) without a city.
+    std::vector<int32_t> nameAreas_;
+    AttributeFilter filter_;
+    std::unique_ptr<SearchWorker> featureNameWorker_;
+    std::unique_ptr<SearchWorker> poiNameWorker_;
+    std::unique_ptr<SearchWorker> categoryWorker_;
+    // The feature set of names and nearby points: B when the chosen
+    // category belongs to it, else A.
+    const FeatureSet& ActiveSet() const { return setB_ ? readers_.setB : readers_.setA; }
+
+    // ---- Nearby points (nearby.cpp) ----
+    std::vector<NearbyRow> nearbyRows_;
+    std::unique_ptr<SearchWorker> nearbyWorker_;
+
+    // ---- Address workers (poi_addresses.cpp) ----
+    std::unique_ptr<SearchWorker> nameAddressWorker_;
+    std::unique_ptr<SearchWorker> poiAddressWorker_;
+    std::unique_ptr<SearchWorker> categoryAddressWorker_;
+    // Quits, stops and deletes the kind's previous address worker, then,
+    // when ids holds a row (an id other than -1), starts a new one on them
+    // (feature indexes or POI record numbers in list order, -1 where a
+    // list place has no row). kind: kPoiAddress, kFeatureAddress (set-B
+    // flag from the engine) or kCategoryAddress (the filter's kind).
+    void StartAddressWorker(WorkerKind kind, std::vector<int32_t> ids, uint32_t target, uint32_t messageType);
+    // The slot of the kind's address worker.
+    std::unique_ptr<SearchWorker>& AddressWorkerOf(WorkerKind kind);
 
 private:
     // Regions.
