@@ -19,5 +19,6 @@ void SearchEngine::ShowNearbyPage(const ListPage&, bool, MapPoint, const char16_
 int SearchEngine::StartNearbyWorker(bool, MapPoint, CentreTile) { return -1; }
 bool SearchEngine::IsNearbyWorkerBusy() { return false; }
 int SearchEngine::StopNearbyWorker() { return -1; }
+std::u16string SearchEngine::GetRoadTextOfLink(int, const LinkRef&) { return {}; }
 
 }  // namespace nav::search

@@ -671,6 +671,10 @@ protected:
     // ---- Nearby points (nearby.cpp) ----
     std::vector<NearbyRow> nearbyRows_;
     std::unique_ptr<SearchWorker> nearbyWorker_;
+    // The road text of a feature's stored link: mode 1 "(" road name ")"
+    // or empty; mode 0 the road name and the named places of the link's
+    // side joined by ", ". At most kMaxText units.
+    std::u16string GetRoadTextOfLink(int mode, const LinkRef& link);
 
     // ---- Address workers (poi_addresses.cpp) ----
     std::unique_ptr<SearchWorker> nameAddressWorker_;
