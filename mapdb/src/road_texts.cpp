@@ -41,7 +41,11 @@ void SetKeepNameCase(bool keep) { gKeepNameCase.store(keep); }
 bool KeepNameCase() { return gKeepNameCase.load(); }
 
 void FoldRoadName(char16_t* text, size_t length, bool allLower) {
-    if (KeepNameCase()) return;
+    FoldRoadName(text, length, allLower, KeepNameCase());
+}
+
+void FoldRoadName(char16_t* text, size_t length, bool allLower, bool keepCase) {
+    if (keepCase) return;
     size_t k = allLower ? 0 : 1;
     bool wordStart = false;
     for (; k < length; ++k) {
@@ -89,8 +93,31 @@ int ShortenStreetType(const RoadNameLayer& names, char16_t* text, int count, int
 
 }  // namespace
 
+namespace {
+
+int BuildRoadNameText(bool keepCase, RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber,
+                      int64_t nameId, char16_t* out, int capacity, uint8_t* parts, int* secondCount,
+                      char16_t* secondOut);
+
+}  // namespace
+
 int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber, int64_t nameId,
                     char16_t* out, int capacity, uint8_t* parts, int* secondCount, char16_t* secondOut) {
+    return BuildRoadNameText(KeepNameCase(), names, withAffixes, shortForm, byNumber, nameId, out, capacity, parts,
+                             secondCount, secondOut);
+}
+
+int GetRoadNameTextKeepCase(bool keepCase, RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber,
+                            int64_t nameId, char16_t* out, int capacity) {
+    return BuildRoadNameText(keepCase, names, withAffixes, shortForm, byNumber, nameId, out, capacity, nullptr,
+                             nullptr, nullptr);
+}
+
+namespace {
+
+int BuildRoadNameText(bool keepCase, RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber,
+                      int64_t nameId, char16_t* out, int capacity, uint8_t* parts, int* secondCount,
+                      char16_t* secondOut) {
     if (parts) std::fill(parts, parts + 6, uint8_t{0});
     if (nameId < 0 || nameId >= kNoNameId || capacity <= 0) return 0;
     const auto n = static_cast<uint32_t>(nameId);
@@ -106,7 +133,7 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool
                                   both ? secondOut : nullptr);
         k = std::min(k, capacity);
         std::copy(whole, whole + k, out);
-        if (fold) FoldRoadName(out, static_cast<size_t>(k), false);
+        if (fold) FoldRoadName(out, static_cast<size_t>(k), false, keepCase);
         return k;
     }
 
@@ -140,7 +167,7 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool
             parts[4] = static_cast<uint8_t>(r);
             parts[5] = static_cast<uint8_t>(partLength + (prefixJoined ? 0 : 1));
         }
-        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
+        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false, keepCase);
         r += got;
         if (!prefixJoined) r += names.GetNameText(p, 1, out + r);
     }
@@ -148,7 +175,7 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool
     const int k = names.GetCoreLength(&start);
     if (k > 0 && capacity >= r + k + 1) {
         const int got = names.GetNameText(start, k, out + r, both ? secondCount : nullptr, both ? secondOut : nullptr);
-        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
+        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false, keepCase);
         r += got;
     }
     bool noSeparator = false;
@@ -156,7 +183,7 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool
     if (s > 0 && capacity >= r + s + 1) {
         if (!noSeparator && start > 0) r += names.GetNameText(start - 1, 1, out + r);
         const int got = names.GetNameText(start, s, out + r);
-        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false);
+        if (fold) FoldRoadName(out + r, static_cast<size_t>(got), false, keepCase);
         r += got;
     }
     if (withAffixes) {
@@ -173,5 +200,7 @@ int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool
     }
     return r;
 }
+
+}  // namespace
 
 }  // namespace nav

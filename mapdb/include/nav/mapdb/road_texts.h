@@ -29,6 +29,9 @@ bool KeepNameCase();
 // case, the others are lower-cased (a text of one character stays as it
 // is); allLower true: every character but those separators is lowered.
 void FoldRoadName(char16_t* text, size_t length, bool allLower);
+// The same with the switch given instead of read (keepCase true: nothing
+// changes), for threads that must not see it flip while they run.
+void FoldRoadName(char16_t* text, size_t length, bool allLower, bool keepCase);
 
 // The display text of a road name (by number, or by record offset) into
 // out, never more than capacity characters, and the count written; 0 for
@@ -48,5 +51,8 @@ inline constexpr int kRoadTextMax = 256;
 int GetRoadNameText(RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber, int64_t nameId,
                     char16_t* out, int capacity, uint8_t* parts = nullptr, int* secondCount = nullptr,
                     char16_t* secondOut = nullptr);
+// GetRoadNameText with the name-case switch given (as FoldRoadName's).
+int GetRoadNameTextKeepCase(bool keepCase, RoadNameLayer& names, bool withAffixes, bool shortForm, bool byNumber,
+                            int64_t nameId, char16_t* out, int capacity);
 
 }  // namespace nav

@@ -59,6 +59,8 @@ public:
     // The loaded tile (-1 none), its tile coordinates, and its block's
     // counts (0 without a block).
     bool hasBlock() const { return block_ != nullptr; }
+    // The tile index the set was opened over (null when closed).
+    TileIndex* tileIndex() const { return index_; }
     int32_t currentTile() const { return tile_; }
     int16_t tileColumn() const { return layer_.tileColumn(); }
     int16_t tileRow() const { return layer_.tileRow(); }

@@ -105,6 +105,8 @@ public:
     int GetEntry(uint32_t i, int16_t* x, int16_t* y) const;
 
     int32_t loadedTile() const { return loaded_ ? tile_ : -1; }
+    // The tile index the reader was opened on (null when closed).
+    PoiTileIndex* tileIndex() const { return index_; }
     int16_t tileX() const { return tileX_; }
     int16_t tileY() const { return tileY_; }
     uint32_t firstRecord() const { return first_; }

@@ -664,6 +664,25 @@ protected:
     std::unique_ptr<SearchWorker> featureNameWorker_;
     std::unique_ptr<SearchWorker> poiNameWorker_;
     std::unique_ptr<SearchWorker> categoryWorker_;
+    // Rows of the point list written last (SelectNameRow answers -1
+    // beyond), and its feature set (null: the POI file's list).
+    int nameRowCount_ = 0;
+    const FeatureSet* nameListSet_ = nullptr;
+    // Set B's matches over the region's entries.
+    BitSet nameSetB_;
+    // nameAreas_ from the selected city (areaList_) or -1 alone.
+    void BuildNameAreas();
+    // The area matching over a feature set (filter null: none).
+    AreaMatch NameAreaMatch(const FeatureSet& set, bool setB, const AttributeFilter* filter);
+    // Writes the rows into a list child and nameRowIds_: guide rows
+    // (guide true) or point-name rows, with road sub-texts when asked and
+    // the typed text marked when not empty.
+    void WriteFeatureNameRows(int child, const FeatureSet& set, const NameRow* rows, int count,
+                              std::u16string_view typed, bool roadTexts, bool guide);
+    void WritePoiNameRows(int child, const NameRow* rows, int count, std::u16string_view typed);
+    // Rows of the ids up to the first -1: feature entries of the set, or
+    // POI list positions (set null). Their count.
+    int NameRowsOfIds(const FeatureSet* set, const int32_t* ids, int n, NameRow* rows);
     // The feature set of names and nearby points: B when the chosen
     // category belongs to it, else A.
     const FeatureSet& ActiveSet() const { return setB_ ? readers_.setB : readers_.setA; }
@@ -675,6 +694,33 @@ protected:
     // or empty; mode 0 the road name and the named places of the link's
     // side joined by ", ". At most kMaxText units.
     std::u16string GetRoadTextOfLink(int mode, const LinkRef& link);
+    // The table the rows' entries belong to (the active set's, the
+    // guide's); null for POI rows.
+    FeatureTable* nearbyTable_ = nullptr;
+    int32_t nearbyRowIcon_ = -1;
+    // The chosen category's key and every key below it.
+    std::vector<uint16_t> nearbyCategoryKeys_;
+    NearbyNameFilter nearbyFilter_;
+    std::u16string nearbyFilterText_;
+    NearbyTilesDone nearbyTilesDone_;
+    bool nearbyPrepared_ = false;
+    uint8_t nearbyPage_ = 1;
+    int32_t nearbyRadiusReached_ = 10;
+    int32_t nearbyTargetCount_ = 2;
+    // Category keys, the name filter's regions and the done set's range
+    // from the active set.
+    void PrepareNearby();
+    // Empties the list and the three sets (their ranges stay).
+    void ClearNearbyList();
+    // The filter's text: a different one forgets the regions marked.
+    void SetNearbyFilterText(std::u16string_view text);
+    // The stepped search; true when a paged search found more rows than
+    // it shows.
+    bool SearchNearbyInSteps(bool paged, bool miles, MapPoint centre, CentreTile tile);
+    // Writes the rows into list child `child` (cleared, or after the rows
+    // it holds). roadMode: -1 no sub-texts, else GetRoadTextOfLink's mode.
+    void WriteNearbyRows(int child, bool clear, bool miles, std::u16string_view typed, int roadMode, bool images);
+    void WritePoiNearbyRows(int child, bool miles, std::u16string_view typed);
 
     // ---- Address workers (poi_addresses.cpp) ----
     std::unique_ptr<SearchWorker> nameAddressWorker_;

@@ -110,7 +110,8 @@ struct ListWorkerParams {
     uint8_t miles = 0;
     int32_t centreX = 0;
     int32_t centreY = 0;
-    int32_t centreTile = -1;
+    int16_t centreTileX = 0;  // the centre's level-0 tile
+    int16_t centreTileY = 0;
     int32_t numbering[4] = {0, 0, 0, 0};  // the four category numbering values
 };
 
