@@ -1,6 +1,7 @@
 // The texts the card builder adds to the repository's text sources, read
 // back the way the search reads them: country names by ISO 3166-1 numeric
-// code in each language, the "any city" row, and the point categories.
+// code in each language, the "any city" and "any category" rows, and the
+// point categories.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,7 +46,7 @@ protected:
     test::TempDir root_;
 };
 
-TEST_F(CardTextsTest, RepositoryLanguagesNameEveryCountryAndAnyCity) {
+TEST_F(CardTextsTest, RepositoryLanguagesNameEveryCountryAnyCityAndAnyCategory) {
     const std::filesystem::path texts = RepositoryTexts();
     WriteAndOpen({texts / "en.txt", texts / "fr.txt", texts / "de.txt"});
     struct Language {
@@ -53,11 +54,12 @@ TEST_F(CardTextsTest, RepositoryLanguagesNameEveryCountryAndAnyCity) {
         const char* germany;
         const char* unitedStates;
         const char* anyCity;
+        const char* anyCategory;
     };
     const Language languages[] = {
-        {"en", "Germany", "United States", "Any city"},
-        {"fr", "Allemagne", "États-Unis", "Toutes les villes"},
-        {"de", "Deutschland", "Vereinigte Staaten", "Alle Orte"},
+        {"en", "Germany", "United States", "Any city", "Any category"},
+        {"fr", "Allemagne", "États-Unis", "Toutes les villes", "Toutes les catégories"},
+        {"de", "Deutschland", "Vereinigte Staaten", "Alle Orte", "Alle Kategorien"},
     };
     for (int lang = 0; lang < static_cast<int>(std::size(languages)); ++lang) {
         const Language& l = languages[lang];
@@ -78,6 +80,7 @@ TEST_F(CardTextsTest, RepositoryLanguagesNameEveryCountryAndAnyCity) {
         EXPECT_EQ(static_cast<size_t>(pgTextTable->CodedCount()), CountryTable().size());
         EXPECT_EQ(GetCodedText(0xFFFF), nullptr);
         EXPECT_STREQ(GetSearchTextA(), l.anyCity);
+        EXPECT_STREQ(GetSearchTextB(), l.anyCategory);
         // The completion still gives the point categories their names.
         AcquireTextSection(1);
         ASSERT_NE(GetCategoryText(1), nullptr);

@@ -292,7 +292,10 @@ void PrintHelp(FILE* out) {
         "             5. historic (a castle tagged as an attraction is a historic site);\n"
         "             6. tourism=viewpoint, artwork, attraction, information, which mark\n"
         "                more than they name.\n"
-        "           Category names come in English, French and German.\n"
+        "           Category names come in English, French and German.\n",
+        out);
+    std::fputs(nav::cardbuilder::CampsiteGuideHelp().c_str(), out);
+    std::fputs(
         "           Point-of-interest sets (--poi-set=NAME:KEY=VALUE[|KEY=VALUE...],\n"
         "           repeatable): upidb/NAME.upi holds every object (node, way or\n"
         "           multipolygon, at the centre of its outline or area) with one of\n"
@@ -746,6 +749,11 @@ int BuildFromOsm(int argc, char** argv) {
                      "mkcard: points: %zu objects of the categories, %zu on the card (%zu names), %zu in tiles "
                      "without roads\n",
                      stats.pointObjects, stats.features, stats.featureEntries, stats.featuresUnplaced);
+        std::fprintf(stderr,
+                     "mkcard: campsite guide: %zu objects, %zu without a name; %zu on the card (%zu names), %zu in "
+                     "tiles without roads\n",
+                     stats.campsiteObjects, stats.campsitesUnnamed, stats.campsites, stats.campsiteEntries,
+                     stats.campsitesUnplaced);
         std::string counts;
         char item[48];
         for (size_t t = 0; t < stats.display.areaRecords.size(); ++t) {

@@ -172,6 +172,9 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::uni
     c.startLon = (roads.minLon + roads.maxLon) / 2;
     c.startLat = (roads.minLat + roads.maxLat) / 2;
     MapHeaderFields header = RoadMapHeader(offset, dst);
+    // The text layers write the campsite guide as the first optional
+    // group (feature type 2).
+    header.featureFlags &= ~kGuideType2Absent;
     // Names are one-byte codes through the character table, one slot per
     // language.
     header.nameForm = 1;

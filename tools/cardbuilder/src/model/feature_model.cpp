@@ -1,17 +1,23 @@
-// The points of interest of an OSM card (feature type 0): every object of
-// the category table, in the tile of its position on the nearest link
-// there, with its names, code text and phone; the tile set that places
-// them, the name index by city, region and category, and the category
-// index.
+// The points of an OSM card, by feature type: the points of interest
+// (type 0), every object of the category table, and the campsite guide
+// (type 2). Each point stands in the tile of its position on the nearest
+// link there, with its names, code text and phone (and a guide point with
+// its attribute words and detail texts); the tile set that places them,
+// the name index by city, region and category, and the category index.
+// Both types go through the same steps; only their plans differ.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "nav/cardbuilder/category_writers.h"
 #include "nav/cardbuilder/feature_table_writer.h"
 #include "nav/cardbuilder/name_index_writer.h"
 #include "nav/search/fold.h"
+#include "nav/text/text.h"
+#include "model/campsite_guide.h"
 #include "model/poi_categories.h"
 #include "model/text_layers.h"
 #include "osm/osm_values.h"
@@ -91,38 +97,127 @@ struct PlacedFeature {
 
 }  // namespace
 
+// What sets one feature type apart from another: its sections, its
+// category items and tree, and (for a guide) the detail block of each
+// point.
+struct FeatureTypePlan {
+    int type = 0;
+    std::string title, tilesName, tableName, namesName;
+    uint32_t tilesSection = 0, tableSection = 0, namesSection = 0, categoriesSection = 0;
+    int (*itemOf)(uint16_t code) = nullptr;
+    CategoryIndexSpec categories;
+    // A guide's fixed fields and texts from the point's tags and its first
+    // name; none for the types without detail blocks.
+    std::function<void(const TagList& tags, const std::string& name, FeatureSpec* spec)> details;
+};
+
+struct FeatureTypeCounts {
+    size_t features = 0, unplaced = 0, entries = 0;
+};
+
+std::vector<std::pair<int, uint8_t>> TextLayers::PointNames(const TagList& tags, const std::string& fallback) {
+    std::vector<std::pair<int, uint8_t>> names;
+    std::vector<std::u16string> held;
+    auto add = [&](int language, const std::string& utf8, uint8_t nameClass) {
+        if (names.size() >= kMaxFeaturePlacements) return;
+        std::u16string text = PlacementText(utf8);
+        if (text.empty()) return;
+        // An alternative name that repeats one already placed adds
+        // nothing; names in other languages differ from the name by
+        // their choice.
+        if (nameClass != 0 && std::find(held.begin(), held.end(), text) != held.end()) return;
+        held.push_back(text);
+        names.emplace_back(chars_.Add(language, text), nameClass);
+    };
+    const std::string& name = TagValue(tags, "name");
+    add(0, Trim(name).empty() ? fallback : name, 0);
+    for (const auto& [language, text] : NameAlternatives(tags)) add(language, text, 0);
+    for (const char* key : {"alt_name", "short_name"}) {
+        for (const std::string& item : SplitList(TagValue(tags, key))) add(0, item, 1);
+    }
+    return names;
+}
+
 void TextLayers::PreparePoints() {
     featureSources_.clear();
+    campsiteSources_.clear();
+    campsiteObjects_ = 0;
+    campsitesUnnamed_ = 0;
     if (pointSet_ == nullptr) return;
     for (size_t k = 0; k < pointSet_->points.size(); ++k) {
         const TagList& tags = pointSet_->points[k].tags;
         const uint16_t category = PoiCategoryOfTags(tags);
-        if (category == 0) continue;
-        FeatureSource f;
-        f.point = k;
-        f.category = category;
-        std::vector<std::u16string> held;
-        auto add = [&](int language, const std::string& utf8, uint8_t nameClass) {
-            if (f.names.size() >= kMaxFeaturePlacements) return;
-            std::u16string text = PlacementText(utf8);
-            if (text.empty()) return;
-            // An alternative name that repeats one already placed adds
-            // nothing; names in other languages differ from the name by
-            // their choice.
-            if (nameClass != 0 && std::find(held.begin(), held.end(), text) != held.end()) return;
-            held.push_back(text);
-            f.names.emplace_back(chars_.Add(language, text), nameClass);
-        };
-        add(0, TagValue(tags, "name"), 0);
-        for (const auto& [language, text] : NameAlternatives(tags)) add(language, text, 0);
-        for (const char* key : {"alt_name", "short_name"}) {
-            for (const std::string& item : SplitList(TagValue(tags, key))) add(0, item, 1);
+        if (category != 0) featureSources_.push_back({k, category, PointNames(tags, "")});
+        if (const uint16_t kind = CampsiteCategoryOfTags(tags); kind != 0) {
+            ++campsiteObjects_;
+            // A campsite that is also a point of interest under its own
+            // name shares that point's texts.
+            const std::string fallback = Trim(TagValue(tags, "name")).empty() ? CampsiteFallbackName(tags) : "";
+            FeatureSource f{k, kind,
+                            category != 0 && fallback.empty() ? featureSources_.back().names
+                                                              : PointNames(tags, fallback)};
+            // Every list of the guide shows names: a point without one
+            // could never be listed.
+            if (f.names.empty()) {
+                ++campsitesUnnamed_;
+                continue;
+            }
+            campsiteSources_.push_back(std::move(f));
         }
-        featureSources_.push_back(std::move(f));
     }
 }
 
 void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats) {
+    FeatureTypePlan points;
+    points.type = 0;
+    points.title = "points of interest";
+    points.tilesName = "poitiles";
+    points.tableName = "features";
+    points.namesName = "poinames";
+    points.tilesSection = TextSections::kFeatureTiles;
+    points.tableSection = TextSections::kFeatures;
+    points.namesSection = TextSections::kFeatureNames;
+    points.categoriesSection = TextSections::kCategories;
+    points.itemOf = &PoiCategoryItem;
+    points.categories = PoiCategoryIndexSpec();
+    const FeatureTypeCounts pois = BuildFeatureType(points, featureSources_, trace, writer);
+
+    FeatureTypePlan guide;
+    guide.type = kCampsiteGuideType;
+    guide.title = "campsites";
+    guide.tilesName = "campsitetiles";
+    guide.tableName = "campsites";
+    guide.namesName = "campsitenames";
+    guide.tilesSection = TextSections::kGuideTiles;
+    guide.tableSection = TextSections::kGuideFeatures;
+    guide.namesSection = TextSections::kGuideNames;
+    guide.categoriesSection = TextSections::kGuideCategories;
+    guide.itemOf = &CampsiteCategoryItem;
+    guide.categories = CampsiteCategoryIndexSpec();
+    guide.details = [](const TagList& tags, const std::string& name, FeatureSpec* spec) {
+        spec->fixed = CampsiteFixedBytes(CampsiteAttributeWords(tags));
+        spec->texts = CampsiteDetailTexts(tags, name);
+    };
+    const FeatureTypeCounts campsites = BuildFeatureType(guide, campsiteSources_, trace, writer);
+    // The group's fifth section is not read; it is there so that the
+    // container holds every section the numbering names.
+    writer->SetLayerSection(TextSections::kGuideSpare, {});
+
+    if (stats) {
+        stats->pointObjects = featureSources_.size();
+        stats->features = pois.features;
+        stats->featuresUnplaced = pois.unplaced;
+        stats->featureEntries = pois.entries;
+        stats->campsiteObjects = campsiteObjects_;
+        stats->campsitesUnnamed = campsitesUnnamed_;
+        stats->campsites = campsites.features;
+        stats->campsitesUnplaced = campsites.unplaced;
+        stats->campsiteEntries = campsites.entries;
+    }
+}
+
+FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, const std::vector<FeatureSource>& sources,
+                                               const std::vector<PieceTrace>& trace, RoadMapWriter* writer) {
     const std::vector<Piece>& pieces = *pieces_;
     const auto& all = places_.places();
     std::map<std::pair<int32_t, int32_t>, uint32_t> tileOf;  // (column, row)
@@ -146,8 +241,8 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     // lies; a point in a tile without roads has no link to hold it.
     std::vector<PlacedFeature> placed;
     size_t unplaced = 0;
-    for (size_t s = 0; s < featureSources_.size(); ++s) {
-        const OsmPoint& pt = pointSet_->points[featureSources_[s].point];
+    for (size_t s = 0; s < sources.size(); ++s) {
+        const OsmPoint& pt = pointSet_->points[sources[s].point];
         PlacedFeature f;
         f.source = s;
         f.x = pt.lon - originLon_;
@@ -184,7 +279,7 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
             continue;
         }
         const auto piece = static_cast<size_t>(f.piece);
-        f.item = PoiCategoryItem(featureSources_[s].category);
+        f.item = plan.itemOf(sources[s].category);
         f.region = pieceRegions_[piece];
         const int sideIndex = f.side == kFirstSideCode ? 0 : 1;
         f.city = cityAbove(sides_[piece][static_cast<size_t>(sideIndex)]);
@@ -198,16 +293,16 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     });
 
     FeatureTableSpec table;
-    table.name = "features";
-    table.title = "points of interest";
-    table.type = 0;
+    table.name = plan.tableName;
+    table.title = plan.title;
+    table.type = plan.type;
     table.mapType = 4;
     table.width = 1;
     table.groupCount = static_cast<uint32_t>(tileLinks_.size());
     std::map<uint32_t, FeatureTileSpec> tiles;
     for (size_t a = 0; a < placed.size(); ++a) {
         const PlacedFeature& f = placed[a];
-        const FeatureSource& src = featureSources_[f.source];
+        const FeatureSource& src = sources[f.source];
         const TagList& tags = pointSet_->points[src.point].tags;
         FeatureSpec spec;
         spec.group = f.tileNo;
@@ -222,6 +317,10 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
             name.nameClass = nameClass;
             name.chars = chars_.Codes(text);
             spec.names.push_back(std::move(name));
+        }
+        if (plan.details) {
+            const std::string first = src.names.empty() ? "" : Utf16ToUtf8String(chars_.TextOf(src.names[0].first));
+            plan.details(tags, first, &spec);
         }
         table.features.push_back(std::move(spec));
 
@@ -245,7 +344,7 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     };
     std::vector<Entry> entries;
     for (size_t a = 0; a < placed.size(); ++a) {
-        const auto& names = featureSources_[placed[a].source].names;
+        const auto& names = sources[placed[a].source].names;
         for (size_t n = 0; n < names.size(); ++n) {
             entries.push_back({placed[a].region, names[n].first, static_cast<uint32_t>(a), static_cast<uint8_t>(n)});
         }
@@ -258,7 +357,7 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     });
     const size_t regionCount = regions_.size();
     NameIndexSpec index;
-    index.name = "poinames";
+    index.name = plan.namesName;
     index.entryCount = static_cast<uint32_t>(entries.size());
     index.regionFirst.assign(regionCount, 0);
     index.tries.resize(regionCount);
@@ -273,7 +372,7 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
         const Entry& en = entries[e];
         table.entryOrder.emplace_back(en.feature, en.placement);
         const PlacedFeature& f = placed[en.feature];
-        const uint16_t code = featureSources_[f.source].category;
+        const uint16_t code = sources[f.source].category;
         const auto entry = static_cast<uint32_t>(e);
         if (f.city >= 0) {
             cityCodes[static_cast<size_t>(f.city)][code].push_back(entry);
@@ -294,17 +393,15 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     for (const auto& codes : cityCodes) index.areaRows.push_back(rowOf(codes));
     for (const auto& codes : regionCodes) index.regionRows.push_back(rowOf(codes));
 
-    writer->SetLayerSection(TextSections::kFeatureTiles, BuildFeatureTileSetSection(tiles, "poitiles"));
-    writer->SetLayerSection(TextSections::kFeatures, BuildFeatureTableSection(table));
-    writer->SetLayerSection(TextSections::kFeatureNames, BuildNameIndexSection(index));
-    CategoryIndexSpec categories = PoiCategoryIndexSpec();
-    writer->SetLayerSection(TextSections::kCategories, BuildCategoryIndexSection(categories));
-    if (stats) {
-        stats->pointObjects = featureSources_.size();
-        stats->features = placed.size();
-        stats->featuresUnplaced = unplaced;
-        stats->featureEntries = entries.size();
-    }
+    writer->SetLayerSection(plan.tilesSection, BuildFeatureTileSetSection(tiles, plan.tilesName));
+    writer->SetLayerSection(plan.tableSection, BuildFeatureTableSection(table));
+    writer->SetLayerSection(plan.namesSection, BuildNameIndexSection(index));
+    writer->SetLayerSection(plan.categoriesSection, BuildCategoryIndexSection(plan.categories));
+    FeatureTypeCounts counts;
+    counts.features = placed.size();
+    counts.unplaced = unplaced;
+    counts.entries = entries.size();
+    return counts;
 }
 
 }  // namespace nav::cardbuilder

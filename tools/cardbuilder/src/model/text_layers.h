@@ -47,7 +47,18 @@ struct TextSections {
     static constexpr uint32_t kAux = 29;
     static constexpr uint32_t kTmcLocations = 32;
     static constexpr uint32_t kTmcTexts = 33;
+    // Feature type 2, the campsite guide: the first optional group, after
+    // the TMC tables (the map header says the group is there).
+    static constexpr uint32_t kGuideTiles = 34;
+    static constexpr uint32_t kGuideFeatures = 35;
+    static constexpr uint32_t kGuideNames = 36;
+    static constexpr uint32_t kGuideCategories = 37;
+    static constexpr uint32_t kGuideSpare = 38;
 };
+
+// How a feature type is written (feature_model.cpp), and what came of it.
+struct FeatureTypePlan;
+struct FeatureTypeCounts;
 
 // A road's texts, registered in the character table.
 struct RoadTexts {
@@ -119,12 +130,18 @@ private:
     // area, and a street-name trie per region.
     void BuildStreetTable(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     void BuildGuidance(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
-    // The points of interest (feature_model.cpp): PreparePoints registers
-    // their names before the character table is assigned; BuildPoints
-    // writes the feature table, its tile set, name index and category
-    // index.
+    // The points of interest and the campsite guide (feature_model.cpp):
+    // PreparePoints registers their names before the character table is
+    // assigned; BuildPoints writes each type's feature table, tile set,
+    // name index and category index.
     void PreparePoints();
     void BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
+    // The names of a point (text, class) in placement order: its name
+    // (else the fallback), its name:<lang>, then alt_name and short_name.
+    std::vector<std::pair<int, uint8_t>> PointNames(const TagList& tags, const std::string& fallback);
+    struct FeatureSource;
+    FeatureTypeCounts BuildFeatureType(const FeatureTypePlan& plan, const std::vector<FeatureSource>& sources,
+                                       const std::vector<PieceTrace>& trace, RoadMapWriter* writer);
     void BuildTmc(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
     // The lane entry of a piece driven forward or backward, when its way
     // tags lanes for that direction.
@@ -147,14 +164,16 @@ private:
     const OsmRoadSet& roads_;
     const OsmPlaceSet& placeSet_;
     const OsmPointSet* pointSet_ = nullptr;
-    // The points of the category table: the point, its category and its
-    // names (text, class) in placement order.
+    // The points of a feature type: the point, its category and its names
+    // (text, class) in placement order.
     struct FeatureSource {
         size_t point = 0;
         uint16_t category = 0;
         std::vector<std::pair<int, uint8_t>> names;
     };
-    std::vector<FeatureSource> featureSources_;
+    std::vector<FeatureSource> featureSources_;   // type 0: the category table's
+    std::vector<FeatureSource> campsiteSources_;  // type 2: the named campsites
+    size_t campsiteObjects_ = 0, campsitesUnnamed_ = 0;
     PlaceModel places_;
     CharacterTable chars_;
     std::vector<RoadTexts> roadTexts_;

@@ -90,6 +90,12 @@ struct OsmBuildStats {
     size_t features = 0;             // of these, on the card
     size_t featuresUnplaced = 0;     // in a tile without roads, or outside the map
     size_t featureEntries = 0;       // name placements
+    // The campsite guide (the feature table of type 2).
+    size_t campsiteObjects = 0;      // tourism=camp_site and caravan_site objects
+    size_t campsitesUnnamed = 0;     // of these, without name, brand or operator
+    size_t campsites = 0;            // of the named, on the card
+    size_t campsitesUnplaced = 0;    // of the named, in a tile without roads
+    size_t campsiteEntries = 0;      // name placements
     std::vector<OsmPoiSetStats> poiSets;
     // No country: the one search region is named after the largest place.
     std::string regionNamedAfter;
@@ -124,6 +130,9 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
                   OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places = nullptr,
                   const OsmDisplaySet* display = nullptr, const OsmPointSet* points = nullptr);
 
+// The campsite guide's part of mkcard --help: its objects, detail texts
+// and the tags of its attribute bits.
+std::string CampsiteGuideHelp();
 // The objects of an extract that may become points: those of the point
 // categories and those the sets take.
 OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets);

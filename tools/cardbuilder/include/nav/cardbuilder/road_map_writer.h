@@ -21,6 +21,8 @@ namespace nav::cardbuilder {
 // Feature-flag bits that say the optional feature groups 1 and 2 are
 // absent (groups 3 to 5 are absent while their bits are clear).
 inline constexpr uint32_t kNoOptionalGroups = 0xC0000000u;
+// The bit of those that says group 1 (feature type 2) is absent.
+inline constexpr uint32_t kGuideType2Absent = 0x80000000u;
 inline constexpr uint32_t kRoadMapSections = 32;
 
 struct RoadTileBlocks {
