@@ -6,8 +6,9 @@
 # its roundabout at 800x480, 480x272 and 320x240, in 3D and north-up by day
 # and in 3D at night (tavrin --shots), and through roundabouts in
 # Liechtenstein and Andorra on a December evening (state lines checked);
-# the destination search pages (cities and regions) and the street steps
-# (street keyboard, street cities, house numbers) at the three sizes.
+# the destination search pages (cities and regions), the street steps
+# (street keyboard, street cities, house numbers) and the point searches
+# (nearby, by name, categories) at the three sizes.
 #
 #   scripts/map-pictures.sh [BUILD_DIR [OUT_DIR]]
 #
@@ -149,8 +150,10 @@ for i in "${!pids[@]}"; do
   rm -rf "$run/device"
 done
 # The destination search pages at each size (tavrin --showcase): the
-# demo town's cities, all and by typed letters, and the region input on a
-# card of three countries; their rows are in each run's out.txt.
+# demo town's cities, all and by typed letters, the region input on a
+# card of three countries, and the town's points of interest (nearest
+# first with icons, distance labels and addresses; by name, typed letter
+# by letter; the categories); their rows are in each run's out.txt.
 mkdir -p "$OUT/search"
 regions_device=$OUT/cards/three-countries-device
 "$MKCARD" --texts="$TEXTS" tests/data/osm/three_countries.osm "$regions_device/Storage Card" \
@@ -158,7 +161,10 @@ regions_device=$OUT/cards/three-countries-device
 for shot in "cities 800x480 town" "cities:vi 480x272 town" "cities:ki 320x240 town" \
   "cities:li 800x480 town" "cities 480x272 town" "cities 320x240 town" \
   "regions 800x480 three" "regions:ca 480x272 three" "regions:de 320x240 three" \
-  "regions 480x272 three" "regions 320x240 three" "cities:pa 320x240 three"; do
+  "regions 480x272 three" "regions 320x240 three" "cities:pa 320x240 three" \
+  "nearby 800x480 town" "nearby 480x272 town" "nearby 320x240 town" \
+  "poinames:Ho 800x480 town" "poinames:C 480x272 town" "poinames:Ra 320x240 town" \
+  "categories 800x480 town" "categories:ho 480x272 town" "categories:to 320x240 town"; do
   read -r showcase screen card <<<"$shot"
   device=$OUT/cards/town-device
   [ "$card" = three ] && device=$regions_device

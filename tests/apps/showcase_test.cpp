@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,7 +58,10 @@ protected:
     static void SetUpTestSuite() { MakeDevices(false); }
     // withMap: the map built for the German region (road-name lists);
     // country: that of the places outside every country boundary.
-    static void MakeDevices(bool withMap, const std::string& osm = NAV_DEMO_OSM, const std::string& country = "") {
+    // cardTexts: the texts the card builder adds (the point categories'
+    // names), as mkcard writes them.
+    static void MakeDevices(bool withMap, const std::string& osm = NAV_DEMO_OSM, const std::string& country = "",
+                            bool cardTexts = false) {
         dir_ = new nav::test::TempDir();
         const fs::path card = dir_->path() / "device" / "Storage Card";
         std::string error;
@@ -68,7 +75,10 @@ protected:
         ASSERT_TRUE(nav::cardbuilder::LayoutCard(card, {}, &error)) << error;
         ASSERT_TRUE(nav::cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, card, &error)) << error;
         const fs::path strings = card / "tavrin" / "app" / "string.arc";
-        ASSERT_TRUE(nav::cardbuilder::WriteStringArc(strings, {NAV_CARD_TEXTS_DIR "/en.txt"}, &error)) << error;
+        ASSERT_TRUE(nav::cardbuilder::WriteStringArc(strings, {NAV_CARD_TEXTS_DIR "/en.txt"}, &error,
+                                                     cardTexts ? nav::cardbuilder::AddCardTexts
+                                                               : std::function<void(nav::cardbuilder::StringArcLanguage*)>()))
+            << error;
         for (const char* f : {"app/string.arc", "app/bitmap.arc", "app/bitmap.800.arc"}) {
             ASSERT_TRUE(nav::cardbuilder::WriteInfFor(card / "tavrin" / f, {}, &error)) << error;
         }
@@ -272,7 +282,8 @@ TEST_F(ShowcaseRun, StacksAndSkins) {
 TEST_F(ShowcaseRun, BadNamesAreRefused) {
     std::vector<Case> cases;
     for (const char* bad : {"nothing", "choice:0x1234", "stack:x", "msgbox:", "page:open", "skin", "list:x",
-                            "list:-1", "cities:a:b", "regions:a:b"}) {
+                            "list:-1", "cities:a:b", "regions:a:b", "nearby:x", "nearby:48.0,8.0:1",
+                            "poinames", "poinames:", "categories:a:b"}) {
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     }
     RunAll(cases);
@@ -827,6 +838,237 @@ TEST_F(StreetShowcaseRun, HouseNumbersOnTheChosenStreet) {
         cases.push_back({bad, "800x480", "1600 quit\n", {}, {}, 2});
     }
     RunAll(cases);
+}
+
+// The point searches on the demo town (German region and country): its
+// hotels, restaurants, fuel stations and campsites, named in several
+// languages.
+class PointShowcaseRun : public ShowcaseRun {
+protected:
+    static void SetUpTestSuite() { MakeDevices(true, NAV_DEMO_OSM, "de", true); }
+
+    static std::string Output(const fs::path& out) {
+        std::ifstream f(out);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+
+    struct PointRow {
+        std::string text, label, address, highlight;
+        int icon = -1;
+    };
+
+    // The rows of the lines "showcase NAME KEY=I ...", in output order.
+    static std::vector<PointRow> PointRows(const std::string& output, const std::string& showcase,
+                                           const std::string& key) {
+        std::vector<PointRow> rows;
+        for (const std::string& line : tavrin_test::Lines(output, "showcase " + showcase + " " + key + "=")) {
+            const tavrin_test::Fields f = tavrin_test::ParseState(line);
+            rows.push_back({f.at("text"), f.at("label"), f.at("address"), f.at("highlight"),
+                            std::atoi(f.at("icon").c_str())});
+        }
+        return rows;
+    }
+
+    // A distance label in metres: "[0.4km]" 400, "[ 1km ]" 1000; -1 for
+    // any other form.
+    static double LabelMetres(const std::string& label) {
+        double v = 0;
+        char tail[8] = {};
+        if (std::sscanf(label.c_str(), "[%lfkm%7s", &v, tail) == 2 && std::string(tail) == "]" &&
+            label.size() == 7 && label[2] == '.') {
+            return v * 1000;
+        }
+        int whole = 0;
+        if (std::sscanf(label.c_str(), "[ %dkm %7s", &whole, tail) == 2 && std::string(tail) == "]" &&
+            label.rfind("[ ", 0) == 0 && label.find("km ]") == label.size() - 4) {
+            return whole * 1000.0;
+        }
+        return -1;
+    }
+};
+
+TEST_F(PointShowcaseRun, NearbyPointsNearestFirstWithLabelsAndAddressesByPage) {
+    std::vector<Case> cases;
+    for (const char* screen : {"800x480", "480x272", "320x240"}) {
+        const std::string shot = std::string("nearby_") + std::string(screen).substr(0, 3);
+        cases.push_back({"nearby", screen, "3000 SHOT " + shot + "\n3100 quit\n", {shot},
+                         {"showcase nearby addresses first=0 rows=6 more=1\n",
+                          "showcase nearby addresses first=0 rows=0 more=0\n"}});
+    }
+    // 30 km north of the town: nothing within 10 km, no address pages.
+    cases.push_back({"nearby:48.28,8.0", "800x480", "3000 quit\n", {}, {"showcase nearby rows=0 shown=0\n"}});
+    RunAll(cases);
+    ASSERT_EQ(outputs_.size(), cases.size());
+
+    // From the middle of the town (the distances from the OSM positions):
+    // each name of a point at its distance, nearest first, the names of
+    // one point in the order the card gives them; the fuel station
+    // without a name is no row.
+    struct Expected {
+        const char* name;
+        const char* label;
+        const char* address;  // the road at the point and the town
+    };
+    const Expected expected[] = {
+        {"Hotel zur Linde", "[0.2km]", "Marktstrasse, Lindenau"},  // 192 m
+        {"Hôtel du Tilleul", "[0.2km]", "Marktstrasse, Lindenau"},
+        {"Ratskeller", "[0.4km]", "Marktstrasse, Lindenau"},  // 373 m
+        {"Town Hall Cellar", "[0.4km]", "Marktstrasse, Lindenau"},
+        {"Zum Goldenen Hirsch", "[0.6km]", "Hauptstrasse, Lindenau"},  // 572 m
+        {"Au Cerf d'Or", "[0.6km]", "Hauptstrasse, Lindenau"},
+        {"Gasthof Krone", "[0.9km]", "Bahnhofstrasse, Lindenau"},  // 858 m
+        {"Crown Inn", "[0.9km]", "Bahnhofstrasse, Lindenau"},
+        {"Tankstelle Hauptstrasse", "[0.9km]", "Hauptstrasse, Lindenau"},  // 947 m
+        {"Main Street Filling Station", "[0.9km]", "Hauptstrasse, Lindenau"},
+        {"Wohnmobilplatz Auenheim", "[ 1km ]", "Uferweg, Lindenau"},  // 1104 m
+        {"Aire de camping-cars d'Auenheim", "[ 1km ]", "Uferweg, Lindenau"},
+        {"Camping am See", "[ 1km ]", "Am Steg, Lindenau"},  // 1242 m
+        {"Camping du Lac", "[ 1km ]", "Am Steg, Lindenau"},
+    };
+    for (size_t run = 0; run < 3; ++run) {
+        SCOPED_TRACE(cases[run].screen);
+        const std::string output = Output(outputs_[run]);
+        const std::vector<PointRow> rows = PointRows(output, "nearby", "row");
+        const std::vector<PointRow> listed = PointRows(output, "nearby", "listed");
+        // The rows as listed, and again once every address has come.
+        ASSERT_EQ(rows.size(), listed.size());
+        ASSERT_EQ(rows.size(), std::size(expected));
+        double last = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const double metres = LabelMetres(rows[i].label);
+            EXPECT_GE(metres, 0) << rows[i].label;
+            EXPECT_GE(metres, last) << rows[i].text << " " << rows[i].label;
+            last = std::max(last, metres);
+            EXPECT_EQ(rows[i].text, listed[i].text);
+            EXPECT_EQ(listed[i].address, "") << "an address before its page came: " << listed[i].text;
+            EXPECT_NE(rows[i].address, "") << rows[i].text;
+            EXPECT_EQ(rows[i].highlight, "") << rows[i].text;
+        }
+        for (const Expected& e : expected) {
+            const auto it = std::find_if(rows.begin(), rows.end(), [&](const PointRow& r) { return r.text == e.name; });
+            ASSERT_NE(it, rows.end()) << e.name;
+            EXPECT_EQ(it->label, e.label) << e.name;
+            EXPECT_EQ(it->address, e.address) << e.name;
+        }
+        std::vector<std::string> order;
+        for (const PointRow& r : rows) {
+            const auto it = std::find_if(std::begin(expected), std::end(expected),
+                                         [&](const Expected& e) { return r.text == e.name; });
+            if (it != std::end(expected)) order.push_back(r.text);
+        }
+        ASSERT_EQ(order.size(), std::size(expected));
+        for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], expected[i].name);
+        // The addresses come in pages of six rows, each after the one
+        // before it, then the final message.
+        size_t at = 0;
+        for (const char* page : {"first=0 rows=6 more=1", "first=6 rows=6 more=1", "first=12 rows=2 more=1",
+                                 "first=0 rows=0 more=0"}) {
+            const size_t found = output.find(std::string("showcase nearby addresses ") + page + "\n", at);
+            ASSERT_NE(found, std::string::npos) << page;
+            at = found + 1;
+        }
+    }
+}
+
+TEST_F(PointShowcaseRun, PointNamesTypedLetterByLetterThenListedWithAddresses) {
+    std::vector<Case> cases;
+    cases.push_back({"poinames:Ho", "800x480", "3000 SHOT poinames_ho_800\n3100 quit\n", {"poinames_ho_800"},
+                     {"showcase poinames region=0 first=2\n", "showcase poinames typed=\"H\" rows=2\n",
+                      "showcase poinames typed=\"Ho\" rows=2\n", "showcase poinames list text=\"Ho\" rows=2\n"}});
+    cases.push_back({"poinames:C", "480x272", "3000 SHOT poinames_c_480\n3100 quit\n", {"poinames_c_480"},
+                     {"showcase poinames typed=\"C\" rows=2\n"}});
+    cases.push_back({"poinames:Ra", "320x240", "3000 SHOT poinames_ra_320\n3100 quit\n", {"poinames_ra_320"},
+                     {"showcase poinames list text=\"Ra\" rows=1\n"}});
+    cases.push_back({"poinames:Zz", "800x480", "3000 quit\n", {},
+                     {"showcase poinames typed=\"Zz\" rows=0\n", "showcase poinames list text=\"Zz\" rows=0\n"}});
+    RunAll(cases);
+    ASSERT_EQ(outputs_.size(), cases.size());
+
+    // Each typed prefix: the worker's two best, the prefix marked.
+    const std::string ho = Output(outputs_[0]);
+    const std::vector<PointRow> matches = PointRows(ho, "poinames", "match");
+    // The first two rows of the region, then two for "H" and two for "Ho".
+    ASSERT_EQ(matches.size(), 6u);
+    for (size_t i = 2; i < 6; ++i) EXPECT_EQ(matches[i].text.substr(0, 1), "H") << matches[i].text;
+    for (size_t i = 4; i < 6; ++i) {
+        EXPECT_GE(matches[i].highlight.size(), 2u) << matches[i].text;
+        EXPECT_EQ(matches[i].text.rfind(matches[i].highlight, 0), 0u) << matches[i].text;
+    }
+    // The full list: both names of the hotel, the letters marked, and the
+    // road and town under each once its page has come.
+    const std::vector<PointRow> rows = PointRows(ho, "poinames", "row");
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::string> names = {rows[0].text, rows[1].text};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hotel zur Linde", "Hôtel du Tilleul"}));
+    for (const PointRow& r : rows) {
+        EXPECT_NE(r.address.find("Lindenau"), std::string::npos) << r.text << ": " << r.address;
+        EXPECT_EQ(r.label, "") << r.text;
+    }
+    for (const PointRow& r : PointRows(ho, "poinames", "listed")) EXPECT_EQ(r.address, "") << r.text;
+
+    const std::vector<PointRow> ra = PointRows(Output(outputs_[2]), "poinames", "row");
+    ASSERT_EQ(ra.size(), 1u);
+    EXPECT_EQ(ra[0].text, "Ratskeller");
+    EXPECT_EQ(ra[0].highlight, "Ra");
+    EXPECT_EQ(ra[0].address, "Marktstrasse, Lindenau");
+    EXPECT_TRUE(PointRows(Output(outputs_[3]), "poinames", "row").empty());
+}
+
+TEST_F(PointShowcaseRun, CategoriesInNameOrderAfterTheAnyRow) {
+    std::vector<Case> cases;
+    cases.push_back({"categories", "800x480", "3000 SHOT categories_800\n3100 quit\n", {"categories_800"},
+                     {"showcase categories typed=\"\" rows=2\n"}});
+    cases.push_back({"categories:ho", "480x272", "3000 SHOT categories_ho_480\n3100 quit\n", {"categories_ho_480"},
+                     {"showcase categories typed=\"ho\" rows=2\n"}});
+    cases.push_back({"categories:to", "320x240", "3000 SHOT categories_to_320\n3100 quit\n", {"categories_to_320"},
+                     {"showcase categories typed=\"to\" rows=2\n"}});
+    // No category begins so: the list stays at its start, nothing marked.
+    cases.push_back({"categories:qq", "800x480", "3000 quit\n", {}, {"showcase categories typed=\"qq\" rows=0\n"}});
+    RunAll(cases);
+    ASSERT_EQ(outputs_.size(), cases.size());
+
+    const std::vector<SearchRow> all = SearchRows(outputs_[0], "categories");
+    ASSERT_GE(all.size(), 20u);
+    EXPECT_EQ(all[0].text, "Any category");
+    // The rest by name (letters alone, case folded), whatever order the
+    // card keeps the codes in; each category followed by its parent's name.
+    auto lower = [](const std::string& t) {
+        std::string key;
+        for (unsigned char c : t) {
+            if (std::isalnum(c)) key += static_cast<char>(std::tolower(c));
+        }
+        return key;
+    };
+    for (size_t i = 2; i < all.size(); ++i) EXPECT_LE(lower(all[i - 1].text), lower(all[i].text)) << all[i].text;
+    for (const char* row : {"Restaurant(Eating and drinking)", "Hotel(Lodging)", "Fuel station(Car and travel)",
+                            "Campsite(Lodging)", "Lodging"}) {
+        EXPECT_NE(std::find_if(all.begin(), all.end(), [&](const SearchRow& r) { return r.text == row; }), all.end())
+            << row;
+    }
+    for (const SearchRow& r : all) EXPECT_EQ(r.highlight, "") << r.text;
+
+    // Typed: the two rows from the first category beginning so, then the
+    // list from there with the letters marked where a name begins so.
+    const std::string ho = Output(outputs_[1]);
+    const std::vector<SearchRow> hoList = SearchRows(outputs_[1], "categories");
+    ASSERT_GE(hoList.size(), 3u);
+    EXPECT_EQ(hoList[0].text, "Hospital(Health)");
+    EXPECT_EQ(hoList[1].text, "Hostel(Lodging)");
+    EXPECT_EQ(hoList[2].text, "Hotel(Lodging)");
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(hoList[i].highlight, "Ho") << hoList[i].text;
+    EXPECT_NE(ho.find("showcase categories match=0 text=\"Hospital(Health)\" qualifier=\"\" highlight=\"Ho\""),
+              std::string::npos);
+    const std::vector<SearchRow> to = SearchRows(outputs_[2], "categories");
+    ASSERT_GE(to.size(), 2u);
+    EXPECT_EQ(to[0].text, "Tourist information(Sights and culture)");
+    EXPECT_EQ(to[1].text, "Town hall(Public services)");
+    // A text no category begins: the whole list, from the any row.
+    const std::vector<SearchRow> qq = SearchRows(outputs_[3], "categories");
+    ASSERT_EQ(qq.size(), all.size());
+    EXPECT_EQ(qq[0].text, "Any category");
 }
 
 // Three countries, one search region each, built with the card builder.

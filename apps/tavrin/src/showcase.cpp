@@ -5,8 +5,10 @@
 #include <cstring>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -33,12 +35,17 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/screens/menu/startup_notice.h"
 #include "nav/search/area_table.h"
+#include "nav/search/category_index.h"
 #include "nav/search/code_page.h"
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/result_view.h"
 #include "nav/search/engine/search_engine.h"
+#include "nav/search/feature_table.h"
+#include "nav/search/feature_tile_set.h"
 #include "nav/search/fold.h"
 #include "nav/search/house_number_table.h"
+#include "nav/search/name_index.h"
+#include "nav/search/workers/list_page.h"
 #include "nav/search/workers/street_worker.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
@@ -64,6 +71,7 @@
 #include "nav/ui/page.h"
 #include "nav/ui/text_controls.h"
 #include "nav/ui/text_label.h"
+#include "nav/ui/bitmap_archive.h"
 #include "nav/ui/toolkit.h"
 #include "nav/ui/wnd_mgr.h"
 
@@ -1025,11 +1033,32 @@ struct SearchSession {
     // The street table; closed when the card has no streets.
     search::HouseNumberTable streets;
     RecentSearches store{nullptr};
+    // The card's points (feature type 0) for the point searches, with
+    // their name index on a code page of its own; closed on a card
+    // without them.
+    search::FeatureTileSet pointTiles;
+    search::FeatureTable points;
+    search::CategoryIndex categories;
+    search::CodePage pointPage;
+    search::NameIndex pointNames;
+    bool pointsOpen = false;
+    bool categoryTexts = false;
+    // The image set of the category icons: the rows' first image word.
+    int32_t iconSet = -1;
     std::unique_ptr<search::SearchEngine> engine;
     search::ResultView* view = nullptr;  // the engine's
 
     ~SearchSession() {
         engine.reset();  // before the readers it borrows
+        pointNames.Close();
+        pointPage.Close();
+        categories.Close();
+        points.Close();
+        pointTiles.Close();
+        if (iconSet >= 0) CloseImageSet(iconSet);
+        if (categoryTexts) {
+            for (int section = 1; section <= 3; ++section) ReleaseTextSection(section);
+        }
         streets.Close();
         areas.Close();
         page.Close();
@@ -1069,8 +1098,59 @@ struct SearchSession {
             r.streets = &streets;
         }
         r.roads = &readers.roads;
+        if (OpenPoints()) r.setA = search::FeatureSet{&pointNames, &points, &categories, &pointTiles};
         engine->AttachAddressData(r);
         return {};
+    }
+
+    // The point readers, the category texts and the icons; false (all
+    // closed) on a card without points.
+    bool OpenPoints() {
+        if (pointTiles.Open(&db, &readers.tileIndex, 0) != 0 || points.Open(&db, &pointTiles, 0) != 0 ||
+            pointPage.Open(&db, false) != 0 || pointNames.Open(&db, 0, &pointPage) != 0 ||
+            !LoadCategoryIcons()) {
+            pointNames.Close();
+            pointPage.Close();
+            categories.Close();
+            points.Close();
+            pointTiles.Close();
+            return false;
+        }
+        if (pgTextTable != nullptr) {
+            for (int section = 1; section <= 3; ++section) AcquireTextSection(section);
+            categoryTexts = true;
+        }
+        pointsOpen = true;
+        return true;
+    }
+
+    // A category's icon is that of its top category (eating, shops,
+    // lodging ...): frame 1 to 9 of POICAT by the top category's code,
+    // frame 0 for the rest. A card without that set shows the map's point
+    // mark for every category.
+    bool LoadCategoryIcons() {
+        if (categories.Load(&db, 0, {}) != 0) return false;
+        iconSet = OpenImageSet("POICAT");
+        const bool own = iconSet >= 0;
+        if (!own) iconSet = OpenImageSet("MAPICON");
+        constexpr uint16_t kPointMark = 61;
+        std::vector<uint16_t> frames(1001, own ? 0 : kPointMark);
+        for (uint32_t key = 0; own && key < categories.keyCount(); ++key) {
+            uint32_t top = key;
+            // A parent chain never runs longer than the keys.
+            for (uint32_t step = 0; step < categories.keyCount(); ++step) {
+                const uint16_t parent = categories.GetParentIndex(top);
+                if (parent == search::CategoryIndex::kNone) break;
+                top = parent;
+            }
+            const uint16_t code = categories.KeyCode(key), topCode = categories.KeyCode(top);
+            if (code < frames.size()) frames[code] = topCode >= 1 && topCode <= 9 ? topCode : 0;
+        }
+        search::CategoryValueTables tables;
+        tables.t1 = frames;
+        tables.t1b = std::span<const uint16_t>(frames).subspan(tables.split);
+        tables.upper = 0;
+        return categories.Load(&db, 0, tables) == 0;
     }
 };
 
@@ -1593,6 +1673,256 @@ void OpenHouseNumberPage(const std::string& street, const std::string& city) {
     StartStreetChoice(&choice);
 }
 
+// ---- Points of interest on the running card ------------------------------------------
+
+// The screens' message types of the point lists: a list worker's page of
+// two best rows, and a page of address texts for the rows of a full list.
+constexpr uint32_t kPointPageMessageType = 280;
+constexpr uint32_t kAddressPageMessageType = 281;
+// Posted once every typed prefix has gone to the name list worker: comes
+// after the pages of all of them.
+constexpr uint32_t kNamesTyped = MSG_USER + 91;
+
+// The list of a point page whose rows get their address texts page by page.
+struct PointList {
+    std::string showcase;
+    Widget* window = nullptr;  // receives the worker pages
+    int32_t child = 0;         // the list of the result view the addresses go to
+    int source = 0;            // the engine's source (0 the map's points)
+    std::u16string typed;
+};
+
+PointList& ThePointList() {
+    static PointList list;
+    return list;
+}
+
+// An address worker posts its page and then holds until the page's
+// receiver resumes it, or ends after its final message. Waiting for that
+// on the user-interface thread puts each page in the queue before a
+// script's next step, so a shot shows every address that will come.
+void WaitForAddressPage(search::SearchEngine* engine, int source) {
+    search::SearchWorker* worker = engine->nameAddressWorker(source);
+    if (worker == nullptr) return;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;) {
+        const int32_t state = worker->State();
+        if (state == search::kWorkerHold || state == search::kWorkerQuit) return;
+        if (std::chrono::steady_clock::now() >= guard) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void WaitForNameWorker(search::SearchEngine* engine, int source) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (engine->IsNameWorkerBusy(source) && std::chrono::steady_clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// One line per row of a point list: its text, distance label, address
+// (the row's second text), the frame of its category icon (-1 none) and
+// the highlighted letters.
+void PrintPointRows(const std::string& showcase, const search::ResultView& view, int32_t child, const char* key) {
+    const int32_t rows = view.GetRowCount(child);
+    for (int32_t i = 0; i < rows; ++i) {
+        const ListItem* row = view.Row(child, i);
+        if (row == nullptr) continue;
+        const int32_t icon = row->further[0] >= 0 ? row->further[1] : -1;
+        Line(showcase + " " + key + "=" + std::to_string(i) + " text=\"" +
+             Escaped(Utf16ToUtf8String(row->textString())) + "\" label=\"" + Escaped(row->data) +
+             "\" address=\"" + Escaped(Utf16ToUtf8String(row->subText)) + "\" icon=" + std::to_string(icon) +
+             " highlight=\"" + Escaped(Highlighted(*row)) + "\"");
+    }
+}
+
+// An address page: each row's text under the row, then the worker goes
+// on with its next page; after the final message the rows as they stand.
+int32_t OnAddressPage(void*, const WndMsg& msg, intptr_t) {
+    WndMsg delivered = msg;
+    const search::AddressPage page = search::TakeAddressPage(&delivered);
+    SearchSession* s = Session().get();
+    const PointList& list = ThePointList();
+    if (s == nullptr || s->view == nullptr) return 0;
+    for (int32_t i = 0; page.rows != nullptr && i < page.rowCount; ++i) {
+        const std::u16string_view text = page.rows->Row(i);
+        s->view->SetRowSubText(list.child, static_cast<int32_t>(page.firstRow) + i, text.data(),
+                               static_cast<int32_t>(text.size()));
+    }
+    if (Widget* shown = s->view->Child(list.child)) shown->Invalidate();
+    Line(list.showcase + " addresses first=" + std::to_string(page.firstRow) + " rows=" +
+         std::to_string(page.rowCount) + " more=" + std::to_string(page.more));
+    if (page.more != 0) {
+        s->engine->ResumeNameAddresses(list.source);
+        WaitForAddressPage(s->engine.get(), list.source);
+    } else {
+        PrintPointRows(list.showcase, *s->view, list.child, "row");
+    }
+    return 0;
+}
+
+// Rows of two lines: the name with its icon, then the distance label and
+// the address.
+int32_t PointRowHeight() { return gScreenHeight == 480 ? 64 : 40; }
+
+// A page of the point searches on an engine over the card's points: its
+// shown list (two-line rows) is child `shownChild` of the result view; a
+// child 0 before it is the form's short list, not shown. Null, with a
+// line naming what the card lacks.
+search::ResultView* OpenPointPage(const std::string& name, const std::string& title, int32_t shownChild) {
+    auto session = std::make_unique<SearchSession>();
+    std::string missing = session->Open();
+    if (missing.empty() && !session->pointsOpen) missing = "no point data";
+    if (!missing.empty()) {
+        Line(name + " error=\"" + Escaped(missing) + "\"");
+        return nullptr;
+    }
+    Page* page = ListPage(title.c_str(), name);
+    const int32_t top = ListTop();
+    const int32_t height = gScreenHeight - top;
+    auto* view = new search::ResultView();
+    if (shownChild == 1) {
+        auto* shortList = new ListCtrl(page, 0, top, gScreenWidth, 2 * PointRowHeight(), gMenuImageSet, 2, 0,
+                                       false, false);
+        view->AddChild(search::kResultList, shortList);
+    }
+    auto* list = new ListCtrl(page, 0, top, gScreenWidth, height, gMenuImageSet, (height - 10) / PointRowHeight(),
+                              0, true, true);
+    list->rowHeight = PointRowHeight();
+    list->SetFontSize(TextSize(), TextSize());
+    list->SetHighlightColour(kRed565);
+    // The address line smaller and grey (12 pixels at the least).
+    const int32_t subSize = std::max(12, TextSize() * 3 / 4);
+    list->SetHighlightMode(1, "VERA_SANS_N", subSize, subSize, kGrey565);
+    list->selectionBox = 1;
+    list->closeButton->AddEventHandler("clicked", page, &OnDestroyClicked, 0);
+    Watch(list, name, false);
+    WatchListEvents(list, name);
+    view->AddChild(search::kResultList, list);
+    session->view = view;
+    session->engine->AttachView(view);
+    session->engine->SelectStartRegion(true, false, 0);
+    page->AddMessageHook(MSG_DESTROY, nullptr, &OnSearchPageClosed, 0);
+    page->AddMessageHook(kAddressPageMessageType, nullptr, &OnAddressPage, 0);
+    ThePointList() = PointList{name, page, shownChild, 0, {}};
+    Session() = std::move(session);
+    page->Show();
+    list->Show();
+    list->SetFocus();
+    return view;
+}
+
+// The default centre of the nearby list: the middle of the demo town.
+constexpr double kNearbyLat = 48.0130, kNearbyLon = 8.0000;
+
+// The points nearest the centre (up to 210 within 10 km) in one pass, the
+// distance labels at once and the addresses as their pages come.
+void OpenNearbyPage(const std::string& where) {
+    MapPoint centre;
+    if (where.empty()) {
+        DegreesToMap(kNearbyLon, kNearbyLat, &centre);
+    } else if (!ParseMapPoint(where, &centre)) {
+        return;
+    }
+    search::ResultView* view = OpenPointPage("nearby", "Nearby", 0);
+    if (view == nullptr) return;
+    SearchSession* s = Session().get();
+    search::SearchEngine* engine = s->engine.get();
+    const auto tileOf = [](int32_t v) {
+        return static_cast<int16_t>(std::floor(static_cast<double>(v) / kLevel0TileSize));
+    };
+    const search::CentreTile tile{tileOf(centre.x), tileOf(centre.y), 0};
+    const int rows = engine->SearchNearby(0, s->iconSet, 210, 10, false, centre, tile, nullptr, 0,
+                                          ThePointList().window->windowId(), kAddressPageMessageType);
+    Line("nearby rows=" + std::to_string(rows) + " shown=" + std::to_string(view->GetRowCount(0)));
+    PrintPointRows("nearby", *view, 0, "listed");
+    WaitForAddressPage(engine, 0);
+}
+
+// The name list worker's two best rows for a typed prefix, in the short
+// list.
+int32_t OnPointNamePage(void*, const WndMsg& msg, intptr_t) {
+    WndMsg delivered = msg;
+    const search::ListPage page = search::TakeListPage(&delivered);
+    SearchSession* s = Session().get();
+    if (s == nullptr || s->view == nullptr) return 0;
+    const std::u16string typed(page.Text());
+    s->engine->ShowNamePage(0, page, typed.data(), static_cast<int>(typed.size()));
+    Line("poinames typed=\"" + Escaped(Utf16ToUtf8String(typed)) + "\" rows=" +
+         std::to_string(s->view->GetRowCount(0)));
+    PrintPointRows("poinames", *s->view, 0, "match");
+    return 0;
+}
+
+// The search key: the full list of the text, its addresses to come.
+int32_t OnPointNamesTyped(void*, const WndMsg&, intptr_t) {
+    SearchSession* s = Session().get();
+    PointList& list = ThePointList();
+    if (s == nullptr || s->view == nullptr) return 0;
+    s->engine->ListNames(0, static_cast<int>(list.typed.size()), list.typed.data(), list.window->windowId(),
+                         kAddressPageMessageType);
+    Line("poinames list text=\"" + Escaped(Utf16ToUtf8String(list.typed)) + "\" rows=" +
+         std::to_string(s->view->GetRowCount(1)));
+    PrintPointRows("poinames", *s->view, 1, "listed");
+    WaitForAddressPage(s->engine.get(), 0);
+    return 0;
+}
+
+// The name search of the region's points as a form runs it: the first
+// two rows, the text typed letter by letter through the name list worker
+// (its two best for each prefix), then the full list with its addresses.
+void OpenPointNamesPage(const std::string& text) {
+    search::ResultView* view = OpenPointPage("poinames", "Points: " + text, 1);
+    if (view == nullptr) return;
+    SearchSession* s = Session().get();
+    search::SearchEngine* engine = s->engine.get();
+    PointList& list = ThePointList();
+    list.typed = Utf8ToUtf16String(text);
+    const int first = engine->StartNameSearch(0, s->iconSet);
+    Line("poinames region=" + RegionLine(*engine) + " first=" + std::to_string(first));
+    PrintPointRows("poinames", *view, 0, "match");
+    list.window->AddMessageHook(kPointPageMessageType, nullptr, &OnPointNamePage, 0);
+    list.window->AddMessageHook(kNamesTyped, nullptr, &OnPointNamesTyped, 0);
+    engine->StartNameWorker(0);
+    for (size_t n = 1; n <= list.typed.size(); ++n) {
+        engine->MatchNameInput(0, 0, list.typed.data(), static_cast<int>(n), list.window->windowId(),
+                               kPointPageMessageType);
+        WaitForNameWorker(engine, 0);
+    }
+    WndMsg typed;
+    typed.type = kNamesTyped;
+    typed.windowId = list.window->windowId();
+    WmPostMessage(&typed);
+}
+
+// The category list of the card's points with the any-category row and
+// the recent choices, the text typed letter by letter (the two rows from
+// the first category it begins), then every category from there.
+void OpenCategoriesPage(const std::string& text) {
+    const std::u16string typed = Utf8ToUtf16String(text);
+    search::ResultView* view =
+        OpenSearchPage("categories", text.empty() ? std::string("Categories") : "Categories: " + text);
+    if (view == nullptr) return;
+    SearchSession* s = Session().get();
+    if (!s->pointsOpen) {
+        Line("categories error=\"no point data\"");
+        return;
+    }
+    search::SearchEngine* engine = s->engine.get();
+    engine->ListPlaces(true, true);
+    Line("categories typed=\"\" rows=" + std::to_string(view->GetRowCount(0)));
+    PrintRows("categories", *view, 0, "match");
+    for (size_t n = 1; n <= typed.size(); ++n) {
+        engine->MatchPlaceInput(false, typed.data(), static_cast<int>(n));
+        Line("categories typed=\"" + Escaped(Utf16ToUtf8String(typed.substr(0, n))) +
+             "\" rows=" + std::to_string(view->GetRowCount(0)));
+        PrintRows("categories", *view, 0, "match");
+    }
+    engine->ListPlacesMatching(typed.data(), static_cast<int>(typed.size()));
+    Line("categories rows=" + std::to_string(view->GetRowCount(1)));
+    PrintRows("categories", *view, 1, "row");
+}
+
 // The names above: their arguments and how they open.
 struct KeyboardShowcase {
     const char* name;
@@ -1667,6 +1997,13 @@ const KeyboardShowcase kKeyboardShowcases[] = {
      [](const std::vector<std::string>& p) { OpenCitiesPage(p.size() == 2 ? p[1] : std::string()); }},
     {"regions", "regions[:TEXT]", [](const std::vector<std::string>& p) { return p.size() <= 2; },
      [](const std::vector<std::string>& p) { OpenRegionsPage(p.size() == 2 ? p[1] : std::string()); }},
+    {"nearby", "nearby[:LAT,LON]",
+     [](const std::vector<std::string>& p) { return p.size() == 1 || (p.size() == 2 && ParseMapPoint(p[1], nullptr)); },
+     [](const std::vector<std::string>& p) { OpenNearbyPage(p.size() == 2 ? p[1] : std::string()); }},
+    {"poinames", "poinames:TEXT", [](const std::vector<std::string>& p) { return p.size() == 2 && !p[1].empty(); },
+     [](const std::vector<std::string>& p) { OpenPointNamesPage(p[1]); }},
+    {"categories", "categories[:TEXT]", [](const std::vector<std::string>& p) { return p.size() <= 2; },
+     [](const std::vector<std::string>& p) { OpenCategoriesPage(p.size() == 2 ? p[1] : std::string()); }},
 };
 
 const KeyboardShowcase* FindKeyboardShowcase(const std::string& name) {
@@ -1709,7 +2046,12 @@ const char* ShowcaseHelp() {
            "  cities[:TEXT]      the cities matching TEXT in the start region (all regions\n"
            "                     on a card of several), without TEXT the recent and first\n"
            "                     cities: qualifiers after the names, typed letters marked\n"
-           "  regions[:TEXT]     the region input: the regions from the first matching TEXT\n";
+           "  regions[:TEXT]     the region input: the regions from the first matching TEXT\n"
+           "  nearby[:LAT,LON]   the card's points nearest the position (default the demo\n"
+           "                     town's middle): icons, distance labels, addresses by page\n"
+           "  poinames:TEXT      the point name search: the two best rows per typed letter,\n"
+           "                     then the full list with its addresses\n"
+           "  categories[:TEXT]  the point categories, recent ones first, TEXT typed\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {
