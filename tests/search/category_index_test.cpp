@@ -185,6 +185,11 @@ TEST(CategoryIndex, TypeZeroValues) {
         ASSERT_EQ(c.index.GetItemRange(c.index.FindKey(k.code), &count, &first), 0);
         ASSERT_GT(count, 0);
         for (uint16_t j = 0; j < count; ++j) EXPECT_EQ(c.index.GetItem(first + j), k.value);
+        // A feature stores the code, not an item: its symbol is read
+        // through the code's key.
+        EXPECT_EQ(c.index.GetCodeValue(k.code), k.value);
+        EXPECT_EQ(c.index.GetCodeValue(k.code + 1000), kNone);
+        EXPECT_EQ(c.index.GetCodeValue(1), kNone);  // a group without items of its own
     }
 }
 

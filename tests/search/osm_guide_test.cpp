@@ -288,11 +288,13 @@ TEST_F(CampsiteGuide, CategoriesAndTileItems) {
     ASSERT_EQ(2, c.categories.keyCount());
     EXPECT_EQ(cardbuilder::kCampsiteCode, c.categories.KeyCode(0));
     EXPECT_EQ(cardbuilder::kCaravanSiteCode, c.categories.KeyCode(1));
+    // Numbered as the points of interest are: the first key also holds
+    // the unused item 0, the categories take items 1 and 2.
     for (uint16_t k = 0; k < 2; ++k) {
         uint16_t count = 0, first = 0;
         ASSERT_EQ(0, c.categories.GetItemRange(k, &count, &first));
-        EXPECT_EQ(1, count);
-        EXPECT_EQ(k, first);
+        EXPECT_EQ(k == 0 ? 2 : 1, count);
+        EXPECT_EQ(k == 0 ? 0 : 2, first);
         EXPECT_EQ(search::CategoryIndex::kNone, c.categories.GetParentIndex(k));
     }
     // Each point lies under its category's item in its tile.
@@ -301,8 +303,10 @@ TEST_F(CampsiteGuide, CategoriesAndTileItems) {
         uint32_t group = 0, firstFeature = 0;
         ASSERT_EQ(0, c.table.GetTileGroup(a, &group, &firstFeature));
         ASSERT_EQ(0, c.tiles.LoadTileNo(static_cast<int32_t>(group)));
-        const uint16_t item = c.categories.FindKey(c.table.ReadCode(a));
-        const uint16_t at = c.tiles.FindItem(item);
+        // A category's points stand in the last item of its range.
+        uint16_t count = 0, first = 0;
+        ASSERT_EQ(0, c.categories.GetItemRange(c.categories.FindKey(c.table.ReadCode(a)), &count, &first));
+        const uint16_t at = c.tiles.FindItem(static_cast<uint16_t>(first + count - 1));
         ASSERT_NE(0xFFFF, at);
         int16_t x = 0, y = 0, ix = 0, iy = 0;
         ASSERT_EQ(0, c.tiles.GetPoint(a - firstFeature, &x, &y));
@@ -310,6 +314,28 @@ TEST_F(CampsiteGuide, CategoriesAndTileItems) {
         for (uint32_t j = 0; c.tiles.GetItemPoint(at, j, &ix, &iy) == 0 && !under; ++j) under = ix == x && iy == y;
         EXPECT_TRUE(under);
     }
+}
+
+// A guide point is stored on the road a driver looks for, as a point of
+// interest is: the camp site nearer an unnamed service road (8 m) than to
+// Hauptstrasse (22 m) holds Hauptstrasse, on its north side.
+TEST(CampsiteGuideLink, ANamedRoadBeforeANearerUnnamedOne) {
+    GuideCard c;
+    ASSERT_TRUE(c.Build(test::DataPath("osm/poi_links.osm")));
+    ASSERT_EQ(1u, c.table.featureCount());
+    ASSERT_EQ("Am Hof", c.Name(0));
+    int16_t tileX = 0, tileY = 0, pointX = 0, pointY = 0;
+    ASSERT_EQ(0, c.table.GetTilePosition(0, &tileX, &tileY, &pointX, &pointY));
+    uint16_t link = 0;
+    uint8_t side = 0;
+    ASSERT_EQ(0, c.table.GetLinkWord(0, &link, &side));
+    const LinkRef haupt = c.At(47.1000, 9.5005);
+    const LinkRef service = c.At(47.1004, 9.5010);
+    ASSERT_NE(haupt.index(), service.index());
+    EXPECT_EQ(haupt.column, tileX);
+    EXPECT_EQ(haupt.row, tileY);
+    EXPECT_EQ(haupt.index(), link);
+    EXPECT_EQ(2, side);
 }
 
 // The attribute words follow the values each bit lists, and nothing else.

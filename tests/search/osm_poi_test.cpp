@@ -21,6 +21,7 @@
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdump/poi_dump.h"
 #include "nav/search/fold.h"
+#include "nav/test/data_path.h"
 #include "nav/test/osm_text_card.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/key_value_lines.h"
@@ -253,7 +254,10 @@ TEST_F(PoiTownCard, CategoriesCountTheirFeatures) {
         const int code = std::stoi(l.at("code"));
         if (code < cardbuilder::kFirstPoiCategory) {
             EXPECT_EQ("-", l.at("parent"));
-            EXPECT_EQ("0", l.at("items"));
+            // The first group holds item 0, which a nearby search without
+            // a category passes over: no point may stand in it.
+            EXPECT_EQ(code == cardbuilder::kFirstPoiGroup ? "1" : "0", l.at("items"));
+            EXPECT_EQ("0", l.at("features"));
             continue;
         }
         ++categories;
@@ -262,6 +266,55 @@ TEST_F(PoiTownCard, CategoriesCountTheirFeatures) {
         EXPECT_EQ(it == expected.end() ? "0" : std::to_string(it->second), l.at("features")) << l.at("code");
     }
     EXPECT_EQ(cardbuilder::PoiCategories().size(), categories);
+}
+
+// ---- The link a point is stored on ----
+
+// The road a driver looks for, not merely the nearest link: the street of
+// the point's addr:street within 150 m; else, when the nearest link has no
+// name, a named road within 150 m (or twice the unnamed one's distance);
+// else the nearest link. The side follows the chosen link.
+TEST(PoiLinks, TheStoredLinkIsTheRoadADriverLooksFor) {
+    PoiCard card;
+    ASSERT_TRUE(card.Build(test::DataPath("osm/poi_links.osm")));
+    const LinkRef haupt = card.At(47.1000, 9.5030);
+    const LinkRef hauptWest = card.At(47.1000, 9.5005);
+    const LinkRef service = card.At(47.1018, 9.5025);
+    const LinkRef kirchweg = card.At(47.1015, 9.5060);
+    const auto same = [](const LinkRef& a, const LinkRef& b) {
+        return a.column == b.column && a.row == b.row && a.index() == b.index();
+    };
+    ASSERT_FALSE(same(haupt, service));
+    ASSERT_FALSE(same(haupt, kirchweg));
+    ASSERT_FALSE(same(haupt, hauptWest));
+    const struct {
+        const char* name;
+        LinkRef link;
+        const char* side;
+    } cases[] = {
+        // The unnamed service road is nearer, Hauptstrasse 22 m away.
+        {"Nah am Hof", haupt, "2"},
+        {"Am Hof", hauptWest, "2"},
+        // Hauptstrasse 178 m away is too far: the service road holds it.
+        {"Hinterhof", service, "1"},
+        // Its addr:street 114 m away before the nearer Hauptstrasse.
+        {"Zur Kirche", kirchweg, "2"},
+        // Its addr:street 303 m away is too far: the nearest link.
+        {"Fernblick", haupt, "2"},
+    };
+    const std::vector<DumpLine> all = card.Dump({"--pois"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto line = std::find_if(all.begin(), all.end(), [&](const DumpLine& l) { return l.at("name") == c.name; });
+        ASSERT_NE(line, all.end());
+        int column = 0, row = 0;
+        unsigned word = 0;
+        ASSERT_EQ(3, std::sscanf(line->at("link").c_str(), "%d,%d,0x%x", &column, &row, &word));
+        EXPECT_EQ(c.link.column, column);
+        EXPECT_EQ(c.link.row, row);
+        EXPECT_EQ(c.link.index(), word & 0x3FFF);
+        EXPECT_EQ(c.side, line->at("side"));
+    }
 }
 
 // ---- Real data ----

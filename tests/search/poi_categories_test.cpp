@@ -162,7 +162,7 @@ TEST(PoiCategories, CodesNamesAndRulesAreConsistent) {
             EXPECT_NE(name.back(), ' ');
         }
         EXPECT_EQ(FindPoiCategory(c.code), &c);
-        EXPECT_EQ(PoiCategoryItem(c.code), static_cast<int>(i));
+        EXPECT_EQ(PoiCategoryItem(c.code), kFirstPoiItem + static_cast<int>(i));
         EXPECT_TRUE(categoriesWithRules.count(c.code)) << "no tag gives it";
     }
     EXPECT_EQ(groupsUsed.size(), groups.size()) << "a group without categories";
@@ -184,7 +184,7 @@ TEST(PoiCategories, TheIndexReadsBackAsTheTree) {
     const auto groups = PoiGroups();
     const auto categories = PoiCategories();
     ASSERT_EQ(index.keyCount(), groups.size() + categories.size());
-    EXPECT_EQ(index.itemCount(), categories.size());
+    EXPECT_EQ(index.itemCount(), kFirstPoiItem + categories.size());
     EXPECT_EQ(index.subKeyListLength(), categories.size());
     for (uint32_t k = 1; k < index.keyCount(); ++k) EXPECT_LT(index.KeyCode(k - 1), index.KeyCode(k));
 
@@ -193,9 +193,13 @@ TEST(PoiCategories, TheIndexReadsBackAsTheTree) {
         const uint16_t key = index.FindKey(g.code);
         ASSERT_NE(key, kNone);
         EXPECT_EQ(index.GetParentIndex(key), kNone);
-        uint16_t count = 9, first = 0;
+        uint16_t count = 9, first = 9;
         ASSERT_EQ(index.GetItemRange(key, &count, &first), 0);
-        EXPECT_EQ(count, 0);
+        // Only the first group has an item: the unused item 0.
+        EXPECT_EQ(count, key == 0 ? kFirstPoiItem : 0);
+        if (key == 0) {
+            EXPECT_EQ(first, 0);
+        }
 
         std::vector<uint16_t> expected;
         for (const PoiCategory& c : categories) {
@@ -214,6 +218,8 @@ TEST(PoiCategories, TheIndexReadsBackAsTheTree) {
         ASSERT_EQ(index.GetItemRange(key, &count, &first), 0);
         EXPECT_EQ(count, 1);
         EXPECT_EQ(first, PoiCategoryItem(c.code));
+        // A nearby search without a category passes over item 0.
+        EXPECT_NE(first, 0);
         std::vector<uint16_t> below;
         EXPECT_EQ(index.CollectSubtree(key, 0, &below), 0);
     }

@@ -307,6 +307,65 @@ TEST_F(PoiFilesTest, NamesDecodeInTheirCodePage) {
     EXPECT_EQ(file_.GetListName(4, &length, name, 255), -1);
 }
 
+// The searches take a name's offset for its identity: records of equal
+// names (same code page, same bytes) share one, any other difference keeps
+// them apart, and every record and position still reads its own name.
+TEST_F(PoiFilesTest, EqualNamesShareTheirOffset) {
+    PoiSetSpec s = Sample();
+    const struct {
+        std::vector<uint8_t> name;
+        uint8_t codePage;
+        std::u16string text;
+        int sharesWith;  // the record whose offset it takes, -1 its own
+    } cases[] = {
+        {Bytes("Alpha"), 0, u"Alpha", -1},        // 0
+        {Bytes("Alpha"), 0, u"Alpha", 0},         // 1: the same name
+        {{0xC0, 't', 'o', 'l'}, 24, Text(u"\u0410tol"), -1},  // 2
+        {Bytes("Alp"), 0, u"Alp", -1},            // 3: a prefix of 0
+        {{0xC0, 't', 'o', 'l'}, 0, Text(u"\u00C0tol"), -1},  // 4: 2's bytes in another page
+        {{0xC0, 't', 'o', 'l'}, 24, Text(u"\u0410tol"), 2},   // 5: 2 again
+        {Bytes("Alphabet"), 0, u"Alphabet", -1},  // 6: 0 is its prefix
+        {Bytes("Alpha"), 0, u"Alpha", 0},         // 7: after others
+    };
+    s.tiles[0].points.clear();
+    s.records.clear();
+    s.list.clear();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        s.tiles[0].points.push_back({static_cast<int16_t>(k), 0});
+        PoiSetRecord r;
+        r.entry = static_cast<uint16_t>(k);
+        r.codePage = cases[k].codePage;
+        r.name = cases[k].name;
+        s.records.push_back(r);
+        s.list.push_back({static_cast<uint32_t>(k), cases[k].name});
+    }
+    s.tiles[2].firstRecord = s.tiles[4].firstRecord = 0xFFFFFFFFu;
+    OpenSet(s);
+    ASSERT_EQ(OpenReaders(), 0);
+    ASSERT_EQ(file_.count(), std::size(cases));
+
+    std::vector<uint32_t> offsets;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        const auto r = static_cast<uint32_t>(k);
+        uint32_t offset = 0;
+        ASSERT_EQ(file_.GetNameOffset(r, &offset), 1);
+        offsets.push_back(offset);
+        if (cases[k].sharesWith >= 0) {
+            EXPECT_EQ(offset, offsets[static_cast<size_t>(cases[k].sharesWith)]);
+        } else {
+            for (size_t j = 0; j < k; ++j) EXPECT_NE(offset, offsets[j]) << j;
+        }
+        std::array<char16_t, kPoiNameMax + 1> name{};
+        uint8_t length = 0;
+        ASSERT_EQ(file_.GetNameRef(r, &length, name), 1);
+        EXPECT_EQ(length, cases[k].text.size());
+        EXPECT_EQ(std::u16string(name.data()), cases[k].text);
+        ASSERT_EQ(file_.GetListName(r, &length, name, cases[k].codePage), 1);
+        EXPECT_EQ(std::u16string(name.data()), cases[k].text);
+    }
+}
+
 TEST_F(PoiFilesTest, TwoByteNamesHoldTheirCharacters) {
     PoiSetSpec s = Sample();
     s.charWidth = 2;

@@ -6,6 +6,7 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/text/text.h"
+#include "model/poi_categories.h"
 #include "osm/osm_values.h"
 
 namespace nav::cardbuilder {
@@ -100,15 +101,18 @@ uint16_t CampsiteCategoryOfTags(const TagList& tags) {
 }
 
 int CampsiteCategoryItem(uint16_t code) {
-    if (code == kCampsiteCode) return 0;
-    if (code == kCaravanSiteCode) return 1;
+    if (code == kCampsiteCode) return kFirstPoiItem;
+    if (code == kCaravanSiteCode) return kFirstPoiItem + 1;
     return -1;
 }
 
 CategoryIndexSpec CampsiteCategoryIndexSpec() {
+    // Numbered as the points of interest are: the first key also holds
+    // the unused item 0.
     CategoryIndexSpec spec;
     spec.name = "campsitecats";
-    spec.keys = {{kCampsiteCode, 0xFFFF, {}, 1}, {kCaravanSiteCode, 0xFFFF, {}, 1}};
+    spec.keys = {{kCampsiteCode, 0xFFFF, {}, static_cast<uint16_t>(kFirstPoiItem + 1)},
+                 {kCaravanSiteCode, 0xFFFF, {}, 1}};
     return spec;
 }
 

@@ -60,7 +60,7 @@ uint16_t CampsiteCategoryOfTags(const TagList& tags);
 // another code.
 int CampsiteCategoryItem(uint16_t code);
 // The guide's category index: the two categories, one item each, no
-// parents.
+// parents; the camp site key also holds the unused item 0.
 CategoryIndexSpec CampsiteCategoryIndexSpec();
 
 // The attribute words of an object's tags.

@@ -33,6 +33,18 @@ constexpr size_t kMaxCodeText = 16;
 // Longer texts are no phone number; the shown record holds 20.
 constexpr size_t kMaxPhoneChars = 32;
 
+// A map unit is 1e-5 degree; north-south that is 1.11 m, east-west as
+// much once scaled by the latitude's cosine.
+constexpr double kMetresPerUnit = 1.1132;
+// How far a point's link may lie from it: the street of its addr:street;
+// and a named road where the nearest link has none (the larger of the
+// two figures). Hotels and restaurants on real extracts sit behind
+// unnamed driveways and car parks: a named road 40 m off gave the street
+// for four in five of them, 150 m for nineteen in twenty.
+constexpr double kAddressStreetMetres = 150;
+constexpr double kNamedRoadMetres = 150;
+constexpr double kNamedRoadFactor = 2;
+
 // Side codes of a link word: a point left of the link's direction lies on
 // its first side.
 constexpr uint8_t kFirstSideCode = 2;
@@ -237,8 +249,28 @@ FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, cons
         return -1;
     };
 
-    // Each point onto the nearest link of its own tile, on the side it
-    // lies; a point in a tile without roads has no link to hold it.
+    // The names a road shows in an address row (its name, a name in
+    // another language, its number), folded for comparing with a point's
+    // addr:street.
+    std::vector<bool> roadNamed(roads_.roads.size(), false);
+    std::vector<std::u16string> roadName(roads_.roads.size());
+    for (size_t r = 0; r < roads_.roads.size() && r < roadTexts_.size(); ++r) {
+        const RoadTexts& t = roadTexts_[r];
+        roadNamed[r] = t.name >= 0 || !t.alternatives.empty() || !t.refs.empty();
+        roadName[r] = Utf8ToUtf16String(Trim(roads_.roads[r].name));
+    }
+
+    // Each point onto a link of its own tile, on the side it lies; a point
+    // in a tile without roads has no link to hold it. The link is the one
+    // a driver looks for: the street of the point's addr:street when it
+    // runs near; else, when the nearest link has no name (a service road,
+    // a track, whose address row would show the places alone), a named
+    // road not far beyond it; else the nearest.
+    struct LinkCandidate {
+        int piece = -1;
+        double metres = std::numeric_limits<double>::max();
+        uint8_t side = 0;
+    };
     std::vector<PlacedFeature> placed;
     size_t unplaced = 0;
     for (size_t s = 0; s < sources.size(); ++s) {
@@ -256,9 +288,12 @@ FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, cons
         }
         f.tileNo = tile->second;
         const double kx = std::cos((pt.lat * 1e-5) * M_PI / 180);
-        double best = std::numeric_limits<double>::max();
+        const std::u16string street = Utf8ToUtf16String(Trim(TagValue(pt.tags, "addr:street")));
+        LinkCandidate nearest, nearestNamed, nearestStreet;
         for (const int p : tilePieces[f.tileNo]) {
-            const std::vector<Pt>& pts = pieces[static_cast<size_t>(p)].pts;
+            const Piece& piece = pieces[static_cast<size_t>(p)];
+            const std::vector<Pt>& pts = piece.pts;
+            LinkCandidate c;
             for (size_t k = 0; k + 1 < pts.size(); ++k) {
                 const double ax = pts[k].x * kx, ay = pts[k].y, bx = pts[k + 1].x * kx, by = pts[k + 1].y;
                 const double px = f.x * kx, py = f.y;
@@ -266,14 +301,32 @@ FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, cons
                 const double len2 = dx * dx + dy * dy;
                 const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
                 const double qx = ax + dx * t - px, qy = ay + dy * t - py;
-                const double d = qx * qx + qy * qy;
-                if (d < best) {
-                    best = d;
-                    f.piece = p;
-                    f.side = dx * (py - ay) - dy * (px - ax) >= 0 ? kFirstSideCode : kSecondSideCode;
+                const double d = std::sqrt(qx * qx + qy * qy) * kMetresPerUnit;
+                if (d < c.metres) {
+                    c.metres = d;
+                    c.piece = p;
+                    c.side = dx * (py - ay) - dy * (px - ax) >= 0 ? kFirstSideCode : kSecondSideCode;
                 }
             }
+            if (c.piece < 0) continue;
+            const auto road = static_cast<size_t>(piece.road);
+            if (c.metres < nearest.metres) nearest = c;
+            if (road < roadNamed.size() && roadNamed[road] && c.metres < nearestNamed.metres) nearestNamed = c;
+            if (!street.empty() && road < roadName.size() && c.metres < nearestStreet.metres &&
+                search::CompareFolded(street, roadName[road]) == 0) {
+                nearestStreet = c;
+            }
         }
+        LinkCandidate chosen = nearest;
+        const bool nearestNamedToo = nearest.piece >= 0 && nearest.piece == nearestNamed.piece;
+        if (nearestStreet.piece >= 0 && nearestStreet.metres <= kAddressStreetMetres) {
+            chosen = nearestStreet;
+        } else if (!nearestNamedToo && nearestNamed.piece >= 0 &&
+                   nearestNamed.metres <= std::max(kNamedRoadMetres, kNamedRoadFactor * nearest.metres)) {
+            chosen = nearestNamed;
+        }
+        f.piece = chosen.piece;
+        f.side = chosen.side;
         if (f.piece < 0) {
             ++unplaced;
             continue;

@@ -244,7 +244,7 @@ uint16_t PoiCategoryOfTags(const TagList& tags) {
 
 int PoiCategoryItem(uint16_t code) {
     const PoiCategory* c = FindPoiCategory(code);
-    return c == nullptr ? -1 : static_cast<int>(c - std::begin(kPoiCategoryTable));
+    return c == nullptr ? -1 : kFirstPoiItem + static_cast<int>(c - std::begin(kPoiCategoryTable));
 }
 
 CategoryIndexSpec PoiCategoryIndexSpec() {
@@ -254,6 +254,9 @@ CategoryIndexSpec PoiCategoryIndexSpec() {
     CategoryIndexSpec spec;
     spec.keys.reserve(groups + std::size(kPoiCategoryTable));
     for (const PoiGroup& g : kPoiGroupTable) spec.keys.push_back({g.code, 0xFFFF, {}, 0});
+    // Item 0 is the map's item for points kept out of a nearby search
+    // without a category; the first group holds it and no point uses it.
+    spec.keys[0].items = kFirstPoiItem;
     for (size_t i = 0; i < std::size(kPoiCategoryTable); ++i) {
         const PoiCategory& c = kPoiCategoryTable[i];
         const PoiGroup* g = FindPoiGroup(c.group);

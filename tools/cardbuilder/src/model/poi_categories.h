@@ -51,7 +51,9 @@
 //
 // Category index of the card: the group and category codes ascending, a
 // category's parent its group, a group's sub-keys its categories, one
-// item per category (item numbers in code order) and none per group.
+// item per category (item numbers in code order, from 1) and none per
+// group but the first, which holds the unused item 0: a nearby search
+// without a category passes over item 0, so no listed point may be in it.
 //
 // Category names in the text sources: section demand1 holds the groups at
 // string number = code (1 to 87), section demand2 the categories at string
@@ -113,8 +115,11 @@ const PoiGroup* FindPoiGroup(uint16_t code);
 // The category of an object with these tags, 0 for none.
 uint16_t PoiCategoryOfTags(const TagList& tags);
 
-// The item number of a category in the category index (its position among
-// the categories), -1 for a code that is no category.
+// The first item a category takes; the items below it belong to no point.
+inline constexpr int kFirstPoiItem = 1;
+
+// The item number of a category in the category index (kFirstPoiItem plus
+// its position among the categories), -1 for a code that is no category.
 int PoiCategoryItem(uint16_t code);
 
 // The category index of the table, for BuildCategoryIndexSection.

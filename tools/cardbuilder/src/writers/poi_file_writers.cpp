@@ -97,16 +97,26 @@ std::vector<uint8_t> PoiFileSection(const PoiSetSpec& spec) {
     NAV_CHECK(spec.list.size() == n);
     NAV_CHECK(spec.charWidth == 1 || spec.charWidth == 2);
 
-    // The name area: each record's name, then each position's own form.
+    // The name area: the records' names, then the positions' own forms,
+    // each distinct name once. The searches take a name's offset for its
+    // identity (a nearby list shows each name once, at its nearest point),
+    // so records of equal names (same code page, same bytes) must share
+    // it. A position's form shares only with names of its record's code
+    // page.
     std::vector<uint8_t> area;
+    std::map<std::pair<uint8_t, std::vector<uint8_t>>, uint32_t> stored;
+    auto place = [&](uint8_t codePage, const std::vector<uint8_t>& name) {
+        const uint32_t fresh = PoiNameRef(name.size(), spec.charWidth, area.size());
+        if (name.empty()) return fresh;
+        const auto [it, added] = stored.try_emplace({codePage, name}, fresh);
+        if (added) area.insert(area.end(), name.begin(), name.end());
+        return it->second;
+    };
     std::vector<uint32_t> recordRefs, listRefs;
-    for (const PoiSetRecord& r : spec.records) {
-        recordRefs.push_back(PoiNameRef(r.name.size(), spec.charWidth, area.size()));
-        area.insert(area.end(), r.name.begin(), r.name.end());
-    }
+    for (const PoiSetRecord& r : spec.records) recordRefs.push_back(place(r.codePage, r.name));
     for (const PoiSetListEntry& e : spec.list) {
-        listRefs.push_back(PoiNameRef(e.name.size(), spec.charWidth, area.size()));
-        area.insert(area.end(), e.name.begin(), e.name.end());
+        const uint8_t codePage = e.record < n ? spec.records[e.record].codePage : 0;
+        listRefs.push_back(place(codePage, e.name));
     }
 
     ByteSink s;

@@ -14,7 +14,7 @@
 //    bytes, 520 u32 0; 524 u32 x N tiles, u16 x N entries, N code pages;
 //    four-aligned: u32 x N record name references (length << 26 |
 //    offset), u32 x N list records, u32 x N list name references, the name
-//    area; four-aligned: 12 bytes x N detail records (u32 text offset,
+//    area (each distinct name once: equal names share one offset); four-aligned: 12 bytes x N detail records (u32 text offset,
 //    eight length bytes), the detail texts.
 //  detail file: 0 identifier, 16 u16 0x1200, 512 u32 entries, 516 u8 G,
 //    520 u32 x G group words (flag << 31 | key << 24 | count), the entries.
