@@ -122,7 +122,7 @@ void SearchEngine::WriteFeatureNameRows(int child, const FeatureSet& set, const 
             view->SetRowHighlight(child, row, mask);
         }
         if (!guide && set.categories) {
-            const uint16_t icon = set.categories->GetItem(features->ReadCode(feature));
+            const uint16_t icon = set.categories->GetCodeValue(features->ReadCode(feature));
             view->SetRowImages(child, row, rowIcon_, icon == 0xFFFF ? -1 : static_cast<int32_t>(icon));
         }
         if (roadTexts) {

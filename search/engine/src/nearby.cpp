@@ -196,7 +196,7 @@ void SearchEngine::WriteNearbyRows(int child, bool clear, bool miles, std::u16st
             view->SetRowHighlight(child, r, marks);
         }
         if (images && categories != nullptr && categories->isOpen()) {
-            const uint16_t icon = categories->GetItem(features->ReadCode(static_cast<uint32_t>(row.item)));
+            const uint16_t icon = categories->GetCodeValue(features->ReadCode(static_cast<uint32_t>(row.item)));
             view->SetRowImages(child, r, nearbyRowIcon_, icon == 0xFFFF ? -1 : icon);
         }
         if (roadMode >= 0) {

@@ -231,4 +231,11 @@ int CategoryIndex::CollectSubtree(uint32_t key, int length, std::vector<uint16_t
 
 uint16_t CategoryIndex::GetItem(uint32_t item) const { return item < values_.size() ? values_[item] : kNone; }
 
+uint16_t CategoryIndex::GetCodeValue(uint16_t code) {
+    const uint16_t key = FindKey(code);
+    uint16_t count = 0, first = 0;
+    if (key == kNone || GetItemRange(key, &count, &first) != 0 || count == 0) return kNone;
+    return GetItem(first);
+}
+
 }  // namespace nav::search

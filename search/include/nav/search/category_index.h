@@ -92,6 +92,10 @@ public:
     int CollectSubtree(uint32_t key, int length, std::vector<uint16_t>* list);
     // The value of an item, or 0xFFFF when the number is not below I.
     uint16_t GetItem(uint32_t item) const;
+    // The value (the symbol) of a category code: the value of the first
+    // item of the code's key. Features store their category code, which
+    // is not an item number: 0xFFFF for a code without key or items.
+    uint16_t GetCodeValue(uint16_t code);
 
 private:
     // The start entry of key i in the array at base: 0 or -1.
