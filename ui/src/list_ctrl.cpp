@@ -321,6 +321,8 @@ void ListCtrl::DrawTextRow(int32_t x, int32_t y, int32_t w, int32_t h, ListItem*
             SetFontSize(font, sw, sh);
         }
         if (withSub) {
+            // A space after the label, or the distance runs into the address.
+            if (dataW > 0) dataW += 5;
             SetColour(sub);
             DrawTextInRectW(cx + dataW, y2 + 2, w - dataW - iw - 5, h, row->subText.data(),
                             static_cast<int32_t>(row->subText.size()), subFont);
