@@ -31,6 +31,7 @@
 
 #include "bench_queries.h"
 #include "generated_names.h"
+#include "poi_bench_letters.h"
 #include "nav/cardbuilder/category_writers.h"
 #include "nav/cardbuilder/container_writer.h"
 #include "nav/cardbuilder/feature_table_writer.h"
@@ -84,53 +85,6 @@ constexpr uint32_t kSecCategories = 27;
     std::abort();
 }
 
-// The generated names in the fixture character table's letters: accents
-// dropped and upper case, spaces and hyphens kept.
-std::u16string Plain(const std::u16string& name) {
-    std::u16string out;
-    for (char16_t c : name) {
-        switch (c) {
-        case u'ä': case u'à': case u'å': c = u'a'; break;
-        case u'ö': case u'Ö': c = u'o'; break;
-        case u'ü': c = u'u'; break;
-        case u'é': case u'è': case u'É': c = u'e'; break;
-        case u'ñ': c = u'n'; break;
-        case u'ç': c = u'c'; break;
-        case u'ß': out += u"SS"; continue;
-        default: break;
-        }
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-        out += c;
-    }
-    return out;
-}
-
-// The search letters of a name and where each of its words begins in them.
-std::u16string Letters(const std::u16string& name, std::vector<size_t>* words) {
-    std::u16string letters;
-    bool start = true;
-    for (char16_t c : name) {
-        if (c >= u'A' && c <= u'Z') {
-            if (start && words) words->push_back(letters.size());
-            start = false;
-            letters += c;
-        } else {
-            start = true;
-        }
-    }
-    return letters;
-}
-
-// Token i is the i-th letter (one code each) in every row.
-cardbuilder::CodePageSpec LetterTokens(int rows) {
-    cardbuilder::CodePageSpec s = test::FixtureCodePage(4);
-    std::vector<std::vector<uint8_t>> letters;
-    for (char16_t c = u'A'; c <= u'Z'; ++c) letters.push_back({static_cast<uint8_t>(11 + (c - u'A'))});
-    s.rowGroups.assign(static_cast<size_t>(rows), 0);
-    s.tokens.assign(static_cast<size_t>(rows), letters);
-    return s;
-}
-
 std::vector<uint8_t> Ascii(const std::u16string& text) {
     std::vector<uint8_t> out;
     for (char16_t c : text) out.push_back(static_cast<uint8_t>(c));
@@ -155,9 +109,9 @@ struct PoiCard {
 
     PoiCard() {
         const std::vector<std::u16string> generated = bench::MakeNames(kFeatureCount, 0x9017);
-        for (const auto& n : generated) names.push_back(Plain(n));
+        for (const auto& n : generated) names.push_back(bench::PlainName(n));
         words.resize(names.size());
-        for (size_t a = 0; a < names.size(); ++a) letters.push_back(Letters(names[a], &words[a]));
+        for (size_t a = 0; a < names.size(); ++a) letters.push_back(bench::SearchLetters(names[a], &words[a]));
         Build();
         BuildPoiSet();
         std::set<std::u16string> seen;
@@ -170,7 +124,7 @@ struct PoiCard {
     void Build() {
         writer.header.mapType = 4;
         writer.header.codeProperties = {9, 0, 30, 34};
-        writer.SetSection(test::kSecCodePage, cardbuilder::BuildCodePageSection(LetterTokens(2)));
+        writer.SetSection(test::kSecCodePage, cardbuilder::BuildCodePageSection(bench::LetterTokens(2)));
         for (uint32_t t = 0; t < kTileCount; ++t) {
             writer.AddTile(static_cast<int16_t>(t % kTileColumns), static_cast<int16_t>(t / kTileColumns),
                            kLinksPerTile);
@@ -306,7 +260,7 @@ struct PoiCard {
         for (uint32_t p = 0; p < kPoiCount; ++p) {
             const uint32_t r = poiListOrder[p];
             spec.list.push_back({r, spec.records[r].name});
-            const std::u16string l = Letters(poiNames[r], nullptr);
+            const std::u16string l = bench::SearchLetters(poiNames[r], nullptr);
             groups[static_cast<uint8_t>(l.empty() ? 0 : l[0] - u'A' + 1)].push_back(p);
         }
         for (auto& [key, entries] : groups) spec.groups.push_back({key, false, std::move(entries)});

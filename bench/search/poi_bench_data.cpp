@@ -12,6 +12,7 @@
 
 #include "bench_sequence.h"
 #include "generated_names.h"
+#include "poi_bench_letters.h"
 #include "nav/cardbuilder/category_writers.h"
 #include "nav/cardbuilder/feature_table_writer.h"
 #include "nav/cardbuilder/name_index_writer.h"
@@ -47,53 +48,6 @@ constexpr uint16_t kLaterWordFlag = 0x8000;
 constexpr uint8_t kNameSlot = 1;
 constexpr int32_t kTileUnits = 4000;
 constexpr const char* kVersionFile = "generator-version";
-
-// The generated names in the letters of the fixture character table:
-// accents dropped and upper case, spaces and hyphens kept.
-std::u16string Plain(const std::u16string& name) {
-    std::u16string out;
-    for (char16_t c : name) {
-        switch (c) {
-        case u'ä': case u'à': case u'å': c = u'a'; break;
-        case u'ö': case u'Ö': c = u'o'; break;
-        case u'ü': c = u'u'; break;
-        case u'é': case u'è': case u'É': c = u'e'; break;
-        case u'ñ': c = u'n'; break;
-        case u'ç': c = u'c'; break;
-        case u'ß': out += u"SS"; continue;
-        default: break;
-        }
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-        out += c;
-    }
-    return out;
-}
-
-// Where each word of the search letters begins.
-std::vector<size_t> WordStarts(const std::u16string& name, std::u16string* letters) {
-    std::vector<size_t> words;
-    bool start = true;
-    for (char16_t c : name) {
-        if (c >= u'A' && c <= u'Z') {
-            if (start) words.push_back(letters->size());
-            start = false;
-            *letters += c;
-        } else {
-            start = true;
-        }
-    }
-    return words;
-}
-
-// Token i is the i-th letter (one code each) in every row.
-cardbuilder::CodePageSpec LetterTokens(int rows) {
-    cardbuilder::CodePageSpec s = test::FixtureCodePage(4);
-    std::vector<std::vector<uint8_t>> letters;
-    for (char16_t c = u'A'; c <= u'Z'; ++c) letters.push_back({static_cast<uint8_t>(11 + (c - u'A'))});
-    s.rowGroups.assign(static_cast<size_t>(rows), 0);
-    s.tokens.assign(static_cast<size_t>(rows), letters);
-    return s;
-}
 
 std::string VersionText(const std::string& what) {
     return what + " " + std::to_string(kPoiBenchDataVersion) + "\n";
@@ -153,10 +107,8 @@ NearbyLayout MakeNearbyLayout() {
     l.names.reserve(kNearbyPoints);
     l.letters.reserve(kNearbyPoints);
     for (const auto& n : generated) {
-        l.names.push_back(Plain(n));
-        std::u16string letters;
-        WordStarts(l.names.back(), &letters);
-        l.letters.push_back(std::move(letters));
+        l.names.push_back(PlainName(n));
+        l.letters.push_back(SearchLetters(l.names.back(), nullptr));
     }
     Sequence seq(0x7E4B);
     const uint32_t items = kNearbyGroups * kNearbyCategoriesPerGroup;
@@ -268,8 +220,8 @@ fs::path EnsureNearbyCard(const fs::path& cacheRoot, const NearbyLayout& l, std:
         std::vector<cardbuilder::NameTrieEntry> trie;
         trie.reserve(kNearbyPoints * 2);
         for (uint32_t a = 0; a < kNearbyPoints; ++a) {
-            std::u16string letters;
-            const std::vector<size_t> words = WordStarts(l.names[a], &letters);
+            std::vector<size_t> words;
+            const std::u16string letters = SearchLetters(l.names[a], &words);
             for (size_t w = 0; w < words.size(); ++w) {
                 cardbuilder::NameTrieEntry e;
                 e.entry = a;

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "bench_sequence.h"
+#include "nav/headless_search/headless_search.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/layer_numbering.h"
@@ -107,10 +108,6 @@ using namespace nav;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int32_t kScreenW = 800;
-constexpr int32_t kScreenH = 480;
-constexpr std::array<uint32_t, 5> kColours = {0xFFFFFF, 0x000000, 0x3060C0, 0xE0A000, 0x202020};
-constexpr std::array<uint16_t, 4> kNumbering = {1001, 10001, 0, 201};
 constexpr uint32_t kListMessage = 280;
 constexpr uint32_t kAddressMessage = 281;
 constexpr uint32_t kCacheBytes = 8u << 20;
@@ -142,37 +139,14 @@ void Report(benchmark::State& state, const std::vector<double>& ms) {
     state.counters["p95_ms"] = Percentile(ms, 0.95);
 }
 
-// The controls of a window that is never shown: they draw nothing.
-class HeadlessList final : public ListBox {
-public:
-    HeadlessList(Widget* parent, int32_t y, int32_t h) : ListBox(parent, 0, y, kScreenW, h, true) {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-class HeadlessLabel final : public Label {
-public:
-    HeadlessLabel(Widget* parent, int32_t y, int32_t h) : Label(parent, 0, y, kScreenW, h, "") {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
 // The screen of the POI pages, without a screen: the window manager and
 // its queue, a widget registry and one window for the controls. One for
 // the program; it outlives the sessions (made first, ended last).
 class Screen {
 public:
-    Screen() : pixels_(static_cast<size_t>(kScreenW) * kScreenH, 0) {
-        surface_.Attach(nullptr, pixels_.data(), kScreenW, kScreenH, kScreenW * 2, 0, 0);
-        mgr_.Init([](bool, int32_t, int32_t) {}, &surface_);
-        WmAttach(&mgr_);
-        registry_ = std::make_unique<WidgetRegistry>();
-        frame_ = new Widget(nullptr, 0, 0, kScreenW, kScreenH, true);
-    }
-    ~Screen() {
-        Drain();
-        registry_->DestroyAll();
-        registry_.reset();
-        WmDetach();
-    }
+    Screen()
+        : frame_(new Widget(nullptr, 0, 0, headless_search::kScreenW, headless_search::kScreenH, true)) {}
+    ~Screen() { Drain(); }
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
@@ -182,10 +156,10 @@ public:
     // Drops what the queue holds, freeing the workers' parcels.
     int Drain() {
         int n = 0;
-        while (mgr_.Queue().HasMessages()) {
+        while (screen_.mgr().Queue().HasMessages()) {
             WndMsg m;
-            mgr_.Queue().Take(&m);
-            mgr_.Queue().Discard(&m);
+            screen_.mgr().Queue().Take(&m);
+            screen_.mgr().Queue().Discard(&m);
             ++n;
         }
         return n;
@@ -196,21 +170,18 @@ public:
     search::ListPage WaitForListPage(std::u16string_view typed) {
         for (;;) {
             WndMsg m;
-            mgr_.Queue().Take(&m);
+            screen_.mgr().Queue().Take(&m);
             if (m.type == kListMessage) {
                 search::ListPage page = search::TakeListPage(&m);
                 if (page.Text() == typed) return page;
                 continue;
             }
-            mgr_.Queue().Discard(&m);
+            screen_.mgr().Queue().Discard(&m);
         }
     }
 
 private:
-    std::vector<uint16_t> pixels_;
-    Surface surface_;
-    WndMgr mgr_;
-    std::unique_ptr<WidgetRegistry> registry_;
+    headless_search::HeadlessScreen screen_;  // before the frame it holds
     Widget* frame_ = nullptr;
 };
 
@@ -225,7 +196,7 @@ class Form {
 public:
     Form() : screen_(TheScreen()) {
         engine_ = std::make_unique<search::SearchEngine>(nullptr);
-        engine_->Init(0, 1, "eu", kColours, kNumbering);
+        engine_->Init(0, 1, "eu", headless_search::kColours, headless_search::kCategoryNumbering);
     }
     ~Form() {
         engine_.reset();  // stops its workers, deletes the view
@@ -236,10 +207,7 @@ public:
 
     // After the readers are attached.
     void AttachView() {
-        view_ = new search::ResultView();
-        view_->AddChild(search::kResultList, new HeadlessList(screen_.frame(), 40, 80));
-        view_->AddChild(search::kResultList, new HeadlessList(screen_.frame(), 120, 300));
-        view_->AddChild(search::kResultLabel, new HeadlessLabel(screen_.frame(), 0, 40));
+        view_ = headless_search::HeadlessScreen::ResultViewOn(screen_.frame(), false);
         engine_->AttachView(view_);
     }
 
@@ -385,6 +353,18 @@ struct NearbySession {
     }
 };
 
+// The session's engine with the map origin its own; null, the benchmark
+// skipped, when the session could not open.
+template <typename Session>
+search::SearchEngine* OpenedEngine(benchmark::State& state, Session& s) {
+    if (!s.open) {
+        state.SkipWithError(s.error.c_str());
+        return nullptr;
+    }
+    s.UseOrigin();
+    return &s.form->engine();
+}
+
 NearbySession& Nearby() {
     static NearbySession s;
     return s;
@@ -392,12 +372,9 @@ NearbySession& Nearby() {
 
 void BM_NearbySearch1M(benchmark::State& state) {
     NearbySession& s = Nearby();
-    if (!s.open) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    s.UseOrigin();
-    search::SearchEngine& e = s.form->engine();
+    search::SearchEngine* engine = OpenedEngine(state, s);
+    if (engine == nullptr) return;
+    search::SearchEngine& e = *engine;
     const std::vector<NearbySession::Centre> centres = s.Centres(64, 0xCE27);
     // The answers must be the nearest points: the first centres checked
     // against every point of the tiles around them.
@@ -449,12 +426,9 @@ BENCHMARK(BM_NearbySearch1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_NearbyPaged(benchmark::State& state) {
     NearbySession& s = Nearby();
-    if (!s.open) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    s.UseOrigin();
-    search::SearchEngine& e = s.form->engine();
+    search::SearchEngine* engine = OpenedEngine(state, s);
+    if (engine == nullptr) return;
+    search::SearchEngine& e = *engine;
     const std::vector<NearbySession::Centre> centres = s.Centres(32, 0x9A6E);
     // Filters of one and two letters: the starts of names of the card.
     std::vector<std::u16string> filters;
@@ -638,12 +612,9 @@ PoiSession& Pois() {
 
 void BM_PoiNameKeystroke200k(benchmark::State& state) {
     PoiSession& s = Pois();
-    if (!s.open) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    s.UseOrigin();
-    search::SearchEngine& e = s.form->engine();
+    search::SearchEngine* engine = OpenedEngine(state, s);
+    if (engine == nullptr) return;
+    search::SearchEngine& e = *engine;
     // Each name typed letter by letter, 1 to 8 of them.
     std::vector<std::u16string> keystrokes;
     for (size_t k = 3; k < s.names.size() && keystrokes.size() < 400; k += 1777) {
@@ -683,12 +654,9 @@ BENCHMARK(BM_PoiNameKeystroke200k)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void BM_PoiNameList200k(benchmark::State& state) {
     PoiSession& s = Pois();
-    if (!s.open) {
-        state.SkipWithError(s.error.c_str());
-        return;
-    }
-    s.UseOrigin();
-    search::SearchEngine& e = s.form->engine();
+    search::SearchEngine* engine = OpenedEngine(state, s);
+    if (engine == nullptr) return;
+    search::SearchEngine& e = *engine;
     // Starts of two and three letters that begin a word of more than 100
     // names (compared without accents, which only adds matches): each
     // must fill the 70 rows.

@@ -21,18 +21,7 @@
 
 namespace nav::findpoi_demo {
 
-// Declared by name: other files of the unity build use the same names from
-// the findaddr helpers.
-using findpoi_run::BatchAnswer;
-using findpoi_run::BuildPoiCard;
-using findpoi_run::FindPoi;
-using findpoi_run::FindPoiBatch;
-using findpoi_run::LatLon;
-using findpoi_run::Line;
-using findpoi_run::Metres;
-using findpoi_run::North;
-using findpoi_run::Result;
-using findpoi_run::Rows;
+using namespace findpoi_run;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "nav/cardbuilder/feature_table_writer.h"
 #include "nav/cardbuilder/name_index_writer.h"
 #include "nav/mapdb/layer_numbering.h"
+#include "nav/test/poi_name_card.h"
 #include "nav/test/search_card.h"
 #include "nav/test/text_card.h"
 
@@ -165,26 +166,6 @@ cardbuilder::NameIndexSpec GuideNameIndex() {
     return s;
 }
 
-cardbuilder::CategoryIndexSpec GuideCategories() {
-    cardbuilder::CategoryIndexSpec s;
-    cardbuilder::CategoryKeySpec k20;
-    k20.code = 20;
-    k20.subKeys = {1, 2};
-    cardbuilder::CategoryKeySpec k21;
-    k21.code = 21;
-    k21.parent = 0;
-    k21.items = 1;
-    cardbuilder::CategoryKeySpec k22;
-    k22.code = 22;
-    k22.parent = 0;
-    k22.items = 1;
-    cardbuilder::CategoryKeySpec k30;
-    k30.code = 30;
-    k30.items = 1;
-    s.keys = {k20, k21, k22, k30};
-    return s;
-}
-
 std::map<uint32_t, cardbuilder::FeatureTileSpec> GuideTiles() {
     cardbuilder::FeatureTileSpec t0;
     t0.firstFeature = 0;
@@ -259,7 +240,7 @@ int GuideCard::Open() {
         card.SetSection(numbering.Section(slot), cardbuilder::BuildFeatureTileSetSection(GuideTiles()));
         card.SetSection(numbering.Section(slot + 1), cardbuilder::BuildFeatureTableSection(spec));
         card.SetSection(numbering.Section(slot + 2), cardbuilder::BuildNameIndexSection(GuideNameIndex()));
-        card.SetSection(numbering.Section(slot + 3), cardbuilder::BuildCategoryIndexSection(GuideCategories()));
+        card.SetSection(numbering.Section(slot + 3), cardbuilder::BuildCategoryIndexSection(PoiCardCategories()));
     }
     int err = region.Open();
     if (err != 0) return err;

@@ -94,26 +94,6 @@ cardbuilder::NameIndexSpec PoiCardNameIndex() {
     return s;
 }
 
-cardbuilder::CategoryIndexSpec PoiCardCategories() {
-    cardbuilder::CategoryIndexSpec s;
-    cardbuilder::CategoryKeySpec k20;
-    k20.code = 20;
-    k20.subKeys = {1, 2};
-    cardbuilder::CategoryKeySpec k21;
-    k21.code = 21;
-    k21.parent = 0;
-    k21.items = 1;
-    cardbuilder::CategoryKeySpec k22;
-    k22.code = 22;
-    k22.parent = 0;
-    k22.items = 1;
-    cardbuilder::CategoryKeySpec k30;
-    k30.code = 30;
-    k30.items = 1;
-    s.keys = {k20, k21, k22, k30};
-    return s;
-}
-
 std::map<uint32_t, cardbuilder::FeatureTileSpec> PoiCardTiles() {
     cardbuilder::FeatureTileSpec t;
     t.firstFeature = 0;
@@ -191,6 +171,26 @@ RegionCardOptions PoiCardRegionOptions() {
 }
 
 }  // namespace
+
+cardbuilder::CategoryIndexSpec PoiCardCategories() {
+    cardbuilder::CategoryIndexSpec s;
+    cardbuilder::CategoryKeySpec k20;
+    k20.code = 20;
+    k20.subKeys = {1, 2};
+    cardbuilder::CategoryKeySpec k21;
+    k21.code = 21;
+    k21.parent = 0;
+    k21.items = 1;
+    cardbuilder::CategoryKeySpec k22;
+    k22.code = 22;
+    k22.parent = 0;
+    k22.items = 1;
+    cardbuilder::CategoryKeySpec k30;
+    k30.code = 30;
+    k30.items = 1;
+    s.keys = {k20, k21, k22, k30};
+    return s;
+}
 
 PoiNameCard::PoiNameCard() : region(PoiCardRegionOptions()) {}
 

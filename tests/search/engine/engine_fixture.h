@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nav/search/engine/city_lister.h"
@@ -43,6 +44,23 @@ public:
 };
 
 inline constexpr std::array<uint32_t, 5> kColours = {0x0001, 0x0002, 0x0003, 0x0004, 0x0005};
+
+// The engine with the point searches' state set as the screens leave it:
+// a city's areas as a city choice leaves them, the feature set, the
+// category.
+class PointEngine final : public SearchEngine {
+public:
+    using SearchEngine::SearchEngine;
+    void ChooseAreas(int32_t city, std::vector<uint32_t> areas) {
+        cityId_ = city;
+        cityKind_ = 0;
+        areaList_ = std::move(areas);
+        cityPartChosen_ = true;
+    }
+    void UseSetB(bool on) { setB_ = on ? 1 : 0; }
+    void SetCategory(uint16_t key) { categoryKey_ = key; }
+    const std::vector<int32_t>& NameAreas() const { return nameAreas_; }
+};
 
 // Makes *engine an engine of type E (SearchEngine or a test's subclass of
 // it) on the store, initialised as the tests run it and given the readers.

@@ -18,21 +18,10 @@ namespace nav::search::filtered_search_test {
 namespace {
 
 using engine_test::LitRows;
+using GuideEngine = engine_test::PointEngine;
 using Strings = std::vector<std::string>;
 
 constexpr uint32_t kAddressType = 281;
-
-class GuideEngine final : public SearchEngine {
-public:
-    using SearchEngine::SearchEngine;
-    void ChooseAreas(int32_t city, std::vector<uint32_t> areas) {
-        cityId_ = city;
-        cityKind_ = 0;
-        areaList_ = std::move(areas);
-        cityPartChosen_ = true;
-    }
-    void SetCategory(uint16_t key) { categoryKey_ = key; }
-};
 
 class GuideSearchTest : public test::ToolkitFixture {
 protected:

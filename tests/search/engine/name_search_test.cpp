@@ -21,27 +21,13 @@ namespace nav::search::name_search_test {
 namespace {
 
 using engine_test::LitRows;
+using NameEngine = engine_test::PointEngine;
 using engine_test::PlainLabel;
 using engine_test::PlainList;
 using Strings = std::vector<std::string>;
 
 constexpr uint32_t kPageType = 280;
 constexpr uint32_t kAddressType = 281;
-
-// The engine with the city's areas set as a city choice leaves them.
-class NameEngine final : public SearchEngine {
-public:
-    using SearchEngine::SearchEngine;
-    void ChooseAreas(int32_t city, std::vector<uint32_t> areas) {
-        cityId_ = city;
-        cityKind_ = 0;
-        areaList_ = std::move(areas);
-        cityPartChosen_ = true;
-    }
-    void UseSetB(bool on) { setB_ = on ? 1 : 0; }
-    void SetCategory(uint16_t key) { categoryKey_ = key; }
-    const std::vector<int32_t>& NameAreas() const { return nameAreas_; }
-};
 
 class PointNameTest : public test::ToolkitFixture {
 protected:

@@ -13,7 +13,7 @@
 #include "nav/search/workers/address_workers.h"
 #include "nav/test/poi_address_card.h"
 #include "nav/test/wait.h"
-#include "wm_fixture.h"
+#include "worker_fixture.h"
 
 namespace nav::search::address_threads_test {
 namespace {
@@ -170,31 +170,8 @@ struct Row {
     std::u16string text;
 };
 
-class AddressThreadsTest : public test::WmFixture {
+class AddressThreadsTest : public workers_test::WorkerFixture {
 protected:
-    void SetUp() override {
-        WmFixture::SetUp();
-        window_ = Shown(kRootWindowId, 0, 0, 100, 100);
-        parcelsBefore_ = WorkerParcel::LiveCount();
-    }
-    void TearDown() override {
-        while (mgr_.Queue().HasMessages()) {
-            WndMsg m;
-            if (mgr_.GetMessage(&m) >= 0) TakeParcel<WorkerParcel>(&m);
-        }
-        EXPECT_EQ(WorkerParcel::LiveCount() - parcelsBefore_, 0);
-        WmFixture::TearDown();
-    }
-
-    WndMsg Next() {
-        WndMsg m;
-        for (;;) {
-            EXPECT_TRUE(test::WaitUntil([&] { return mgr_.Queue().HasMessages(); }));
-            if (!mgr_.Queue().HasMessages()) return m;
-            if (mgr_.GetMessage(&m) >= 0) return m;
-        }
-    }
-
     AddressWorkerParams Params(MapDb* db, std::vector<int32_t> ids, uint8_t type = 0) {
         AddressWorkerParams p;
         p.target = window_;
@@ -234,9 +211,6 @@ protected:
         }
         return rows;
     }
-
-    uint16_t window_ = 0;
-    int64_t parcelsBefore_ = 0;
 };
 
 TEST_F(AddressThreadsTest, PoiAddressesComeInPagesOfSixWithHoldAndResume) {

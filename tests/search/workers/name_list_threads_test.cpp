@@ -17,7 +17,7 @@
 #include "nav/test/guide_card.h"
 #include "nav/test/poi_name_card.h"
 #include "nav/test/wait.h"
-#include "wm_fixture.h"
+#include "worker_fixture.h"
 
 namespace nav::search::name_list_threads_test {
 namespace {
@@ -204,23 +204,16 @@ TEST(PoiNameRows, AttributeFilterByKind) {
 
 // ---- The list threads ----
 
-class NameListThreadsTest : public test::WmFixture {
+class NameListThreadsTest : public workers_test::WorkerFixture {
 protected:
     void SetUp() override {
-        WmFixture::SetUp();
-        window_ = Shown(kRootWindowId, 0, 0, 100, 100);
-        parcelsBefore_ = WorkerParcel::LiveCount();
+        WorkerFixture::SetUp();
         ASSERT_EQ(card_.Open(), 0);
     }
     void TearDown() override {
         if (worker_) worker_->Stop();
         worker_.reset();
-        while (mgr_.Queue().HasMessages()) {
-            WndMsg m;
-            if (mgr_.GetMessage(&m) >= 0) TakeParcel<WorkerParcel>(&m);
-        }
-        EXPECT_EQ(WorkerParcel::LiveCount() - parcelsBefore_, 0);
-        WmFixture::TearDown();
+        WorkerFixture::TearDown();
     }
 
     ListWorkerParams Params(int32_t category = -1) {
@@ -270,8 +263,6 @@ protected:
 
     test::PoiNameCard card_;
     std::unique_ptr<SearchWorker> worker_;
-    uint16_t window_ = 0;
-    int64_t parcelsBefore_ = 0;
 };
 
 TEST_F(NameListThreadsTest, FeatureNamesApplyTheCategoryAndAreas) {

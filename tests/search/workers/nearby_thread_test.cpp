@@ -13,29 +13,22 @@
 #include "nav/search/workers/nearby_walk.h"
 #include "nav/test/nearby_card.h"
 #include "nav/test/wait.h"
-#include "wm_fixture.h"
+#include "worker_fixture.h"
 
 namespace nav::search::nearby_thread_test {
 namespace {
 
 constexpr uint32_t kPageType = 280;
 
-class NearbyThreadTest : public test::WmFixture {
+class NearbyThreadTest : public workers_test::WorkerFixture {
 protected:
     void SetUp() override {
-        WmFixture::SetUp();
-        window_ = Shown(kRootWindowId, 0, 0, 100, 100);
-        parcelsBefore_ = WorkerParcel::LiveCount();
+        WorkerFixture::SetUp();
         ASSERT_EQ(card_.Open(), 0);
     }
     void TearDown() override {
         worker_.Stop();
-        while (mgr_.Queue().HasMessages()) {
-            WndMsg m;
-            if (mgr_.GetMessage(&m) >= 0) TakeParcel<WorkerParcel>(&m);
-        }
-        EXPECT_EQ(WorkerParcel::LiveCount() - parcelsBefore_, 0);
-        WmFixture::TearDown();
+        WorkerFixture::TearDown();
     }
 
     int32_t Start(uint16_t category = 0xFFFF) {
@@ -85,8 +78,6 @@ protected:
     test::NearbyCard card_;
     SearchWorker worker_{WorkerKind::kNearby};
     NearbyFrame frame_ = NearbyFrame::At(test::kNearbyCentre);
-    uint16_t window_ = 0;
-    int64_t parcelsBefore_ = 0;
 };
 
 TEST_F(NearbyThreadTest, PostsTheTwoNearestMatches) {

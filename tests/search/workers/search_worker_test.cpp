@@ -11,7 +11,7 @@
 
 #include "nav/search/workers/search_worker.h"
 #include "nav/test/wait.h"
-#include "wm_fixture.h"
+#include "worker_fixture.h"
 
 namespace nav::search {
 namespace {
@@ -56,43 +56,12 @@ int32_t RowText(int32_t id, char16_t* text) {
     return static_cast<int32_t>(s.size());
 }
 
-class SearchWorkerTest : public test::WmFixture {
+class SearchWorkerTest : public workers_test::WorkerFixture {
 protected:
-    void SetUp() override {
-        WmFixture::SetUp();
-        window_ = Shown(kRootWindowId, 0, 0, 100, 100);
-        parcelsBefore_ = WorkerParcel::LiveCount();
-    }
-    void TearDown() override {
-        // What is still queued is taken as the form would: it frees the
-        // parcels it is handed.
-        while (mgr_.Queue().HasMessages()) {
-            WndMsg m;
-            if (mgr_.GetMessage(&m) >= 0) TakeParcel<WorkerParcel>(&m);
-        }
-        EXPECT_EQ(LiveParcels(), 0);
-        WmFixture::TearDown();
-    }
-
-    // The next message delivered to a window, as the form's loop takes it.
-    WndMsg Next() {
-        WndMsg m;
-        for (;;) {
-            EXPECT_TRUE(test::WaitUntil([&] { return mgr_.Queue().HasMessages(); }));
-            if (!mgr_.Queue().HasMessages()) return m;
-            if (mgr_.GetMessage(&m) >= 0) return m;
-        }
-    }
-
     void Post(SearchWorker& w, const std::u16string& text) {
         w.PostListRequest(70, static_cast<int32_t>(text.size()), text.c_str(), window_,
                           kListResult);
     }
-
-    int64_t LiveParcels() const { return WorkerParcel::LiveCount() - parcelsBefore_; }
-
-    uint16_t window_ = 0;
-    int64_t parcelsBefore_ = 0;
 };
 
 // A list search that finds the typed text itself; "slow" waits for the

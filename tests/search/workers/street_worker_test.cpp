@@ -19,7 +19,7 @@
 #include "nav/search/workers/street_worker.h"
 #include "nav/test/text_card.h"
 #include "nav/test/wait.h"
-#include "wm_fixture.h"
+#include "worker_fixture.h"
 
 namespace nav::search::street_worker_test {
 namespace {
@@ -122,22 +122,15 @@ std::vector<int32_t> Range(int32_t first, int32_t end) {
     return v;
 }
 
-class StreetWorkerTest : public test::WmFixture {
+class StreetWorkerTest : public workers_test::WorkerFixture {
 protected:
     void SetUp() override {
-        WmFixture::SetUp();
-        window_ = Shown(kRootWindowId, 0, 0, 100, 100);
-        parcelsBefore_ = WorkerParcel::LiveCount();
+        WorkerFixture::SetUp();
         ASSERT_EQ(streets_.card.Open(), 0);
     }
     void TearDown() override {
         worker_.Stop();
-        while (mgr_.Queue().HasMessages()) {
-            WndMsg m;
-            if (mgr_.GetMessage(&m) >= 0) TakeParcel<WorkerParcel>(&m);
-        }
-        EXPECT_EQ(WorkerParcel::LiveCount() - parcelsBefore_, 0);
-        WmFixture::TearDown();
+        WorkerFixture::TearDown();
     }
 
     void Post(const std::u16string& text, int32_t rows = kStreetPageRows) {
@@ -161,8 +154,6 @@ protected:
 
     StreetsCard streets_;
     StreetWorker worker_;
-    uint16_t window_ = 0;
-    int64_t parcelsBefore_ = 0;
 };
 
 struct PageSeen {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -40,25 +41,7 @@
 namespace nav::findaddr {
 namespace {
 
-constexpr int32_t kScreenW = 800;
-constexpr int32_t kScreenH = 480;
-// The form's colours: normal, selected, focused, highlight, background.
-constexpr std::array<uint32_t, 5> kColours = {0xFFFFFF, 0x000000, 0x3060C0, 0xE0A000, 0x202020};
-constexpr std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
 constexpr const char* kNoSearchData = "the card has no search data; rebuild it with mkcard";
-
-// The controls of a window that is never shown: they draw nothing.
-class HeadlessList final : public ListBox {
-public:
-    HeadlessList(Widget* parent, int32_t y, int32_t h) : ListBox(parent, 0, y, kScreenW, h, true) {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-class HeadlessLabel final : public Label {
-public:
-    HeadlessLabel(Widget* parent, int32_t y, int32_t h) : Label(parent, 0, y, kScreenW, h, "") {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
 
 std::string Or(const std::string& s) { return s.empty() ? "-" : s; }
 
@@ -250,15 +233,7 @@ private:
 
 // ---- The form ----
 
-AddressForm::AddressForm() {
-    pixels_.assign(static_cast<size_t>(kScreenW) * kScreenH, 0);
-    screen_ = std::make_unique<Surface>();
-    screen_->Attach(nullptr, pixels_.data(), kScreenW, kScreenH, kScreenW * 2, 0, 0);
-    mgr_ = std::make_unique<WndMgr>();
-    mgr_->Init([](bool, int32_t, int32_t) {}, screen_.get());
-    WmAttach(mgr_.get());
-    registry_ = std::make_unique<WidgetRegistry>();
-}
+AddressForm::AddressForm() = default;
 
 AddressForm::~AddressForm() {
     if (!attached_) delete view_;
@@ -272,30 +247,12 @@ AddressForm::~AddressForm() {
     db_.reset();
     file_.reset();
     Pump();
-    registry_->DestroyAll();
-    registry_.reset();
-    WmDetach();
-    mgr_.reset();
 }
 
 int AddressForm::Open(const std::filesystem::path& card, std::string* error) {
     file_ = std::make_unique<ContainerFile>(1);
     db_ = std::make_unique<MapDb>();
-    std::FILE* sink = std::tmpfile();
-    const bool open = mapdump::OpenTextMap(mapdump::MapPath(card.string()), false, file_.get(), db_.get(), "findaddr",
-                                           sink ? sink : stderr);
-    if (!open) {
-        // The reader's own message, without its line end.
-        if (sink) {
-            std::rewind(sink);
-            char line[512] = {};
-            if (std::fgets(line, sizeof line, sink)) error->assign(line);
-            while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
-        }
-        if (error->empty()) *error = "findaddr: " + card.string() + ": cannot open";
-    }
-    if (sink) std::fclose(sink);
-    if (!open) return kUsage;
+    if (!headless_search::OpenCardMap(card.string(), "findaddr", file_.get(), db_.get(), error)) return kUsage;
     readers_ = std::make_unique<search::MapReaders>();
     readers_->Open(db_.get());
     page_ = std::make_unique<search::CodePage>();
@@ -319,37 +276,21 @@ int AddressForm::Open(const std::filesystem::path& card, std::string* error) {
 
 void AddressForm::Start(RecentSearches* store) {
     engine_ = std::make_unique<search::SearchEngine>(store);
-    engine_->Init(0, 1, regionCode(), kColours, kCategoryNumbering);
-    search::AddressReaders r;
-    r.db = db_.get();
-    r.places = &readers_->placeTable;
-    r.names = &readers_->placeNames;
-    r.areas = areas_.get();
-    r.postcodes = readers_->postcodeTable.isOpen() ? &readers_->postcodeTable : nullptr;
-    r.roadNames = &readers_->roadNames;
-    r.linkNames = &readers_->linkNames;
-    r.linkPlacesA = &readers_->places;
-    r.linkPlacesB = &readers_->postcodes;
+    engine_->Init(0, 1, regionCode(), headless_search::kColours, headless_search::kCategoryNumbering);
+    search::AddressReaders r = headless_search::AddressReadersOf(db_.get(), *readers_, areas_.get());
     r.streets = streets_.get();
-    r.roads = &readers_->roads;
     engine_->AttachAddressData(r);
 
-    // The form's window and its controls; the registry deletes them.
-    Widget* frame = new Widget(nullptr, 0, 0, kScreenW, kScreenH, true);
-    frame_ = frame;
-    view_ = new search::ResultView();
-    view_->AddChild(search::kResultList, new HeadlessList(frame, 40, 80));
-    view_->AddChild(search::kResultList, new HeadlessList(frame, 120, 300));
-    view_->AddChild(search::kResultLabel, new HeadlessLabel(frame, 0, 40));
-    view_->AddChild(search::kResultLabel, new HeadlessLabel(frame, 420, 60));
+    // The form's window and its controls, with the detail label.
+    view_ = screen_.NewResultView(true, &frame_);
     engine_->AttachView(view_);
     attached_ = true;
 }
 
 void AddressForm::Pump() {
-    for (int guard = 0; guard < 100000 && mgr_->Queue().HasMessages(); ++guard) {
+    for (int guard = 0; guard < 100000 && screen_.mgr().Queue().HasMessages(); ++guard) {
         WndMsg m;
-        const int r = mgr_->GetMessage(&m);
+        const int r = screen_.mgr().GetMessage(&m);
         if (r == -1 || r == static_cast<int>(MSG_QUIT)) continue;
         if (m.type == search::kStreetPageMessageType) {
             // A page of text no longer typed belongs to an older request.
@@ -360,7 +301,7 @@ void AddressForm::Pump() {
             }
             continue;
         }
-        registry_->Dispatch(m);
+        screen_.registry().Dispatch(m);
     }
 }
 
@@ -373,11 +314,11 @@ void AddressForm::WaitForStreetPages() {
     // Once the worker is idle its pages are all queued: it posts them
     // before it goes idle.
     for (;;) {
-        if (mgr_->Queue().HasMessages()) {
+        if (screen_.mgr().Queue().HasMessages()) {
             Pump();
         } else if (engine_ && engine_->IsStreetWorkerBusy()) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
-        } else if (!mgr_->Queue().HasMessages()) {
+        } else if (!screen_.mgr().Queue().HasMessages()) {
             break;
         }
     }
@@ -420,18 +361,7 @@ public:
     Steps(AddressForm* form, std::FILE* out, std::FILE* err) : form_(form), e_(form->engine()), out_(out), err_(err) {}
 
     int PickRegion(const std::string& wanted) {
-        e_.ListRegions(2, nullptr, 0);
-        form_->Pump();
-        const std::u16string name = Utf8ToUtf16String(wanted);
-        long number = -1;
-        const bool byNumber = ParseCount(wanted.c_str(), 254, &number);
-        const auto& rows = e_.regionRows();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const bool hit = byNumber ? rows[i].index == number
-                                      : search::CompareFolded(Utf8ToUtf16String(form_->RowText(0, static_cast<int>(i))),
-                                                              name) == 0;
-            if (hit && e_.PickRegion(static_cast<int>(i)) >= 0) return kFound;
-        }
+        if (headless_search::PickRegion(e_, form_->view(), wanted, [this] { form_->Pump(); })) return kFound;
         std::fprintf(err_, "findaddr: no region matches \"%s\"\n", wanted.c_str());
         return kNothing;
     }
@@ -917,42 +847,14 @@ int RunQuery(AddressForm& form, Steps& steps, const Options& o) {
 // line "query=<i> rc=<code>" follows the lines of each. The answer is
 // kUsage for an unreadable file or a line that is no query, else kFound.
 int RunBatch(AddressForm& form, Steps& steps, const Options& o, std::FILE* out, std::FILE* err) {
-    std::FILE* f = std::fopen(o.batch.c_str(), "r");
-    if (!f) {
-        std::fprintf(err, "findaddr: %s: cannot be read\n", o.batch.c_str());
-        return kUsage;
-    }
-    std::string line;
-    int index = 0;
-    int rc = kFound;
-    for (int c = 0; rc == kFound;) {
-        line.clear();
-        while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) {
-            std::vector<std::string> fields = {"findaddr", o.card};
-            size_t at = 0;
-            for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
-                fields.push_back(line.substr(at, tab - at));
-            }
-            fields.push_back(line.substr(at));
-            std::vector<char*> argv;
-            for (std::string& field : fields) argv.push_back(field.data());
-            Options q;
-            if (!Parse(static_cast<int>(argv.size()), argv.data(), &q) || q.hasState || q.hasBatch) {
-                std::fprintf(err, "findaddr: %s: line %d is no query\n", o.batch.c_str(), index + 1);
-                rc = kUsage;
-                break;
-            }
-            const int answer = RunQuery(form, steps, q);
-            std::fprintf(out, "query=%d\trc=%d\n", index, answer);
-            std::fflush(out);
-            ++index;
-        }
-        if (c == EOF) break;
-    }
-    std::fclose(f);
-    return rc;
+    return headless_search::RunBatchFile(o.batch, "findaddr", o.card, out, err,
+                                         [&](int argc, char** argv) -> std::optional<int> {
+                                             Options q;
+                                             if (!Parse(argc, argv, &q) || q.hasState || q.hasBatch) {
+                                                 return std::nullopt;
+                                             }
+                                             return RunQuery(form, steps, q);
+                                         });
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "nav/headless_search/headless_search.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_db.h"
@@ -51,11 +53,6 @@
 namespace nav::findpoi {
 namespace {
 
-constexpr int32_t kPoiScreenW = 800;
-constexpr int32_t kPoiScreenH = 480;
-// The screens' colours: normal, selected, focused, highlight, background.
-constexpr std::array<uint32_t, 5> kPoiColours = {0xFFFFFF, 0x000000, 0x3060C0, 0xE0A000, 0x202020};
-constexpr std::array<uint16_t, 4> kPoiNumbering = {1001, 10001, 0, 201};
 // The point screens' message types: the list workers' pages and the
 // address threads' pages.
 constexpr uint32_t kListPageType = 280;
@@ -67,18 +64,6 @@ constexpr const char* kMoreText = "more";
 // A worker that posts nothing for this long is taken as lost, so that the
 // command ends instead of waiting for ever.
 constexpr auto kWorkerPatience = std::chrono::seconds(120);
-
-class PoiHeadlessList final : public ListBox {
-public:
-    PoiHeadlessList(Widget* parent, int32_t y, int32_t h) : ListBox(parent, 0, y, kPoiScreenW, h, true) {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
-
-class PoiHeadlessLabel final : public Label {
-public:
-    PoiHeadlessLabel(Widget* parent, int32_t y, int32_t h) : Label(parent, 0, y, kPoiScreenW, h, "") {}
-    void DrawContent(int32_t, int32_t, int32_t, int32_t) override {}
-};
 
 // A field of a record: never empty, never holding the record's separators.
 std::string Field(std::string text) {
@@ -333,15 +318,7 @@ struct PoiRow {
 // view, the card's readers and an engine over them.
 class PoiForm {
 public:
-    PoiForm() {
-        pixels_.assign(static_cast<size_t>(kPoiScreenW) * kPoiScreenH, 0);
-        screen_ = std::make_unique<Surface>();
-        screen_->Attach(nullptr, pixels_.data(), kPoiScreenW, kPoiScreenH, kPoiScreenW * 2, 0, 0);
-        mgr_ = std::make_unique<WndMgr>();
-        mgr_->Init([](bool, int32_t, int32_t) {}, screen_.get());
-        WmAttach(mgr_.get());
-        registry_ = std::make_unique<WidgetRegistry>();
-    }
+    PoiForm() = default;
 
     // The engine (with its workers) goes before the readers it borrows, the
     // point set after its readers, then the controls and the manager.
@@ -362,10 +339,6 @@ public:
         db_.reset();
         file_.reset();
         Pump();
-        registry_->DestroyAll();
-        registry_.reset();
-        WmDetach();
-        mgr_.reset();
     }
     PoiForm(const PoiForm&) = delete;
     PoiForm& operator=(const PoiForm&) = delete;
@@ -375,20 +348,7 @@ public:
     int Open(const Options& o, std::string* error) {
         file_ = std::make_unique<ContainerFile>(1);
         db_ = std::make_unique<MapDb>();
-        std::FILE* sink = std::tmpfile();
-        const bool open = mapdump::OpenTextMap(mapdump::MapPath(o.card), false, file_.get(), db_.get(), "findpoi",
-                                               sink ? sink : stderr);
-        if (!open && sink) {
-            std::rewind(sink);
-            char line[512] = {};
-            if (std::fgets(line, sizeof line, sink)) error->assign(line);
-            while (!error->empty() && (error->back() == '\n' || error->back() == '\r')) error->pop_back();
-        }
-        if (sink) std::fclose(sink);
-        if (!open) {
-            if (error->empty()) *error = "findpoi: " + o.card + ": cannot open";
-            return kUsage;
-        }
+        if (!headless_search::OpenCardMap(o.card, "findpoi", file_.get(), db_.get(), error)) return kUsage;
         // A card with an optional group (the campsite guide) numbers its
         // sections past the traffic-message tables, as the program does
         // when the card offers one.
@@ -467,14 +427,9 @@ public:
     // Creates the engine over the readers and attaches the view.
     void Start(RecentSearches* store) {
         engine_ = std::make_unique<search::SearchEngine>(store);
-        engine_->Init(0, 1, regionCode(), kPoiColours, kPoiNumbering);
+        engine_->Init(0, 1, regionCode(), headless_search::kColours, headless_search::kCategoryNumbering);
         AttachAddress();
-        Widget* frame = new Widget(nullptr, 0, 0, kPoiScreenW, kPoiScreenH, true);
-        frame_ = frame;
-        view_ = new search::ResultView();
-        view_->AddChild(search::kResultList, new PoiHeadlessList(frame, 40, 80));
-        view_->AddChild(search::kResultList, new PoiHeadlessList(frame, 120, 300));
-        view_->AddChild(search::kResultLabel, new PoiHeadlessLabel(frame, 0, 40));
+        view_ = screen_.NewResultView(false, &frame_);
         engine_->AttachView(view_);
         attached_ = true;
     }
@@ -482,9 +437,9 @@ public:
     // Dispatches what the queue holds, as the screen's loop would: list
     // pages to the list handler, address pages copied into their rows.
     void Pump() {
-        for (int guard = 0; guard < 100000 && mgr_->Queue().HasMessages(); ++guard) {
+        for (int guard = 0; guard < 100000 && screen_.mgr().Queue().HasMessages(); ++guard) {
             WndMsg m;
-            const int r = mgr_->GetMessage(&m);
+            const int r = screen_.mgr().GetMessage(&m);
             if (r == -1 || r == static_cast<int>(MSG_QUIT)) continue;
             if (m.type == kListPageType) {
                 search::ListPage page = search::TakeListPage(&m);
@@ -497,7 +452,7 @@ public:
                 lastPost_ = std::chrono::steady_clock::now();
                 continue;
             }
-            registry_->Dispatch(m);
+            screen_.registry().Dispatch(m);
         }
     }
 
@@ -509,12 +464,12 @@ public:
     void WaitForList(const std::function<bool()>& busy) {
         lastPost_ = std::chrono::steady_clock::now();
         for (;;) {
-            if (mgr_->Queue().HasMessages()) {
+            if (screen_.mgr().Queue().HasMessages()) {
                 Pump();
             } else if (busy()) {
                 if (std::chrono::steady_clock::now() - lastPost_ > kWorkerPatience) break;
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
-            } else if (!mgr_->Queue().HasMessages()) {
+            } else if (!screen_.mgr().Queue().HasMessages()) {
                 break;
             }
         }
@@ -531,7 +486,7 @@ public:
         addressesDone_ = false;
         lastPost_ = std::chrono::steady_clock::now();
         while (!addressesDone_) {
-            if (mgr_->Queue().HasMessages()) {
+            if (screen_.mgr().Queue().HasMessages()) {
                 Pump();
             } else {
                 if (std::chrono::steady_clock::now() - lastPost_ > kWorkerPatience) break;
@@ -580,17 +535,7 @@ public:
 
     // Back to the map's own point set after a guide query.
     void AttachAddress() {
-        search::AddressReaders r;
-        r.db = db_.get();
-        r.places = &readers_->placeTable;
-        r.names = &readers_->placeNames;
-        r.areas = areas_.get();
-        r.postcodes = readers_->postcodeTable.isOpen() ? &readers_->postcodeTable : nullptr;
-        r.roadNames = &readers_->roadNames;
-        r.linkNames = &readers_->linkNames;
-        r.linkPlacesA = &readers_->places;
-        r.linkPlacesB = &readers_->postcodes;
-        r.roads = &readers_->roads;
+        search::AddressReaders r = headless_search::AddressReadersOf(db_.get(), *readers_, areas_.get());
         if (features_) r.setA = features_->Set();
         if (setB_) r.setB = setB_->Set();
         engine_->AttachAddressData(r);
@@ -621,10 +566,9 @@ private:
         }
     }
 
-    std::vector<uint16_t> pixels_;
-    std::unique_ptr<Surface> screen_;
-    std::unique_ptr<WndMgr> mgr_;
-    std::unique_ptr<WidgetRegistry> registry_;
+    // First, so that it goes last: the controls outlive all but the window
+    // manager.
+    headless_search::HeadlessScreen screen_;
     std::unique_ptr<ContainerFile> file_;
     std::unique_ptr<MapDb> db_;
     std::unique_ptr<search::MapReaders> readers_;
@@ -704,17 +648,7 @@ public:
     Steps(PoiForm* form, std::FILE* out, std::FILE* err) : form_(form), e_(form->engine()), out_(out), err_(err) {}
 
     int PickRegion(const std::string& wanted) {
-        e_.ListRegions(2, nullptr, 0);
-        form_->Pump();
-        const std::u16string name = Utf8ToUtf16String(wanted);
-        long number = -1;
-        const bool byNumber = ParseLong(wanted.c_str(), 0, 254, &number);
-        const auto& rows = e_.regionRows();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const bool hit = byNumber ? rows[i].index == number
-                                      : search::CompareFolded(form_->RowText16(0, static_cast<int>(i)), name) == 0;
-            if (hit && e_.PickRegion(static_cast<int>(i)) >= 0) return kFound;
-        }
+        if (headless_search::PickRegion(e_, form_->view(), wanted, [this] { form_->Pump(); })) return kFound;
         std::fprintf(err_, "findpoi: no region matches \"%s\"\n", wanted.c_str());
         return kNothing;
     }
@@ -1208,42 +1142,12 @@ int RunQuery(PoiForm& form, Steps& steps, const Options& o, std::FILE* err) {
 // line "query=<i> rc=<code>" follows the lines of each. The answer is
 // kUsage for an unreadable file or a line that is no query, else kFound.
 int RunBatch(PoiForm& form, Steps& steps, const Options& o, std::FILE* out, std::FILE* err) {
-    std::FILE* f = std::fopen(o.batch.c_str(), "r");
-    if (!f) {
-        std::fprintf(err, "findpoi: %s: cannot be read\n", o.batch.c_str());
-        return kUsage;
-    }
-    std::string line;
-    int index = 0;
-    int rc = kFound;
-    for (int c = 0; rc == kFound;) {
-        line.clear();
-        while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) {
-            std::vector<std::string> fields = {"findpoi", o.card};
-            size_t at = 0;
-            for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
-                fields.push_back(line.substr(at, tab - at));
-            }
-            fields.push_back(line.substr(at));
-            std::vector<char*> argv;
-            for (std::string& field : fields) argv.push_back(field.data());
-            Options q;
-            if (!Parse(static_cast<int>(argv.size()), argv.data(), &q) || q.hasBatch) {
-                std::fprintf(err, "findpoi: %s: line %d is no query\n", o.batch.c_str(), index + 1);
-                rc = kUsage;
-                break;
-            }
-            const int answer = RunQuery(form, steps, q, err);
-            std::fprintf(out, "query=%d\trc=%d\n", index, answer);
-            std::fflush(out);
-            ++index;
-        }
-        if (c == EOF) break;
-    }
-    std::fclose(f);
-    return rc;
+    return headless_search::RunBatchFile(o.batch, "findpoi", o.card, out, err,
+                                         [&](int argc, char** argv) -> std::optional<int> {
+                                             Options q;
+                                             if (!Parse(argc, argv, &q) || q.hasBatch) return std::nullopt;
+                                             return RunQuery(form, steps, q, err);
+                                         });
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "nav/cardbuilder/category_writers.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/search/category_index.h"
@@ -53,6 +54,9 @@ inline constexpr char16_t kPoiNameCardLongName[] =
     u"Bergrestaurant Panorama Obere Alm und Gasthof zum Weissen Hirsch";
 inline constexpr int kPoiNameCardEntries = 8;
 inline constexpr int kPoiNameCardPois = 85;
+
+// The category index above, which the guide card shares.
+cardbuilder::CategoryIndexSpec PoiCardCategories();
 
 class PoiNameCard final {
 public:

@@ -57,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/headless_search/headless_search.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {
@@ -64,10 +65,7 @@ class ContainerFile;
 class LinkRefLayer;
 class MapDb;
 class RecentSearches;
-struct Surface;
 class Widget;
-class WidgetRegistry;
-class WndMgr;
 }  // namespace nav
 
 namespace nav::search {
@@ -139,10 +137,9 @@ public:
     std::string RowSubText(int child, int row) const;
 
 private:
-    std::vector<uint16_t> pixels_;
-    std::unique_ptr<Surface> screen_;
-    std::unique_ptr<WndMgr> mgr_;
-    std::unique_ptr<WidgetRegistry> registry_;
+    // First, so that it goes last: the controls outlive all but the window
+    // manager.
+    headless_search::HeadlessScreen screen_;
     std::unique_ptr<ContainerFile> file_;
     std::unique_ptr<MapDb> db_;
     std::unique_ptr<search::MapReaders> readers_;
