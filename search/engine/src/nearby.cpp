@@ -120,6 +120,22 @@ bool HasFeatureReaders(const FeatureSet& set) {
     return set.features != nullptr && set.tiles != nullptr && set.features->isOpen() && set.tiles->isOpen();
 }
 
+// The scan of a feature set's tiles for the selected category: item 0
+// stays out of set A, whose points there are not listed nearby.
+FeatureTileScan ScanOfSet(const FeatureSet& set, const std::vector<uint16_t>* categoryKeys, uint16_t categoryCode,
+                          bool setB, int capacity) {
+    FeatureTileScan scan;
+    scan.tiles = set.tiles;
+    scan.features = set.features;
+    scan.categories = set.categories;
+    scan.names = set.names;
+    scan.categoryKeys = categoryKeys;
+    scan.categoryCode = categoryCode;
+    scan.skipCodeZero = !setB;
+    scan.capacity = capacity;
+    return scan;
+}
+
 }  // namespace
 
 // ---- Shared state ------------------------------------------------------------
@@ -254,17 +270,9 @@ bool SearchEngine::SearchNearbyInSteps(bool paged, bool miles, MapPoint centre, 
     nearbyTable_ = set.features;
     const NearbyFrame frame = NearbyFrame::At(centre);
     const NearbyTileRange range = RangeOfTiles(set.tiles);
-    FeatureTileScan scan;
-    scan.tiles = set.tiles;
-    scan.features = set.features;
-    scan.categories = set.categories;
-    scan.names = set.names;
-    scan.categoryKeys = &nearbyCategoryKeys_;
-    scan.categoryCode = categoryKey_;
-    scan.skipCodeZero = setB_ == 0;
+    FeatureTileScan scan = ScanOfSet(set, &nearbyCategoryKeys_, categoryKey_, setB_ != 0, nearbyTargetCount_);
     scan.nameFilter = &nearbyFilter_;
     scan.skipListed = nearbyPage_ > 1;
-    scan.capacity = nearbyTargetCount_;
     scan.done = &nearbyTilesDone_;
     NearbyAnnulus annulus;
     for (;;) {
@@ -328,15 +336,7 @@ int SearchEngine::SearchNearby(int source, int32_t rowIcon, int capacity, int ra
     const FeatureSet& set = ActiveSet();
     nearbyTable_ = set.features;
     if (HasFeatureReaders(set)) {
-        FeatureTileScan scan;
-        scan.tiles = set.tiles;
-        scan.features = set.features;
-        scan.categories = set.categories;
-        scan.names = set.names;
-        scan.categoryKeys = &nearbyCategoryKeys_;
-        scan.categoryCode = categoryKey_;
-        scan.skipCodeZero = setB_ == 0;
-        scan.capacity = capacity;
+        const FeatureTileScan scan = ScanOfSet(set, &nearbyCategoryKeys_, categoryKey_, setB_ != 0, capacity);
         SpiralScan(frame, tile, RangeOfTiles(set.tiles), annulus, [&](int32_t x, int32_t y) {
             return ScanFeatureTile(scan, frame, x, y, &annulus, &nearbyRows_);
         });

@@ -25,6 +25,7 @@
 #include "nav/mapdb/poi_sets.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/mapdump/card_open.h"
+#include "nav/mapdump/poi_dump.h"
 #include "nav/platform/device_fs.h"
 #include "nav/search/area_table.h"
 #include "nav/search/category_index.h"
@@ -155,13 +156,6 @@ struct Options {
     std::string batch;
 };
 
-// A set's name comes from the command line and goes into a path: it names
-// a file of the card's set folder and nothing else.
-bool PlainSetName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 bool Parse(int argc, char** argv, Options* o) {
     if (argc < 3) return false;
     o->card = argv[1];
@@ -202,7 +196,7 @@ bool Parse(int argc, char** argv, Options* o) {
             const std::string s = argv[++k];
             if (s.rfind("set:", 0) != 0) return false;
             o->source = s.substr(4);
-            if (!PlainSetName(o->source)) return false;
+            if (!mapdump::SafeSetName(o->source)) return false;
         } else if (a == "--guide" && more && o->guide < 0) {
             long t = 0;
             if (!ParseLong(argv[++k], 2, 7, &t) || t == 4) return false;
@@ -287,20 +281,6 @@ struct FeatureReaders {
                categories.Load(db, type, {}) == 0 && names.Open(db, type, &page) == 0;
     }
     search::FeatureSet Set() { return search::FeatureSet{&names, &table, &categories, &tiles}; }
-};
-
-// The readers of a point set mounted as extra file 0.
-struct SetReaders {
-    search::PoiTileIndex index;
-    search::PoiTileReader tiles;
-    search::PoiFile file;
-    search::PoiDetailFile details;
-    void Close() {
-        details.Close();
-        file.Close();
-        tiles.Close();
-        index.Close();
-    }
 };
 
 // One row of an answer.
@@ -393,9 +373,8 @@ public:
             return kUsage;
         }
         setOpen_ = true;
-        set_ = std::make_unique<SetReaders>();
-        if (set_->index.Open(db_.get(), 0) != 0 || set_->tiles.Open(&set_->index, db_.get(), 0) != 0 ||
-            set_->file.Open(db_.get(), 0, &set_->tiles) != 0 || set_->details.Open(db_.get(), 0) != 0) {
+        set_ = std::make_unique<mapdump::SetReaders>();
+        if (!set_->Open(db_.get())) {
             *error = "findpoi: the point set \"" + name + "\" cannot be read: rebuild the card";
             CloseSet();
             return kUsage;
@@ -506,7 +485,7 @@ public:
     MapDb* db() { return db_.get(); }
     FeatureReaders* features() { return features_.get(); }
     FeatureReaders* guide() { return guide_.get(); }
-    SetReaders* set() { return set_.get(); }
+    mapdump::SetReaders* set() { return set_.get(); }
     std::string regionCode() const { return file_ ? file_->header().regionCode : std::string(); }
 
     int RowCount(int child) const { return view_ ? view_->GetRowCount(child) : 0; }
@@ -579,7 +558,7 @@ private:
     PoiSetList sets_;
     bool setOpen_ = false;
     std::string setName_;
-    std::unique_ptr<SetReaders> set_;
+    std::unique_ptr<mapdump::SetReaders> set_;
     Widget* frame_ = nullptr;
     std::function<void(const search::ListPage&)> listHandler_;
     std::function<void()> resume_;

@@ -441,26 +441,14 @@ int DumpPoisNear(MapDb* db, const PoiQuery& q, std::FILE* out) {
     return 0;
 }
 
-// A set's name comes from the command line and goes into a path: it
-// names a file of the card's set folder and nothing else.
+}  // namespace
+
 bool SafeSetName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 
-// The readers of a POI set mounted as extra file 0.
-struct SetReaders {
-    search::PoiTileIndex index;
-    search::PoiTileReader tiles;
-    search::PoiFile file;
-    search::PoiDetailFile details;
-    void Close() {
-        details.Close();
-        file.Close();
-        tiles.Close();
-        index.Close();
-    }
-};
+namespace {
 
 std::string RecordName(const search::PoiRecord& rec) {
     size_t n = 0;
@@ -557,8 +545,7 @@ int DumpPoiSet(MapDb* db, const std::filesystem::path& card, const PoiQuery& q, 
     int rc = 0;
     {
         SetReaders s;
-        if (s.index.Open(db, 0) != 0 || s.tiles.Open(&s.index, db, 0) != 0 || s.file.Open(db, 0, &s.tiles) != 0 ||
-            s.details.Open(db, 0) != 0) {
+        if (!s.Open(db)) {
             rc = RebuildPois("readable POI set");
         } else if (q.setMode == "--list") {
             rc = DumpSetList(s, out);

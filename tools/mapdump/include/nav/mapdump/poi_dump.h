@@ -12,6 +12,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+
+#include "nav/search/poi_files.h"
 
 namespace nav {
 class MapDb;
@@ -24,5 +27,28 @@ namespace nav::mapdump {
 // and has no extra file (a set is mounted for the command and taken off
 // again).
 int RunPoiDump(MapDb* db, int argc, char** argv, std::FILE* out);
+
+// A set's name comes from the command line and goes into a path: true when
+// it names a file of the card's set folder and nothing else.
+bool SafeSetName(const std::string& name);
+
+// The readers of a POI set mounted as extra file 0.
+struct SetReaders {
+    search::PoiTileIndex index;
+    search::PoiTileReader tiles;
+    search::PoiFile file;
+    search::PoiDetailFile details;
+    // Opens the four on the mounted set: true when all opened.
+    bool Open(MapDb* db) {
+        return index.Open(db, 0) == 0 && tiles.Open(&index, db, 0) == 0 && file.Open(db, 0, &tiles) == 0 &&
+               details.Open(db, 0) == 0;
+    }
+    void Close() {
+        details.Close();
+        file.Close();
+        tiles.Close();
+        index.Close();
+    }
+};
 
 }  // namespace nav::mapdump
