@@ -20,7 +20,6 @@
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_db.h"
-#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/poi_sets.h"
 #include "nav/mapdb/tile_grid.h"
@@ -329,14 +328,6 @@ public:
         file_ = std::make_unique<ContainerFile>(1);
         db_ = std::make_unique<MapDb>();
         if (!headless_search::OpenCardMap(o.card, "findpoi", file_.get(), db_.get(), error)) return kUsage;
-        // A card with an optional group (the campsite guide) numbers its
-        // sections past the traffic-message tables, as the program does
-        // when the card offers one.
-        if (const MapHeader* header = GetMapHeader(db_.get()); header != nullptr) {
-            const uint32_t f = header->featureFlags();
-            const bool optional = ((f >> 31) & 1u) == 0 || ((f >> 30) & 1u) == 0 || ((f >> 26) & 7u) != 0;
-            if (optional) NumberMapLayersFor(db_->layers(), *header, true);
-        }
         readers_ = std::make_unique<search::MapReaders>();
         readers_->Open(db_.get());
         page_ = std::make_unique<search::CodePage>();

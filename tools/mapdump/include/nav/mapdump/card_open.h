@@ -19,7 +19,9 @@ namespace nav::mapdump {
 std::filesystem::path MapPath(const std::string& where);
 
 // Opens the map with its character table for the text layers and numbers
-// its layers for its header; sets the map origin. False with a message
+// its layers for its header; sets the map origin. A card that carries an
+// optional group (a guide) is numbered past the traffic-message tables
+// whatever extended says, as the program numbers it. False with a message
 // on err, prefixed with the tool's name.
 bool OpenTextMap(const std::filesystem::path& path, bool extended, ContainerFile* f, MapDb* db,
                  const char* tool = "mapdump", std::FILE* err = stderr);
