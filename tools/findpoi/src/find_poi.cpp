@@ -454,6 +454,10 @@ public:
         if (worker == nullptr) return;
         resume_ = std::move(resume);
         addressesDone_ = false;
+        if (pendingResume_) {
+            pendingResume_ = false;
+            resume_();
+        }
         lastPost_ = std::chrono::steady_clock::now();
         while (!addressesDone_) {
             if (screen_.mgr().Queue().HasMessages()) {
@@ -530,7 +534,13 @@ private:
         // The rows are copied: the thread may go on (the final message has
         // neither rows nor more).
         if (page.more) {
-            if (resume_) resume_();
+            // A page taken before anyone collects the rows must still be
+            // answered, or the thread holds for good.
+            if (resume_) {
+                resume_();
+            } else {
+                pendingResume_ = true;
+            }
         } else {
             addressesDone_ = true;
         }
@@ -556,6 +566,8 @@ private:
     std::vector<std::string> addresses_;
     int addressChild_ = 1;
     bool addressesDone_ = true;
+    // An address page came while nobody collected: resume when they do.
+    bool pendingResume_ = false;
     std::chrono::steady_clock::time_point lastPost_;
     std::unique_ptr<search::SearchEngine> engine_;
     search::ResultView* view_ = nullptr;  // owned by the engine once attached
@@ -733,7 +745,6 @@ public:
         } else {
             e_.SearchNearby(source, -1, static_cast<int>(o.limit), static_cast<int>(o.radius), o.miles, centre, tile,
                             length ? typed.data() : nullptr, length, form_->windowId(), kAddressPageType);
-            form_->Pump();
             form_->CollectAddresses(e_.nameAddressWorker(source), 0, [this, source] { e_.ResumeNameAddresses(source); });
         }
         std::vector<PoiRow> rows = NearbyRows(o, source, 0);
@@ -799,7 +810,6 @@ public:
                 e_.StopCategoryWorker();
             }
             e_.ListCategoryNames(length, length ? typed.data() : nullptr, form_->windowId(), kAddressPageType);
-            form_->Pump();
             form_->CollectAddresses(e_.categoryAddressWorker(), 1, [this] { e_.ResumeCategoryAddresses(); });
             rows = NameRows(o, source, region);
             e_.QuitCategoryWorker();
@@ -820,7 +830,6 @@ public:
             e_.StopNameWorker(source);
         }
         e_.ListNames(source, length, length ? typed.data() : nullptr, form_->windowId(), kAddressPageType);
-        form_->Pump();
         form_->CollectAddresses(e_.nameAddressWorker(source), 1, [this, source] { e_.ResumeNameAddresses(source); });
         rows = NameRows(o, source, region);
         e_.QuitNameWorker(source);
