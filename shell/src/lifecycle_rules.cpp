@@ -91,13 +91,13 @@ uint8_t FitDistanceUnit(uint8_t unit, uint8_t voiceUnits) {
 
 MapEditionFlags ApplyMapFeatureFlags(uint32_t f, FeatureBytes& b) {
     auto bit = [f](int n) { return (f >> n) & 1u; };
-    if (bit(31)) b.edition435 = 0;
-    if (bit(30)) b.edition436 = 0;
-    if (!bit(28)) b.edition437 = 0;
-    if (!bit(27)) b.edition438 = 0;
-    if (!bit(26)) b.edition439 = 0;
+    if (bit(31)) b.editionQumar = 0;
+    if (bit(30)) b.guideA = 0;
+    if (!bit(28)) b.guideB = 0;
+    if (!bit(27)) b.editionZevrik = 0;
+    if (!bit(26)) b.editionCaravan = 0;
     MapEditionFlags m;
-    m.extended = b.edition435 || b.edition436 || b.edition437 || b.edition438 || b.edition439 || b.tmc;
+    m.extended = b.editionQumar || b.guideA || b.guideB || b.editionZevrik || b.editionCaravan || b.tmc;
     m.g1 = !bit(31);
     m.g2 = !bit(30);
     m.g3 = bit(28);

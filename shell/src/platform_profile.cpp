@@ -53,18 +53,18 @@ struct FeatureEntry {
 };
 
 constexpr FeatureEntry kFeatureBytes[] = {
-    {292, &FeatureBytes::phoneLink},    {312, &FeatureBytes::menuText266},
-    {372, &FeatureBytes::menuText284},  {373, &FeatureBytes::menuText207},
+    {292, &FeatureBytes::phoneLink},    {312, &FeatureBytes::games},
+    {372, &FeatureBytes::usbMode},  {373, &FeatureBytes::golf},
     {374, &FeatureBytes::tmc},          {375, &FeatureBytes::musicPlayer},
-    {376, &FeatureBytes::earlyLogo},    {388, &FeatureBytes::menuText40},
+    {376, &FeatureBytes::earlyLogo},    {388, &FeatureBytes::touchCalibration},
     {389, &FeatureBytes::backlight},    {396, &FeatureBytes::brightDay},
-    {397, &FeatureBytes::menuText252},  {398, &FeatureBytes::noPowerStatus},
-    {399, &FeatureBytes::mapScreen399}, {400, &FeatureBytes::mapScreen400},
-    {412, &FeatureBytes::gpsSetup},     {432, &FeatureBytes::makerDevice},
+    {397, &FeatureBytes::exitEntry},  {398, &FeatureBytes::noPowerStatus},
+    {399, &FeatureBytes::mapScreen399}, {400, &FeatureBytes::resumeRoute},
+    {412, &FeatureBytes::gpsSetup},     {432, &FeatureBytes::countdown},
     {433, &FeatureBytes::junctionViews},{434, &FeatureBytes::truck},
-    {435, &FeatureBytes::edition435},   {436, &FeatureBytes::edition436},
-    {437, &FeatureBytes::edition437},   {438, &FeatureBytes::edition438},
-    {439, &FeatureBytes::edition439},   {440, &FeatureBytes::poiSetLists},
+    {435, &FeatureBytes::editionQumar},   {436, &FeatureBytes::guideA},
+    {437, &FeatureBytes::guideB},   {438, &FeatureBytes::editionZevrik},
+    {439, &FeatureBytes::editionCaravan},   {440, &FeatureBytes::poiSetLists},
     {441, &FeatureBytes::clientQueues},
 };
 
@@ -200,28 +200,28 @@ void LoadFeatureBytes(int32_t code, FeatureBytes& f) {
     };
     const uint8_t positive = code > 0 ? 1 : 0;
     f.phoneLink = on({2, 5, 6, 7, 11, 12});
-    f.menuText266 = on({6, 7, 11, 12});
-    f.menuText284 = on({6, 7, 11, 12});
-    f.menuText207 = on({2, -2});
+    f.games = on({6, 7, 11, 12});
+    f.usbMode = on({6, 7, 11, 12});
+    f.golf = on({2, -2});
     f.tmc = on({1, 2, 5, 6, 7, 9, 10, 11, 12, 13, -4, -5, -6});
     f.musicPlayer = on({2, -1, -2});
     f.earlyLogo = on({2});
-    f.menuText40 = on({3, 5, 6, 7, 9, 11, 12});
+    f.touchCalibration = on({3, 5, 6, 7, 9, 11, 12});
     f.backlight = on({2, 4, 5, 6, 7, 9, 10, 11, 12, 13});
     f.brightDay = on({6, 7, 9, 10, 11, 12, 13});
-    f.menuText252 = on({1, 10, 13, -1, -3, -4, -5, -6, -7});
+    f.exitEntry = on({1, 10, 13, -1, -3, -4, -5, -6, -7});
     f.noPowerStatus = on({3, 8, -5});
     f.mapScreen399 = on({5});
-    f.mapScreen400 = on({1, 4, 5, 10, 13});
+    f.resumeRoute = on({1, 4, 5, 10, 13});
     f.gpsSetup = code == 3 ? 2 : code == 5 ? 1 : 0;
-    f.makerDevice = positive;
+    f.countdown = positive;
     f.junctionViews = on({1, 6, 7, 8, 9, 10, 11, 12, 13});
     f.truck = positive;  // negative codes never get truck screens
-    f.edition435 = 0;
-    f.edition436 = 0;
-    f.edition437 = 0;
-    f.edition438 = 0;
-    f.edition439 = 0;
+    f.editionQumar = 0;
+    f.guideA = 0;
+    f.guideB = 0;
+    f.editionZevrik = 0;
+    f.editionCaravan = 0;
     f.poiSetLists = positive;
     f.clientQueues = on({1, 6, 7, 11, 12});
 }

@@ -85,18 +85,18 @@ TEST(LifecycleRules, BacklightAndDayFlagAtStartFollowTheDisplayMode) {
 
 TEST(LifecycleRules, MapFeatureFlagsClearEditionBytes) {
     FeatureBytes all;
-    all.edition435 = all.edition436 = all.edition437 = all.edition438 = all.edition439 = 1;
+    all.editionQumar = all.guideA = all.guideB = all.editionZevrik = all.editionCaravan = 1;
     FeatureBytes b = all;
     MapEditionFlags m = ApplyMapFeatureFlags(0, b);
-    EXPECT_EQ(b.edition435, 1);
-    EXPECT_EQ(b.edition436, 1);
-    EXPECT_EQ(b.edition437 + b.edition438 + b.edition439, 0);
+    EXPECT_EQ(b.editionQumar, 1);
+    EXPECT_EQ(b.guideA, 1);
+    EXPECT_EQ(b.guideB + b.editionZevrik + b.editionCaravan, 0);
     EXPECT_TRUE(m.extended && m.g1 && m.g2);
     EXPECT_FALSE(m.g3 || m.g4 || m.g5);
     b = all;
     m = ApplyMapFeatureFlags(0xDC000000u, b);  // bits 31, 30, 28, 27, 26
-    EXPECT_EQ(b.edition435 + b.edition436, 0);
-    EXPECT_EQ(b.edition437 + b.edition438 + b.edition439, 3);
+    EXPECT_EQ(b.editionQumar + b.guideA, 0);
+    EXPECT_EQ(b.guideB + b.editionZevrik + b.editionCaravan, 3);
     EXPECT_TRUE(m.g3 && m.g4 && m.g5);
     FeatureBytes none;
     m = ApplyMapFeatureFlags(0xC0000000u, none);

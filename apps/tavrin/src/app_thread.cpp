@@ -336,7 +336,7 @@ void ShowLogoImage(Surface& s, Display& display, bool productMark) {
     if (set < 0) return;
     s.DrawImage(0, 0, set, gAppRecord.logoFrame);
     const FeatureBytes& f = gAppRecord.features;
-    if (!f.edition438 && !f.edition439) {
+    if (!f.editionZevrik && !f.editionCaravan) {
         if (productMark) {
             int32_t w = 0, h = 0;
             GetImageSize(set, 1, w, h);
@@ -349,8 +349,8 @@ void ShowLogoImage(Surface& s, Display& display, bool productMark) {
             }
         }
         const bool wide = display.Width() == 800;
-        if (f.edition436) s.DrawImage(wide ? 147 : 100, wide ? 9 : 6, set, 7);
-        if (f.edition437) s.DrawImage(wide ? 323 : 200, wide ? 4 : 2, set, 8);
+        if (f.guideA) s.DrawImage(wide ? 147 : 100, wide ? 9 : 6, set, 7);
+        if (f.guideB) s.DrawImage(wide ? 323 : 200, wide ? 4 : 2, set, 8);
     }
     CloseImageSet(set);
 }
@@ -859,7 +859,7 @@ void RunApplication(Display& display) {
     o.store = std::make_unique<UserDataStore>();
     o.store->Open(gAppRecord.paths.saveExt, gAppRecord.paths.saveBext);
     pgUserDataStore = o.store.get();
-    o.settings = std::make_unique<Settings>(o.store.get(), 88, 98, 6, 5241, gAppRecord.features.edition435, 1,
+    o.settings = std::make_unique<Settings>(o.store.get(), 88, 98, 6, 5241, gAppRecord.features.editionQumar, 1,
                                             gAppRecord.backlightSteps, gAppRecord.features.brightDay);
     pgSettings = o.settings.get();
     if (!o.settings->Load()) o.settings->SetDefaults();

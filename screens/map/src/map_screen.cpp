@@ -149,8 +149,8 @@ MapScreenMachinery::MapScreenMachinery(Display* display, int32_t width, int32_t 
     ownStyles = st.get();
     const MapScreenLayout l = MapScreenLayoutFor(width);
     MapRenderer::Options o;
-    o.featureKind2 = gAppRecord.features.edition435 != 0;
-    o.featureKind7 = gAppRecord.features.edition439 != 0;
+    o.featureKind2 = gAppRecord.features.editionQumar != 0;
+    o.featureKind7 = gAppRecord.features.editionCaravan != 0;
     o.width = width + 50;
     o.height = height + 50;
     o.ppmX = l.ppmX;
@@ -279,7 +279,7 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
     animStep = 0;
     manualZoomTime = Now();
 
-    if (gAppRecord.features.makerDevice) {
+    if (gAppRecord.features.countdown) {
         gCountdownIconSet = nav::OpenImageSet("RTTIMER");
         int32_t w3 = 0, h3 = 0;
         nav::GetImageSize(gCountdownIconSet, 3, w3, h3);
@@ -783,7 +783,7 @@ void MapScreen::NextTarget(bool valid, int32_t kind, MapPoint point, int32_t hea
 int MapScreen::VehicleClass() const {
     // Truck and caravan editions look up the limits of the vehicle's
     // weight class once restriction warnings are on.
-    const bool vehicle = gAppRecord.features.truck != 0 || gAppRecord.features.edition435 != 0;
+    const bool vehicle = gAppRecord.features.truck != 0 || gAppRecord.features.editionQumar != 0;
     const bool warnings = services_.state != nullptr && services_.state->vehicleProfileSwitch.load() != 0;
     return vehicle && warnings ? Setting(Settings::kTruckWeightClass) : 0;
 }

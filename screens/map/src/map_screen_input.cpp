@@ -26,6 +26,7 @@
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/notice_page.h"
+#include "nav/screens/map/placeholder_page.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/client_queue.h"
 #include "nav/shell/host_services.h"
@@ -54,31 +55,6 @@ constexpr uint32_t kFlatCoarsestScale = 10000000;
 constexpr int32_t kNextStopQuestionText = 36;
 
 // ---- The page table ----
-
-// A page whose screen does not exist yet: its title and a close button.
-class PlaceholderPage final : public Page {
-public:
-    PlaceholderPage(const char* className, const char* title)
-        : Page(nullptr, true, true), className_(className) {
-        auto* label = new TextLabel(this, 10, 50, width() - 20, 30, title);
-        label->SetFont("VERA_SANS_B", 24, 24);
-        label->textColour = kWhite565;
-        label->furtherColour = kGrey565;
-        label->backgroundColour = kBlack565;
-        label->Show();
-    }
-    const char* className() const { return className_; }
-
-protected:
-    int32_t OnPaint(const WndMsg&) override {
-        SetColour(kBlack565);
-        FillRect(0, 0, width(), height());
-        return 0;
-    }
-
-private:
-    const char* className_;
-};
 
 Page* MakeMainMenu(const MapScreen::PageRequest&) { return new PlaceholderPage("MainMenuPage", "Main menu"); }
 Page* MakeMusicPlayer(const MapScreen::PageRequest&) {
@@ -305,7 +281,7 @@ void MapScreen::StopCountdownTimer() {
 }
 
 bool MapScreen::HandleCountdownItem(bool press, int32_t x, int32_t y) {
-    if (!gAppRecord.features.makerDevice || !clock_ || !clock_->visible()) return false;
+    if (!gAppRecord.features.countdown || !clock_ || !clock_->visible()) return false;
     if (press) {
         if (clock_->HandlePen(true, x, y) == 0) return false;
         Redraw();
@@ -657,7 +633,7 @@ void MapScreen::OnPageClosed() {
     ReturnToMap(true);
     CountPage(-1);
     if (tmc_ && tmcMessageCount > 0) tmc_->Show();
-    if (gAppRecord.features.makerDevice && clock_) {
+    if (gAppRecord.features.countdown && clock_) {
         if (Setting(Settings::kTimerOn) != 0) {
             StartCountdownTimer();
             clock_->SetMinutes(services_.state != nullptr ? services_.state->countdownMinutes.load() : 0);

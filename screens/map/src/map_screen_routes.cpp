@@ -452,7 +452,7 @@ void MapScreen::OfferRouteResume() {
         return;
     }
     const LastRouteRecord* last = routeServices_.lastRoute;
-    if (gAppRecord.features.mapScreen400 == 0 || last == nullptr || last->kind != 1 || last->routeActive != 1)
+    if (gAppRecord.features.resumeRoute == 0 || last == nullptr || last->kind != 1 || last->routeActive != 1)
         return;
     if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
     Hide();

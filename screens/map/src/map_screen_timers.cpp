@@ -147,7 +147,7 @@ void MapScreen::InstallTimerHooks() {
         StartTimer(&tmcTimer, kTmcTimer, kTmcMs);
     }
     if (gAppRecord.features.mapScreen399) AddMessageHook(kPowerTimer, this, &MapScreen::OnTimerHook, 0);
-    if (gAppRecord.features.makerDevice) {
+    if (gAppRecord.features.countdown) {
         AddMessageHook(kCountdownTimer, this, &MapScreen::OnTimerHook, 0);
         if (Setting(Settings::kTimerOn) != 0) StartTimer(&countdownTimer, kCountdownTimer, kCountdownMs);
     }

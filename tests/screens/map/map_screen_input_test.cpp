@@ -92,7 +92,7 @@ protected:
         EndScreen();
         gAppRecord.features.tmc = 0;
         gAppRecord.features.musicPlayer = 0;
-        gAppRecord.features.makerDevice = 0;
+        gAppRecord.features.countdown = 0;
         MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, nullptr);
     }
     // A fresh window manager, registry and settings for the next screen.
@@ -502,7 +502,7 @@ TEST_F(MapInput, AClosingPageShowsTheTrafficIndicatorWhileMessagesAreActive) {
 // The countdown clock at (420, 0), 60 x 30: the time above, three buttons
 // below when expanded.
 TEST_F(MapInput, TheCountdownClocksButtons) {
-    gAppRecord.features.makerDevice = 1;
+    gAppRecord.features.countdown = 1;
     gAppRecord.features.musicPlayer = 0;
     settings_.SetTimerOn(1);
     settings_.SetTimerMinutes(90);
@@ -541,7 +541,7 @@ TEST_F(MapInput, TheCountdownClocksButtons) {
     ExpectMapBack();
     EXPECT_TRUE(clock->visible());
     EXPECT_GE(screen_->countdownTimer, 0);
-    gAppRecord.features.makerDevice = 0;
+    gAppRecord.features.countdown = 0;
 }
 
 Page* NoPage(const MapScreen::PageRequest&) { return nullptr; }

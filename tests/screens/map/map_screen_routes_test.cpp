@@ -174,7 +174,7 @@ protected:
         if (screen_ != nullptr) ToolkitFixture::TearDown();
         worker_.reset();
         engine_.StopGuidance();
-        gAppRecord.features.mapScreen400 = 0;
+        gAppRecord.features.resumeRoute = 0;
     }
 
     // The screen over the card, started up (the worker starts with it).
@@ -464,12 +464,12 @@ TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
     LastRouteRecord last;
     last.kind = 1;
     last.routeActive = 1;
-    gAppRecord.features.mapScreen400 = 0;
+    gAppRecord.features.resumeRoute = 0;
     Make(nullptr, &last);
     EXPECT_EQ(screen_->routePage(), nullptr);
     EXPECT_EQ(state_.pagesOverMap.load(), 0);
 
-    gAppRecord.features.mapScreen400 = 1;
+    gAppRecord.features.resumeRoute = 1;
     screen_->OfferRouteResume();
     ASSERT_NE(screen_->routePage(), nullptr);
     EXPECT_EQ(state_.pagesOverMap.load(), 1);
@@ -490,7 +490,7 @@ TEST_F(MapScreenRoutes, AnAcceptedLastRouteIsCalculatedAndGuided) {
     last.routeActive = 1;
     last.destLink = to.link;
     last.destCode = 50;
-    gAppRecord.features.mapScreen400 = 1;
+    gAppRecord.features.resumeRoute = 1;
     Make(nullptr, &last);
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);
@@ -524,7 +524,7 @@ TEST_F(MapScreenRoutes, NoHookOutlivesTheScreen) {
     MapScreen::RouteHandlerServices services;
     services.lastRoute = &last;
     screen_->SetRouteHandlerServices(services);
-    gAppRecord.features.mapScreen400 = 1;
+    gAppRecord.features.resumeRoute = 1;
     screen_->OfferRouteResume();
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);

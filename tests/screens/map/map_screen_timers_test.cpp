@@ -661,7 +661,7 @@ TEST_F(MapTimersTest, TrafficIndicatorAndMarkersByRouteAndClass) {
 }
 
 TEST_F(MapTimersTest, CountdownNearlyUpAtTheLeadTimeAndUpAtZero) {
-    gAppRecord.features.makerDevice = 1;
+    gAppRecord.features.countdown = 1;
     settings_.SetTimerOn(1);
     settings_.SetTimerChoice(2);  // 20 minutes ahead
     settings_.SetTimerMinutes(22);
@@ -774,7 +774,7 @@ TEST_F(MapTimersTest, LowBatteryBannerFromTheEleventhUpdate) {
 
 TEST_F(MapTimersTest, EveryTimerGoesWithTheWindow) {
     gAppRecord.features.tmc = 1;
-    gAppRecord.features.makerDevice = 1;
+    gAppRecord.features.countdown = 1;
     gAppRecord.features.mapScreen399 = 1;
     settings_.SetTimerOn(1);
     settings_.SetTimerMinutes(50);
@@ -801,7 +801,7 @@ TEST_F(MapTimersTest, EveryTimerGoesWithTheWindow) {
 }
 
 TEST_F(MapTimersTest, BoxesClosedAfterTheScreenWentCallNothingBack) {
-    gAppRecord.features.makerDevice = 1;
+    gAppRecord.features.countdown = 1;
     gAppRecord.features.mapScreen399 = 1;
     settings_.SetTimerOn(1);
     settings_.SetTimerMinutes(11);  // 10 minutes ahead

@@ -167,29 +167,30 @@ struct HostPrograms {
 // Feature bytes: 0 or 1 unless said otherwise. The numbers are the byte
 // offsets other parts of the program know them by (FeatureByte).
 struct FeatureBytes {
-    uint8_t phoneLink = 0;        // 292
-    uint8_t menuText266 = 0;      // 312
-    uint8_t menuText284 = 0;      // 372
-    uint8_t menuText207 = 0;      // 373
+    uint8_t phoneLink = 0;        // 292 phone program entry
+    uint8_t games = 0;            // 312 games entry
+    uint8_t usbMode = 0;          // 372 USB mode entry
+    uint8_t golf = 0;             // 373 golf entry
     uint8_t tmc = 0;              // 374 TMC manager and tuner
     uint8_t musicPlayer = 0;      // 375
     uint8_t earlyLogo = 0;        // 376 logo before the settings load
-    uint8_t menuText40 = 0;       // 388
+    uint8_t touchCalibration = 0; // 388 touch calibration entry
     uint8_t backlight = 0;        // 389 backlight control available
     uint8_t brightDay = 0;        // 396 day brightness up to 100
-    uint8_t menuText252 = 0;      // 397
+    uint8_t exitEntry = 0;        // 397 exit entry
     uint8_t noPowerStatus = 0;    // 398
     uint8_t mapScreen399 = 0;     // 399 map screen behaviour
-    uint8_t mapScreen400 = 0;     // 400 map screen and main menu behaviour
+    uint8_t resumeRoute = 0;      // 400 the last route's guiding flag is kept
     uint8_t gpsSetup = 0;         // 412 GPS set-up variant (0, 1 or 2)
-    uint8_t makerDevice = 0;      // 432 every positive code
+    uint8_t countdown = 0;        // 432 countdown reminder (every positive code)
     uint8_t junctionViews = 0;    // 433
     uint8_t truck = 0;            // 434 truck edition
-    uint8_t edition435 = 0;       // 435-439: edition bytes the map may clear
-    uint8_t edition436 = 0;
-    uint8_t edition437 = 0;
-    uint8_t edition438 = 0;
-    uint8_t edition439 = 0;       // also the second POI set list
+    // 435-439: edition bytes the map may clear.
+    uint8_t editionQumar = 0;     // 435 camping guides (the caravan edition of the profile pages)
+    uint8_t guideA = 0;           // 436 second guide
+    uint8_t guideB = 0;           // 437 third guide
+    uint8_t editionZevrik = 0;    // 438
+    uint8_t editionCaravan = 0;   // 439 guide sets; also the second POI set list
     uint8_t poiSetLists = 0;      // 440
     uint8_t clientQueues = 0;     // 441
 };

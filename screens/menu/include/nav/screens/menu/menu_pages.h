@@ -1,0 +1,40 @@
+// The pages the main menu (and the pages under it) open, by the class name
+// of the target. The program registers a maker for every page that exists;
+// a target without one opens the titled placeholder page named after its
+// class, so every entry leads somewhere until its screen is built.
+//
+// User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "nav/ui/page.h"
+
+namespace nav {
+
+class Widget;
+
+struct MenuPageRequest {
+    std::string target;              // the class name, e.g. "VolumePage"
+    std::array<int32_t, 6> args{};   // the target's arguments, in order
+    int32_t argCount = 0;
+    Widget* owner = nullptr;         // the page that opens it
+};
+
+// Makes the page with no parent; null when it cannot be made.
+using MenuPageMaker = std::function<Page*(const MenuPageRequest&)>;
+
+// Installs the maker of one target; an empty maker removes it.
+void SetMenuPageMaker(std::string_view target, MenuPageMaker maker);
+bool HasMenuPageMaker(std::string_view target);
+// Every maker removed (tests, and a second run in one process).
+void ResetMenuPageMakers();
+// The target's page: its maker's, else the placeholder named after the
+// class. Never null for a target without a maker.
+Page* MakeMenuPage(const MenuPageRequest& request);
+
+}  // namespace nav

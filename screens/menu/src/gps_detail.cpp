@@ -1,0 +1,2 @@
+// PLACEHOLDER: a helper fills this file.
+namespace nav {}

@@ -1,0 +1,40 @@
+#include "nav/screens/menu/menu_pages.h"
+
+#include <map>
+#include <utility>
+
+#include "nav/screens/map/placeholder_page.h"
+
+namespace nav {
+
+namespace {
+
+std::map<std::string, MenuPageMaker, std::less<>>& Makers() {
+    static std::map<std::string, MenuPageMaker, std::less<>> makers;
+    return makers;
+}
+
+}  // namespace
+
+void SetMenuPageMaker(std::string_view target, MenuPageMaker maker) {
+    auto& makers = Makers();
+    if (!maker) {
+        auto it = makers.find(target);
+        if (it != makers.end()) makers.erase(it);
+        return;
+    }
+    makers[std::string(target)] = std::move(maker);
+}
+
+bool HasMenuPageMaker(std::string_view target) { return Makers().find(target) != Makers().end(); }
+
+void ResetMenuPageMakers() { Makers().clear(); }
+
+Page* MakeMenuPage(const MenuPageRequest& request) {
+    auto& makers = Makers();
+    auto it = makers.find(request.target);
+    if (it != makers.end()) return it->second(request);
+    return new PlaceholderPage(request.target, request.target);
+}
+
+}  // namespace nav
