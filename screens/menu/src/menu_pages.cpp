@@ -37,4 +37,8 @@ Page* MakeMenuPage(const MenuPageRequest& request) {
     return new PlaceholderPage(request.target, request.target);
 }
 
+void RegisterMenuPages() {
+    // ---- the menu's own pages ----
+}
+
 }  // namespace nav

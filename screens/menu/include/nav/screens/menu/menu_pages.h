@@ -36,5 +36,8 @@ void ResetMenuPageMakers();
 // The target's page: its maker's, else the placeholder named after the
 // class. Never null for a target without a maker.
 Page* MakeMenuPage(const MenuPageRequest& request);
+// Installs the makers of the pages this library builds (the program calls
+// it once at start; tests that open them too).
+void RegisterMenuPages();
 
 }  // namespace nav
