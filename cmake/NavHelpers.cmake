@@ -8,19 +8,31 @@ if(NAV_WERROR)
   target_compile_options(nav_warnings INTERFACE -Werror)
 endif()
 
+# nav_sanitize instruments the program's own code and travels to whatever
+# links it only as the runtime (nav_sanitize_link). Test code takes
+# nav_sanitize_tests: memory errors are caught in it as well (every
+# allocation goes through the same runtime), undefined behaviour only in
+# the code under test, which roughly halves what the tests cost to compile.
 add_library(nav_sanitize INTERFACE)
+add_library(nav_sanitize_link INTERFACE)
+add_library(nav_sanitize_tests INTERFACE)
+target_link_libraries(nav_sanitize INTERFACE nav_sanitize_link)
+target_link_libraries(nav_sanitize_tests INTERFACE nav_sanitize_link)
 if(NAV_SANITIZE OR NAV_FUZZ)
   target_compile_options(nav_sanitize INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  target_link_options(nav_sanitize INTERFACE -fsanitize=address,undefined)
+  target_link_options(nav_sanitize_link INTERFACE -fsanitize=address,undefined)
+  target_compile_options(nav_sanitize_tests INTERFACE -fsanitize=address -fno-omit-frame-pointer)
   if(NAV_FUZZ)
     # Coverage for libFuzzer in every library; only the fuzz targets link
     # its driver (nav_add_fuzzer).
     target_compile_options(nav_sanitize INTERFACE -fsanitize=fuzzer-no-link)
   endif()
 elseif(NAV_TSAN)
+  # Every access must be seen: test code is instrumented too.
   target_compile_options(nav_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(nav_sanitize INTERFACE -fsanitize=thread)
+  target_compile_options(nav_sanitize_tests INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(nav_sanitize_link INTERFACE -fsanitize=thread)
 endif()
 
 # nav_check_layers(<library> <deps...>): a library named in NAV_LAYERS may
@@ -57,8 +69,8 @@ function(nav_add_library name)
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_features(nav_${tname} PUBLIC cxx_std_20)
-  target_link_libraries(nav_${tname} PUBLIC ${A_DEPS} nav_sanitize
-                        PRIVATE ${A_PRIVATE_DEPS} nav_warnings)
+  target_link_libraries(nav_${tname} PUBLIC ${A_DEPS} nav_sanitize_link
+                        PRIVATE ${A_PRIVATE_DEPS} nav_warnings nav_sanitize)
 endfunction()
 
 # nav_add_executable(<name> SOURCES ... DEPS ...)
@@ -77,7 +89,7 @@ function(nav_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;INTERNALS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} nav_test_support
-                        GTest::gtest GTest::gtest_main nav_warnings nav_sanitize)
+                        GTest::gtest GTest::gtest_main nav_warnings nav_sanitize_tests)
   foreach(module IN LISTS A_INTERNALS)
     string(REPLACE "/" "_" tname "${module}")
     if(NOT TARGET nav_${tname})
