@@ -1,0 +1,330 @@
+// The card's texts and pictures for the main menu and its information
+// pages: every text the pages ask for exists in each language, the
+// captions fit where the pages put them, and every frame they draw is in
+// both archives at a size that keeps to the pages' layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "nav/cardbuilder/image_archive_writer.h"
+#include "nav/cardbuilder/string_arc_writer.h"
+#include "nav/test/temp_dir.h"
+#include "nav/ui/bitmap_archive.h"
+#include "nav/ui/font_mgr.h"
+#include "nav/ui/surface_text_canvas.h"
+#include "nav/ui/top_menu.h"
+#include "surface_test_util.h"
+
+namespace nav {
+namespace {
+namespace menu_card {
+
+using cardbuilder::StringArcLanguage;
+
+constexpr int kSectionA = 0, kSectionC = 2, kSectionD = 3;
+
+std::filesystem::path TextsDir() {
+    const char* data = std::getenv("NAV_TEST_DATA");
+    return std::filesystem::path(data ? data : NAV_TEST_DATA_DIR) / ".." / ".." / "tools" / "cardbuilder" /
+           "texts";
+}
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> ids;
+    for (int i = first; i <= last; ++i) ids.push_back(i);
+    return ids;
+}
+
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> ids;
+    for (const auto& p : parts) ids.insert(ids.end(), p.begin(), p.end());
+    return ids;
+}
+
+// The captions of the icon grid's entries (main section).
+const std::vector<int> kEntryCaptions = Join(
+    {{4, 6, 7, 8, 9, 10, 11, 12, 13, 14}, Range(17, 25), {30, 40, 57, 92, 93, 94, 122, 128, 131, 143, 179, 180, 185,
+     192, 202, 205, 207, 224, 225, 229, 230, 236, 245, 246, 248, 250, 251, 252}, Range(261, 266), {273, 284, 286, 289}});
+
+struct SectionIds {
+    const char* name;
+    int section;
+    std::vector<int> ids;
+};
+
+const std::vector<SectionIds>& MenuTexts() {
+    static const std::vector<SectionIds> texts = {
+        {"main", kSectionA,
+         Join({Range(1, 4), Range(6, 14), Range(17, 25), {30, 40, 45}, Range(54, 57), {60}, Range(92, 94),
+               {99, 100, 103, 122, 128, 131, 143}, Range(148, 155), {160, 163, 164, 169, 179, 180, 185, 192, 202,
+               205, 207, 224, 225}, Range(228, 230), {236, 245, 246, 248}, Range(250, 252), {254},
+               Range(261, 273), {284, 286, 289}})},
+        {"third", kSectionC, {21, 22, 44, 45}},
+        {"message", kSectionD, Join({Range(6, 9), {18, 19}, Range(28, 30), Range(40, 42)})},
+    };
+    return texts;
+}
+
+class MenuCardTextsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        languages_ = new std::vector<StringArcLanguage>();
+        for (const char* name : {"en.txt", "fr.txt", "de.txt"}) {
+            StringArcLanguage l;
+            std::string error;
+            ASSERT_TRUE(cardbuilder::ReadTextSource(TextsDir() / name, &l, &error)) << error;
+            languages_->push_back(std::move(l));
+        }
+    }
+    static void TearDownTestSuite() {
+        delete languages_;
+        languages_ = nullptr;
+    }
+    static std::string Text(const StringArcLanguage& l, int section, int id) {
+        const auto& strings = l.resident[static_cast<size_t>(section)];
+        return id < static_cast<int>(strings.size()) ? strings[static_cast<size_t>(id)] : std::string();
+    }
+    static std::vector<StringArcLanguage>* languages_;
+};
+std::vector<StringArcLanguage>* MenuCardTextsTest::languages_ = nullptr;
+
+TEST_F(MenuCardTextsTest, EveryLanguageHasEveryText) {
+    ASSERT_EQ(languages_->size(), 3u);
+    for (const StringArcLanguage& l : *languages_) {
+        for (const SectionIds& s : MenuTexts()) {
+            for (int id : s.ids) EXPECT_FALSE(Text(l, s.section, id).empty()) << l.code << " " << s.name << " " << id;
+        }
+    }
+}
+
+// Lines split at "\n"; what lies past the second line is never shown.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (;;) {
+        const size_t nl = text.find('\n', at);
+        lines.push_back(text.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        if (nl == std::string::npos) return lines;
+        at = nl + 1;
+    }
+}
+
+// The pages measure in DejaVu (the card's VERA_SANS_B); a canvas with a
+// font manager made for the measuring.
+class MeasuringFonts {
+public:
+    MeasuringFonts() : mgr_(Config()), canvas_(16, 16) {
+        previous_ = pgFontMgr;
+        pgFontMgr = &mgr_;
+        canvas_.surface.Attach(&context_, canvas_.buffer.data(), 16, 16, 32, 0, 0);
+        bold_ = mgr_.GetFont("VERA_SANS_B");
+    }
+    ~MeasuringFonts() {
+        if (bold_ != -1) mgr_.ReleaseFont(bold_);
+        pgFontMgr = previous_;
+    }
+    bool ok() const { return bold_ != -1 && mgr_.HasFaces(); }
+    int32_t Width(const std::string& line, int32_t size) {
+        mgr_.SetFontSize(bold_, size, size);
+        int32_t w = 0, h = 0;
+        canvas_.surface.MeasureText(line.data(), static_cast<int32_t>(line.size()), bold_, w, h);
+        return w;
+    }
+
+private:
+    static FontMgrConfig Config() {
+        FontMgrConfig c;
+        c.fontFolder = "/usr/share/fonts/truetype/dejavu";
+        return c;
+    }
+    FontMgr mgr_;
+    FontMgr* previous_ = nullptr;
+    test::Canvas canvas_;
+    TextContext context_;
+    int32_t bold_ = -1;
+};
+
+TEST_F(MenuCardTextsTest, CaptionsFitWhereThePagesPutThem) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    struct Fit {
+        const char* what;
+        std::vector<int> ids;
+        int32_t fontSize;
+        int32_t room;  // pixels a line may take
+    };
+    // Tabs: the tab's width per screen width; entries: the grid's column
+    // step, so neighbouring captions never touch; about rows: the caption
+    // button (frame 16 of MENU) that carries them.
+    const Fit fits[] = {
+        {"tabs 320", {1, 2, 3}, 14, 86},
+        {"tabs 480", {54, 55, 56}, 14, 135},
+        {"tabs 800", {54, 55, 56}, 24, 230},
+        {"entries 320", kEntryCaptions, 14, 102},
+        {"entries 800", kEntryCaptions, 22, 204},
+        {"about 480", {99, 100, 45, 160}, 16, 88},
+        {"about 800", {99, 100, 45, 160}, 26, 136},
+    };
+    for (const StringArcLanguage& l : *languages_) {
+        for (const Fit& fit : fits) {
+            for (int id : fit.ids) {
+                const std::vector<std::string> lines = Lines(Text(l, kSectionA, id));
+                SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
+                ASSERT_LE(lines.size(), 2u);
+                for (const std::string& line : lines) {
+                    EXPECT_LE(line.size(), IconGridItem::kLineBytes) << line;
+                    EXPECT_LT(fonts.Width(line, fit.fontSize), fit.room) << line;
+                }
+            }
+        }
+    }
+}
+
+// The GPS status page's lines, each its caption and a wide value of the
+// kind the page writes after it (a place in Europe), inside their labels
+// (bold 14 on 480-wide screens).
+TEST_F(MenuCardTextsTest, GpsLinesFitTheirLabels) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    struct Line {
+        int id;
+        const char* value;
+        int32_t width;
+    };
+    const Line lines[] = {
+        {149, ": 2026 12 31", 150},       {150, ":  23:59:59", 150},     {152, ": Very Good(9)", 140},
+        {153, ": 99.9", 140},             {151, ": 130 km/h", 140},      {155, ": N  47\xC2\xB0" "59'59.9\"", 160},
+        {154, ": E 9\xC2\xB0" "59'59.9\"", 160}, {148, ": 2962m", 140},
+    };
+    for (const StringArcLanguage& l : *languages_) {
+        for (const Line& line : lines) {
+            const std::string text = Text(l, kSectionA, line.id) + line.value;
+            EXPECT_LE(fonts.Width(text, 14), line.width) << l.code << " " << text;
+        }
+    }
+}
+
+// ---- Pictures ------------------------------------------------------------------
+
+struct Screen {
+    int32_t w, h;
+    const char* archive;
+};
+constexpr Screen kScreens[] = {{800, 480, "bitmap.800.arc"}, {480, 272, "bitmap.arc"}, {320, 240, "bitmap.arc"}};
+
+class MenuCardImagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir();
+        std::string error;
+        ASSERT_TRUE(cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, dir_->path(), &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override { ASSERT_NE(dir_, nullptr); }
+
+    // Sizes of the frames of a set, -1 x -1 for a frame the set lacks.
+    static std::vector<std::pair<int32_t, int32_t>> Sizes(const char* archive, const char* set, int last) {
+        std::vector<std::pair<int32_t, int32_t>> sizes(static_cast<size_t>(last + 1), {-1, -1});
+        BitmapArchive a;
+        if (!a.OpenHostFile(dir_->path() / "tavrin/app" / archive)) return sizes;
+        const int32_t slot = a.OpenSet(set);
+        if (slot < 0) return sizes;
+        {
+            LockedImageSet locked(&a, slot);
+            for (int i = 0; i <= last; ++i) {
+                const ImageFrame* f = locked.Frame(i);
+                if (f != nullptr && f->width > 0) sizes[static_cast<size_t>(i)] = {f->width, f->height};
+            }
+        }
+        a.CloseSet(slot);
+        return sizes;
+    }
+    static test::TempDir* dir_;
+};
+test::TempDir* MenuCardImagesTest::dir_ = nullptr;
+
+// The grid's item is the icon's size: on every screen the icon with two
+// caption lines (14 pixels apart, 14 high at the small fonts; 22 at 800)
+// must end above the second row, the second row above the grid's bottom
+// (the tab bar, frame 0 of MENU, above it), and an icon inside its column.
+TEST_F(MenuCardImagesTest, MenuIconsFitTheGridOnEveryScreen) {
+    struct Grid {
+        Screen screen;
+        int32_t row1, row2, column, caption;
+    };
+    const Grid grids[] = {
+        {kScreens[0], 25, 187, 204, 14 + 24},
+        {kScreens[1], 15, 110, 120, 14 + 16},
+        {kScreens[2], 5, 93, 102, 14 + 16},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(std::to_string(g.screen.w) + "x" + std::to_string(g.screen.h));
+        const int32_t tabBar = Sizes(g.screen.archive, "MENU", 0)[0].second;
+        ASSERT_GT(tabBar, 0);
+        const int32_t gridHeight = g.screen.h - tabBar - 6;
+        struct IconSet {
+            const char* name;
+            int last;
+        };
+        const auto icon = Sizes(g.screen.archive, "MENUICON", 0)[0];
+        for (const IconSet& s : {IconSet{"MENUICON", 51}, IconSet{"DEVICEICON", 9}, IconSet{"Zevrik", 2}}) {
+            const auto sizes = Sizes(g.screen.archive, s.name, s.last);
+            for (int i = 0; i <= s.last; ++i) {
+                SCOPED_TRACE(std::string(s.name) + " " + std::to_string(i));
+                // One size for all, so the rows stay even.
+                EXPECT_EQ(sizes[static_cast<size_t>(i)], icon);
+            }
+        }
+        EXPECT_LE(g.row1 + icon.second + g.caption, g.row2);
+        EXPECT_LE(g.row2 + icon.second + g.caption, gridHeight);
+        EXPECT_LT(icon.first, g.column);
+    }
+}
+
+// The sky sits right of the text lines at (496 | 240 | 160, 16) and must
+// end above the signal bars and inside the page's frame; the satellite
+// marks fit in the 22-pixel margin the plot keeps; the PIN splash fits the
+// screen; the about caption button ends before the row values; the
+// cold-start button's frame pieces exist.
+TEST_F(MenuCardImagesTest, InformationPagePicturesFitTheirPlaces) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const int32_t xs = s.w == 800 ? 496 : s.w == 480 ? 240 : 160;
+        const int32_t barsTop = s.h == 480 ? s.h - 17 - 136 : s.h == 272 ? s.h - 10 - 80 : s.h - 10 - 50;
+        const auto gps = Sizes(s.archive, "GPSINFO", 2);
+        ASSERT_GT(gps[0].first, 0);
+        EXPECT_LE(xs + gps[0].first, s.w - 6);
+        EXPECT_LE(16 + gps[0].second, barsTop);
+        EXPECT_GT(std::min(gps[0].first, gps[0].second) / 2 - 22, 40);  // a sky to place satellites on
+        for (int i : {1, 2}) {
+            EXPECT_GT(gps[static_cast<size_t>(i)].first, 0) << i;
+            EXPECT_LE(gps[static_cast<size_t>(i)].first, 22) << i;
+        }
+
+        const auto splash = Sizes(s.archive, "COMMON", 23)[23];
+        ASSERT_GT(splash.first, 0);
+        EXPECT_LE(splash.first, s.w);
+        EXPECT_LE(splash.second, s.h);
+
+        const auto menu = Sizes(s.archive, "MENU", 204);
+        const auto caption = menu[16];
+        ASSERT_GT(caption.first, 0);
+        EXPECT_LE((s.w == 800 ? 30 : 10) + caption.first, s.w == 800 ? 173 : 103);
+        EXPECT_LE(caption.second, s.h == 480 ? 64 : 42);
+        for (int i = 196; i <= 204; ++i) EXPECT_GT(menu[static_cast<size_t>(i)].first, 0) << i;
+    }
+}
+
+}  // namespace menu_card
+}  // namespace
+}  // namespace nav
