@@ -331,6 +331,11 @@ void PrintHelp(FILE* out) {
         "               (default: the region when it names a country, else the\n"
         "               extract's country).\n"
         "  --version=V  'version' line of the .inf files (1).\n"
+        "  --program=FILE  the program build copied to tavrin/app/tavrin.exe (both\n"
+        "               commands). Without it an existing program file is kept, else\n"
+        "               a short text naming the card builder stands in for it; its\n"
+        "               .inf companion carries the MD5 of whichever was written, so\n"
+        "               a fresh card passes the program's data-file check.\n"
         "  --zone=Z     the map's time zone: 'auto' (from the region, given or\n"
         "               found: gb, ie, pt UTC; fi, ee, lv, lt, ro, bg, gr, ua, cy, md\n"
         "               UTC+2; us, na, ca by longitude with US daylight saving; eu\n"
@@ -544,6 +549,8 @@ int Layout(int argc, char** argv) {
             imagesDir = a.substr(9);
         } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
+        } else if (a.rfind("--program=", 0) == 0 && a.size() > 10) {
+            options.program = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
         } else if (a.rfind("--texts=", 0) == 0) {
@@ -630,6 +637,8 @@ int BuildFromOsm(int argc, char** argv) {
             imagesDir = a.substr(9);
         } else if (a.rfind("--version=", 0) == 0) {
             options.version = a.substr(10);
+        } else if (a.rfind("--program=", 0) == 0 && a.size() > 10) {
+            options.program = a.substr(10);
         } else if (a.rfind("--region=", 0) == 0) {
             options.region = a.substr(9);
         } else if (a.rfind("--country=", 0) == 0) {

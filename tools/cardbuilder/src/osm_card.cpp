@@ -246,6 +246,7 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     LayoutOptions layout;
     layout.version = o.version;
     layout.region = o.region;
+    layout.program = o.program;
     return LayoutCard(cardDir, layout, error);
 }
 

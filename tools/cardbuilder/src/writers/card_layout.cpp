@@ -1,8 +1,10 @@
 #include "nav/cardbuilder/card_layout.h"
 
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "nav/cardbuilder/program_file.h"
 #include "nav/core/md5.h"
 #include "writers/write_helpers.h"
 
@@ -12,11 +14,12 @@ namespace fs = std::filesystem;
 
 const std::vector<CardFile>& RequiredCardFiles() {
     // The program checks voice, string and bitmap archives and the map;
-    // both bitmap archives are needed for an 800 x 480 screen.
+    // both bitmap archives are needed for an 800 x 480 screen. The
+    // data-file check hashes the program file as well.
     static const std::vector<CardFile> kFiles = {
         {"app/voice.arc", true, true},      {"app/string.arc", true, true},
         {"app/bitmap.arc", false, true},    {"app/bitmap.800.arc", false, true},
-        {"db/navimap.zfs", true, true},
+        {"db/navimap.zfs", true, true},     {kProgramFilePath, false, true},
     };
     return kFiles;
 }
@@ -63,7 +66,9 @@ bool LayoutCard(const fs::path& cardDir, const LayoutOptions& options, std::stri
     }
     for (const CardFile& f : RequiredCardFiles()) {
         const fs::path file = data / f.path;
-        if (!fs::exists(file, ec)) {
+        if (f.path == std::string_view(kProgramFilePath) && (!options.program.empty() || !fs::exists(file, ec))) {
+            if (!WriteProgramFile(file, options.program, error)) return false;
+        } else if (!fs::exists(file, ec)) {
             std::ofstream out(file, std::ios::binary);
             out.close();
             if (!out) return Fail(error, "cannot write " + file.string());

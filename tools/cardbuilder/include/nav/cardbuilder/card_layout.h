@@ -20,6 +20,9 @@ const std::vector<CardFile>& RequiredCardFiles();
 struct LayoutOptions {
     std::string version = "1";  // "version" line of the .inf companions
     std::string region = "eu";  // "region" line of the .inf companions
+    // A program build copied to app/tavrin.exe; empty keeps an existing
+    // program file, else writes the stand-in text (see program_file.h).
+    std::filesystem::path program;
 };
 
 // Creates cardDir/tavrin/{app,db,save,log} and the required files. A file

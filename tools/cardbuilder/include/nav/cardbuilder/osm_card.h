@@ -40,6 +40,8 @@ struct OsmCardOptions {
     std::string country;
     // Point-of-interest sets written into the card's upidb folder.
     std::vector<OsmPoiSetRequest> poiSets;
+    // A program build for app/tavrin.exe ("" writes the stand-in text).
+    std::filesystem::path program;
     ProgressFn progress;
 };
 
