@@ -87,6 +87,8 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
         config.oemVolume = v;
     } else if (key == "launch_token") {
         config.launchToken = std::string(value);
+    } else if (key == "usb_mode_key") {
+        config.usbModeKey = std::string(value);
     } else if (key.substr(0, 8) == "program." && key.size() > 8) {
         config.programs[std::string(key.substr(8))] = std::string(value);
     } else if (key == "font_folder") {
@@ -96,10 +98,28 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
     } else if (key == "client_accept") {
         if (value != "0" && value != "1") return false;
         config.clientAccept = value == "1";
+    } else if (key == "profile_master_code" || key == "startup_master_code") {
+        std::optional<int64_t>& code =
+            key == "profile_master_code" ? config.profileMasterCode : config.startupMasterCode;
+        if (value.empty()) {
+            code.reset();
+            return true;
+        }
+        if (value.size() > 9 || value.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        int64_t v = 0;
+        std::from_chars(value.data(), value.data() + value.size(), v);
+        code = v;
     } else {
         return false;
     }
     return true;
+}
+
+// Keys whose values are codes: errors name the key only.
+bool IsSecretKey(std::string_view key) {
+    return key == "profile_master_code" || key == "startup_master_code";
 }
 
 void SetError(std::string* error, std::string text) {
@@ -119,7 +139,9 @@ bool ParseHostConfig(std::string_view text, HostConfig& config, std::string* err
         size_t eq = line.find('=');
         if (eq == std::string_view::npos ||
             !ApplyKeyValue(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)), config)) {
-            SetError(error, "host.ini line " + std::to_string(lineNo) + ": " + std::string(line));
+            const std::string_view key = Trim(line.substr(0, eq));
+            const std::string shown = IsSecretKey(key) ? std::string(key) + "=..." : std::string(line);
+            SetError(error, "host.ini line " + std::to_string(lineNo) + ": " + shown);
             return false;
         }
     }
@@ -138,11 +160,14 @@ bool ApplyHostArgs(const std::vector<std::string>& args, HostConfig& config, std
             key != "host_messages" && key != "event_log" && key != "drivers" &&
             key != "backlight_device" && key != "power_supply" && key != "windows" &&
             key != "oem_volume" && key != "launch_token" && key.substr(0, 8) != "program." &&
-            key != "font_folder" && key != "gps_device" && key != "client_accept") {
+            key != "usb_mode_key" &&
+            key != "font_folder" && key != "gps_device" && key != "client_accept" &&
+            !IsSecretKey(key)) {
             continue;
         }
         if (!ApplyKeyValue(key, a.substr(eq + 1), config)) {
-            SetError(error, "bad argument: " + arg);
+            const std::string shown = IsSecretKey(key) ? "--" + std::string(key) + "=..." : arg;
+            SetError(error, "bad argument: " + shown);
             return false;
         }
     }

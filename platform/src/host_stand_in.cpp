@@ -247,4 +247,6 @@ bool HostLibrarySetWavClick(int32_t value) {
 
 void ApplyHostSoundSettings() { WriteHostEvent("apply sound settings"); }
 
+void HostLibraryTouchCalibrate() { WriteHostEvent("TouchCalibrate"); }
+
 }  // namespace nav::platform

@@ -175,6 +175,19 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             WindowMessage m = Msg(WindowMessageKind::kState);
             m.x = static_cast<int32_t>(atMs);
             msgs.push_back(m);
+        } else if (action == "settings" && args == 0) {
+            WindowMessage m = Msg(WindowMessageKind::kSettings);
+            m.x = static_cast<int32_t>(atMs);
+            msgs.push_back(m);
+        } else if (action == "menu" && args == 0) {
+            WindowMessage m = Msg(WindowMessageKind::kMenu);
+            m.x = static_cast<int32_t>(atMs);
+            msgs.push_back(m);
+        } else if (action == "answer") {
+            if (args != 1 || (words[2] != "1" && words[2] != "2")) return fail("expected 1 or 2");
+            WindowMessage m = Msg(WindowMessageKind::kAnswer);
+            m.x = words[2] == "1" ? 1 : 2;
+            msgs.push_back(m);
         } else if (action == "quit" && args == 0) {
             msgs.push_back(Msg(WindowMessageKind::kClose));
         } else if (action == "msg") {
@@ -409,7 +422,9 @@ int MainWindow::RunMessageLoop() {
             gone = w.destroyRequested;
         }
         if (gone || !w.proc) return;
-        if (msg.kind == WindowMessageKind::kScreenshot || msg.kind == WindowMessageKind::kState) {
+        if (msg.kind == WindowMessageKind::kScreenshot || msg.kind == WindowMessageKind::kState ||
+            msg.kind == WindowMessageKind::kSettings || msg.kind == WindowMessageKind::kMenu ||
+            msg.kind == WindowMessageKind::kAnswer) {
             // The input before the step was only handed to the program:
             // what it shows and reports must be what that input did.
             settle();

@@ -267,6 +267,12 @@ std::optional<std::vector<uint8_t>> RegQueryBytes(RegRoot root, std::string_view
     return out;
 }
 
+bool RegKeyExists(RegRoot root, std::string_view key) {
+    std::lock_guard lk(gRegistryMutex);
+    std::vector<Key> keys = Load();
+    return FindKey(keys, KeyPath(root, key)) != nullptr;
+}
+
 bool RegDeleteValue(RegRoot root, std::string_view key, std::string_view name) {
     std::lock_guard lk(gRegistryMutex);
     std::vector<Key> keys = Load();

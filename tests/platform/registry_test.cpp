@@ -45,6 +45,16 @@ TEST_F(RegistryTest, KeepsDwordsAndStringsInATextFile) {
     EXPECT_FALSE(RegDeleteValue(RegRoot::kLocalMachine, "\\SOFTWARE\\Bluetooth", "enable"));
 }
 
+TEST_F(RegistryTest, AKeyExistsWhileItHoldsAValue) {
+    EXPECT_FALSE(RegKeyExists(RegRoot::kLocalMachine, "Drivers\\USBModeSwitch"));
+    ASSERT_TRUE(RegSetString(RegRoot::kLocalMachine, "Drivers\\USBModeSwitch", "UsbMode", "Host"));
+    EXPECT_TRUE(RegKeyExists(RegRoot::kLocalMachine, "\\drivers\\usbmodeswitch\\"));
+    EXPECT_FALSE(RegKeyExists(RegRoot::kCurrentUser, "Drivers\\USBModeSwitch"));
+    EXPECT_FALSE(RegKeyExists(RegRoot::kLocalMachine, "Drivers"));
+    ASSERT_TRUE(RegDeleteValue(RegRoot::kLocalMachine, "Drivers\\USBModeSwitch", "UsbMode"));
+    EXPECT_FALSE(RegKeyExists(RegRoot::kLocalMachine, "Drivers\\USBModeSwitch"));
+}
+
 TEST_F(RegistryTest, AnswersValuesAsTheDeviceQueryDoes) {
     RegSetString(RegRoot::kLocalMachine, "Touch", "CalibrationData", "1 \xC3\xA9");
     EXPECT_EQ(RegQueryBytes(RegRoot::kLocalMachine, "Touch", "CalibrationData"),

@@ -21,6 +21,11 @@
 //   client_accept=0|1                 1: a destination from the client
 //                                     queues is taken up at once, as a user
 //                                     would
+//   profile_master_code=640917        digits that open the vehicle-profile
+//                                     PIN lock whatever PIN is stored;
+//                                     empty: none
+//   startup_master_code=DIGITS        the same for the start-up PIN lock;
+//                                     none unless set
 //
 // The host's own software (host_stand_in.h):
 //
@@ -39,6 +44,9 @@
 //                                     phone_link, bt_manager, bt_suite,
 //                                     ebook, music, photo, video, calculator,
 //                                     converter, game1..game6, service)
+//   usb_mode_key=Drivers\USBModeSwitch
+//                                     the USB mode switch driver's registry
+//                                     key under HKEY_LOCAL_MACHINE
 //
 // An empty platform_type or oem_info means the device does not answer that
 // query. The defaults describe a supported device with TMC, the truck
@@ -73,6 +81,7 @@ struct HostConfig {
     // Device paths of the host's programs by name; names without an entry
     // use "\Windows\<name>.exe".
     std::map<std::string, std::string> programs;
+    std::string usbModeKey = "Drivers\\USBModeSwitch";
 
     // The device path of a host program.
     std::string ProgramPath(std::string_view name) const;
@@ -80,6 +89,9 @@ struct HostConfig {
     std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
     std::string gpsDevice;       // empty: the port's own mapping
     bool clientAccept = false;
+    // Up to nine digits each; never logged or echoed in errors.
+    std::optional<int64_t> profileMasterCode = 640917;
+    std::optional<int64_t> startupMasterCode;
 };
 
 // Applies "key=value" lines to config. False (config partly applied) on an

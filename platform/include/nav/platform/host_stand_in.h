@@ -81,5 +81,8 @@ std::optional<int32_t> HostLibraryGetVolume();
 bool HostLibrarySetWavClick(int32_t value);
 // The system call that makes the host re-read its sound settings.
 void ApplyHostSoundSettings();
+// The host's touch-screen calibration (the system library's function),
+// logged as "TouchCalibrate". Always there on the hosts that have it.
+void HostLibraryTouchCalibrate();
 
 }  // namespace nav::platform

@@ -39,6 +39,9 @@ enum class WindowMessageKind {
     kPowerSource,    // x: 1 on mains, 0 on battery; y: charge percent (a script's
                      // request; the window sets the simulated power source itself)
     kState,          // x: the script step's time in ms; the program prints its state line
+    kSettings,       // x: the script step's time in ms; the program prints its settings line
+    kMenu,           // x: the script step's time in ms; the program prints the open menu
+    kAnswer,         // x: 1 or 2; the program answers its top message box with that button
 };
 
 struct WindowMessage {
@@ -95,6 +98,10 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //   <ms> paint
 //   <ms> shot FILE        the screen as PNG at that moment (after a paint)
 //   <ms> state            the program prints its state line (kState)
+//   <ms> settings         the program prints its settings line (kSettings)
+//   <ms> menu             the program prints the open main menu's lines (kMenu)
+//   <ms> answer 1|2       the program answers its top message box with its first
+//                         or second button (kAnswer)
 //   <ms> quit             the user closes the window
 // Times must not decrease.
 struct ScriptStep {

@@ -35,6 +35,9 @@ bool RegSetString(RegRoot root, std::string_view key, std::string_view name, std
 std::optional<std::vector<uint8_t>> RegQueryBytes(RegRoot root, std::string_view key,
                                                   std::string_view name);
 
+// True when the key holds a value (the file keeps no empty keys).
+bool RegKeyExists(RegRoot root, std::string_view key);
+
 // Removes a value; true when it existed.
 bool RegDeleteValue(RegRoot root, std::string_view key, std::string_view name);
 
