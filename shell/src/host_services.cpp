@@ -145,7 +145,14 @@ std::string ShellLanguageFile(int ui) {
     return ui >= 0 && ui < kUiLanguages ? kShellLanguageFiles[static_cast<size_t>(ui)] : "English.xml";
 }
 
+namespace {
+std::atomic<int> gLastBacklightLevel{-1};
+}  // namespace
+
+int LastBacklightLevel() { return gLastBacklightLevel.load(); }
+
 void SetBacklightLevel(int level) {
+    gLastBacklightLevel.store(level);
     if (!gAppRecord.features.backlight) return;
     switch (gPlatformCode) {
         case 2: {
@@ -487,6 +494,7 @@ void AttachHostCallbacks() {
 }
 
 void ResetHostServices() {
+    gLastBacklightLevel = -1;
     gOutputVolume = 0xFFFFFFFFu;
     gSavedVolume = 0;
     platform::SetSystemVolume(0xFFFFFFFFu);

@@ -167,6 +167,9 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
     case Kind::kPowerSource:
         return 0;  // the window handles it
     case Kind::kState:
+    case Kind::kSettings:
+    case Kind::kMenu:
+    case Kind::kAnswer:
         return 0;  // the program's own procedure answers it before this one
     }
     return 0;

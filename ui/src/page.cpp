@@ -172,4 +172,9 @@ Page* GetPageBelowTop() {
 
 int GetPageCapacity() { return gPageCapacity; }
 
+Page* GetPageAt(int index) {
+    if (gPageStack == nullptr || index < 0 || index >= gPageCount) return nullptr;
+    return gPageStack[index];
+}
+
 }  // namespace nav

@@ -313,7 +313,9 @@ bool Settings::Save() {
     if (store_ == nullptr) return false;
     std::vector<uint8_t> block(kBlockSize);
     BuildBlock(std::span<uint8_t, kBlockSize>(block.data(), kBlockSize));
-    return store_->SaveBlock(kSettingsBlock.evenRecord, kSettingsBlock.offset, block);
+    if (!store_->SaveBlock(kSettingsBlock.evenRecord, kSettingsBlock.offset, block)) return false;
+    savesWritten_.fetch_add(1);
+    return true;
 }
 
 }  // namespace nav

@@ -647,4 +647,13 @@ void CopyPoint(const Point& source, Point* destination) {
 void CopyPlanPoint(const PlanStop& source, PlanStop* destination) { CopyPoint(source, destination); }
 void CopyPlanPoint(const OwnRoutePoint& source, OwnRoutePoint* destination) { CopyPoint(source, destination); }
 
+int GetNextUnvisitedPoint(const OwnRoute& own) {
+    const OwnRouteEntry* e = own.entry();
+    if (e == nullptr || e->active == 0) return 0;
+    const int n = std::min<int>(e->pointCount, kOwnRoutePointSlots);
+    for (int k = 0; k < n; ++k)
+        if (e->points[static_cast<size_t>(k)].state == kStopOpen) return k;
+    return 0;
+}
+
 }  // namespace nav

@@ -4,6 +4,11 @@
 #include <utility>
 
 #include "nav/screens/map/placeholder_page.h"
+#include "nav/screens/menu/about_page.h"
+#include "nav/screens/menu/file_check.h"
+#include "nav/screens/menu/games_page.h"
+#include "nav/screens/menu/gps_status.h"
+#include "nav/screens/menu/usb_mode_page.h"
 
 namespace nav {
 
@@ -39,6 +44,11 @@ Page* MakeMenuPage(const MenuPageRequest& request) {
 
 void RegisterMenuPages() {
     // ---- the menu's own pages ----
+    SetMenuPageMaker("AboutPage", [](const MenuPageRequest&) -> Page* { return new AboutPage(nullptr); });
+    SetMenuPageMaker("FileCheckPage", [](const MenuPageRequest&) -> Page* { return new FileCheckPage(nullptr); });
+    SetMenuPageMaker("GpsStatusPage", [](const MenuPageRequest&) -> Page* { return new GpsStatusPage(nullptr); });
+    SetMenuPageMaker("GamesPage", [](const MenuPageRequest&) -> Page* { return new GamesPage(nullptr); });
+    SetMenuPageMaker("UsbModePage", [](const MenuPageRequest&) -> Page* { return new UsbModePage(nullptr); });
 }
 
 }  // namespace nav

@@ -455,6 +455,21 @@ TEST_F(SettingsTest, PinsOutsideTheKeypadRangeLoadAsUnset) {
     }
 }
 
+TEST_F(SettingsTest, SavesThatWroteAreCounted) {
+    {
+        auto store = OpenStore();
+        Settings settings(store.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
+        EXPECT_EQ(settings.SavesWritten(), 0u);
+        ASSERT_TRUE(settings.SetDefaults());
+        ASSERT_TRUE(settings.Save());
+        EXPECT_EQ(settings.SavesWritten(), 2u);
+    }
+    // Without a store nothing is written and nothing counted.
+    Settings loose(nullptr, 88, 98, 6, 5241, 0, 1, 10, 0);
+    EXPECT_FALSE(loose.Save());
+    EXPECT_EQ(loose.SavesWritten(), 0u);
+}
+
 TEST_F(SettingsTest, StoredHazardCodesAreTranslatedAndLimitedByTheEdition) {
     struct Case {
         uint8_t edition, storedClass, storedA, storedB;

@@ -38,6 +38,8 @@ std::string ShellLanguageFile(int uiLanguage);  // platforms 6, 7, 11, 12
 
 // ---- Backlight, volume, power -------------------------------------------
 void SetBacklightLevel(int level);
+// The level of the last SetBacklightLevel call, -1 before the first.
+int LastBacklightLevel();
 // The host library's volume; 0 without it. Percent: times 10.
 int32_t GetOemVolume();
 int32_t GetOemVolumePercent();

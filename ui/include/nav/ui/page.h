@@ -69,6 +69,8 @@ Page* GetTopPage();
 Page* GetPageBelowTop();
 // The slots of the stack's array (0 while it is empty).
 int GetPageCapacity();
+// The page at a depth, 0 the bottom; null outside the stack.
+Page* GetPageAt(int index);
 
 // The skin frame of "MENU" frames 13 to 28 around the widget, in styles 0,
 // 1, 2, 5, 7, 8, 9 (pages only: it reads the divider) and 10; any other

@@ -20,6 +20,8 @@ inline constexpr uint32_t kMsgRouteProgress = 211;
 inline constexpr uint32_t kMsgOffRouteCalculated = 212;
 inline constexpr uint32_t kMsgNextLegCalculated = 213;
 inline constexpr uint32_t kMsgRestrictionRerouteCalculated = 215;
+// One leg of an own route resumed from the main menu.
+inline constexpr uint32_t kMsgOwnRouteLegCalculated = 214;
 // The navigation engine finished a tracking pass (route position).
 inline constexpr uint32_t kMsgRoutePositionUpdate = 220;
 // The speed-camera warner: alert, alert over, speeding at the camera.
@@ -51,6 +53,7 @@ constexpr const char* AppMessageName(uint32_t type) {
     case kMsgOffRouteCalculated: return "kMsgOffRouteCalculated";
     case kMsgNextLegCalculated: return "kMsgNextLegCalculated";
     case kMsgRestrictionRerouteCalculated: return "kMsgRestrictionRerouteCalculated";
+    case kMsgOwnRouteLegCalculated: return "kMsgOwnRouteLegCalculated";
     case kMsgRoutePositionUpdate: return "kMsgRoutePositionUpdate";
     case kMsgCameraAlert: return "kMsgCameraAlert";
     case kMsgCameraAlertOver: return "kMsgCameraAlertOver";

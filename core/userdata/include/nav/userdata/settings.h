@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -111,6 +112,8 @@ public:
     bool Load();
     bool SetDefaults();
     bool Save();
+    // Save calls that wrote the block, since construction.
+    uint32_t SavesWritten() const { return savesWritten_.load(); }
 
     // The 8192-byte block of the current values (framed, CRC set).
     void BuildBlock(std::span<uint8_t, kBlockSize> block) const;
@@ -236,6 +239,7 @@ private:
     std::array<VehicleProfile, kMaxProfiles> profiles_{};
     int32_t startPin_ = kNoPin;
     int32_t profilePin_ = kNoPin;
+    std::atomic<uint32_t> savesWritten_{0};
 };
 
 // Entries of the vehicle page's class list: 4 when the map region is "na",

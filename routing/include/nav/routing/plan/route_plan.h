@@ -301,4 +301,8 @@ private:
 void CopyPlanPoint(const PlanStop& source, PlanStop* destination);
 void CopyPlanPoint(const OwnRoutePoint& source, OwnRoutePoint* destination);
 
+// The first point of the loaded, active own route still open (not
+// reached); 0 when every point was reached or no own route is active.
+int GetNextUnvisitedPoint(const OwnRoute& own);
+
 }  // namespace nav

@@ -14,14 +14,21 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "nav/mapdb/map_point.h"
+#include "nav/screens/menu/menu_pages.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/ui/page.h"
 
 namespace nav {
+
+namespace search {
+struct MapReaders;
+}  // namespace search
 
 class IconGrid;
 class MapDb;
@@ -93,6 +100,7 @@ struct MenuEntry {
     int32_t argCount = 0;
     int32_t mode = 0;       // home and office: 0 from tab 0, 1 from tab 1
     int32_t launcher = -1;  // 0..5 for words 79..84
+    bool enabled = true;    // as ApplyMenuRouteState left it
 };
 
 // 7 entries a grid page on screens 480 or 800 wide, else 5.
@@ -100,6 +108,32 @@ int32_t MenuItemsPerPage(int32_t screenWidth);
 // The three tabs' entries, tab 0 first, each tab in its order, with the
 // frames already substituted for the UI language.
 std::vector<MenuEntry> BuildMenuEntries(const MenuProfile& profile);
+
+// Where an entry sits: grid page index / per-page, slot index % per-page,
+// and the item's place inside the grid for this screen.
+struct MenuEntryPlace {
+    int32_t page = 0;
+    int32_t slot = 0;
+    int32_t gx = 0;
+    int32_t gy = 0;
+};
+MenuEntryPlace MenuPlaceOf(int32_t index, int32_t screenWidth, int32_t screenHeight);
+
+// The route state the route-dependent entries follow.
+struct MenuRouteState {
+    bool route = false;  // the engine has a route
+    bool last = false;   // the last-route record is valid
+    bool own = false;    // the own route is active
+    bool plan = false;   // a route plan is active
+};
+// Whether an entry is enabled, and the stop/resume entry's frame and text,
+// for this route state (entries of tab 0 only change).
+void ApplyMenuRouteState(const MenuRouteState& state, MenuEntry* entry);
+
+// The lines `--menu-entries` and the `menu` script step print.
+std::string FormatMenuHeader(const MenuProfile& profile, int32_t gridX, int32_t gridY,
+                             bool smallFont);
+std::string FormatMenuEntry(const MenuEntry& entry, const MenuEntryPlace& place, bool enabled);
 
 // ---------------------------------------------------------------------
 // Home or office as the favourites keep it.
@@ -199,9 +233,35 @@ private:
     int32_t routePlansIndex_ = -1;
 
     // ---- Route flows' state (main_menu_routes.cpp) ----
+    struct RouteReadersFree {
+        void operator()(search::MapReaders* readers) const;
+    };
+    // The menu's own readers on the map (opened on first use): the last
+    // route's links and the addresses that name an own route.
+    search::MapReaders* RouteReaders();
+    std::u16string AddressNear(const MapPoint& point);
+    // Hands an own route's leg request to the worker (answer 214); false,
+    // the request freed, when it cannot go.
+    bool AskOwnRouteLeg(RouteRequest* request);
+    // The own route stored back to its list, inactive.
+    void DropOwnRoute();
+    void DeactivatePlanAndOwnRoute(bool ownRouteToo);
+    // Hides the menu and opens a page hooked (MSG_DESTROY, page as extra).
+    void OpenRoutePage(const char* target, std::initializer_list<int32_t> args, MessageHookFn onClose);
+    void ShowRouteBox(int32_t textId);
+
     Page* progressPage_ = nullptr;
     bool legHooked_ = false;
+    bool resultHooked_ = false;
+    std::unique_ptr<search::MapReaders, RouteReadersFree> routeReaders_;
 };
+
+// The open menu nearest the top of the page stack; null when none.
+MainMenuPage* FindOpenMainMenu();
+// What the menu shows, read from its grids: the header and entry lines as
+// FormatMenuHeader/FormatMenuEntry give them, then one line per tab and one
+// per tab whose grid pages, in screen coordinates, so a script can tap them.
+std::vector<std::string> DescribeMainMenu(const MainMenuPage& menu);
 
 // The slot of the "Zevrik" image set while a menu holds it, else -1.
 extern int32_t gZevrikImageSet;
