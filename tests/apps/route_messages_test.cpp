@@ -119,6 +119,8 @@ TEST_F(RouteMessagesTest, UndeliveredResultsFreeTheirRoute) {
          [](uint16_t) {}},
         {"window id never issued", kMsgNextLegCalculated, [] { return uint16_t{777}; },
          [](uint16_t) {}},
+        {"menu closed before an own route's leg", kMsgOwnRouteLegCalculated, [this] { return Window(); },
+         [this](uint16_t w) { mgr_->DestroyWindow(w); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,7 +127,7 @@ void RunControlsScript(const std::string& source, const std::string& region) {
              same(now, before, {"view", "day"});
          }},
         {"a tap on the map", "tap 400 250", 100, [&](const Fields& now, const Fields&) { pageOver(now, "MainMenuPage"); }},
-        {"its close button", "tap 764 450", 100,
+        {"its tab bar's close icon", "tap 764 40", 100,
          [&](const Fields& now, const Fields& before) {
              mapShown(now);
              same(now, before, {"view", "day"});
@@ -167,7 +167,7 @@ void RunControlsScript(const std::string& source, const std::string& region) {
     }
 
     // The shots: the bar over the map, the night map darker than the day's,
-    // the placeholder page black with its title.
+    // the main menu on its white page.
     const Png bar = ReadShot(shots, 2);
     ASSERT_EQ(bar.width, 800);
     ASSERT_EQ(bar.height, 480);
@@ -182,7 +182,7 @@ void RunControlsScript(const std::string& source, const std::string& region) {
     const Png night = ReadShot(shots, 8);
     EXPECT_LT(MapBrightness(night), MapBrightness(ReadShot(shots, 7)) - 40);
     const Png menu = ReadShot(shots, 10);
-    EXPECT_LT(MapBrightness(menu), 10);
+    EXPECT_GT(MapBrightness(menu), 150);
 }
 
 TEST(TavrinScript, ControlsOfTheMapScreenOnTheDemoCard) { RunControlsScript(NAV_DEMO_OSM, "de"); }

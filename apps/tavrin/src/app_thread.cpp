@@ -44,6 +44,9 @@
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/menu/main_menu.h"
+#include "nav/screens/menu/menu_pages.h"
+#include "nav/screens/menu/pin_keypad.h"
 #include "nav/screens/menu/startup_notice.h"
 #include "nav/search/code_page.h"
 #include "nav/shell/app_globals.h"
@@ -83,10 +86,16 @@ void StartBlocked(const char* reason) {
     RequestAppStop();
 }
 
+// The start-up lock: the keypad in its unlock mode, with no parent.
+int ShowStartupPinKeypad(uint32_t messageType, void* owner, MessageHookFn callback, intptr_t) {
+    return ShowPinKeypad(nullptr, 2, messageType, owner, callback);
+}
+
 MapScreenPages DefaultMapScreenPages() {
     MapScreenPages p;
     p.startupNotice = &ShowStartupNotice;
     p.choiceNotice = &ShowChoiceNotice;
+    p.pinKeypad = &ShowStartupPinKeypad;
     p.startBlocked = &StartBlocked;
     return p;
 }
@@ -147,6 +156,42 @@ bool PostStateRequest(int64_t timeMs) {
     msg.type = kMsgStateStep;
     msg.windowId = window;
     msg.param1 = static_cast<decltype(msg.param1)>(timeMs);
+    WmPostMessage(&msg);
+    return true;
+}
+
+bool PostSettingsRequest(int64_t timeMs) {
+    std::lock_guard lk(UiObjectsMutex());
+    const uint16_t window = gStateWindow.load();
+    if (pgWndMgr == nullptr || window == 0) return false;
+    WndMsg msg;
+    msg.type = kMsgSettingsStep;
+    msg.windowId = window;
+    msg.param1 = static_cast<decltype(msg.param1)>(timeMs);
+    WmPostMessage(&msg);
+    return true;
+}
+
+bool PostMenuRequest(int64_t timeMs) {
+    std::lock_guard lk(UiObjectsMutex());
+    const uint16_t window = gStateWindow.load();
+    if (pgWndMgr == nullptr || window == 0) return false;
+    WndMsg msg;
+    msg.type = kMsgMenuStep;
+    msg.windowId = window;
+    msg.param1 = static_cast<decltype(msg.param1)>(timeMs);
+    WmPostMessage(&msg);
+    return true;
+}
+
+bool PostAnswerRequest(int32_t button) {
+    std::lock_guard lk(UiObjectsMutex());
+    const uint16_t window = gStateWindow.load();
+    if (pgWndMgr == nullptr || window == 0) return false;
+    WndMsg msg;
+    msg.type = kMsgAnswerStep;
+    msg.windowId = window;
+    msg.param1 = static_cast<decltype(msg.param1)>(button);
     WmPostMessage(&msg);
     return true;
 }
@@ -642,6 +687,31 @@ void StartServices(AppObjects& o) {
     }
 }
 
+// The map's menu opens the main menu on the program's objects; its exit
+// entry ends the program as a quit does.
+Page* MakeMainMenuPage(const MapScreen::PageRequest&) { return new MainMenuPage(nullptr); }
+
+void InstallMainMenu(AppObjects& o) {
+    MainMenuServices m;
+    m.engine = o.engine.get();
+    m.worker = o.routeWorker.get();
+    m.plan = o.routePlan.get();
+    m.ownRoute = o.ownRoute.get();
+    m.state = o.sharedState.get();
+    m.settings = o.settings.get();
+    m.db = o.mapDb.get();
+    m.quit = [] { RequestAppStop(); };
+    SetMainMenuServices(std::move(m));
+    RegisterMenuPages();
+    MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, &MakeMainMenuPage);
+}
+
+void UninstallMainMenu() {
+    MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, nullptr);
+    SetMainMenuServices({});
+    ResetMenuPageMakers();
+}
+
 // The map screen, at the last saved position; positioning and the route
 // worker start when its start-up notice has closed. A showcase run shows
 // a plain screen and starts them at once.
@@ -665,6 +735,7 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     services.settings = o.settings.get();
     services.pages = gMapScreenPages;
     services.pages.startBlocked = OnStartBlocked;
+    InstallMainMenu(o);
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
     // The reroute and restriction prompts in the card's voice. The last
@@ -1024,6 +1095,7 @@ void RunApplication(Display& display) {
             }
 
             RunMessageLoop(o.registry.get());
+            UninstallMainMenu();
             SetUiSettleOpen(false);
             if (window != nullptr) window->SetSettleHook(nullptr);
             gStateWindow.store(0);

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "client_take_up.h"
 #include "gps_log_replay.h"
+#include "menu_entries.h"
 #include "route_messages.h"
 #include "nav/app/app_thread.h"
 #include "nav/core/app_messages.h"
@@ -26,14 +28,20 @@
 #include "nav/routing/route_worker.h"
 #include "nav/routing/routing_errors.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/panel_rules.h"
 #include "nav/screens/map/widget_state.h"
 #include "nav/shell/display.h"
+#include "nav/shell/host_services.h"
 #include "nav/text/text.h"
 #include "nav/ui/bitmap_archive.h"
+#include "nav/ui/image_button.h"
+#include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
+#include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
 #include "nav/ui/wnd_mgr.h"
+#include "nav/userdata/settings.h"
 
 namespace nav::app {
 
@@ -64,6 +72,23 @@ std::string EscapedPanelText(std::u16string_view text) {
     for (size_t i = 0; i < n && utf8[i] != 0; ++i) {
         if (utf8[i] == '"' || utf8[i] == '\\' || utf8[i] == '|') out += '\\';
         out += utf8[i];
+    }
+    return out;
+}
+
+// A message box's text on one line: line breaks become spaces, quotes and
+// backslashes are escaped.
+std::string BoxText(const MessageBoxPage& box) {
+    if (box.textLabel == nullptr) return {};
+    const std::string utf8 = Utf16ToUtf8String(box.textLabel->text());
+    std::string out;
+    for (char c : utf8) {
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+            continue;
+        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
     return out;
 }
@@ -121,6 +146,19 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     // The screen names its placeholder pages apart.
     std::string top = s != nullptr ? s->topPageClass() : PageClass(GetTopPage());
     line += " pages=" + std::to_string(pages) + " top=" + (top.empty() ? "-" : top);
+    if (const auto* box = dynamic_cast<const MessageBoxPage*>(GetTopPage()); box != nullptr) {
+        line += " box=\"" + BoxText(*box) + "\"";
+        // Where its buttons are (the box spans the screen from its corner),
+        // so a script can answer it.
+        std::string rects;
+        for (const ImageButton* b : box->buttons) {
+            if (b == nullptr || !b->IsShown()) continue;
+            if (!rects.empty()) rects += ';';
+            rects += std::to_string(b->x()) + ',' + std::to_string(b->y()) + ',' + std::to_string(b->width()) + ',' +
+                     std::to_string(b->height());
+        }
+        if (!rects.empty()) line += " box_buttons=" + rects;
+    }
     if (s == nullptr) return line;
     const bool bar = s->barShown();
     const bool volume = s->volumeBarShown();
@@ -161,6 +199,49 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     return line;
 }
 
+std::string SettingsLine(const Settings* settings, const MapScreen* screen) {
+    std::string line = "settings";
+    if (settings == nullptr) return line + " none";
+    auto hex = [](const uint8_t* bytes, size_t n) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string out;
+        for (size_t i = 0; i < n; ++i) {
+            out += kDigits[bytes[i] >> 4];
+            out += kDigits[bytes[i] & 15];
+        }
+        return out;
+    };
+    std::array<uint8_t, Settings::kMainSize> main{};
+    for (size_t i = 0; i < main.size(); ++i) main[i] = settings->Main(i);
+    std::array<uint8_t, Settings::kFilterCount> filters{};
+    for (int i = 0; i < Settings::kFilterCount; ++i) filters[static_cast<size_t>(i)] = settings->CategoryFlag(i);
+    const MediaBlock media = settings->GetMediaBlock();
+    // The left channel of the wave-out volume, as a percentage.
+    const uint32_t left = gOutputVolume.load() & 0xFFFFu;
+    const int volume = static_cast<int>((left * 100 + 0x7FFF) / 0xFFFF);
+    int scheme = -1;
+    if (screen != nullptr && screen->mapStyles() != nullptr) {
+        scheme = screen->mapStyles()->colourScheme();
+        if (scheme == kNightColourScheme) scheme = -1;
+    }
+    line += " saves=" + std::to_string(settings->SavesWritten());
+    line += " main=" + hex(main.data(), main.size());
+    // Whether a PIN is set, never which.
+    line += " start_pin=" + std::to_string(settings->HasStartPin() ? 1 : 0);
+    line += " profile_pin=" + std::to_string(settings->HasProfilePin() ? 1 : 0);
+    line += " filters=" + hex(filters.data(), filters.size());
+    line += " tuner=" + std::to_string(settings->TunerManual()) + "," + std::to_string(settings->TunerFrequency());
+    line += " media=" + std::to_string(media.playOrder) + "," + std::to_string(media.repeatMode) + "," +
+            std::to_string(media.pathLength);
+    line += " profiles=" + std::to_string(settings->ProfileCount());
+    line += " current=" + std::to_string(settings->CurrentProfile());
+    line += " backlight=" + std::to_string(LastBacklightLevel());
+    line += " volume=" + std::to_string(volume);
+    line += " scheme=" + std::to_string(scheme);
+    line += " touch_beep=" + std::to_string(settings->Main(Settings::kTouchBeep) == 0 ? 1 : 0);
+    return line;
+}
+
 DriveSession::DriveSession(const Wiring& wiring, DriveOptions options) : w_(wiring), o_(std::move(options)) {
     if (w_.db != nullptr) viewOpen_ = view_.Open(w_.db) == 0;
     paced_ = !o_.shotsDir.empty() && w_.replay != nullptr;
@@ -183,6 +264,9 @@ void DriveSession::Attach() {
     w_.screen->AddMessageHook(kAnimationTimerMessage, this, &DriveSession::OnTick, 0);
     w_.screen->AddMessageHook(kMsgDestinationRoute, this, &DriveSession::OnRoute, 0);
     w_.screen->AddMessageHook(kMsgStateStep, this, &DriveSession::OnStateStep, 0);
+    w_.screen->AddMessageHook(kMsgSettingsStep, this, &DriveSession::OnSettingsStep, 0);
+    w_.screen->AddMessageHook(kMsgMenuStep, this, &OnMenuStep, 0);
+    w_.screen->AddMessageHook(kMsgAnswerStep, this, &DriveSession::OnAnswerStep, 0);
     if (!o_.shotsDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o_.shotsDir, ec);
@@ -275,6 +359,25 @@ int32_t DriveSession::OnRoute(void* user, const WndMsg& msg, intptr_t) {
 
 int32_t DriveSession::OnStateStep(void* user, const WndMsg& msg, intptr_t) {
     static_cast<DriveSession*>(user)->PrintState(static_cast<int64_t>(msg.param1));
+    return 1;
+}
+
+// As a tap on the box's first (1) or second (2) button would.
+int32_t DriveSession::OnAnswerStep(void*, const WndMsg& msg, intptr_t) {
+    auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
+    if (box == nullptr || box->answered) {
+        std::printf("answer none\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    box->Close(msg.param1 == 1 ? 0 : 1);
+    return 0;
+}
+
+int32_t DriveSession::OnSettingsStep(void* user, const WndMsg&, intptr_t) {
+    const std::string line = SettingsLine(pgSettings, static_cast<DriveSession*>(user)->w_.screen);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
     return 1;
 }
 

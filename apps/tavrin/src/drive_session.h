@@ -27,6 +27,7 @@ class MapScreen;
 class NaviEngine;
 class PositionTracker;
 class RouteWorker;
+class Settings;
 class Widget;
 struct SharedState;
 struct WndMsg;
@@ -53,6 +54,8 @@ struct StateSources {
     const SharedState* state = nullptr;
 };
 std::string StateLine(int64_t timeMs, const StateSources& s);
+// The `settings` step's line; PIN digits never appear in it.
+std::string SettingsLine(const Settings* settings, const MapScreen* screen);
 
 class DriveSession final {
 public:
@@ -85,6 +88,8 @@ private:
     static int32_t OnTick(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnRoute(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnStateStep(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnSettingsStep(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnAnswerStep(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnPositionHandled(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnRerouteHandled(void* user, const WndMsg& msg, intptr_t extra);
     void PrintReroute();
@@ -133,5 +138,11 @@ private:
 
 // The application message of the `state` script step (param1: its time).
 inline constexpr uint32_t kMsgStateStep = 243;
+// The application message of the `settings` script step (param1: its time).
+inline constexpr uint32_t kMsgSettingsStep = 247;
+// The application message of the `menu` script step (param1: its time).
+inline constexpr uint32_t kMsgMenuStep = 248;
+// The application message of the `answer` script step (param1: the button).
+inline constexpr uint32_t kMsgAnswerStep = 249;
 
 }  // namespace nav::app

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drive_session.h"
+#include "menu_entries.h"
 #include "nav/app/win_main.h"
 #include "showcase.h"
 
@@ -25,13 +26,19 @@ void PrintHelp() {
         "  --script FILE      input for a headless run: lines '<ms> tap X Y', '<ms> key CODE',\n"
         "                     '<ms> shot FILE' (the screen as PNG), '<ms> power ac|battery\n"
         "                     PERCENT' (the simulated power source), '<ms> state' (prints\n"
-        "                     the map screen's state line), '<ms> quit' and so on\n"
+        "                     the map screen's state line), '<ms> menu' (the open main\n"
+        "                     menu's entries, tabs, grids and arrows), '<ms> settings'\n"
+        "                     (the settings line), '<ms> answer 1|2' (answers the top\n"
+        "                     message box), '<ms> quit' and so on\n"
         "  --wav FILE         record the program's sound into FILE (16-bit PCM stereo,\n"
         "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
         "                     platform_type, oem_info, screen (800x480, 480x272, 320x240, 320x234),\n"
         "                     host_messages, gps_device (the terminal of the GPS port),\n"
-        "                     client_accept (1: take client destinations up at once)\n"
+        "                     client_accept (1: take client destinations up at once),\n"
+        "                     profile_master_code, startup_master_code (digits that open\n"
+        "                     the vehicle-profile / start-up PIN lock; none when empty),\n"
+        "                     usb_mode_key (the registry key of the USB mode switch)\n"
         "  --gps-log FILE     replays a receiver log (NMEA, SiRF or UBX) on the GPS port\n"
         "                     through a pseudo-terminal\n"
         "  --gps-rate N       fixes a second of --gps-log (default 1)\n"
@@ -51,6 +58,10 @@ void PrintHelp() {
         "  --showcase NAME    opens a demonstration page over the program's screen; the\n"
         "                     names:\n"
         "%s"
+        "  --menu-entries [--screen=WxH] [--oem_info=..] [--feature=BYTE:VALUE]...\n"
+        "                     [--vehicle-mode=0|1] [--setting=BYTE:VALUE]...\n"
+        "                     prints the main menu's entries for the device and its\n"
+        "                     card (after the map header, with the overrides) and ends\n"
         "  --help             this text\n",
         nav::app::ShowcaseHelp());
 }
@@ -67,6 +78,10 @@ bool ReadText(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A command of its own, with options of its own.
+    if (nav::app::IsMenuEntriesCommand(argc, argv)) {
+        return nav::app::MenuEntriesMain(argc, argv, NAV_DEFAULT_DEVICE_ROOT, stdout, stderr);
+    }
     nav::app::LaunchOptions options;
     options.deviceRoot = NAV_DEFAULT_DEVICE_ROOT;
     std::vector<std::pair<double, double>> vias;

@@ -23,7 +23,7 @@ inline constexpr uint32_t kMsgDestinationRoute = 242;
 inline constexpr uint32_t kRouteResultTypes[] = {kMsgRouteCalculated, kMsgOffRouteCalculated,
                                                  kMsgNextLegCalculated,
                                                  kMsgRestrictionRerouteCalculated,
-                                                 kMsgDestinationRoute};
+                                                 kMsgOwnRouteLegCalculated, kMsgDestinationRoute};
 
 // Registers how the manager frees the Route of an undelivered result.
 void RegisterRoutePayloads(WndMgr& mgr);

@@ -33,6 +33,8 @@
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
+#include "nav/screens/menu/gps_detail.h"
+#include "nav/screens/menu/gps_status.h"
 #include "nav/screens/menu/startup_notice.h"
 #include "nav/search/area_table.h"
 #include "nav/search/category_index.h"
@@ -779,6 +781,50 @@ void OnTopMenu(void* user, const char*, void*, intptr_t) {
             menu->grids[t]->Hide();
         }
     }
+}
+
+// ---- GPS pages ---------------------------------------------------------------------
+
+// The status page's eight lines, printed whenever its last line is
+// repainted with new text.
+int32_t OnGpsLinesPainted(void* page, const WndMsg&, intptr_t) {
+    static std::string last;
+    auto* p = static_cast<GpsStatusPage*>(page);
+    std::string lines;
+    for (int i = 0; i < GpsStatusPage::kLineCount; ++i) {
+        if (i > 0) lines += " | ";
+        lines += Utf16ToUtf8String(p->line(i)->text());
+    }
+    if (lines != last) {
+        last = lines;
+        Line("gps lines=\"" + Escaped(lines) + "\"");
+    }
+    return 0;
+}
+
+void OpenGpsStatus() {
+    auto* page = new GpsStatusPage(nullptr);
+    page->Show();
+    page->line(GpsStatusPage::kAltitude)->AddMessageHook(MSG_PAINT, page, &OnGpsLinesPainted, 0);
+}
+
+// The detail page's fix lines and its count of lines, printed when they change.
+int32_t OnGpsDetailData(void* page, const WndMsg&, intptr_t) {
+    static std::string last;
+    const std::vector<GpsDetailLine> lines = static_cast<GpsDetailPage*>(page)->BuildLines();
+    std::string text;
+    for (size_t i = 0; i < lines.size() && i < 3; ++i) text += (i > 0 ? " | " : "") + lines[i].text;
+    if (text != last) {
+        last = text;
+        Line("gpsdetail count=" + std::to_string(lines.size()) + " lines=\"" + Escaped(text) + "\"");
+    }
+    return 0;
+}
+
+void OpenGpsDetail() {
+    auto* page = new GpsDetailPage(nullptr);
+    page->Show();
+    page->AddMessageHook(kGpsDataMessage, page, &OnGpsDetailData, 0);
 }
 
 void OpenTopMenu() {
@@ -1987,6 +2033,10 @@ const KeyboardShowcase kKeyboardShowcases[] = {
      [](const std::vector<std::string>&) { OpenBuilderPage("titled", 0); }},
     {"menu", "menu", [](const std::vector<std::string>& p) { return p.size() == 1; },
      [](const std::vector<std::string>&) { OpenMenuPage(); }},
+    {"gps", "gps", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenGpsStatus(); }},
+    {"gpsdetail", "gpsdetail", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { OpenGpsDetail(); }},
     {"topmenu", "topmenu", [](const std::vector<std::string>& p) { return p.size() == 1; },
      [](const std::vector<std::string>&) { OpenTopMenu(); }},
     {"notice", "notice", [](const std::vector<std::string>& p) { return p.size() == 1; },
@@ -2038,6 +2088,8 @@ const char* ShowcaseHelp() {
            "  keypad, options:N, checkpage, titled  the list-page builders\n"
            "  menu, topmenu      a pop-up menu; the main menu's tab bar and grids\n"
            "  notice, choicenotice  the start-up notice, and the one with the vehicle choice\n"
+           "  gps, gpsdetail     the GPS status and detail pages on the program's receiver\n"
+           "                     (with --gps-log: the replayed fixes), their lines printed\n"
            "  browse:MODE[:LAT,LON[:SCALE]]  the browse map in mode 0 to 4, 4 drawing an\n"
            "                     own route (default the\n"
            "                     map's default position at 1:10000)\n"

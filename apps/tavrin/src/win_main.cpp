@@ -193,6 +193,21 @@ int WinMain(const LaunchOptions& options) {
             std::fflush(stdout);
             return 0;
         }
+        if (m.kind == platform::WindowMessageKind::kSettings) {
+            if (!PostSettingsRequest(m.x)) std::printf("settings none\n");
+            std::fflush(stdout);
+            return 0;
+        }
+        if (m.kind == platform::WindowMessageKind::kAnswer) {
+            if (!PostAnswerRequest(m.x)) std::printf("answer none\n");
+            std::fflush(stdout);
+            return 0;
+        }
+        if (m.kind == platform::WindowMessageKind::kMenu) {
+            if (!PostMenuRequest(m.x)) std::printf("menu none\n");
+            std::fflush(stdout);
+            return 0;
+        }
         return NaviWndProc(w, m);
     };
     std::unique_ptr<platform::MainWindow> window = platform::MainWindow::Create(windowOptions, proc);

@@ -42,6 +42,13 @@ void SetDriveRequest(const DriveRequest& request);
 // Asks the map screen for its state line (any thread); false when there
 // is no screen to ask.
 bool PostStateRequest(int64_t timeMs);
+// The same for the settings line of the `settings` script step.
+bool PostSettingsRequest(int64_t timeMs);
+// The same for the open main menu's lines of the `menu` script step.
+bool PostMenuRequest(int64_t timeMs);
+// Asks the user-interface thread to answer its top message box with button
+// 1 or 2 (a script's answer step); false when there is no screen yet.
+bool PostAnswerRequest(int32_t button);
 
 // Thread routine; arg is the Display. Destroys the main window when it
 // ends, which ends the window thread's loop.
