@@ -268,7 +268,8 @@ TEST_F(UsbModeTest, LayoutPerScreen) {
     } cases[] = {
         {800, 480, 301, 93, 85, 300, 40},
         {480, 272, 185, 55, 50, 200, 20},
-        {320, 240, 115, 40, 50, 200, 20},
+        // The caption stops 4 pixels short of the screen's edge.
+        {320, 240, 115, 40, 50, 176, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.w);
