@@ -5,6 +5,8 @@
 #include "file_check_fixture.h"
 #include "gps_fixture.h"
 
+#include <thread>
+
 namespace nav::test {
 namespace {
 
@@ -15,6 +17,9 @@ class FileCheckThreadTest : public FileCheckTest {};
 TEST_F(FileCheckThreadTest, DestroyMidRunWaitsForTheWorker) {
     const std::string data(2000, 'q');
     const std::set<int> before = [] {
+        // A sanitizer's runtime starts a thread of its own with the
+        // process's first thread: one started first puts it among these.
+        std::thread([] {}).join();
         const auto ids = ThreadIds();
         return std::set<int>(ids.begin(), ids.end());
     }();
