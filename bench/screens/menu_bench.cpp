@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,10 @@ void BM_MainMenuBuildAndFirstPaint(benchmark::State& state) {
         menu->Destroy();
         b->Pump();
     }
+    // What the last paint left: a menu of icons and captions, not a blank page.
+    std::set<uint16_t> colours(b->pixels.begin(), b->pixels.end());
+    state.counters["colours"] = static_cast<double>(colours.size());
+    if (colours.size() < 8) state.SkipWithError("the menu painted nothing");
 }
 BENCHMARK(BM_MainMenuBuildAndFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
