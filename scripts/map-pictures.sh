@@ -13,8 +13,8 @@
 #   scripts/map-pictures.sh [BUILD_DIR [OUT_DIR]]
 #
 # BUILD_DIR (default build/test) must hold mkcard, mapshot, route and
-# tavrin; OUT_DIR (default artefacts/map-pictures) is emptied first. .ci/run
-# calls it after the suite, so every run keeps a fresh set.
+# tavrin; OUT_DIR (default artefacts/map-pictures) is emptied first. Run it
+# after the suite, before landing a change to the map or the screens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
