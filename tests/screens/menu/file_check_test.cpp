@@ -1,7 +1,7 @@
 // The data-file check: the worker's messages in order on a small data
 // folder (an empty file, an upper-case digest, a missing companion, a
 // mismatch, a missing file), the page's clamping and bar, and the check on a fresh card built from the
-// demo town, which fails once one byte of its map is changed.
+// Andorra extract, which fails once one byte of its map is changed.
 #include "file_check_fixture.h"
 
 namespace nav::test {
@@ -145,12 +145,12 @@ protected:
         cardbuilder::OsmBuildStats stats;
         std::string error;
         const char* data = std::getenv("NAV_TEST_DATA");
-        // NAV_FILE_CHECK_OSM names another extract for a check by hand
-        // (the Andorra extract takes too long for every run).
+        // A card of real data, the Andorra extract's; NAV_FILE_CHECK_OSM
+        // names another extract for a check by hand.
         const char* other = std::getenv("NAV_FILE_CHECK_OSM");
         const std::filesystem::path extract =
             other != nullptr ? std::filesystem::path(other)
-                             : std::filesystem::path(data ? data : "tests/data") / "../../demo/town.osm";
+                             : std::filesystem::path(data ? data : "tests/data") / "../../data/osm/andorra.osm.pbf";
         built_ = cardbuilder::BuildCardFromOsm(extract.string(), card_->path() / "Storage Card", options, &stats, &error);
         EXPECT_TRUE(built_) << error;
     }
@@ -183,7 +183,7 @@ protected:
     std::u16string result_;
 };
 
-TEST_F(FileCheckCardTest, FreshDemoCardPassesAndAChangedMapByteFails) {
+TEST_F(FileCheckCardTest, FreshCardPassesAndAChangedMapByteFails) {
     const FileCheckPairs pairs = FileCheckPairsFromRecord();
     EXPECT_NE(pairs[0].data.find("tavrin.exe"), std::string::npos);
     EXPECT_NE(pairs[1].data.find("bitmap.800.arc"), std::string::npos);
