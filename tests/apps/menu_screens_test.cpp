@@ -131,7 +131,7 @@ private:
 
 class MenuScreensRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { card_ = &Card(NAV_DEMO_OSM, "de"); }
+    static void SetUpTestSuite() { card_ = &Card(NAV_DEMO_OSM, "de", Voices::kNone); }
 
     // A device of its own for each run: the card and, when given, the
     // host's registry.

@@ -82,21 +82,26 @@ inline double Num(const Fields& f, const std::string& key) {
 }
 
 // A card the card builder's program makes once per source for the whole
-// run (with its junction pictures), English texts. The including test
-// defines NAV_MKCARD_EXE and NAV_CARD_TEXTS_DIR.
-inline const fs::path& Card(const std::string& source, const std::string& region) {
+// run (with its junction pictures), English texts. Tests that never listen
+// to the program take it without voice prompts, which halves its making.
+// The including test defines NAV_MKCARD_EXE and NAV_CARD_TEXTS_DIR.
+enum class Voices { kSpoken, kNone };
+inline const fs::path& Card(const std::string& source, const std::string& region, Voices voices = Voices::kSpoken) {
+    const std::string key = source + (voices == Voices::kNone ? "|silent" : "");
     static std::map<std::string, std::unique_ptr<nav::test::TempDir>> dirs;
-    auto& dir = dirs[source];
+    auto& dir = dirs[key];
     if (!dir) {
         dir = std::make_unique<nav::test::TempDir>();
-        const nav::test::ProgramRun made =
-            nav::test::RunProgram({NAV_MKCARD_EXE, "--region=" + region, "--texts=" NAV_CARD_TEXTS_DIR "/en.txt",
-                                   source, (dir->path() / "card").string()},
-                                  dir->path() / "mkcard.txt");
+        std::vector<std::string> args = {NAV_MKCARD_EXE, "--region=" + region,
+                                         "--texts=" NAV_CARD_TEXTS_DIR "/en.txt"};
+        if (voices == Voices::kNone) args.push_back("--voices=none");
+        args.push_back(source);
+        args.push_back((dir->path() / "card").string());
+        const nav::test::ProgramRun made = nav::test::RunProgram(args, dir->path() / "mkcard.txt");
         EXPECT_EQ(made.exitCode, 0) << made.out;
     }
     static std::map<std::string, fs::path> cards;
-    return cards[source] = dir->path() / "card";
+    return cards[key] = dir->path() / "card";
 }
 
 // A shot of a run, NNNN.png in its folder.
