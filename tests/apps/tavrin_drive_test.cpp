@@ -66,7 +66,8 @@ protected:
         const fs::path base = tmp_.path() / name;
         const fs::path device = base / "device";
         fs::create_directories(device);
-        fs::copy(Card(spec.source, spec.region), device / "Storage Card", fs::copy_options::recursive);
+        // The drive is watched, not heard: the card has no voice prompts.
+        fs::copy(Card(spec.source, spec.region, Voices::kNone), device / "Storage Card", fs::copy_options::recursive);
         std::string error;
         EXPECT_TRUE(nav::cardbuilder::LayoutCard(device / "Storage Card", {}, &error)) << error;
 

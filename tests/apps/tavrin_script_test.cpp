@@ -23,11 +23,11 @@ namespace {
 using namespace tavrin_test;
 
 // A device folder holding a copy of the card, laid out as the program
-// looks for it.
+// looks for it; the scripts look and tap, so the card has no voice prompts.
 fs::path Device(const fs::path& base, const std::string& source, const std::string& region) {
     const fs::path device = base / "device";
     fs::create_directories(device);
-    fs::copy(Card(source, region), device / "Storage Card", fs::copy_options::recursive);
+    fs::copy(Card(source, region, Voices::kNone), device / "Storage Card", fs::copy_options::recursive);
     std::string error;
     EXPECT_TRUE(nav::cardbuilder::LayoutCard(device / "Storage Card", {}, &error)) << error;
     return device;
