@@ -23,10 +23,7 @@ class MenuExitRun : public ::testing::Test {
 protected:
     void SetUp() override {
         device_ = tmp_.path() / "device";
-        fs::create_directories(device_);
-        fs::copy(Card(NAV_DEMO_OSM, "de", Voices::kNone), device_ / "Storage Card", fs::copy_options::recursive);
-        std::string error;
-        ASSERT_TRUE(nav::cardbuilder::LayoutCard(device_ / "Storage Card", {}, &error)) << error;
+        PutCardOnDevice(Card(NAV_DEMO_OSM, "de", Voices::kNone), device_);
     }
 
     // Platform 1 has the exit entry; its start-up notice closes with the

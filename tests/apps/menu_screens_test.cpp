@@ -137,10 +137,7 @@ protected:
     // host's registry.
     fs::path Device(const std::string& name, const std::string& registry = "") {
         const fs::path device = tmp_.path() / name;
-        fs::create_directories(device);
-        fs::copy(*card_, device / "Storage Card", fs::copy_options::recursive);
-        std::string error;
-        EXPECT_TRUE(nav::cardbuilder::LayoutCard(device / "Storage Card", {}, &error)) << error;
+        PutCardOnDevice(*card_, device);
         if (!registry.empty()) std::ofstream(device / "registry.txt") << registry;
         return device;
     }

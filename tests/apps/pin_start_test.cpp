@@ -30,9 +30,7 @@ constexpr int32_t kPin = 3816;
 fs::path LockedDevice(const fs::path& base) {
     const fs::path device = base / "device";
     fs::create_directories(device / "Temp");
-    fs::copy(Card(NAV_DEMO_OSM, "de", Voices::kNone), device / "Storage Card", fs::copy_options::recursive);
-    std::string error;
-    EXPECT_TRUE(nav::cardbuilder::LayoutCard(device / "Storage Card", {}, &error)) << error;
+    PutCardOnDevice(Card(NAV_DEMO_OSM, "de", Voices::kNone), device);
 
     EXPECT_TRUE(nav::platform::DeviceFs::SetRoot(device));
     {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
@@ -102,6 +103,15 @@ inline const fs::path& Card(const std::string& source, const std::string& region
     }
     static std::map<std::string, fs::path> cards;
     return cards[key] = dir->path() / "card";
+}
+
+// Makes `device` a device folder whose storage card is a copy of `card`,
+// laid out as the program looks for it.
+inline void PutCardOnDevice(const fs::path& card, const fs::path& device) {
+    fs::create_directories(device);
+    fs::copy(card, device / "Storage Card", fs::copy_options::recursive);
+    std::string error;
+    EXPECT_TRUE(nav::cardbuilder::LayoutCard(device / "Storage Card", {}, &error)) << error;
 }
 
 // A shot of a run, NNNN.png in its folder.

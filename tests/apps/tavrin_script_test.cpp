@@ -26,10 +26,7 @@ using namespace tavrin_test;
 // looks for it; the scripts look and tap, so the card has no voice prompts.
 fs::path Device(const fs::path& base, const std::string& source, const std::string& region) {
     const fs::path device = base / "device";
-    fs::create_directories(device);
-    fs::copy(Card(source, region, Voices::kNone), device / "Storage Card", fs::copy_options::recursive);
-    std::string error;
-    EXPECT_TRUE(nav::cardbuilder::LayoutCard(device / "Storage Card", {}, &error)) << error;
+    PutCardOnDevice(Card(source, region, Voices::kNone), device);
     return device;
 }
 

@@ -31,8 +31,6 @@ void SetMenuPageMaker(std::string_view target, MenuPageMaker maker) {
     makers[std::string(target)] = std::move(maker);
 }
 
-bool HasMenuPageMaker(std::string_view target) { return Makers().find(target) != Makers().end(); }
-
 void ResetMenuPageMakers() { Makers().clear(); }
 
 Page* MakeMenuPage(const MenuPageRequest& request) {

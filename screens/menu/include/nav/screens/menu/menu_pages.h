@@ -30,7 +30,6 @@ using MenuPageMaker = std::function<Page*(const MenuPageRequest&)>;
 
 // Installs the maker of one target; an empty maker removes it.
 void SetMenuPageMaker(std::string_view target, MenuPageMaker maker);
-bool HasMenuPageMaker(std::string_view target);
 // Every maker removed (tests, and a second run in one process).
 void ResetMenuPageMakers();
 // The target's page: its maker's, else the placeholder named after the
