@@ -1,6 +1,5 @@
 #include "nav/screens/menu/menu_pages.h"
 
-#include <map>
 #include <utility>
 
 #include "nav/screens/map/placeholder_page.h"
@@ -12,31 +11,12 @@
 
 namespace nav {
 
-namespace {
+void SetMenuPageMaker(std::string_view target, MenuPageMaker maker) { SetPageMakerFor(target, std::move(maker)); }
 
-std::map<std::string, MenuPageMaker, std::less<>>& Makers() {
-    static std::map<std::string, MenuPageMaker, std::less<>> makers;
-    return makers;
-}
-
-}  // namespace
-
-void SetMenuPageMaker(std::string_view target, MenuPageMaker maker) {
-    auto& makers = Makers();
-    if (!maker) {
-        auto it = makers.find(target);
-        if (it != makers.end()) makers.erase(it);
-        return;
-    }
-    makers[std::string(target)] = std::move(maker);
-}
-
-void ResetMenuPageMakers() { Makers().clear(); }
+void ResetMenuPageMakers() { ResetPageMakers(); }
 
 Page* MakeMenuPage(const MenuPageRequest& request) {
-    auto& makers = Makers();
-    auto it = makers.find(request.target);
-    if (it != makers.end()) return it->second(request);
+    if (HasPageMaker(request.target)) return MakePage(request);
     return new PlaceholderPage(request.target, request.target);
 }
 

@@ -13,20 +13,16 @@
 #include <string_view>
 
 #include "nav/ui/page.h"
+#include "nav/ui/page_makers.h"
 
 namespace nav {
 
 class Widget;
 
-struct MenuPageRequest {
-    std::string target;              // the class name, e.g. "VolumePage"
-    std::array<int32_t, 6> args{};   // the target's arguments, in order
-    int32_t argCount = 0;
-    Widget* owner = nullptr;         // the page that opens it
-};
-
-// Makes the page with no parent; null when it cannot be made.
-using MenuPageMaker = std::function<Page*(const MenuPageRequest&)>;
+// The menu's requests are the toolkit's page requests: one table serves
+// every library.
+using MenuPageRequest = PageRequest;
+using MenuPageMaker = PageMakerFn;
 
 // Installs the maker of one target; an empty maker removes it.
 void SetMenuPageMaker(std::string_view target, MenuPageMaker maker);
