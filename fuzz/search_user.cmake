@@ -15,7 +15,7 @@ nav_add_fuzzer(fuzz_name_index SOURCES fuzz_name_index.cpp DEPS nav_fuzz_search_
 nav_add_fuzzer(fuzz_feature_table SOURCES fuzz_feature_table.cpp DEPS nav_fuzz_search_user)
 nav_add_fuzzer(fuzz_street_table SOURCES fuzz_street_table.cpp DEPS nav_fuzz_search_user)
 nav_add_fuzzer(fuzz_plan_lists SOURCES fuzz_plan_lists.cpp DEPS nav_fuzz_search_user nav::routing nav::userdata)
-nav_add_fuzzer(fuzz_last_route SOURCES fuzz_last_route.cpp DEPS nav::screens_map nav::userdata)
+nav_add_fuzzer(fuzz_last_route SOURCES fuzz_last_route.cpp DEPS nav::routing nav::userdata)
 nav_add_fuzzer(fuzz_poi_sets SOURCES fuzz_poi_sets.cpp DEPS nav_fuzz_search_user nav::mapdb)
 nav_add_fuzzer(fuzz_poi_files SOURCES fuzz_poi_files.cpp DEPS nav_fuzz_search_user nav::mapdb)
 

@@ -23,7 +23,6 @@
 #include "nav/cardbuilder/text_writers.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/routing/plan/plan_lists.h"
-#include "nav/screens/map/last_route_record.h"
 #include "nav/userdata/user_data_store.h"
 #include "search_user_inputs.h"
 
@@ -288,7 +287,7 @@ void PlanLists() {
 // The last-route block: kind, names, the two links, options, the excluded,
 // via and detour links in their slots, then the destination's codes.
 void LastRoute() {
-    std::vector<uint8_t> b(nav::kLastRouteBlockSize, 0);
+    std::vector<uint8_t> b(nav::kLastRouteBlock.size, 0);
     auto u16 = [&](size_t at, uint16_t v) {
         b[at] = static_cast<uint8_t>(v);
         b[at + 1] = static_cast<uint8_t>(v >> 8);

@@ -187,6 +187,8 @@ public:
     uint8_t ReservedByte() const { return reservedByte_; }
     // Set by every change, cleared by Save.
     bool IsChanged() const { return changed_ != 0; }
+    // After the block was written by a joint save of record 2.
+    void MarkSaved() { changed_ = 0; }
     uint8_t Enabled() const { return enabled_; }
     std::string_view MapRegion() const;
     std::string_view MapProduct() const;

@@ -87,7 +87,8 @@ public:
     int count() const { return count_; }
     // Null when i is outside 0..count-1.
     const RecentDestEntry* GetItem(int i) const;
-    // Refuses (false) an entry with an empty name. An identical entry is
+    // Refuses (false) an entry with an empty name or a name length above
+    // 30; the house-number length is cut to 20. An identical entry is
     // moved to the front (prepend) or left where it is (append); a new one
     // goes to the front or the end, the oldest dropped when the list is full.
     bool Add(const RecentDestEntry& entry, bool append);
@@ -95,12 +96,16 @@ public:
     void Clear() { count_ = 0; }
 
     // Loads the block (repairing a damaged copy from the good one); true
-    // when a copy was valid. Older versions are read; a damaged count or
-    // entry loads nothing of the block.
+    // when a copy was valid. Older versions are read. A copy whose count
+    // exceeds 40 counts as damaged; an entry whose name length exceeds 30
+    // is dropped alone.
     bool Load();
     bool LoadAll() { return Load(); }
     // Writes the block into records 2 and 3 (one read, one write).
     bool Save();
+    // Positions are stored to the nearest millionth of a degree and read
+    // back to the nearest map unit, so a block this program wrote comes
+    // back byte for byte after a load and a save.
     void BuildBlock(std::span<uint8_t, kBlockSize> block) const;
     // Replaces the list with the block's entries; false (list unchanged)
     // when the block is not a valid recent-destination block.
@@ -161,7 +166,9 @@ public:
     bool Save();
     void BuildBlock(std::span<uint8_t, kBlockSize> block) const;
     // Replaces the record and map codes with the block's; false (unchanged)
-    // when the block is not valid or its counts exceed their slots.
+    // when the block is not valid or its counts exceed their slots (such a
+    // copy also counts as damaged for Load). A stored name longer than 30
+    // is left empty and makes kind 0.
     bool ParseBlock(std::span<const uint8_t, kBlockSize> block);
 
     std::string_view MapRegion() const;
@@ -177,7 +184,8 @@ private:
 // The three stores of record 2 saved together: one read of record 2, the
 // three blocks patched in, one write of records 2 and 3 (the plan and
 // own-route blocks travel along). Any pointer may be null (its block is
-// then left as read).
+// then left as read). Waits for the write: true only when both records
+// reached the files.
 class RecentLists final {
 public:
     RecentLists(UserDataStore* store, RecentDestList* dest, LastRoute* last, RecentSearches* searches)

@@ -1,0 +1,282 @@
+// savedump run as a program on a device whose save files the test writes
+// byte by byte from the block layouts: the lines of each dump, resave's
+// verdict per block, and a device that is never written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "nav/core/crc16.h"
+#include "nav/test/run_program.h"
+#include "nav/test/temp_dir.h"
+
+namespace nav {
+namespace {
+namespace savedump_test {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kRecord = 0x10000;
+
+struct Block {
+    explicit Block(size_t size = 8192) : b(size, 0) {}
+    void u8(size_t at, uint8_t v) { b.at(at) = v; }
+    void u16(size_t at, uint16_t v) {
+        b.at(at) = static_cast<uint8_t>(v & 0xFF);
+        b.at(at + 1) = static_cast<uint8_t>(v >> 8);
+    }
+    void i32(size_t at, int32_t v) {
+        for (size_t k = 0; k < 4; ++k) b.at(at + k) = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
+    }
+    void units(size_t at, std::u16string_view s) {
+        for (size_t k = 0; k < s.size(); ++k) u16(at + 2 * k, static_cast<uint16_t>(s[k]));
+    }
+    void bytes(size_t at, std::string_view s) { std::memcpy(b.data() + at, s.data(), s.size()); }
+    void link(size_t at, uint16_t word, uint16_t column, uint16_t row) {
+        u16(at, word);
+        u16(at + 2, column);
+        u16(at + 4, row);
+    }
+    void head(const char* tag, uint8_t byte24, uint8_t version) {
+        std::memcpy(b.data(), tag, std::strlen(tag));
+        for (size_t k = 20; k < 24; ++k) b[k] = 0x4B;
+        b[24] = byte24;
+        b[25] = version;
+    }
+    void seal() {
+        const size_t n = b.size();
+        const uint16_t crc = Crc16(b.data(), n - 2);
+        b[n - 2] = static_cast<uint8_t>(crc & 0xFF);
+        b[n - 1] = static_cast<uint8_t>(crc >> 8);
+    }
+    std::vector<uint8_t> b;
+};
+
+// Two destinations; version 5 stores 91-byte entries without road-name id
+// and road side.
+Block RecentBlock(uint8_t version = 10) {
+    const size_t size = version == 10 ? 95 : 91;
+    Block g;
+    g.head("NORVEL RECENT DESTN", 1, version);
+    g.u8(26, 2);
+    size_t p = 30;
+    g.i32(p, 1523450);
+    g.i32(p + 4, 42507890);
+    g.u8(p + 8, 0x80 | 9);
+    g.units(p + 9, u"Carlemany");
+    p = 30 + size;
+    g.i32(p, -1000);
+    g.i32(p + 4, 42400010);
+    g.u8(p + 8, 8);
+    g.units(p + 9, u"Caf\u00e9 \"X\"");
+    if (version == 10) {
+        g.i32(30 + 69, 1234);
+        g.u8(30 + 73, 3);
+        g.bytes(30 + 74, "12b");
+        g.u8(30 + 94, 1);
+        g.i32(p + 69, -1);
+        g.u8(p + 94, 3);
+    } else {
+        g.u8(30 + 70, 3);
+        g.bytes(30 + 71, "12b");
+    }
+    g.seal();
+    return g;
+}
+
+Block RouteBlock() {
+    Block g;
+    g.head("NORVEL RECENT PATH ", 1, 10);
+    g.u8(30, 1);
+    g.bytes(31, "EURW");
+    g.bytes(52, "TAV2026");
+    g.u8(73, 9);
+    g.units(74, u"Carlemany");
+    g.u8(134, 5);
+    g.units(135, u"Major");
+    g.link(195, 0x8012, 1001, 2002);
+    g.link(201, 0x4003, 0xFFFE, 7);
+    g.u8(207, 1);
+    g.u8(208, 2);
+    g.u8(209, 3);
+    g.u8(210, 0x04 | 0x20);  // mask 0x4000, restricted
+    g.u8(211, 1);
+    g.link(212, 5, 10, 11);
+    g.u16(224, 3);
+    for (uint16_t k = 0; k < 3; ++k) g.link(226 + 6 * k, static_cast<uint16_t>(0x100 + k), 20, 21);
+    g.u8(6228, 2);
+    g.bytes(6229, "7a");
+    g.u8(6249, 50);
+    g.u8(6250, 1);
+    g.i32(6251, 4321);
+    g.u8(6255, 2);
+    g.u8(6256, 9);
+    g.seal();
+    return g;
+}
+
+Block SearchBlock() {
+    Block g;
+    g.head("NORVEL RECENT SEARC", 1, 10);
+    g.bytes(30, "EURW");
+    g.bytes(51, "TAV2026");
+    g.u8(76, 3);
+    for (size_t place = 0; place < 6; ++place) {
+        const size_t p = 77 + 137 * place;
+        // Kind 0's first place and kind 1's second hold a place.
+        const bool used = place == 0 || place == 4;
+        g.u8(p, used ? static_cast<uint8_t>(place / 3) : 0);
+        g.i32(p + 1, used ? 500 + static_cast<int32_t>(place) : -1);
+        for (size_t k = 0; k < 3; ++k) g.i32(p + 5 + 44 * k, -1);
+    }
+    g.u16(923, 0x0027);
+    g.u16(925, 0x8003);
+    g.u16(927, 0xFFFF);
+    g.seal();
+    return g;
+}
+
+class SavedumpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path program = dir_.path() / "card" / "tavrin";
+        for (const char* f : {"app/voice.arc", "app/string.arc", "db/navimap.zfs"}) {
+            dir_.WriteFile((fs::path("card") / "tavrin" / f).string(), std::string("x"));
+        }
+        fs::create_directories(program / "save");
+        for (const char* f : {"ext", "bext"}) {
+            std::ofstream(program / "save" / f, std::ios::binary) << std::string(2 * kRecord, '\xFF');
+        }
+    }
+    fs::path Save(int record) const {
+        return dir_.path() / "card" / "tavrin" / "save" / (record % 2 ? "bext" : "ext");
+    }
+    void Put(int record, size_t offset, const std::vector<uint8_t>& bytes) const {
+        std::fstream f(Save(record), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>((record / 2) * kRecord + offset));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void PutBoth(size_t offset, const std::vector<uint8_t>& bytes) const {
+        Put(2, offset, bytes);
+        Put(3, offset, bytes);
+    }
+    test::ProgramRun Run(std::vector<std::string> args) const {
+        args.insert(args.begin(), NAV_SAVEDUMP_EXE);
+        return test::RunProgram(args, dir_.path() / "out.txt", test::ErrorOutput::kApart);
+    }
+    test::ProgramRun Dump(const std::string& command) const {
+        return Run({(dir_.path()).string(), command});
+    }
+    // Every file of the device with its bytes and time, to show that a run
+    // changed nothing and left nothing behind.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> DeviceFiles() const {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir_.path() / "card")) {
+            if (!e.is_regular_file()) continue;
+            auto bytes = test::ReadFileBytes(e.path());
+            const auto stamp = static_cast<uint64_t>(fs::last_write_time(e.path()).time_since_epoch().count());
+            for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<uint8_t>(stamp >> (8 * k)));
+            files.emplace_back(e.path().string(), std::move(bytes));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    test::TempDir dir_;
+};
+
+TEST_F(SavedumpTest, RecentListsTheDestinationsNewestFirst) {
+    PutBoth(0, RecentBlock().b);
+    const test::ProgramRun r = Dump("recent");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "recent i=0 lat=42.507890 lon=1.523450 name=\"Carlemany\" flag=1 name_id=1234 house=\"12b\" side=1\n"
+              "recent i=1 lat=42.400010 lon=-0.001000 name=\"Caf\u00e9 \\\"X\\\"\" flag=0 name_id=-1 house=\"\" "
+              "side=3\n");
+}
+
+TEST_F(SavedumpTest, LastRouteAndSearchesPrintTheirRecords) {
+    PutBoth(0x2000, RouteBlock().b);
+    PutBoth(0x4000, SearchBlock().b);
+    test::ProgramRun r = Dump("lastroute");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out,
+              "lastroute kind=1 region=EURW product=TAV2026 dest=1001,2002,0x8012 start=-2,7,0x4003 options=1,2,3 "
+              "avoid=0x4000 flagged=0 restricted=1 option_e=9 excluded=1 vias=3 extra=0 house=\"7a\" code=50 "
+              "active=1 name_id=4321 side=2 dest_name=\"Carlemany\" start_name=\"Major\"\n");
+    r = Dump("searches");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "searches countries=0x0027,0x8003,- kind0_region=3 places=2\n");
+}
+
+TEST_F(SavedumpTest, EmptyDevicePrintsEmptyStores) {
+    EXPECT_EQ(Dump("recent").out, "");
+    EXPECT_EQ(Dump("searches").out, "searches countries=-,-,- kind0_region=255 places=0\n");
+    const test::ProgramRun r = Dump("lastroute");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("lastroute kind=0 region= product= ", 0), 0u) << r.out;
+}
+
+// A block of this program's comes back byte for byte; an older block is
+// upgraded on save, which resave reports. Neither run writes the device,
+// not even the repair of a damaged primary copy.
+TEST_F(SavedumpTest, ResaveReportsEachBlockAndNeverWritesTheDevice) {
+    PutBoth(0, RecentBlock().b);
+    PutBoth(0x2000, RouteBlock().b);
+    Put(3, 0x4000, SearchBlock().b);
+    Block broken = SearchBlock();
+    broken.u8(900, 1);  // CRC no longer matches: record 3 repairs it
+    Put(2, 0x4000, broken.b);
+
+    auto before = DeviceFiles();
+    test::ProgramRun r = Dump("resave");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "block tag=\"NORVEL RECENT DESTN\" version=10 valid=1 same=1\n"
+              "block tag=\"NORVEL RECENT PATH \" version=10 valid=1 same=1\n"
+              "block tag=\"NORVEL RECENT SEARC\" version=10 valid=1 same=1\n"
+              "block tag=\"NORVEL RECENT RPLAN\" version=0 valid=0 same=0\n"
+              "block tag=\"NORVEL OWN ROUTE   \" version=0 valid=0 same=0\n");
+    EXPECT_EQ(DeviceFiles(), before);
+
+    PutBoth(0, RecentBlock(5).b);
+    before = DeviceFiles();
+    r = Dump("resave");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("block tag=\"NORVEL RECENT DESTN\" version=5 valid=1 same=0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(DeviceFiles(), before);
+    EXPECT_EQ(Dump("recent").out.rfind("recent i=0 lat=42.507890 lon=1.523450 name=\"Carlemany\" flag=1 "
+                                       "name_id=-1 house=\"12b\" side=0\n", 0),
+              0u);
+}
+
+TEST_F(SavedumpTest, BadArgumentsAndMissingSaveFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::string root = dir_.path().string();
+    const Case cases[] = {
+        {{}, 2},
+        {{root}, 2},
+        {{root, "everything"}, 2},
+        {{root, "recent", "extra"}, 2},
+        {{(dir_.path() / "missing").string(), "recent"}, 2},
+        {{(dir_.path() / "card").string(), "recent"}, 1},  // no data folder below it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(Run(c.args).exitCode, c.exitCode);
+    }
+    fs::remove(Save(3));
+    EXPECT_EQ(Dump("recent").exitCode, 1);
+}
+
+}  // namespace savedump_test
+}  // namespace
+}  // namespace nav
