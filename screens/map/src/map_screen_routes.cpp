@@ -9,7 +9,6 @@
 #include <string>
 
 #include "nav/core/app_messages.h"
-#include "nav/core/byte_reader.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/guidance/guide_state.h"
@@ -18,18 +17,20 @@
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/reroute.h"
 #include "nav/routing/road_network_access.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_worker.h"
-#include "nav/screens/map/last_route_record.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/route_calc_pages.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/page.h"
+#include "nav/ui/page_makers.h"
 #include "nav/ui/text_controls.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
@@ -45,9 +46,6 @@ constexpr uint32_t kRestrictionLookAheadM = 3000;
 constexpr int kRestrictionTimeWindow = 420;
 constexpr int kRestrictionQuestionText = 59;
 constexpr int kResumeLastRouteText = 48;
-constexpr int kResumePlanPromptText = 35;
-constexpr int kPlanStopButtonText = 195;
-constexpr int kCancelText = 61;
 constexpr int32_t kResultNoResume = 2;
 
 bool PlanActive(const RoutePlan* plan) { return plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0; }
@@ -64,140 +62,33 @@ void NoteDrivenLeg(RoutePlan* plan, OwnRoute* own, NaviEngine* engine, const Rou
     if (hold.route() != nullptr && hold.route() == installed) legs->SetLegSums(legs->currentLeg(), *hold.route(), 0);
 }
 
-// The choice over the map when a plan was being driven at the last start:
-// on to the first open stop (0), to the one after (1), or no resumption (2).
-class NextStopCtrl final : public Page {
-public:
-    NextStopCtrl(int stops, int firstOpen) : Page(nullptr, false, true) {
-        const int32_t W = width();
-        const bool wide = W == 800;
-        const int32_t bw = wide ? 272 : 160, bh = wide ? 51 : 30;
-        const int32_t x = wide ? 262 : (W - bw) / 2;
-        int32_t y = wide ? 220 : 110;
-        new TextLabel(this, x, y - (wide ? 70 : 40), bw, wide ? 60 : 36, GetTextB(kResumePlanPromptText));
-        auto add = [&](const std::string& text, int32_t result) {
-            auto* b = new PushButton(this, x, y, bw, bh, text.c_str(), true);
-            b->AddEventHandler("clicked", this, &NextStopCtrl::OnClicked, result);
-            b->Show();
-            buttons.push_back(b);
-            y += bh + 2;
-        };
-        if (stops > 0) {
-            const std::string label = GetText(kPlanStopButtonText);
-            add(label + " " + std::to_string(firstOpen + 1) + "/" + std::to_string(stops), 0);
-            if (firstOpen + 2 <= stops) add(label + " " + std::to_string(firstOpen + 2) + "/" + std::to_string(stops), 1);
-        }
-        add(GetText(kCancelText), kResultNoResume);
-    }
-    int32_t result = kResultNoResume;
-    std::vector<PushButton*> buttons;
-
-private:
-    static void OnClicked(void* self, const char*, void*, intptr_t result) {
-        auto* c = static_cast<NextStopCtrl*>(self);
-        c->result = static_cast<int32_t>(result);
-        c->Destroy();
-    }
-};
-
-// A route calculation in progress: the page hands its request to the
-// route worker, whose result (213) goes to the map screen's window.
-class RouteProgressPage final : public Page {
-public:
-    explicit RouteProgressPage(const std::u16string& text) : Page(nullptr, false, true) {
-        const int32_t W = width();
-        const int32_t th = W == 800 ? 50 : 33;
-        new TextLabel(this, 6, 6, W - 12, th, GetTextB(2));
-        detail_ = new TextLabel(this, 20, th + 17, W - 40, W == 800 ? 200 : 100, text.c_str(),
-                                static_cast<int32_t>(text.size()));
-    }
-    void SetStopText(const std::u16string& text) {
-        detail_->SetTextW(text.c_str(), static_cast<int32_t>(text.size()), nullptr);
-    }
-    // False when the worker takes no requests (the request is freed).
-    bool Start(RouteWorker* worker, RouteRequest* rq, uint16_t screenWindow) {
-        if (worker == nullptr || rq == nullptr) {
-            RouteRequest::Free(rq);
-            return false;
-        }
-        return worker->Request(1, rq, screenWindow, kMsgNextLegCalculated, windowId()) == 1;
-    }
-
-private:
-    TextLabel* detail_ = nullptr;
-};
-
-LinkRef ReadLink(ByteReader& r) {
-    LinkRef l;
-    l.word = r.u16le();
-    l.column = r.i16le();
-    l.row = r.i16le();
-    return l;
-}
-
-std::u16string ReadName(ByteReader& r) {
-    const uint8_t n = r.u8() & 0x7F;
-    std::u16string s;
-    for (int k = 0; k < 30; ++k) {
-        const char16_t c = r.u16le();
-        if (k < std::min<int>(n, 30)) s.push_back(c);
-    }
-    return s;
+// The last route's stored links come from the save file: each must be a
+// link of the open map before a request may name it.
+bool LinkOnMap(RoadView& view, const LinkRef& link) {
+    return view.LoadTile(link.column, link.row) == 0 && link.index() < view.linksLoaded();
 }
 
 // A one-way link in its direction, any other both ways (start to end
 // first).
 std::vector<LinkRef> DirectedLinks(RoadView& view, LinkRef link) {
     const uint16_t index = link.index();
-    const uint16_t ways = view.LoadTileForLink(link) == 0 ? view.GetLinkOneWay(index) : 0;
-    if (ways == kDirStartToEnd || ways == kDirEndToStart) return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | ways)}};
+    const uint16_t ways = LinkOnMap(view, link) ? (view.GetLinkOneWay(index) & kDirMask) : 0;
+    if (ways == kDirStartToEnd || ways == kDirEndToStart)
+        return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | ways)}};
     return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirStartToEnd)},
             LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirEndToStart)}};
 }
 
-bool ReadLinks(ByteReader& r, size_t count, size_t slots, std::vector<LinkRef>* out) {
-    if (count > slots) return false;
-    ByteReader area = r.takeReader(slots * 6);
-    for (size_t k = 0; k < count; ++k) out->push_back(ReadLink(area));
-    return r.ok() && area.ok();
+RouteCalcPages*& InstalledCalcPages() {
+    static RouteCalcPages* pages = nullptr;
+    return pages;
 }
 
 }  // namespace
 
-bool ReadLastRouteRecord(const uint8_t* block, size_t size, LastRouteRecord* out) {
-    *out = LastRouteRecord{};
-    if (block == nullptr || size != kLastRouteBlockSize) return false;
-    if (CheckBlockFrame({block, size}, kLastRouteBlock.tag, BlockVersions{}) < 0) return false;
-    LastRouteRecord rec;
-    ByteReader r(block, size);
-    r.seek(30);
-    rec.kind = r.u8();
-    r.skip(42);  // the map's region and product, checked by the store
-    rec.destName = ReadName(r);
-    rec.startName = ReadName(r);
-    rec.destLink = ReadLink(r);
-    rec.startLink = ReadLink(r);
-    for (uint8_t& o : rec.routeOptions) o = r.u8();
-    const uint8_t packed = r.u8();
-    rec.avoidMask = static_cast<uint16_t>((packed & 0x0C) << 12);
-    rec.avoidFlag = (packed >> 4) & 1;
-    rec.timeRestricted = (packed >> 5) & 1;
-    const uint8_t excluded = r.u8();
-    bool good = ReadLinks(r, excluded, kLastRouteExcludedSlots, &rec.excludedLinks);
-    const uint16_t vias = r.u16le();
-    good = good && ReadLinks(r, vias, kLastRouteViaSlots, &rec.viaLinks);
-    const uint16_t detours = r.u16le();
-    good = good && ReadLinks(r, detours, kLastRouteViaSlots, &rec.detourLinks);
-    r.skip(21);  // house number
-    rec.destCode = r.u8();
-    rec.routeActive = r.u8();
-    rec.roadNameId = r.i32le();
-    rec.roadSide = r.u8();
-    rec.optionE = r.u8();
-    if (!good || !r.ok()) return false;
-    *out = std::move(rec);
-    return true;
-}
+void SetRouteCalcPages(RouteCalcPages* pages) { InstalledCalcPages() = pages; }
+
+RouteCalcPages* GetRouteCalcPages() { return InstalledCalcPages(); }
 
 int MapScreen::FirstOpenViaPoint(const RoutePlan* plan) {
     if (plan == nullptr || plan->entry() == nullptr) return 0;
@@ -270,7 +161,8 @@ void MapScreen::OnRerouteResult(Route* route) {
         return;
     }
     const bool ownLegAhead = OwnRouteActive(services_.ownRoute) && services_.ownRoute->HasNextLeg();
-    const uint8_t side = routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown;
+    const uint8_t side =
+        routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->record().roadSide : kSideUnknown;
     if (reroute_->OnRerouteResult(route, 0, side, !ownLegAhead) != 1) return;
     NoteDrivenLeg(services_.plan, services_.ownRoute, engine(), route);
     if (!PageOpen()) Refresh();
@@ -405,7 +297,8 @@ void MapScreen::OnRestrictionRouteResult(Route* route) {
     UpdateFollowFlag();
     NaviEngine* e = engine();
     const bool ownLegAhead = OwnRouteActive(services_.ownRoute) && services_.ownRoute->HasNextLeg();
-    const uint8_t side = routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown;
+    const uint8_t side =
+        routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->record().roadSide : kSideUnknown;
     if (route == nullptr || route->status != 0 || e == nullptr || !e->IsGuiding() ||
         e->ReplaceRoute(route, 0, side, !ownLegAhead) != 1) {
         FreeRoute(route);
@@ -418,13 +311,13 @@ void MapScreen::OnRestrictionRouteResult(Route* route) {
 
 // ---- Resuming at start-up ----
 
-void MapScreen::WatchRoutePage(Page* page, MessageHookFn onDestroy) {
+void MapScreen::WatchRoutePage(Widget* page, MessageHookFn onDestroy) {
     routePage_ = page;
     routePageDestroy_ = onDestroy;
     page->AddMessageHook(MSG_DESTROY, this, onDestroy, reinterpret_cast<intptr_t>(page));
 }
 
-void MapScreen::ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult) {
+void MapScreen::ShowRoutePage(Widget* page, uint32_t resultType, MessageHookFn onResult) {
     WatchRoutePage(page, &MapScreen::OnProgressPageHook);
     routePageResult_ = resultType;
     routePageHook_ = onResult;
@@ -436,23 +329,42 @@ void MapScreen::CloseRoutePage() {
     routePageHook_ = nullptr;
     if (routePage_ != nullptr) routePage_->Destroy();
     routePage_ = nullptr;
+    planPageOpen_ = false;
     if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0) services_.state->pagesOverMap.fetch_sub(1);
     Show();
     Refresh();
 }
 
+bool MapScreen::OpenPlanProgress(RouteRequest* request, int stop, MessageHookFn onResult) {
+    RouteCalcPages* pages = GetRouteCalcPages();
+    if (pages == nullptr) PageReport("missing page=PlanProgressPage from=MapScreen");
+    if (pages == nullptr || request == nullptr) {
+        RouteRequest::Free(request);
+        return false;
+    }
+    Page* page = pages->OpenPlanProgress(windowId(), request, stop, services_.plan->stopName(stop), u"");
+    ShowRoutePage(page, kMsgNextLegCalculated, onResult);
+    planPageOpen_ = true;
+    return true;
+}
+
 void MapScreen::OfferRouteResume() {
     RoutePlan* plan = services_.plan;
     if (plan != nullptr && plan->LoadFirstActive()) {
+        RouteCalcPages* pages = GetRouteCalcPages();
+        // Without the choice the plan stays as stored: nothing was chosen.
+        if (pages == nullptr) {
+            PageReport("missing page=NextStopCtrl from=MapScreen");
+            return;
+        }
         if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
         Hide();
-        auto* ctrl = new NextStopCtrl(plan->entry()->stopCount, FirstOpenViaPoint(plan));
-        ctrl->Show();
-        WatchRoutePage(ctrl, &MapScreen::OnResumePlanHook);
+        WatchRoutePage(pages->OpenNextStopChoice(nullptr), &MapScreen::OnResumePlanHook);
         return;
     }
-    const LastRouteRecord* last = routeServices_.lastRoute;
-    if (gAppRecord.features.resumeRoute == 0 || last == nullptr || last->kind != 1 || last->routeActive != 1)
+    const LastRoute* store = routeServices_.lastRoute;
+    if (gAppRecord.features.resumeRoute == 0 || store == nullptr || store->record().kind != 1 ||
+        store->record().routeActive != 1)
         return;
     if (services_.state != nullptr) services_.state->pagesOverMap.fetch_add(1);
     Hide();
@@ -483,67 +395,81 @@ void MapScreen::OnResumePlanAnswer(int32_t answer) {
         return;
     }
     planStartStop_ = start;
-    auto* page = new RouteProgressPage(plan->stopName(start));
-    page->Show();
-    ShowRoutePage(page, kMsgNextLegCalculated, &MapScreen::OnResumeRouteHook);
     plan->SetLegDepartureTime(start);
-    if (!page->Start(services_.worker, plan->ReleaseLegRequest(start), windowId())) {
+    if (!OpenPlanProgress(plan->ReleaseLegRequest(start), start, &MapScreen::OnResumeRouteHook)) {
         plan->SaveToRecent();
         CloseRoutePage();
     }
 }
 
+RouteRequest* MapScreen::LastRouteRequest() {
+    const LastRouteRec& last = routeServices_.lastRoute->record();
+    RoadView& view = *ownRoads;
+    if (!LinkOnMap(view, last.startLink) || !LinkOnMap(view, last.destLink)) return nullptr;
+    for (const LinkRef& v : last.viaLinks)
+        if (!LinkOnMap(view, v)) return nullptr;
+    // From the vehicle to the remembered destination, over its via links.
+    const MapPoint here = SharedPosition();
+    LinkRef origin;
+    if (SnapToRoad(view, here, &origin) != 0) return nullptr;
+    RouteRequest* rq = RouteRequest::Create();
+    if (rq == nullptr) return nullptr;
+    const int32_t percent = LinkPercentOfPoint(view, origin, here);
+    for (const LinkRef& l : DirectedLinks(view, origin)) rq->SetOrigin(l, percent);
+    for (const LinkRef& l : DirectedLinks(view, last.destLink)) rq->SetDestination(l, last.destCode);
+    // Every via link is a candidate of the one via point.
+    for (const LinkRef& v : last.viaLinks) rq->InsertVia(v, 100, 0);
+    for (const LinkRef& x : last.excludedLinks) rq->AddExcludedLink(x);
+    if (!last.extraLinks.empty())
+        rq->AddDetourLinks(static_cast<int>(last.extraLinks.size()), last.extraLinks.data());
+    MetricVehicleProfile form;
+    form.classCode = kNoVehicleClass;
+    if (services_.state != nullptr && services_.settings != nullptr &&
+        services_.state->vehicleProfileSwitch.load() != 0) {
+        MetricVehicleProfile current;
+        if (services_.settings->GetCurrentProfileMetric(&current)) form = current;
+    }
+    const MapHeader* header = services_.db != nullptr ? GetMapHeader(services_.db) : nullptr;
+    form.format = header != nullptr ? static_cast<uint8_t>(header->mapType()) : 0;
+    rq->SetVehicleProfile(form);
+    const uint32_t now =
+        services_.state != nullptr && services_.state->clockSetFromGps.load() != 0 ? GetUnixTime(nullptr) : 0;
+    rq->SetOptions(last.routeOptions[0], last.routeOptions[1], last.routeOptions[2],
+                   GetVehicleCostMode(form.format, form), 1, now == kUnixTimeFailed ? 0 : now, last.avoidMask, 0, 0,
+                   last.avoidFlag, last.timeRestricted);
+    return rq;
+}
+
 void MapScreen::OnResumeLastRouteAnswer(int32_t result) {
     routePage_ = nullptr;
-    LastRouteRecord* last = routeServices_.lastRoute;
-    if (result != 1 || last == nullptr || !ownRoads) {
+    LastRoute* store = routeServices_.lastRoute;
+    if (result != 1 || store == nullptr || !ownRoads) {
         if (engine() != nullptr) engine()->ClearRoute();
-        if (last != nullptr) {
-            last->routeActive = 0;
-            if (routeServices_.saveLastRoute) routeServices_.saveLastRoute(*last);
+        if (store != nullptr) {
+            store->record().routeActive = 0;
+            store->Save();
         }
         Show();
         if (services_.state != nullptr && services_.state->pagesOverMap.load() > 0)
             services_.state->pagesOverMap.fetch_sub(1);
         return;
     }
-    // From the vehicle to the remembered destination, over its via links.
-    RouteRequest* rq = RouteRequest::Create();
-    const MapPoint here = SharedPosition();
-    LinkRef origin;
-    if (rq != nullptr && SnapToRoad(*ownRoads, here, &origin) == 0) {
-        const int32_t percent = LinkPercentOfPoint(*ownRoads, origin, here);
-        for (const LinkRef& l : DirectedLinks(*ownRoads, origin)) rq->SetOrigin(l, percent);
-        for (const LinkRef& l : DirectedLinks(*ownRoads, last->destLink)) rq->SetDestination(l, last->destCode);
-        // Every via link is a candidate of the one via point.
-        for (const LinkRef& v : last->viaLinks) rq->InsertVia(v, 100, 0);
-        for (const LinkRef& x : last->excludedLinks) rq->AddExcludedLink(x);
-        if (!last->detourLinks.empty())
-            rq->AddDetourLinks(static_cast<int>(last->detourLinks.size()), last->detourLinks.data());
-        MetricVehicleProfile form;
-        form.classCode = kNoVehicleClass;
-        if (services_.state != nullptr && services_.settings != nullptr &&
-            services_.state->vehicleProfileSwitch.load() != 0) {
-            MetricVehicleProfile current;
-            if (services_.settings->GetCurrentProfileMetric(&current)) form = current;
-        }
-        const MapHeader* header = services_.db != nullptr ? GetMapHeader(services_.db) : nullptr;
-        form.format = header != nullptr ? static_cast<uint8_t>(header->mapType()) : 0;
-        rq->SetVehicleProfile(form);
-        const uint32_t now = services_.state != nullptr && services_.state->clockSetFromGps.load() != 0
-                                 ? GetUnixTime(nullptr)
-                                 : 0;
-        rq->SetOptions(last->routeOptions[0], last->routeOptions[1], last->routeOptions[2],
-                       GetVehicleCostMode(form.format, form), 1, now == kUnixTimeFailed ? 0 : now, last->avoidMask, 0,
-                       0, last->avoidFlag, last->timeRestricted);
-    } else {
+    // A link that is not on the map, or a vehicle off every road: nothing
+    // to calculate.
+    RouteRequest* rq = LastRouteRequest();
+    RouteCalcPages* pages = GetRouteCalcPages();
+    if (pages == nullptr) PageReport("missing page=RouteProgressPage from=MapScreen");
+    if (rq == nullptr || pages == nullptr) {
         RouteRequest::Free(rq);
-        rq = nullptr;
+        CloseRoutePage();
+        return;
     }
-    auto* page = new RouteProgressPage(last->destName);
-    page->Show();
+    const LastRouteRec& last = store->record();
+    // The map keeps no address texts: the destination's name stands as its
+    // address line.
+    Page* page = pages->OpenRouteProgress(windowId(), rq, last.startName.View(), last.destName.View(),
+                                          last.destName.View());
     ShowRoutePage(page, kMsgNextLegCalculated, &MapScreen::OnResumeRouteHook);
-    if (!page->Start(services_.worker, rq, windowId())) CloseRoutePage();
 }
 
 void MapScreen::InstallPlanLeg() {
@@ -560,26 +486,27 @@ void MapScreen::InstallPlanLeg() {
 
 void MapScreen::OnResumeRouteResult(Route* route) {
     RoutePlan* plan = services_.plan;
-    if (PlanActive(plan)) {
+    if (planPageOpen_ && PlanActive(plan)) {
         if (route == nullptr || route->status != 0) {
             FreeRoute(route);
         } else {
             plan->AppendLegRoute(route, 0);
             const int next = plan->legsPlanned();
-            if (next < plan->entry()->stopCount) {
+            RouteCalcPages* pages = GetRouteCalcPages();
+            if (next < plan->entry()->stopCount && routePage_ != nullptr && pages != nullptr) {
                 // The plan goes on with its next leg on the same page.
-                auto* page = static_cast<RouteProgressPage*>(routePage_);
-                if (page != nullptr) {
-                    plan->SetLegDepartureTime(next);
-                    page->SetStopText(plan->stopName(next));
-                    if (page->Start(services_.worker, plan->ReleaseLegRequest(next), windowId())) return;
+                plan->SetLegDepartureTime(next);
+                if (RouteRequest* rq = plan->ReleaseLegRequest(next)) {
+                    pages->NextPlanLeg(static_cast<Page*>(routePage_), rq, next, plan->stopName(next), u"");
+                    return;
                 }
             }
             InstallPlanLeg();
         }
     } else if (route == nullptr || route->status != 0 || engine() == nullptr ||
                engine()->SetRoute(route, true, 0,
-                                  routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->roadSide : kSideUnknown,
+                                  routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->record().roadSide
+                                                                      : kSideUnknown,
                                   0, true, true) != 1) {
         FreeRoute(route);
     }
@@ -598,11 +525,9 @@ void MapScreen::OnNextStopAnswer(int32_t result) {
                 // The question's page count stays for the calculation page.
                 planStartStop_ = plan->currentLeg();
                 Hide();
-                auto* page = new RouteProgressPage(plan->stopName(planStartStop_));
-                page->Show();
-                ShowRoutePage(page, kMsgNextLegCalculated, &MapScreen::OnNextLegHook);
-                if (page->Start(services_.worker, plan->ReleaseLegRequest(planStartStop_), windowId())) return;
-                CloseRoutePage();
+                if (!OpenPlanProgress(plan->ReleaseLegRequest(planStartStop_), planStartStop_,
+                                      &MapScreen::OnNextLegHook))
+                    CloseRoutePage();
                 return;
             }
         }
@@ -626,7 +551,7 @@ void MapScreen::OnNextLegResult(Route* route) {
 
 int32_t MapScreen::OnProgressPageHook(void* user, const WndMsg&, intptr_t extra) {
     auto* self = static_cast<MapScreen*>(user);
-    if (self->routePage_ == reinterpret_cast<Page*>(extra)) self->routePage_ = nullptr;
+    if (self->routePage_ == reinterpret_cast<Widget*>(extra)) self->routePage_ = nullptr;
     return 0;
 }
 
@@ -651,7 +576,11 @@ int32_t MapScreen::OnRestrictionRouteHook(void* user, const WndMsg& msg, intptr_
 }
 
 int32_t MapScreen::OnResumePlanHook(void* user, const WndMsg&, intptr_t extra) {
-    static_cast<MapScreen*>(user)->OnResumePlanAnswer(reinterpret_cast<NextStopCtrl*>(extra)->result);
+    // A choice open means the pages are installed.
+    RouteCalcPages* pages = GetRouteCalcPages();
+    const auto* choice = reinterpret_cast<const Widget*>(extra);
+    static_cast<MapScreen*>(user)->OnResumePlanAnswer(pages != nullptr ? pages->NextStopResult(choice)
+                                                                       : kResultNoResume);
     return 0;
 }
 

@@ -3,8 +3,9 @@
 // reroute.osm: an off-route fix asks once for a new route and installs
 // it, a cancelled answer keeps the old route, the restriction question's
 // "no" ends the watch, a plan resumes at its first open stop plus the
-// answer, the last route is offered only with its feature byte, and the
-// stored last-route record is read only when whole.
+// answer on the route screens' progress pages, the last route is offered
+// only with its feature byte and calculated only over links of the map,
+// and without the pages installed the screen reports them and carries on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,11 +23,15 @@
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
-#include "nav/screens/map/last_route_record.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/route_calc_pages.h"
+#include "nav/screens/route/route_progress.h"
+#include "nav/screens/route/route_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/test/data_path.h"
 #include "nav/ui/message_box.h"
+#include "nav/ui/page_makers.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/user_data_store.h"
 #include "toolkit_fixture.h"
@@ -169,16 +174,29 @@ protected:
             }
             if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
         });
+        calculator_ = std::make_unique<RouteWorkerCalculator>(*worker_);
+        InstallRouteCalcPages();
+        SetPageReportSink([this](std::string_view line) { reports_.emplace_back(line); });
     }
     void TearDown() override {
         if (screen_ != nullptr) ToolkitFixture::TearDown();
+        SetPageReportSink({});
+        SetRouteCalcPages(nullptr);
+        SetRoutePageServices(RoutePageServices{});
+        calculator_.reset();
         worker_.reset();
         engine_.StopGuidance();
         gAppRecord.features.resumeRoute = 0;
     }
 
     // The screen over the card, started up (the worker starts with it).
-    void Make(RoutePlan* plan = nullptr, LastRouteRecord* last = nullptr) {
+    void Make(RoutePlan* plan = nullptr, LastRoute* last = nullptr) {
+        // The progress pages and the choice read the same plan and hand
+        // their requests to the same worker.
+        RoutePageServices pages;
+        pages.worker = calculator_.get();
+        pages.plan = plan;
+        SetRoutePageServices(pages);
         MapScreenServices s;
         s.db = session_->db();
         s.engine = &engine_;
@@ -192,7 +210,6 @@ protected:
         MapScreen::RouteHandlerServices r;
         r.voice = &screenVoice_;
         r.lastRoute = last;
-        r.saveLastRoute = [this](const LastRouteRecord& rec) { savedActive_.push_back(rec.routeActive); };
         screen_->SetRouteHandlerServices(std::move(r));
         screen_->Show();
         Pump();
@@ -219,6 +236,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+    // Dispatches one message at a time until the page over the map is no
+    // longer `page` (the next page is then made but not yet painted).
+    void PumpUntilPageChanges(const Widget* page) {
+        for (int guard = 0; guard < 100000 && screen_->routePage() == page && mgr_->Queue().HasMessages(); ++guard) {
+            WndMsg m;
+            const int r = mgr_->GetMessage(&m);
+            if (r == -1 || r == static_cast<int>(MSG_QUIT)) continue;
+            registry_->Dispatch(m);
+        }
     }
     LinkRef FirstRouteLink() {
         LinkRef l;
@@ -255,10 +282,11 @@ protected:
     QueueSource source_;
     NaviEngine engine_;
     std::unique_ptr<RouteWorker> worker_;
+    std::unique_ptr<RouteWorkerCalculator> calculator_;
+    std::vector<std::string> reports_;
     std::atomic<int> rerouteResults_{0};
     SharedState state_;
     int64_t now_ = 1000;
-    std::vector<uint8_t> savedActive_;
     MapScreen* screen_ = nullptr;
 };
 
@@ -368,7 +396,9 @@ TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
 
     Make(&plan);
     // The choice shows over the hidden map: stop 2/3, stop 3/3, cancel.
-    ASSERT_NE(screen_->routePage(), nullptr);
+    auto* choice = dynamic_cast<NextStopCtrl*>(screen_->routePage());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->buttonCount(), 3);
     EXPECT_EQ(state_.pagesOverMap.load(), 1);
     EXPECT_EQ(MapScreen::FirstOpenViaPoint(&plan), 1);
     // The second button: one open stop skipped.
@@ -399,7 +429,12 @@ TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
     screen_->Hide();
     screen_->OnNextStopAnswer(1);
     EXPECT_EQ(screen_->planStartStop(), 1);
-    EXPECT_NE(screen_->routePage(), nullptr);
+    // The plan's progress page for the stop after, not yet painted: the
+    // leg's request leaves with its first paint.
+    auto* progress = dynamic_cast<PlanProgressPage*>(screen_->routePage());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->stopIndex(), 1);
+    EXPECT_TRUE(progress->requestPending());
     ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
     ASSERT_TRUE(engine_.HasRoute());
     route::SnappedPoint to;
@@ -460,12 +495,22 @@ TEST_F(MapScreenRoutes, ATapOnTheNextStopBoxAsksAndYesReplansFromTheStopAfter) {
     EXPECT_TRUE(screen_->IsShown());
 }
 
+// The last route's store over fresh save files.
+struct LastRouteRig {
+    LastRouteRig() { ok = data.Open(kExtPath, kBextPath); }
+    SaveFiles files;
+    UserDataStore data;
+    LastRoute last{&data};
+    bool ok = false;
+};
+
 TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
-    LastRouteRecord last;
-    last.kind = 1;
-    last.routeActive = 1;
+    LastRouteRig rig;
+    ASSERT_TRUE(rig.ok);
+    rig.last.record().kind = 1;
+    rig.last.record().routeActive = 1;
     gAppRecord.features.resumeRoute = 0;
-    Make(nullptr, &last);
+    Make(nullptr, &rig.last);
     EXPECT_EQ(screen_->routePage(), nullptr);
     EXPECT_EQ(state_.pagesOverMap.load(), 0);
 
@@ -477,27 +522,41 @@ TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
     static_cast<MessageBoxPage*>(screen_->routePage())->Close(1);
     Pump();
     EXPECT_EQ(screen_->routePage(), nullptr);
-    EXPECT_EQ(last.routeActive, 0);
-    EXPECT_EQ(savedActive_, std::vector<uint8_t>{0});
+    EXPECT_EQ(rig.last.record().routeActive, 0);
+    LastRoute stored(&rig.data);
+    ASSERT_TRUE(stored.Load());
+    EXPECT_EQ(stored.record().kind, 1);
+    EXPECT_EQ(stored.record().routeActive, 0);
     EXPECT_EQ(state_.pagesOverMap.load(), 0);
 }
 
 TEST_F(MapScreenRoutes, AnAcceptedLastRouteIsCalculatedAndGuided) {
-    route::SnappedPoint to;
+    route::SnappedPoint from, to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({0, 20}), &from));
     ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
-    LastRouteRecord last;
+    LastRouteRig rig;
+    ASSERT_TRUE(rig.ok);
+    LastRouteRec& last = rig.last.record();
     last.kind = 1;
     last.routeActive = 1;
+    last.startLink = from.link;
     last.destLink = to.link;
     last.destCode = 50;
+    SetShortName(&last.destName, u"Talweg", 6, 0);
     gAppRecord.features.resumeRoute = 1;
-    Make(nullptr, &last);
+    Make(nullptr, &rig.last);
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);
     box->Close(0);
-    Pump();
-    // The calculation page shows until the route arrives; then guidance
-    // runs to the remembered destination and the map is back.
+    PumpUntilPageChanges(box);
+    // The calculation page (a recalculation for the map) names the
+    // destination; it sends the request when it is first painted.
+    auto* progress = dynamic_cast<RouteProgressPage*>(screen_->routePage());
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->mode(), 1);
+    EXPECT_EQ(std::u16string(progress->GetStreetText(), progress->GetStreetLength()), u"Talweg");
+    // It shows until the route arrives; then guidance runs to the
+    // remembered destination and the map is back.
     ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
     ASSERT_TRUE(engine_.HasRoute());
     const std::vector<LinkRef> ends = engine_.GetDestinationLinks();
@@ -505,7 +564,93 @@ TEST_F(MapScreenRoutes, AnAcceptedLastRouteIsCalculatedAndGuided) {
     EXPECT_EQ(ends.back().index(), to.link.index());
     EXPECT_EQ(state_.pagesOverMap.load(), 0);
     EXPECT_TRUE(screen_->IsShown());
-    EXPECT_TRUE(savedActive_.empty());
+    // Accepting changes nothing stored.
+    LastRoute stored(&rig.data);
+    EXPECT_FALSE(stored.Load());
+}
+
+TEST_F(MapScreenRoutes, ALastRouteOverALinkOffTheMapIsNotCalculated) {
+    route::SnappedPoint from, to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({0, 20}), &from));
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    const LinkRef farTile{static_cast<int16_t>(to.link.column + 40), to.link.row, to.link.word};
+    const LinkRef pastTheLinks{to.link.column, to.link.row, static_cast<uint16_t>(0x3FFF)};
+    struct Case {
+        const char* what;
+        LinkRef start, dest;
+        std::vector<LinkRef> vias;
+    };
+    for (const Case& c : {Case{"destination in a tile not on the map", from.link, farTile, {}},
+                          Case{"start past its tile's links", pastTheLinks, to.link, {}},
+                          Case{"a via past its tile's links", from.link, to.link, {to.link, pastTheLinks}}}) {
+        SCOPED_TRACE(c.what);
+        LastRouteRig rig;
+        ASSERT_TRUE(rig.ok);
+        LastRouteRec& last = rig.last.record();
+        last.kind = 1;
+        last.routeActive = 1;
+        last.startLink = c.start;
+        last.destLink = c.dest;
+        last.viaLinks = c.vias;
+        gAppRecord.features.resumeRoute = 1;
+        Make(nullptr, &rig.last);
+        auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+        ASSERT_NE(box, nullptr);
+        box->Close(0);
+        Pump();
+        // No page, no request: the map is back as it was.
+        EXPECT_EQ(screen_->routePage(), nullptr);
+        EXPECT_EQ(worker_->GetPendingKind(), 0);
+        EXPECT_FALSE(engine_.HasRoute());
+        EXPECT_EQ(state_.pagesOverMap.load(), 0);
+        EXPECT_TRUE(screen_->IsShown());
+        // The next case makes its own screen.
+        screen_->Destroy();
+        Pump();
+    }
+}
+
+TEST_F(MapScreenRoutes, WithoutTheRoutePagesTheScreenReportsThemAndCarriesOn) {
+    SetRouteCalcPages(nullptr);
+    route::SnappedPoint from, to;
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({0, 20}), &from));
+    ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
+    LastRouteRig rig;
+    ASSERT_TRUE(rig.ok);
+    LastRouteRec& last = rig.last.record();
+    last.kind = 1;
+    last.routeActive = 1;
+    last.startLink = from.link;
+    last.destLink = to.link;
+    gAppRecord.features.resumeRoute = 1;
+    Make(nullptr, &rig.last);
+    auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+    ASSERT_NE(box, nullptr);
+    box->Close(0);
+    Pump();
+    EXPECT_EQ(reports_, std::vector<std::string>{"missing page=RouteProgressPage from=MapScreen"});
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(worker_->GetPendingKind(), 0);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+}
+
+TEST_F(MapScreenRoutes, WithoutTheChoiceAnActivePlanStaysAsStored) {
+    SetRouteCalcPages(nullptr);
+    PlanRig rig(session_->db(), tables_.get());
+    ASSERT_TRUE(rig.ok);
+    PlanEntry e;
+    e.active = 1;
+    e.start = Map({0, 20});
+    for (const P p : {P{0, 700}, P{0, 1400}}) e.stops[e.stopCount++].point = Map(p);
+    rig.plan.list()->Add(e, false);
+    Make(&rig.plan);
+    EXPECT_EQ(reports_, std::vector<std::string>{"missing page=NextStopCtrl from=MapScreen"});
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+    EXPECT_TRUE(screen_->IsShown());
+    ASSERT_NE(rig.plan.list()->GetPlan(0), nullptr);
+    EXPECT_EQ(rig.plan.list()->GetPlan(0)->active, 1);
 }
 
 TEST_F(MapScreenRoutes, NoHookOutlivesTheScreen) {
@@ -518,9 +663,9 @@ TEST_F(MapScreenRoutes, NoHookOutlivesTheScreen) {
     ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
     screen_->ArmRestrictionCheck();
     ASSERT_TRUE(screen_->restrictionTimerRunning());
-    LastRouteRecord last;
-    last.kind = 1;
-    last.routeActive = 1;
+    LastRoute last(nullptr);
+    last.record().kind = 1;
+    last.record().routeActive = 1;
     MapScreen::RouteHandlerServices services;
     services.lastRoute = &last;
     screen_->SetRouteHandlerServices(services);
@@ -543,62 +688,7 @@ TEST_F(MapScreenRoutes, NoHookOutlivesTheScreen) {
         WmPostMessage(&msg);
     }
     Pump();
-    EXPECT_EQ(last.routeActive, 1);
-}
-
-// ---- The stored record ----
-
-std::vector<uint8_t> LastRouteBlock(uint16_t vias, uint8_t excluded, uint16_t detours) {
-    std::vector<uint8_t> b(kLastRouteBlockSize, 0);
-    b[30] = 1;
-    b[73] = 3;
-    b[74] = 'A';
-    b[76] = 'b';
-    b[78] = 'c';
-    b[195] = 7;  // destination link word
-    b[197] = 2;  // column
-    b[211] = excluded;
-    b[224] = static_cast<uint8_t>(vias);
-    b[225] = static_cast<uint8_t>(vias >> 8);
-    b[226] = 9;  // first via link word
-    b[3226] = static_cast<uint8_t>(detours);
-    b[3227] = static_cast<uint8_t>(detours >> 8);
-    b[6250] = 1;
-    FrameBlock(b, kLastRouteBlock.tag);
-    return b;
-}
-
-TEST(LastRouteRecordTest, ReadsAWholeRecordAndRefusesADamagedOne) {
-    LastRouteRecord r;
-    std::vector<uint8_t> b = LastRouteBlock(2, 1, 0);
-    ASSERT_TRUE(ReadLastRouteRecord(b.data(), b.size(), &r));
-    EXPECT_EQ(r.kind, 1);
-    EXPECT_EQ(r.routeActive, 1);
-    EXPECT_EQ(r.destName, u"Abc");
-    EXPECT_EQ(r.destLink.word, 7);
-    EXPECT_EQ(r.destLink.column, 2);
-    ASSERT_EQ(r.viaLinks.size(), 2u);
-    EXPECT_EQ(r.viaLinks[0].word, 9);
-    EXPECT_EQ(r.excludedLinks.size(), 1u);
-
-    struct Case {
-        const char* what;
-        uint16_t vias;
-        uint8_t excluded;
-        uint16_t detours;
-    };
-    for (const Case& c : {Case{"vias past their 500 slots", 501, 0, 0}, Case{"excluded past 2", 0, 3, 0},
-                          Case{"detours past 500", 0, 0, 0xFFFF}}) {
-        SCOPED_TRACE(c.what);
-        b = LastRouteBlock(c.vias, c.excluded, c.detours);
-        EXPECT_FALSE(ReadLastRouteRecord(b.data(), b.size(), &r));
-        EXPECT_EQ(r.kind, 0);
-        EXPECT_EQ(r.routeActive, 0);
-    }
-    b = LastRouteBlock(1, 0, 0);
-    b[6250] ^= 0x40;  // the checksum no longer holds
-    EXPECT_FALSE(ReadLastRouteRecord(b.data(), b.size(), &r));
-    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(last.record().routeActive, 1);
 }
 
 }  // namespace

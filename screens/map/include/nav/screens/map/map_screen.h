@@ -41,7 +41,7 @@ class OffRouteRecalc;
 class Page;
 class PromptSink;
 class RouteRequest;
-struct LastRouteRecord;
+class LastRoute;
 struct Route;
 class ImageButton;
 class MapDb;
@@ -315,11 +315,9 @@ public:
     // What the handlers use besides the services; any may be null.
     struct RouteHandlerServices {
         PromptSink* voice = nullptr;
-        // The last route as read from the save file (see
-        // ReadLastRouteRecord); its guiding byte changes here.
-        LastRouteRecord* lastRoute = nullptr;
-        // Stores the last route after a change; null: not stored.
-        std::function<void(const LastRouteRecord&)> saveLastRoute;
+        // The last route as loaded for the open map; its guiding byte
+        // changes here and is saved through it.
+        LastRoute* lastRoute = nullptr;
     };
     void SetRouteHandlerServices(RouteHandlerServices s);
     // recalc= of the state line: either recalculation runs.
@@ -329,7 +327,7 @@ public:
     int planStartStop() const { return planStartStop_; }
     // The page over the map while a route handler waits for an answer or
     // a result; null when none.
-    Page* routePage() const { return routePage_; }
+    Widget* routePage() const { return routePage_; }
 
     bool CheckOffRoute(const MatchedPosition& position);
     void OnRerouteResult(Route* route);
@@ -356,9 +354,13 @@ private:
     RouteRequest* RestrictionRequest();
     // The page is watched until its window goes (the hook's extra value is
     // the page).
-    void WatchRoutePage(Page* page, MessageHookFn onDestroy);
-    void ShowRoutePage(Page* page, uint32_t resultType, MessageHookFn onResult);
+    void WatchRoutePage(Widget* page, MessageHookFn onDestroy);
+    void ShowRoutePage(Widget* page, uint32_t resultType, MessageHookFn onResult);
     void CloseRoutePage();
+    // Opens the plan's progress page for the leg to the stop, its result
+    // hooked; false when it could not open (the request is freed).
+    bool OpenPlanProgress(RouteRequest* request, int stop, MessageHookFn onResult);
+    RouteRequest* LastRouteRequest();
     void InstallPlanLeg();
     static int32_t OnRerouteHook(void* user, const WndMsg& msg, intptr_t extra);
     static int32_t OnRestrictionTimerHook(void* user, const WndMsg& msg, intptr_t extra);
@@ -375,7 +377,9 @@ private:
     bool recalculationAllowed_ = true;
     int32_t restrictionTimer_ = -1;
     int planStartStop_ = 0;
-    Page* routePage_ = nullptr;
+    Widget* routePage_ = nullptr;
+    // The progress page open is the plan's (it takes further legs).
+    bool planPageOpen_ = false;
     MessageHookFn routePageDestroy_ = nullptr;
     uint32_t routePageResult_ = 0;
     MessageHookFn routePageHook_ = nullptr;

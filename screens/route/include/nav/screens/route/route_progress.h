@@ -135,4 +135,9 @@ private:
     int32_t buttonCount_ = 3;
 };
 
+// Makes these pages the ones the map screen opens for its recalculations
+// (see nav/screens/map/route_calc_pages.h). The program calls it once at
+// start, before the map screen offers a route.
+void InstallRouteCalcPages();
+
 }  // namespace nav
