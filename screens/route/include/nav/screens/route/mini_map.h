@@ -10,12 +10,12 @@
 #include <cstdint>
 
 #include "nav/mapdb/map_point.h"
+#include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_widget.h"
 
 namespace nav {
 
 class ImageButton;
-class MapRenderer;
 class ScaleLevels;
 
 // The scale that shows a route's box on a page: the box as level-0 tile
@@ -51,6 +51,10 @@ public:
     bool dragging() const { return dragging_; }
     ImageButton* zoomOutButton() const { return zoomOut_; }
     ImageButton* zoomInButton() const { return zoomIn_; }
+    // Frames this control asked the renderer for (accepted requests), and
+    // the last of them.
+    int32_t requests() const { return requests_; }
+    const RenderRequest& lastRequest() const { return lastRequest_; }
 
 protected:
     int32_t OnCreate(const WndMsg& msg) override;
@@ -62,7 +66,12 @@ protected:
 private:
     static int32_t OnFrameReady(void* self, const WndMsg& msg, intptr_t extra);
     static void OnZoomClicked(void* self, const char* name, void* payload, intptr_t direction);
-    void RequestFrame(int32_t drawingKind);
+    // Takes the finished frame `index`, places the view on it and asks for
+    // another when it does not show what the control wants.
+    void TakeFrame(int index);
+    bool RequestFrame(int32_t drawingKind, int32_t heading);
+    bool AcceptsPen() const;
+    const ScaleLevels* levels() const;
 
     MapPoint target_;
     uint32_t scale_ = 0;
@@ -74,6 +83,13 @@ private:
     int32_t lastX_ = 0, lastY_ = 0;
     ImageButton* zoomOut_ = nullptr;
     ImageButton* zoomIn_ = nullptr;
+    bool penPressed_ = false;
+    // The frame on show was drawn without the later layers.
+    bool takenQuick_ = false;
+    int32_t decoSet_ = -1;
+    bool ownDecoSet_ = false;
+    int32_t requests_ = 0;
+    RenderRequest lastRequest_;
 };
 
 }  // namespace nav

@@ -63,11 +63,27 @@ public:
         std::string line2;
     };
     const FitResult& lastFit() const { return lastFit_; }
+    // The cell width of the bar's value suffix at the last paint (0 when
+    // there was none), and of the panel's two value caption lines after
+    // their shared narrowing.
+    int32_t lastSuffixCell() const { return lastSuffixCell_; }
+    int32_t lastCaptionCell() const { return lastCaptionCell_; }
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
 
 private:
+    int32_t TextWidth(const char* text, size_t length, int32_t font);
+    void DrawName(int32_t x, int32_t y, int32_t boxWidth, int32_t boxHeight, int32_t font);
+    void DrawNameFitted(int32_t x, int32_t y, int32_t boxWidth, int32_t boxHeight, uint16_t colour, int32_t font);
+    void DrawNameParts(int32_t x, int32_t y, int32_t boxWidth, int32_t boxHeight);
+    // Narrows the font's cell until the wider of the texts fits the box;
+    // answers the cell width reached (the caller restores the font).
+    int32_t NarrowToFit(int32_t font, int32_t boxWidth, const char* a, size_t aLength, const char* b,
+                        size_t bLength);
+    void DrawBar();
+    void DrawPanel();
+
     int32_t imageSet_;
     int32_t mode_;
     std::array<int32_t, 9> fonts_{};
@@ -91,6 +107,8 @@ private:
     int32_t mainLength_ = 0;
     TextParts parts_{};
     FitResult lastFit_;
+    int32_t lastSuffixCell_ = 0;
+    int32_t lastCaptionCell_ = 0;
 };
 
 }  // namespace nav
