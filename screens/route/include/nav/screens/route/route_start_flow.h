@@ -15,8 +15,14 @@
 //
 // The flow owns the Route of a result until the engine takes it, and the
 // progress page until it destroys it; a flow destroyed mid-way cancels the
-// calculation, unhooks itself and frees what nobody took. The owner page
-// keeps the flow for its own life.
+// calculation, unhooks itself, closes its boxes and frees what nobody took.
+// The owner page keeps the flow for its own life (the hooks never delete
+// it). The owner hides while the flow's pages and boxes show; the hooks
+// showAgain and accepted bring it back.
+//
+// Report lines (PageReport): the result line below for every result, and
+// "route page=<class> message=<n>", "question=<n>" or "choice=0x<style>"
+// for every box the flow shows.
 //
 // User-interface thread only.
 #pragma once
@@ -25,6 +31,7 @@
 #include <functional>
 #include <string>
 
+#include "nav/ui/widget.h"
 #include "nav/ui/wnd_msg.h"
 
 namespace nav {
@@ -109,7 +116,12 @@ private:
     void ContinueFromChoice();         // check c onwards
     void Accept();
     void DestroyProgress();
+    void UnhookResult();
     void ShowBox(int32_t textId);
+    void ShowQuestion(int32_t textId, int32_t style, int32_t width, MessageHookFn hook);
+    void ShowChoice(uint16_t style);
+    void OpenBox(Page* box, MessageHookFn hook);
+    Page* TakeBox(intptr_t box);
     void Report(const char* what, int32_t value, bool hex = false);
 
     Page* owner_;
@@ -117,8 +129,15 @@ private:
     RouteStartOptions options_;
     RouteQuestionState state_;
     RouteProgressPage* progress_ = nullptr;
+    uint16_t progressWindow_ = 0;
     Route* route_ = nullptr;       // a result waiting for an answer
     Page* openBox_ = nullptr;      // a box or question of the flow, hooked
+    uint16_t openBoxWindow_ = 0;
+    MessageHookFn openBoxHook_ = nullptr;
+    int32_t openQuestion_ = 0;     // the text of the open question, 0 for none
+    // The request of the calculation in hand, only compared: a result for
+    // an older request is stale.
+    const RouteRequest* expectedRequest_ = nullptr;
     bool resultHooked_ = false;
 };
 
