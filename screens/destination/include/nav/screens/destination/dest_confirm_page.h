@@ -24,8 +24,13 @@ class ImageButton;
 class MiniMapCtrl;
 class RouteInfoPanel;
 class RouteProgressPage;
+class RouteRequest;
 class RouteStartFlow;
 struct Route;
+struct RouteQuestionState;
+namespace search {
+struct MapReaders;
+}
 
 // What an opener hands over (also the page maker's data for
 // "DestConfirmPage").
@@ -61,6 +66,8 @@ public:
     // point, 1 a new destination.
     void OnPositionPicked(int32_t kind, MapPoint point, LinkRef link);
     void OnChildClosed(Page* child);
+    // The route options page closed (null: it could not be opened).
+    void OnOptionsResult(Page* optionsPage);
 
     RouteInfoPanel* titleBar() const { return titleBar_; }
     RouteInfoPanel* routeBox() const { return routeBox_; }
@@ -81,9 +88,23 @@ protected:
     int32_t OnPaint(const WndMsg& msg) override;
 
 private:
+    struct ReadersFree {
+        void operator()(search::MapReaders* readers) const;
+    };
+    static int32_t OnMiniMapCreatedHook(void* user, const WndMsg& msg, intptr_t extra);
+    static int32_t OnOptionsClosedHook(void* user, const WndMsg& msg, intptr_t page);
+
     void BuildLayout();
+    void MaybeStartAutoClose();
     void StopAutoClose();
+    void ReportToClient();
     void AcceptRoute(RouteProgressPage* progress);
+    RouteRequest* BuildRequest(const RouteQuestionState& state);
+    void DescribeProgress(RouteProgressPage& progress);
+    // The map's readers, opened on first use; null without a map.
+    search::MapReaders* Readers();
+    // The road name of a link (by the name id when one is given).
+    std::u16string LinkName(const LinkRef& link, int32_t nameId);
 
     RouteInfoPanel* titleBar_ = nullptr;
     RouteInfoPanel* routeBox_ = nullptr;
@@ -106,6 +127,14 @@ private:
     uint8_t roadSide_ = 3;
     uint8_t optionE_ = 0;
     std::unique_ptr<RouteStartFlow> flow_;
+    std::unique_ptr<search::MapReaders, ReadersFree> readers_;
+    // How the next progress page names the start and the destination.
+    bool startFromLink_ = false;
+    bool destFromLink_ = false;
+    // The map-browse page open over this one, and whether a position was
+    // taken from it.
+    Page* mapHost_ = nullptr;
+    bool positionTaken_ = false;
 };
 
 // Installs the page maker of "DestConfirmPage" (data: DestConfirmArgs) and
