@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -58,6 +60,36 @@ WindowMessage KeyMsg(WindowMessageKind kind, uint32_t code) {
     return m;
 }
 
+bool IsDecimal(std::string_view s) {
+    return !s.empty() && s.size() <= 6 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsDegrees(std::string_view s, double limit) {
+    if (s.empty()) return false;
+    const std::string text(s);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(v) && std::fabs(v) <= limit;
+}
+
+// The targets a press step names; the program looks them up.
+bool IsPressTarget(std::string_view t) {
+    if (t == "ok" || t == "list") return true;
+    if (t.rfind("text:", 0) == 0) return IsDecimal(t.substr(5));
+    if (t.rfind("row:", 0) == 0) return IsDecimal(t.substr(4));
+    if (t.rfind("item:", 0) == 0) return IsDecimal(t.substr(5));
+    if (t.size() >= 3 && t.front() == '"' && t.back() == '"') {
+        return t.substr(1, t.size() - 2).find('"') == std::string_view::npos;
+    }
+    if (t.rfind("map:", 0) == 0) {
+        const std::string_view ll = t.substr(4);
+        const size_t comma = ll.find(',');
+        return comma != std::string_view::npos && IsDegrees(ll.substr(0, comma), 90) &&
+               IsDegrees(ll.substr(comma + 1), 180);
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t DeviceKeyFromSdl(int32_t sdlKeycode) {
@@ -106,6 +138,7 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
         std::string_view line = text.substr(0, nl);
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
         ++lineNo;
+        const std::string_view fullLine = line;
         std::vector<std::string_view> words;
         while (!line.empty()) {
             size_t start = line.find_first_not_of(" \t\r");
@@ -187,6 +220,30 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             if (args != 1 || (words[2] != "1" && words[2] != "2")) return fail("expected 1 or 2");
             WindowMessage m = Msg(WindowMessageKind::kAnswer);
             m.x = words[2] == "1" ? 1 : 2;
+            msgs.push_back(m);
+        } else if (action == "idle" && args == 0) {
+            WindowMessage m = Msg(WindowMessageKind::kIdle);
+            m.x = static_cast<int32_t>(atMs);
+            msgs.push_back(m);
+        } else if (action == "page" && args == 0) {
+            WindowMessage m = Msg(WindowMessageKind::kPage);
+            m.x = static_cast<int32_t>(atMs);
+            msgs.push_back(m);
+        } else if (action == "press" || action == "type") {
+            // The words after the action as written, blanks and all.
+            std::string_view rest = fullLine.substr(static_cast<size_t>(action.data() + action.size() - fullLine.data()));
+            if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+            const size_t start = rest.find_first_not_of(" \t");
+            rest = start == std::string_view::npos ? std::string_view() : rest.substr(start);
+            WindowMessage m = Msg(action == "press" ? WindowMessageKind::kPress : WindowMessageKind::kType);
+            if (action == "type") {
+                if (rest.empty()) return fail("expected a text");
+            } else {
+                const size_t end = rest.find_last_not_of(" \t");
+                rest = end == std::string_view::npos ? std::string_view() : rest.substr(0, end + 1);
+                if (!IsPressTarget(rest)) return fail("expected text:N, \"LABEL\", row:N, item:N, ok, list or map:LAT,LON");
+            }
+            m.path = std::string(rest);
             msgs.push_back(m);
         } else if (action == "quit" && args == 0) {
             msgs.push_back(Msg(WindowMessageKind::kClose));
@@ -424,7 +481,9 @@ int MainWindow::RunMessageLoop() {
         if (gone || !w.proc) return;
         if (msg.kind == WindowMessageKind::kScreenshot || msg.kind == WindowMessageKind::kState ||
             msg.kind == WindowMessageKind::kSettings || msg.kind == WindowMessageKind::kMenu ||
-            msg.kind == WindowMessageKind::kAnswer) {
+            msg.kind == WindowMessageKind::kAnswer || msg.kind == WindowMessageKind::kPage ||
+            msg.kind == WindowMessageKind::kPress || msg.kind == WindowMessageKind::kType ||
+            msg.kind == WindowMessageKind::kIdle) {
             // The input before the step was only handed to the program:
             // what it shows and reports must be what that input did.
             settle();

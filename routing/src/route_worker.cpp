@@ -55,6 +55,11 @@ int32_t RouteWorker::GetPendingKind() {
     return loop_.state() == kRunIdle || loop_.stopping() ? 0 : pendingKind_;
 }
 
+bool RouteWorker::Busy() {
+    auto hold = loop_.Take();
+    return !loop_.stopping() && (loop_.state() != kRunIdle || posting_);
+}
+
 int RouteWorker::ProgressEntry(void* self, int32_t percent) {
     return static_cast<RouteWorker*>(self)->OnProgress(percent);
 }
@@ -98,12 +103,14 @@ void RouteWorker::ThreadProc() {
 
         if (loop_.state() == kRunCancel) {
             loop_.SetState(kRunIdle);
+            posting_ = true;
             hold.unlock();
             RoutePtr cancelled(CreateCancelledRoute(request.release()));
             if (cancelled) cancelled->status = kRouteCancelled;
             result.route = cancelled.release();
             Post(result);
             hold.lock();
+            posting_ = false;
             continue;
         }
         loop_.SetState(kRunRunning);
@@ -126,10 +133,12 @@ void RouteWorker::ThreadProc() {
         if ((s == kRunRequested || s == kRunCancel) && route) route->status = kRouteCancelled;
         // A newer request (1) stays and runs next.
         if (s == kRunCancel || s == kRunRunning) loop_.SetState(kRunIdle);
+        posting_ = true;
         hold.unlock();
         result.route = route.release();
         Post(result);
         hold.lock();
+        posting_ = false;
     }
     hold.unlock();
     search.reset();

@@ -170,6 +170,10 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
     case Kind::kSettings:
     case Kind::kMenu:
     case Kind::kAnswer:
+    case Kind::kPage:
+    case Kind::kPress:
+    case Kind::kType:
+    case Kind::kIdle:
         return 0;  // the program's own procedure answers it before this one
     }
     return 0;

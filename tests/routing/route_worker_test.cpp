@@ -38,10 +38,10 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         messages_.push_back(m);
         changed_.notify_all();
-        if (m.type == kMsgRouteProgress && hold_) {
+        if ((m.type == kMsgRouteProgress && hold_) || (m.type == kMsgRouteCalculated && holdResult_)) {
             holding_ = true;
             changed_.notify_all();
-            changed_.wait(lock, [&] { return !hold_; });
+            changed_.wait(lock, [&] { return !hold_ && !holdResult_; });
             holding_ = false;
         }
     }
@@ -53,9 +53,15 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(20), [&] { return holding_; }));
     }
+    // The same inside the first result's post.
+    void HoldResult() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdResult_ = true;
+    }
     void Release() {
         std::lock_guard<std::mutex> lock(mutex_);
         hold_ = false;
+        holdResult_ = false;
         changed_.notify_all();
     }
     // Waits until n results have arrived.
@@ -82,6 +88,7 @@ private:
     std::condition_variable changed_;
     std::vector<RouteWorkerMessage> messages_;
     bool hold_ = false;
+    bool holdResult_ = false;
     bool holding_ = false;
 };
 
@@ -133,6 +140,22 @@ TEST_F(WorkerFixture, PostsProgressThenTheRouteWhole) {
     EXPECT_EQ(result.route->status, 0);
     EXPECT_GT(result.route->linkCount(), 0);
     EXPECT_EQ(worker->GetPendingKind(), 0);
+}
+
+// A script waits on Busy for a calculation to end: it must not read idle
+// while the result is still on its way to the sink.
+TEST_F(WorkerFixture, BusyUntilTheResultIsHandedOver) {
+    Start();
+    EXPECT_FALSE(worker->Busy());
+    sink.HoldResult();
+    worker->Request(1, Request(), kResultWindow, kMsgRouteCalculated, 0);
+    EXPECT_TRUE(worker->Busy());
+    sink.WaitHolding();
+    EXPECT_EQ(worker->GetPendingKind(), 0);
+    EXPECT_TRUE(worker->Busy());
+    sink.Release();
+    EXPECT_TRUE(test::WaitUntil([&] { return !worker->Busy(); }));
+    EXPECT_EQ(Results(sink.Messages()).size(), 1u);
 }
 
 TEST_F(WorkerFixture, NoProgressWindowMeansNoProgressMessages) {

@@ -15,6 +15,7 @@
 #include "gps_log_replay.h"
 #include "menu_entries.h"
 #include "route_messages.h"
+#include "script_steps.h"
 #include "nav/app/app_thread.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -159,6 +160,21 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
         }
         if (!rects.empty()) line += " box_buttons=" + rects;
     }
+    // Whether guidance runs and where the route ends, read from the engine
+    // itself: the screen shows both only a pass later.
+    const bool hasRoute = src.engine != nullptr && src.engine->HasRoute();
+    line += " guiding=" + std::to_string(src.engine != nullptr && src.engine->IsGuiding() ? 1 : 0);
+    if (hasRoute) {
+        uint16_t segments = 0;
+        MapPoint dest{};
+        src.engine->GetDestinationPoint(&segments, &dest);
+        double destLat = 0, destLon = 0;
+        Middle(dest, &destLat, &destLon);
+        std::snprintf(buf, sizeof buf, " dest=%.6f,%.6f", destLat, destLon);
+        line += buf;
+    } else {
+        line += " dest=-";
+    }
     if (s == nullptr) return line;
     const bool bar = s->barShown();
     const bool volume = s->volumeBarShown();
@@ -249,6 +265,7 @@ DriveSession::DriveSession(const Wiring& wiring, DriveOptions options) : w_(wiri
 }
 
 DriveSession::~DriveSession() {
+    SetScriptStepWindow(0);
     if (viewOpen_) view_.Close();
 }
 
@@ -267,6 +284,7 @@ void DriveSession::Attach() {
     w_.screen->AddMessageHook(kMsgSettingsStep, this, &DriveSession::OnSettingsStep, 0);
     w_.screen->AddMessageHook(kMsgMenuStep, this, &OnMenuStep, 0);
     w_.screen->AddMessageHook(kMsgAnswerStep, this, &DriveSession::OnAnswerStep, 0);
+    AttachScriptSteps(w_.screen);
     if (!o_.shotsDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o_.shotsDir, ec);

@@ -8,6 +8,7 @@
 #include "app_objects.h"
 #include "display_resources.h"
 #include "gps_log_replay.h"
+#include "script_steps.h"
 #include "showcase.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
@@ -19,6 +20,7 @@
 #include "nav/core/app_messages.h"
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
+#include "nav/text/text.h"
 #include "nav/platform/close_signals.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
@@ -26,6 +28,7 @@
 #include "nav/platform/screen.h"
 #include "nav/platform/serial_port.h"
 #include "nav/sound/voice_player.h"
+#include "nav/ui/page_makers.h"
 #include "nav/ui/wnd_mgr.h"
 
 namespace nav::app {
@@ -208,6 +211,34 @@ int WinMain(const LaunchOptions& options) {
             std::fflush(stdout);
             return 0;
         }
+        if (m.kind == platform::WindowMessageKind::kIdle) {
+            WaitRouteCalculations();
+            std::printf("idle t=%d\n", m.x);
+            std::fflush(stdout);
+            return 0;
+        }
+        if (m.kind == platform::WindowMessageKind::kPage) {
+            if (!PostPageRequest(m.x)) std::printf("page t=%d class=- pages=0\n", m.x);
+            std::fflush(stdout);
+            return 0;
+        }
+        if (m.kind == platform::WindowMessageKind::kPress) {
+            if (!PostPressRequest(m.path)) std::printf("press %s none\n", m.path.c_str());
+            std::fflush(stdout);
+            return 0;
+        }
+        if (m.kind == platform::WindowMessageKind::kType) {
+            if (!PostTypeRequest(m.path)) {
+                // Nothing shows a keyboard: the first character has no key.
+                char32_t c = 0;
+                int n = DecodeUtf8CodePoint(m.path.data(), m.path.size(), c);
+                std::string first = m.path.substr(0, n > 0 ? static_cast<size_t>(n) : 1);
+                if (first == "\"" || first == "\\") first.insert(0, "\\");
+                std::printf("type \"%s\" no key\n", first.c_str());
+            }
+            std::fflush(stdout);
+            return 0;
+        }
         return NaviWndProc(w, m);
     };
     std::unique_ptr<platform::MainWindow> window = platform::MainWindow::Create(windowOptions, proc);
@@ -241,6 +272,15 @@ int WinMain(const LaunchOptions& options) {
         std::lock_guard lk(gSignalMutex);
         gSignalWindow = window.get();
         if (gSignalPending) PostClose(*window);
+    }
+    // What the pages report goes to the script's output beside the steps'
+    // own lines, each line as it comes.
+    if (!options.scriptText.empty()) {
+        SetPageReportSink([](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        });
     }
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
@@ -279,6 +319,7 @@ int WinMain(const LaunchOptions& options) {
     displayResources.reset();
     display.reset();
     SetNaviWindowHooks({});
+    SetPageReportSink({});
     gAppRecord.mainWindow = nullptr;
     window.reset();
     DebugPrintf("Before ExitProcess");

@@ -42,6 +42,11 @@ enum class WindowMessageKind {
     kSettings,       // x: the script step's time in ms; the program prints its settings line
     kMenu,           // x: the script step's time in ms; the program prints the open menu
     kAnswer,         // x: 1 or 2; the program answers its top message box with that button
+    kPage,           // x: the script step's time in ms; the program prints its top page's controls
+    kPress,          // path: the target; the program taps the control it names
+    kType,           // path: the text (UTF-8); the program presses the keys that enter it
+    kIdle,           // x: the script step's time in ms; the program waits for its route
+                     // calculations to end and their results to be handled
 };
 
 struct WindowMessage {
@@ -102,6 +107,14 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //   <ms> menu             the program prints the open main menu's lines (kMenu)
 //   <ms> answer 1|2       the program answers its top message box with its first
 //                         or second button (kAnswer)
+//   <ms> page             the program prints its top page's controls (kPage)
+//   <ms> press TARGET     the program taps the control TARGET names (kPress):
+//                         text:N, "LABEL" (blanks allowed inside the quotes),
+//                         row:N, item:N, ok, list or map:LAT,LON
+//   <ms> type TEXT        the program presses the shown keyboard's keys for
+//                         TEXT, the rest of the line (kType)
+//   <ms> idle             the program waits until no route is being calculated
+//                         and every result has been handled (kIdle)
 //   <ms> quit             the user closes the window
 // Times must not decrease.
 struct ScriptStep {

@@ -69,6 +69,9 @@ public:
     int Cancel();
     // The kind of the request in hand; 0 when idle.
     int32_t GetPendingKind();
+    // True from a request until its result has been handed to the sink
+    // (scripts wait on it for a calculation to end).
+    bool Busy();
 
     // For tests: the run state word (RunState).
     int32_t runState() { return loop_.ReadState(); }
@@ -91,6 +94,7 @@ private:
     // The run state: 0 idle, 1 requested, 2 running, 3 cancel, 99 quit.
     ServiceLoop loop_;
     int32_t pendingKind_ = 0;
+    bool posting_ = false;  // a result between the idle state and the sink
     RouteRequestPtr request_;  // until the search takes it
     uint16_t resultWindowId_ = 0;
     uint32_t resultEventType_ = 0;

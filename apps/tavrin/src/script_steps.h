@@ -1,0 +1,55 @@
+// The script steps that name controls by meaning instead of by pixel:
+// `page` lists what the top page shows, `press` taps a control found by its
+// caption, a list row, a pop-up item, a keyboard key or a map point, and
+// `type` presses the shown keyboard's keys for a text.
+//
+// The window thread posts each step (Post*Request); the user-interface
+// thread answers it in a hook on the step window (the map screen's) and
+// taps through the window manager's own pen input, so the step that comes
+// next meets what the tap did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nav/ui/wnd_msg.h"
+
+namespace nav {
+class Widget;
+}
+
+namespace nav::app {
+
+// The application messages of the steps (param1 of `page`: its time; of
+// `type`: 1 for the step's next key).
+inline constexpr uint32_t kMsgPageStep = 244;
+inline constexpr uint32_t kMsgPressStep = 245;
+inline constexpr uint32_t kMsgTypeStep = 246;
+
+// The window whose hooks answer the steps; 0 while there is none.
+void SetScriptStepWindow(uint16_t windowId);
+// Hooks the three steps on the window's widget and makes it the step window.
+void AttachScriptSteps(Widget* window);
+
+// Any thread; false when there is no window to ask (the caller then
+// prints the step's empty answer).
+bool PostPageRequest(int64_t timeMs);
+bool PostPressRequest(const std::string& target);
+bool PostTypeRequest(const std::string& text);
+
+// User-interface thread. The `page` step's lines for the screen as it is.
+std::vector<std::string> DescribeTopPage(int64_t timeMs);
+// Finds the target, brings it into view and answers the screen point to
+// tap; false when nothing on show matches.
+bool FindPressPoint(std::string_view target, int32_t* x, int32_t* y);
+// The shown key that enters the character (a key captioned with it, any
+// case); false when none.
+bool FindKeyPoint(char32_t c, int32_t* x, int32_t* y);
+
+int32_t OnPageStep(void* user, const WndMsg& msg, intptr_t extra);
+int32_t OnPressStep(void* user, const WndMsg& msg, intptr_t extra);
+int32_t OnTypeStep(void* user, const WndMsg& msg, intptr_t extra);
+
+}  // namespace nav::app
