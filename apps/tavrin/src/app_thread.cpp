@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <cstring>
 #include <csignal>
@@ -40,14 +41,19 @@
 #include "nav/positioning/position_tracker.h"
 #include "nav/routing/mem_arena.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
+#include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/route_calc_pages.h"
 #include "nav/screens/menu/main_menu.h"
 #include "nav/screens/menu/menu_pages.h"
 #include "nav/screens/menu/pin_keypad.h"
 #include "nav/screens/menu/startup_notice.h"
+#include "nav/screens/route/route_progress.h"
+#include "nav/screens/route/route_services.h"
 #include "nav/search/code_page.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/client_queue.h"
@@ -171,6 +177,10 @@ bool PostSettingsRequest(int64_t timeMs) {
     WmPostMessage(&msg);
     return true;
 }
+
+// The route worker as the window thread's idle step sees it: set while the
+// worker runs, under the user-interface objects' lock.
+RouteWorker* gScriptRouteWorker = nullptr;
 
 bool PostMenuRequest(int64_t timeMs) {
     std::lock_guard lk(UiObjectsMutex());
@@ -486,6 +496,8 @@ struct AppObjects {
     std::unique_ptr<GpsReceiver> gps;
     std::unique_ptr<PositionLogger> logger;
     std::unique_ptr<MapDb> mapDb;
+    std::unique_ptr<RecentDestList> recentDest;
+    std::unique_ptr<LastRoute> lastRoute;
     std::unique_ptr<RecentSearches> recentSearches;
     // The plans' roads, read on the user-interface thread.
     std::unique_ptr<RoadView> planView;
@@ -496,6 +508,8 @@ struct AppObjects {
     std::unique_ptr<MemArena> smallArena;
     std::unique_ptr<MemArena> largeArena;
     std::unique_ptr<RouteWorker> routeWorker;
+    // The route worker as the route and destination screens call it.
+    std::unique_ptr<RouteWorkerCalculator> routeCalculator;
     std::unique_ptr<VoicePrompts> prompts;
     std::unique_ptr<NaviEngine> engine;
     std::unique_ptr<EngineClient> engineClient;
@@ -585,10 +599,16 @@ bool CreateMapData(Display& display, AppObjects& o) {
 // The objects of the services in their fixed order. Objects that later
 // work brings keep their place as named steps.
 bool CreateSubsystems(AppObjects& o) {
-    // Recent destinations, last route: destination screens. The recent
-    // searches are tied to the map: another map's choices are dropped.
+    // The stores of what the driver did last. The recent destinations stay
+    // across maps; the last route and the recent searches are tied to the
+    // map: another map's are dropped.
+    const std::string_view product(gMapProduct.data());
+    o.recentDest = std::make_unique<RecentDestList>(o.store.get());
+    o.recentDest->Load();
+    o.lastRoute = std::make_unique<LastRoute>(o.store.get());
+    o.lastRoute->LoadForMap(MapRegion(), product);
     o.recentSearches = std::make_unique<RecentSearches>(o.store.get());
-    o.recentSearches->Load(MapRegion(), std::string_view(gMapProduct.data()), 1);
+    o.recentSearches->Load(MapRegion(), product, 1);
     pgRecentSearches = o.recentSearches.get();
     PlanEnvironment plans;
     plans.store = o.store.get();
@@ -631,6 +651,7 @@ bool CreateSubsystems(AppObjects& o) {
     o.routeWorker = std::make_unique<RouteWorker>(PostRouteWorkerMessage, o.smallArena.get(),
                                                   o.largeArena.get());
     pgRouteWorker = o.routeWorker.get();
+    o.routeCalculator = std::make_unique<RouteWorkerCalculator>(*o.routeWorker);
     // The engine reads its own fixes and roads; the restriction warner
     // becomes its route listener with the traffic warnings.
     o.prompts = std::make_unique<VoicePrompts>(o.voice.get());
@@ -684,6 +705,8 @@ void StartServices(AppObjects& o) {
     if (o.routeWorker) {
         ContainerFile* files[1] = {o.container.get()};
         o.routeWorker->Start(files, 1, o.mapDb->layers(), o.costTables.get());
+        std::lock_guard lk(UiObjectsMutex());
+        gScriptRouteWorker = o.routeWorker.get();
     }
 }
 
@@ -700,6 +723,7 @@ void InstallMainMenu(AppObjects& o) {
     m.state = o.sharedState.get();
     m.settings = o.settings.get();
     m.db = o.mapDb.get();
+    m.lastRoute = o.lastRoute.get();
     m.quit = [] { RequestAppStop(); };
     SetMainMenuServices(std::move(m));
     RegisterMenuPages();
@@ -712,11 +736,43 @@ void UninstallMainMenu() {
     ResetMenuPageMakers();
 }
 
+// What the route and destination screens use, their pages in the page
+// table, and the map screen's calculation pages. The renderer comes with
+// the map screen (null before it and in a showcase).
+void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
+    RoutePageServices r;
+    r.worker = o.routeCalculator.get();
+    r.engine = o.engine.get();
+    r.db = o.mapDb.get();
+    r.settings = o.settings.get();
+    r.state = o.sharedState.get();
+    r.plan = o.routePlan.get();
+    r.ownRoute = o.ownRoute.get();
+    r.costTables = o.costTables.get();
+    r.gps = o.gps.get();
+    r.renderer = renderer;
+    r.clientQueue = o.clientQueue.get();
+    r.store = o.store.get();
+    r.recentDest = o.recentDest.get();
+    r.lastRoute = o.lastRoute.get();
+    r.recentSearches = o.recentSearches.get();
+    SetRoutePageServices(r);
+    InstallRouteCalcPages();
+    RegisterDestinationPages();
+}
+
+// In reverse; the page makers go with the menu's (one table).
+void UninstallRouteScreens() {
+    SetRouteCalcPages(nullptr);
+    SetRoutePageServices({});
+}
+
 // The map screen, at the last saved position; positioning and the route
 // worker start when its start-up notice has closed. A showcase run shows
 // a plain screen and starts them at once.
 Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     if (ShowcaseSet()) {
+        InstallRouteScreens(o, nullptr);
         auto* plain = new PlainScreen(display.Width(), display.Height());
         plain->Show();
         StartServices(o);
@@ -738,10 +794,12 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     InstallMainMenu(o);
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
-    // The reroute and restriction prompts in the card's voice. The last
-    // route comes with the destination screens' stores.
+    InstallRouteScreens(o, screen->mapRenderer());
+    // The reroute and restriction prompts in the card's voice; the last
+    // route it offers again at start-up.
     MapScreen::RouteHandlerServices handlers;
     handlers.voice = o.prompts.get();
+    handlers.lastRoute = o.lastRoute.get();
     screen->SetRouteHandlerServices(std::move(handlers));
     screen->Show();
     return screen;
@@ -818,6 +876,29 @@ void SettleUi() {
     std::fflush(stderr);
 }
 
+bool WaitForRouteWorker() {
+    // The worker wakes nobody when it ends: the step looks again shortly,
+    // for as long as a hung program would take.
+    const auto until = std::chrono::steady_clock::now() + kSettleGuard;
+    for (;;) {
+        bool busy = false;
+        {
+            std::lock_guard lk(UiObjectsMutex());
+            if (gScriptRouteWorker == nullptr) return false;
+            busy = gScriptRouteWorker->Busy();
+        }
+        if (!busy) break;
+        if (std::chrono::steady_clock::now() > until) {
+            std::fprintf(stderr, "tavrin: the route calculation did not end in %lld s\n",
+                         static_cast<long long>(std::chrono::seconds(kSettleGuard).count()));
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    SettleUi();
+    return true;
+}
+
 void SetUiSettleOpen(bool open) {
     {
         std::lock_guard lk(gUiSettle.m);
@@ -863,8 +944,13 @@ void DeleteAll(AppObjects& o) {
     gCommonImageSet = -1;
     gClientWindow.store(0);
     o.takeUp.reset();
-    // Recent destinations, last route.
+    // The stores, in reverse of their making. They save nothing by
+    // themselves: what changed was saved by the page that changed it.
     DeleteObject("pgRecentSearches", pgRecentSearches, o.recentSearches);
+    LastRoute* lastRoute = o.lastRoute.get();
+    DeleteObject("pgLastRoute", lastRoute, o.lastRoute);
+    RecentDestList* recentDest = o.recentDest.get();
+    DeleteObject("pgRecentDest", recentDest, o.recentDest);
     DeleteObject("pgPositionTracker", pgPositionTracker, o.tracker);
     // Camera warner, restriction warner.
     // The beeper's thread writes to the sound output: it is joined here,
@@ -890,6 +976,11 @@ void DeleteAll(AppObjects& o) {
     }
     DeleteObject("pgGpsReceiver", pgGpsReceiver, o.gps);
     DeleteObject("pgSharedState", pgSharedState, o.sharedState);
+    o.routeCalculator.reset();
+    {
+        std::lock_guard lk(UiObjectsMutex());
+        gScriptRouteWorker = nullptr;
+    }
     DeleteObject("pgRouteWorker", pgRouteWorker, o.routeWorker);
     DeleteObject("8 MB arena", pgSmallArena, o.smallArena);
     DeleteObject("16 MB arena", pgLargeArena, o.largeArena);
@@ -1095,6 +1186,7 @@ void RunApplication(Display& display) {
             }
 
             RunMessageLoop(o.registry.get());
+            UninstallRouteScreens();
             UninstallMainMenu();
             SetUiSettleOpen(false);
             if (window != nullptr) window->SetSettleHook(nullptr);
@@ -1109,6 +1201,8 @@ void RunApplication(Display& display) {
 }
 
 }  // namespace
+
+bool WaitRouteCalculations() { return WaitForRouteWorker(); }
 
 uint32_t AppThreadProc(void* arg) {
     auto* display = static_cast<Display*>(arg);

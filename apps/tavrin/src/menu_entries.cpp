@@ -1,10 +1,13 @@
 #include "menu_entries.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +20,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
-#include "nav/screens/map/last_route_record.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/screens/menu/main_menu.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/host_services.h"
@@ -132,6 +135,10 @@ bool ApplyMapHeader(std::string* why) {
         return false;
     }
     SetMapRegion(container.header().regionCode);
+    // The product code too, which ties the last route to the map.
+    const auto& tag = container.header().editionTag;
+    gMapProduct.fill(0);
+    std::copy_n(tag.begin(), std::min<size_t>(tag.size(), gMapProduct.size() - 1), gMapProduct.begin());
     MapDb db;
     NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
     const MapHeader* header = db.Open(&container, 8u << 20) == 0 ? GetMapHeader(&db) : nullptr;
@@ -174,17 +181,21 @@ void SelectUiLanguage(Settings& settings) {
     SetUiLanguage(ui);
 }
 
-// The last route as the save file keeps it (either copy), without the
-// repair a start writes back.
-LastRouteRecord ReadLastRoute(UserDataStore& store) {
-    LastRouteRecord record;
-    if (!store.IsOpen()) return record;
+// The last route as the save file keeps it (either copy) and a start
+// would take it: none when it was made on another map. Read only: the
+// repair a start writes back is no business of a listing.
+void ReadLastRoute(UserDataStore& store, LastRoute* last) {
+    if (!store.IsOpen()) return;
     std::vector<uint8_t> buffer(store.GetRecordSize());
+    if (buffer.size() < kLastRouteBlock.offset + LastRoute::kBlockSize) return;
     for (int copy = 0; copy < 2; ++copy) {
         if (store.Read(kLastRouteBlock.evenRecord + copy, 1, buffer.data()) != 1) continue;
-        if (ReadLastRouteRecord(buffer.data() + kLastRouteBlock.offset, kLastRouteBlock.size, &record)) break;
+        const std::span<const uint8_t, LastRoute::kBlockSize> block(buffer.data() + kLastRouteBlock.offset,
+                                                                     LastRoute::kBlockSize);
+        if (last->ParseBlock(block)) break;
     }
-    return record;
+    if (last->MapRegion() != MapRegion() || last->MapProduct() != std::string_view(gMapProduct.data()))
+        last->record().kind = 0;
 }
 
 void ApplySetting(Settings& settings, int byte, int value) {
@@ -311,7 +322,8 @@ int MenuEntriesMain(int argc, char** argv, const char* defaultRoot, std::FILE* o
 
     SharedState state;
     state.vehicleProfileSwitch.store(options.vehicleMode.value_or(false) ? 1 : 0);
-    LastRouteRecord last = ReadLastRoute(store);
+    LastRoute last(nullptr);
+    ReadLastRoute(store, &last);
 
     MainMenuServices services;
     services.state = &state;

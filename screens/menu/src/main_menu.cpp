@@ -10,10 +10,10 @@
 #include "nav/platform/host_stand_in.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/plan_lists.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
-#include "nav/screens/map/last_route_record.h"
 #include "nav/screens/menu/menu_pages.h"
 #include "nav/screens/menu/pin_keypad.h"
 #include "nav/shell/host_services.h"
@@ -236,7 +236,7 @@ int32_t MainMenuPage::OnPaint(const WndMsg& msg) {
 void MainMenuPage::UpdateEntries() {
     MenuRouteState s;
     s.route = services_.engine != nullptr && services_.engine->HasRoute();
-    s.last = services_.lastRoute != nullptr && services_.lastRoute->kind != 0;
+    s.last = services_.lastRoute != nullptr && services_.lastRoute->record().kind != 0;
     s.own = services_.ownRoute != nullptr && services_.ownRoute->entry() != nullptr &&
             services_.ownRoute->entry()->active != 0;
     s.plan = services_.plan != nullptr && services_.plan->entry() != nullptr && services_.plan->entry()->active != 0;

@@ -2,12 +2,13 @@
 // or the active own route, the vehicle-profile detour before a resumption
 // in vehicle mode, and the route information entry.
 //
-// The route worker answers on the menu's window: 210 with the last route,
-// 214 with each leg of an own route. Both carry the Route as the message's
-// payload; the menu owns it from then and either hands it to the engine or
-// frees it.
+// The route worker answers on the menu's window: 210 with the last route
+// (asked for by the progress page the menu opens), 214 with each leg of an
+// own route. Both carry the Route as the message's payload; the menu owns
+// it from then and either hands it to the engine or frees it.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -18,15 +19,19 @@
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_worker.h"
 #include "nav/routing/routing_errors.h"
+#include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/menu/main_menu.h"
 #include "nav/screens/menu/menu_pages.h"
 #include "nav/screens/menu/pin_keypad.h"
-#include "nav/screens/map/last_route_record.h"
+#include "nav/screens/route/route_progress.h"
+#include "nav/screens/route/route_services.h"
+#include "nav/screens/route/route_start_flow.h"
 #include "nav/search/address_text.h"
 #include "nav/search/map_readers.h"
 #include "nav/shell/platform_profile.h"
@@ -53,14 +58,18 @@ bool OwnActive(const OwnRoute* own) { return own != nullptr && own->entry() != n
 
 bool VehicleFlag(const MainMenuServices& s) { return s.state != nullptr && s.state->vehicleProfileSwitch.load() != 0; }
 
+// Whether a stored link is one of the map's: its tile loads and holds
+// that many links. Leaves the tile loaded.
+bool LinkOnMap(RoadView& view, const LinkRef& link) {
+    return view.LoadTile(link.column, link.row) == 0 && link.index() < view.linksLoaded();
+}
+
 // The candidates of one end of the last route: a one-way link in its
-// direction, any other both ways. False when the link's tile does not
-// load or the tile has no such link.
+// direction, any other both ways. False when the link is not on the map.
 template <typename Add>
 bool AddEndCandidates(RoadView& view, const LinkRef& link, Add add) {
-    if (view.LoadTile(link.column, link.row) != 0) return false;
+    if (!LinkOnMap(view, link)) return false;
     const uint16_t index = link.index();
-    if (index >= view.linksLoaded()) return false;
     const uint16_t ways = view.GetLinkOneWay(index) & kDirMask;
     if (ways == kDirStartToEnd || ways == kDirEndToStart) {
         add(LinkRef{link.column, link.row, static_cast<uint16_t>(index | ways)});
@@ -87,7 +96,7 @@ int32_t OnBoxClosedHook(void* user, const WndMsg&, intptr_t) {
 int32_t OnRouteResultHook(void* user, const WndMsg& msg, intptr_t progress) {
     Route* route = msg.PayloadAs<Route>();
     Menu(user)->OnRouteResult(route, route != nullptr ? route->status : kRouteNoMemory,
-                              reinterpret_cast<Page*>(progress));
+                              reinterpret_cast<RouteProgressPage*>(progress));
     return 1;
 }
 
@@ -245,8 +254,8 @@ void MainMenuPage::OnStopRouteAnswer(int32_t answer) {
     ShowBusyIcon(true, -1, -1);
     if (services_.engine != nullptr) services_.engine->ClearRoute();
     if (gAppRecord.features.resumeRoute != 0 && services_.lastRoute != nullptr) {
-        services_.lastRoute->routeActive = 0;
-        if (services_.saveLastRoute) services_.saveLastRoute(*services_.lastRoute);
+        services_.lastRoute->record().routeActive = 0;
+        services_.lastRoute->Save();
     }
     if (PlanActive(services_.plan)) services_.plan->SaveToRecent();
     UpdateEntries();
@@ -288,26 +297,40 @@ void MainMenuPage::RouteToLastDestination() {
         ShowRouteBox(kLinkOffMapText);
         return;
     }
-    if (services_.worker == nullptr) {
+    // Without a worker the progress page would wait for an answer that
+    // never comes.
+    if (GetRoutePageServices().worker == nullptr) {
         RouteRequest::Free(request);
         ShowRouteBox(kRouteFailedText);
         return;
     }
-    // No calculation page yet: the busy icon shows until the answer.
-    progressPage_ = nullptr;
-    ShowBusyIcon(true, -1, -1);
-    if (!resultHooked_) {
-        AddMessageHook(kMsgRouteResult, this, &OnRouteResultHook, reinterpret_cast<intptr_t>(progressPage_));
-        resultHooked_ = true;
+    const LastRouteRec& last = services_.lastRoute->record();
+    auto* progress = new RouteProgressPage(nullptr, windowId(), request, 0);
+    progress->SetNameText(last.startName.units.data(), static_cast<int32_t>(last.startName.Length()));
+    progress->SetStreetText(last.destName.units.data(), static_cast<int32_t>(last.destName.Length()));
+    if (search::MapReaders* r = RouteReaders()) {
+        search::AddressRequest address;
+        address.house = last.HouseNumber();
+        search::AddressText text;
+        if (search::GetLinkAddressText(*r, last.destLink, address, &text) == 0 && !text.first.empty())
+            progress->SetAddressText(text.first.data(), static_cast<int32_t>(text.first.size()));
     }
-    services_.worker->Request(kRouteKind, request, windowId(), kMsgRouteResult, 0);
+    progressPage_ = progress;
+    progress->Show();
+    AddMessageHook(kMsgRouteResult, this, &OnRouteResultHook, reinterpret_cast<intptr_t>(progress));
+    resultHooked_ = true;
 }
 
 RouteRequest* MainMenuPage::BuildLastRouteRequest() {
-    const LastRouteRecord* last = services_.lastRoute;
+    const LastRouteRec* last = services_.lastRoute != nullptr ? &services_.lastRoute->record() : nullptr;
     search::MapReaders* readers = RouteReaders();
     if (last == nullptr || readers == nullptr) return nullptr;
     RoadView& view = readers->roads;
+    // A via link from a damaged or foreign block would reach the worker
+    // unchecked: every stored link must be one of the map's.
+    for (const LinkRef& v : last->viaLinks) {
+        if (!LinkOnMap(view, v)) return nullptr;
+    }
     RouteRequestPtr rq(RouteRequest::Create());
     if (!rq) return nullptr;
     if (!AddEndCandidates(view, last->startLink, [&](LinkRef l) { rq->SetOrigin(l, kEndWeight); })) return nullptr;
@@ -315,8 +338,8 @@ RouteRequest* MainMenuPage::BuildLastRouteRequest() {
         return nullptr;
     for (const LinkRef& v : last->viaLinks) rq->InsertVia(v, kViaWeight, 0);
     for (const LinkRef& x : last->excludedLinks) rq->AddExcludedLink(x);
-    if (!last->detourLinks.empty())
-        rq->AddDetourLinks(static_cast<int>(last->detourLinks.size()), last->detourLinks.data());
+    if (!last->extraLinks.empty())
+        rq->AddDetourLinks(static_cast<int>(last->extraLinks.size()), last->extraLinks.data());
 
     // The vehicle: the current profile while the profile switch is on,
     // else none; its format is the open map's.
@@ -343,25 +366,25 @@ RouteRequest* MainMenuPage::BuildLastRouteRequest() {
     return rq.release();
 }
 
-void MainMenuPage::OnRouteResult(Route* route, int32_t status, Page* progress) {
+void MainMenuPage::OnRouteResult(Route* route, int32_t status, RouteProgressPage* progress) {
     if (resultHooked_) {
         RemoveMessageHook(kMsgRouteResult, this, &OnRouteResultHook, reinterpret_cast<intptr_t>(progress));
         resultHooked_ = false;
     }
-    ShowBusyIcon(false, -1, -1);
+    LastRoute* store = services_.lastRoute;
+    const uint8_t side = store != nullptr ? store->record().roadSide : kSideUnknown;
+    ReportRouteResult("MainMenuPage", route, side);
     if (progress != nullptr) progress->Destroy();
     progressPage_ = nullptr;
     NaviEngine* engine = services_.engine;
     if (status == 0 && route != nullptr && engine != nullptr) {
         DeactivatePlanAndOwnRoute(true);
-        LastRouteRecord* last = services_.lastRoute;
-        const uint8_t side = last != nullptr ? last->roadSide : kSideUnknown;
         // The engine takes the route only when it answers 1; a refusal is a
         // failed calculation, not guidance.
         if (engine->SetRoute(route, false, VehicleFlag(services_) ? 1 : 0, side, 0, true, true) == 1) {
-            if (gAppRecord.features.resumeRoute != 0 && last != nullptr) {
-                last->routeActive = 1;
-                if (services_.saveLastRoute) services_.saveLastRoute(*last);
+            if (gAppRecord.features.resumeRoute != 0 && store != nullptr) {
+                store->record().routeActive = 1;
+                store->Save();
             }
             engine->StartGuidance();
             Destroy();
@@ -455,20 +478,25 @@ void MainMenuPage::OpenRouteInfo() {
         request.args[0] = -1;
         request.argCount = 1;
     } else {
-        // The destination of the last route. Its name and street texts do
-        // not travel in the page's number arguments: its page reads them
-        // from the record. What fits: the road name id, the map point of
-        // the destination link, the route option byte and 0.
+        // The destination of the last route, shown again: nothing is
+        // remembered a second time.
         request.target = "DestConfirmPage";
-        const LastRouteRecord* last = services_.lastRoute;
-        MapPoint point;
-        if (last != nullptr) {
+        DestConfirmArgs args;
+        args.remember = 0;
+        if (const LastRoute* store = services_.lastRoute) {
+            const LastRouteRec& last = store->record();
+            args.startName = std::u16string(last.startName.View());
+            args.destName = std::u16string(last.destName.View());
+            args.destFlag = last.destName.Flag() ? 1 : 0;
+            args.houseNumber = std::string(last.HouseNumber());
+            args.roadNameId = last.roadNameId;
+            args.roadSide = last.roadSide;
             if (search::MapReaders* r = RouteReaders())
-                point = GetLinkDisplayPoint(r->roads, last->destLink, last->destCode);
+                args.destPosition = GetLinkDisplayPoint(r->roads, last.destLink, last.destCode);
         }
-        request.args = {last != nullptr ? last->roadNameId : -1, point.x, point.y,
-                        last != nullptr ? last->roadSide : 0, 0, 0};
+        request.args = {args.roadNameId, args.destPosition.x, args.destPosition.y, args.roadSide, 0, 0};
         request.argCount = 5;
+        request.data = std::move(args);
     }
     OpenChild(request);
 }

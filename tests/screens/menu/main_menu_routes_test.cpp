@@ -1,10 +1,11 @@
 // The main menu's route flows on the demo card: the last route's request
 // (its end candidates by the links' travel directions), a link off the
-// map, stopping guidance, resuming the last route through the real route
-// worker, an own route's legs through 214, and the failure boxes of a
-// route result.
+// map, stopping guidance, resuming the last route on a progress page
+// through the real route worker, an own route's legs through 214, the
+// failure boxes of a route result, and the route information pages.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_queries.h"
@@ -27,23 +29,27 @@
 #include "nav/platform/device_fs.h"
 #include "nav/positioning/position_tracker.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_worker.h"
 #include "nav/routing/routing_errors.h"
-#include "nav/screens/map/last_route_record.h"
+#include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/map/placeholder_page.h"
 #include "nav/screens/menu/main_menu.h"
 #include "nav/screens/menu/menu_pages.h"
 #include "nav/screens/menu/pin_keypad.h"
+#include "nav/screens/route/route_progress.h"
+#include "nav/screens/route/route_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/test/data_path.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/message_box.h"
+#include "nav/ui/page_makers.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
@@ -64,6 +70,10 @@ struct DemoCard {
         EXPECT_TRUE(ok) << error;
         ok = ok && file.OpenHostFile(dir.path() / "card" / "tavrin" / "db" / "navimap.zfs") == 0;
         RegisterMapHeaderPart();
+        // Numbered before the open as a start does: another suite of this
+        // binary may have registered the code page part, which reads its
+        // section by the numbering.
+        NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
         ok = ok && db.Open(&file, 8 << 20) == 0;
         header = ok ? GetMapHeader(&db) : nullptr;
         ok = header != nullptr;
@@ -202,16 +212,24 @@ protected:
         own_ = std::make_unique<OwnRoute>(gCard->tables.get(), kRouteTimeScale);
         own_->Init(env);
 
-        last_.kind = 1;
-        last_.startLink = gCard->twoWayA;
-        last_.destLink = gCard->twoWayB;
-        last_.destCode = 50;
-        last_.roadSide = 1;
+        lastRoute_ = std::make_unique<LastRoute>(&store_);
+        last_ = &lastRoute_->record();
+        last_->kind = 1;
+        last_->startLink = gCard->twoWayA;
+        last_->destLink = gCard->twoWayB;
+        last_->destCode = 50;
+        last_->roadSide = 1;
+        SetShortName(&last_->startName, u"Start Road", 10, 0);
+        SetShortName(&last_->destName, u"Goal Street", 11, 0);
+        previousSink_ = SetPageReportSink([this](std::string_view line) { reports_.emplace_back(line); });
     }
 
     void TearDown() override {
         menu_ = nullptr;
         ToolkitFixture::TearDown();
+        SetPageReportSink(previousSink_);
+        SetRoutePageServices({});
+        calculator_.reset();
         worker_.reset();
         engine_.reset();
         own_.reset();
@@ -227,6 +245,11 @@ protected:
     // no answer, so a test posts the answer itself).
     void MakeWorker(bool started) {
         worker_ = std::make_unique<RouteWorker>(&PostToWindow);
+        // The progress pages hand their requests to the same worker.
+        calculator_ = std::make_unique<RouteWorkerCalculator>(*worker_);
+        RoutePageServices pages;
+        pages.worker = calculator_.get();
+        SetRoutePageServices(pages);
         if (!started) return;
         ContainerFile* files[] = {&gCard->file};
         ASSERT_TRUE(worker_->Start(files, 1, gCard->db.layers(), gCard->tables.get()));
@@ -247,8 +270,7 @@ protected:
         s.state = &state_;
         s.settings = settings_;
         s.db = &gCard->db;
-        s.lastRoute = &last_;
-        s.saveLastRoute = [this](const LastRouteRecord& r) { saved_.push_back(r.routeActive); };
+        s.lastRoute = lastRoute_.get();
         return s;
     }
     MainMenuPage* MakeMenu() {
@@ -301,6 +323,25 @@ protected:
         own_->list()->SetActive(index, 1, 1);
     }
 
+    // The guiding flag of the last route in the save file; -1 when none
+    // was saved.
+    int StoredRouteActive() {
+        LastRoute stored(&store_);
+        return stored.Load() ? stored.record().routeActive : -1;
+    }
+    RouteProgressPage* TopProgress() { return dynamic_cast<RouteProgressPage*>(GetTopPage()); }
+    int CountProgressPages() {
+        int n = 0;
+        for (int i = 0; i < GetPageCount(); ++i) n += dynamic_cast<RouteProgressPage*>(GetPageAt(i)) != nullptr;
+        return n;
+    }
+    std::vector<std::string> RouteReports() {
+        std::vector<std::string> out;
+        for (const std::string& l : reports_)
+            if (l.rfind("route ", 0) == 0) out.push_back(l);
+        return out;
+    }
+
     TempDir root_;
     UserDataStore store_;
     SharedState state_;
@@ -309,8 +350,11 @@ protected:
     std::unique_ptr<RouteWorker> worker_;
     std::unique_ptr<RoutePlan> plan_;
     std::unique_ptr<OwnRoute> own_;
-    LastRouteRecord last_;
-    std::vector<uint8_t> saved_;
+    std::unique_ptr<RouteWorkerCalculator> calculator_;
+    std::unique_ptr<LastRoute> lastRoute_;
+    LastRouteRec* last_ = nullptr;
+    std::vector<std::string> reports_;
+    PageReportSink previousSink_;
     Settings* settings_ = nullptr;
     MainMenuPage* menu_ = nullptr;
     bool menuDestroyed_ = false;
@@ -330,15 +374,15 @@ TEST_F(MainMenuRoutes, TheLastRouteRequestHasOneCandidatePerTravelDirectionOfIts
         {"one-way", one, {gCard->oneWayDirection}},
         {"two-way", two, {kDirStartToEnd, kDirEndToStart}},
     };
-    last_.viaLinks = {gCard->twoWayMid};
-    last_.excludedLinks = {gCard->oneWay};
-    last_.routeOptions = {2, 3, 4};
-    last_.avoidMask = 0x4000;
-    last_.timeRestricted = 1;
+    last_->viaLinks = {gCard->twoWayMid};
+    last_->excludedLinks = {gCard->oneWay};
+    last_->routeOptions = {2, 3, 4};
+    last_->avoidMask = 0x4000;
+    last_->timeRestricted = 1;
     MakeMenu();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        last_.startLink = c.origin;
+        last_->startLink = c.origin;
         RouteRequestPtr rq(menu_->BuildLastRouteRequest());
         ASSERT_TRUE(rq);
         ASSERT_EQ(rq->waypointCount(), 3);  // origin, the via, destination
@@ -366,7 +410,7 @@ TEST_F(MainMenuRoutes, TheLastRouteRequestHasOneCandidatePerTravelDirectionOfIts
         EXPECT_EQ(rq->vehicleProfile.classCode, kNoVehicleClass);
         EXPECT_EQ(rq->vehicleProfile.format, gCard->header->mapType());
     }
-    last_.destCode = 7;
+    last_->destCode = 7;
     RouteRequestPtr rq(menu_->BuildLastRouteRequest());
     ASSERT_TRUE(rq);
     EXPECT_EQ(rq->waypoints.back().values[0], 7);
@@ -376,26 +420,32 @@ TEST_F(MainMenuRoutes, ALinkOffTheMapGivesNoRequestAndText6) {
     MakeEngine(false);
     MakeWorker(false);
     MakeMenu();
+    enum class End { kOrigin, kDestination, kVia };
     struct Case {
         const char* name;
-        bool origin;
+        End end;
         LinkRef link;
     };
     LinkRef beyondCount = gCard->twoWayA;
     beyondCount.word = kLinkIndexMask;  // no tile holds that many links
     const std::vector<Case> cases = {
-        {"origin tile missing", true, LinkRef{30000, 30000, 1}},
-        {"origin index beyond the tile", true, beyondCount},
-        {"destination tile missing", false, LinkRef{-30000, 30000, 1}},
+        {"origin tile missing", End::kOrigin, LinkRef{30000, 30000, 1}},
+        {"origin index beyond the tile", End::kOrigin, beyondCount},
+        {"destination tile missing", End::kDestination, LinkRef{-30000, 30000, 1}},
+        {"via index beyond the tile", End::kVia, beyondCount},
+        {"via tile missing", End::kVia, LinkRef{30000, -30000, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        last_.startLink = c.origin ? c.link : gCard->twoWayA;
-        last_.destLink = c.origin ? gCard->twoWayB : c.link;
+        last_->startLink = c.end == End::kOrigin ? c.link : gCard->twoWayA;
+        last_->destLink = c.end == End::kDestination ? c.link : gCard->twoWayB;
+        last_->viaLinks = {gCard->twoWayMid};
+        if (c.end == End::kVia) last_->viaLinks.push_back(c.link);
         EXPECT_EQ(menu_->BuildLastRouteRequest(), nullptr);
         menu_->RouteToLastDestination();
         Pump();
         EXPECT_EQ(TopBoxText(), u"m6");
+        EXPECT_EQ(CountProgressPages(), 0);
         EXPECT_EQ(worker_->GetPendingKind(), 0);
         auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
         ASSERT_NE(box, nullptr);
@@ -409,7 +459,7 @@ TEST_F(MainMenuRoutes, StoppingTheRouteClearsTheGuidingFlagAndStoresTheActivePla
     MakeEngine(false);
     MakeWorker(false);
     gAppRecord.features.resumeRoute = 1;
-    last_.routeActive = 1;
+    last_->routeActive = 1;
     PlanEntry e;
     e.start = gCard->PointOf(gCard->twoWayA);
     e.stops[e.stopCount++].point = gCard->PointOf(gCard->twoWayB);
@@ -429,7 +479,7 @@ TEST_F(MainMenuRoutes, StoppingTheRouteClearsTheGuidingFlagAndStoresTheActivePla
     Pump();
     EXPECT_TRUE(menu_->IsShown());
     EXPECT_EQ(engine_->clears, 0);
-    EXPECT_TRUE(saved_.empty());
+    EXPECT_EQ(StoredRouteActive(), -1);
 
     menu_->StopOrResumeRoute();
     Pump();
@@ -437,8 +487,8 @@ TEST_F(MainMenuRoutes, StoppingTheRouteClearsTheGuidingFlagAndStoresTheActivePla
     Pump();
     EXPECT_TRUE(menu_->IsShown());
     EXPECT_EQ(engine_->clears, 1);
-    EXPECT_EQ(last_.routeActive, 0);
-    EXPECT_EQ(saved_, std::vector<uint8_t>{0});
+    EXPECT_EQ(last_->routeActive, 0);
+    EXPECT_EQ(StoredRouteActive(), 0);
     // The plan went back among the recent plans, inactive.
     EXPECT_EQ(plan_->entry(), nullptr);
     ASSERT_NE(plan_->list()->GetPlan(0), nullptr);
@@ -451,15 +501,27 @@ TEST_F(MainMenuRoutes, TheLastRouteResumesThroughTheRouteWorkerAndGuides) {
     gAppRecord.features.resumeRoute = 1;
     MakeMenu();
     menu_->StopOrResumeRoute();
+    // The progress page stands for the calculation, named after the route's
+    // ends; its first paint handed the request over.
+    RouteProgressPage* progress = TopProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(menu_->IsShown());
+    EXPECT_EQ(progress->nameText(), u"Start Road");
+    EXPECT_EQ(std::u16string(progress->GetStreetText(), static_cast<size_t>(progress->GetStreetLength())),
+              u"Goal Street");
     ASSERT_TRUE(PumpUntil([&] { return menuDestroyed_; }));
+    EXPECT_EQ(CountProgressPages(), 0);
+    ASSERT_EQ(RouteReports().size(), 1u);
+    EXPECT_EQ(RouteReports()[0].rfind("route page=MainMenuPage status=0 ", 0), 0u) << RouteReports()[0];
+    EXPECT_NE(RouteReports()[0].find(" side=1"), std::string::npos) << RouteReports()[0];
     EXPECT_TRUE(engine_->HasRoute());
     EXPECT_EQ(engine_->installs, 1);
     EXPECT_EQ(engine_->starts, 1);
     ASSERT_FALSE(engine_->lastLinks.empty());
     EXPECT_EQ(engine_->lastLinks.back().index(), gCard->twoWayB.index());
     EXPECT_TRUE(WaitUntil([&] { return engine_->IsGuiding(); }));
-    EXPECT_EQ(saved_, std::vector<uint8_t>{1});
-    EXPECT_EQ(last_.routeActive, 1);
+    EXPECT_EQ(last_->routeActive, 1);
+    EXPECT_EQ(StoredRouteActive(), 1);
     engine_->StopGuidance();
 }
 
@@ -475,8 +537,9 @@ TEST_F(MainMenuRoutes, ARouteTheEngineRefusesIsFreedAndReportedAsFailed) {
     ASSERT_TRUE(PumpUntil([&] { return engine_->installs == 1; }));
     EXPECT_FALSE(menuDestroyed_);
     EXPECT_EQ(TopBoxText(), u"m8");
+    EXPECT_EQ(CountProgressPages(), 0);
     EXPECT_EQ(engine_->starts, 0);
-    EXPECT_TRUE(saved_.empty());
+    EXPECT_EQ(StoredRouteActive(), -1);
     dynamic_cast<MessageBoxPage*>(GetTopPage())->Close(1);
     Pump();
     EXPECT_TRUE(menu_->IsShown());
@@ -539,6 +602,9 @@ TEST_F(MainMenuRoutes, RouteInformationOpensThePageOfWhatIsBeingDriven) {
             return new PlaceholderPage(r.target, r.target);
         });
     }
+    last_->roadNameId = 77;
+    last_->houseNumberLen = 2;
+    last_->houseNumber = {'1', '1'};
     MakeMenu();
     auto openAndClose = [&] {
         menu_->OpenRouteInfo();
@@ -564,10 +630,18 @@ TEST_F(MainMenuRoutes, RouteInformationOpensThePageOfWhatIsBeingDriven) {
 
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0].target, "DestConfirmPage");
+    // The last route shown again, never remembered a second time.
+    const auto* args = std::any_cast<DestConfirmArgs>(&opened[0].data);
+    ASSERT_NE(args, nullptr);
+    EXPECT_EQ(args->remember, 0);
     const MapPoint dest = gCard->PointOf(gCard->twoWayB);
-    EXPECT_EQ(opened[0].args[1], dest.x);
-    EXPECT_EQ(opened[0].args[2], dest.y);
-    EXPECT_EQ(opened[0].args[3], last_.roadSide);
+    EXPECT_EQ(args->destPosition.x, dest.x);
+    EXPECT_EQ(args->destPosition.y, dest.y);
+    EXPECT_EQ(args->roadSide, last_->roadSide);
+    EXPECT_EQ(args->destName, u"Goal Street");
+    EXPECT_EQ(args->startName, u"Start Road");
+    EXPECT_EQ(args->houseNumber, "11");
+    EXPECT_EQ(args->roadNameId, 77);
     EXPECT_EQ(opened[1].target, "RouteSummaryPage");
     EXPECT_EQ(opened[1].argCount, 1);
     EXPECT_EQ(opened[1].args[0], -1);
@@ -649,11 +723,18 @@ TEST_F(MainMenuRoutes, AFailedRouteResultShowsItsBox) {
         gAppRecord.features.truck = c.vehicleMode ? 1 : 0;
         state_.vehicleProfileSwitch = c.vehicleMode ? 1 : 0;
         MakeMenu();
+        reports_.clear();
         menu_->RouteToLastDestination();
         Pump();
+        ASSERT_NE(TopProgress(), nullptr);
         ASSERT_EQ(worker_->GetPendingKind(), 1);
         Post(kMsgRouteCalculated, FailedRoute(c.status));
         EXPECT_EQ(TopBoxText(), c.text);
+        EXPECT_EQ(CountProgressPages(), 0);
+        ASSERT_EQ(RouteReports().size(), 1u);
+        EXPECT_EQ(RouteReports()[0].rfind("route page=MainMenuPage status=" + std::to_string(c.status) + " ", 0),
+                  0u)
+            << RouteReports()[0];
         EXPECT_EQ(engine_->installs, 0);
         EXPECT_FALSE(menuDestroyed_);
         dynamic_cast<MessageBoxPage*>(GetTopPage())->Close(1);

@@ -21,8 +21,8 @@
 #include "nav/platform/host_stand_in.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/plan_lists.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/plan/route_plan.h"
-#include "nav/screens/map/last_route_record.h"
 #include "nav/screens/map/placeholder_page.h"
 #include "nav/screens/menu/menu_pages.h"
 #include "nav/screens/menu/pin_keypad.h"
@@ -188,7 +188,7 @@ protected:
     std::unique_ptr<RoutePlan> plan_;
     std::unique_ptr<OwnRoute> own_;
     FlagEngine engine_;
-    LastRouteRecord last_;
+    LastRoute last_{nullptr};
     MainMenuServices services_;
     MakerLog makers_;
     DestroyFlag menuDestroyed_;
@@ -284,7 +284,7 @@ TEST_F(MainMenuTest, RouteDependentEntriesFollowTheRouteState) {
         SCOPED_TRACE(testing::Message() << "route " << c.route << " last " << c.last << " own " << c.own
                                         << " plan " << c.plan);
         engine_.route = c.route;
-        last_.kind = c.last ? 1 : 0;
+        last_.record().kind = c.last ? 1 : 0;
         OwnRouteEntry o;
         o.active = c.own ? 1 : 0;
         own_->LoadEntry(0, o);

@@ -46,6 +46,11 @@ bool PostStateRequest(int64_t timeMs);
 bool PostSettingsRequest(int64_t timeMs);
 // The same for the open main menu's lines of the `menu` script step.
 bool PostMenuRequest(int64_t timeMs);
+// The idle step (window thread): waits until the route worker has no
+// calculation in hand and its last result was handed over, then until the
+// user-interface thread has handled it. False when the program has no
+// route worker.
+bool WaitRouteCalculations();
 // Asks the user-interface thread to answer its top message box with button
 // 1 or 2 (a script's answer step); false when there is no screen yet.
 bool PostAnswerRequest(int32_t button);

@@ -31,15 +31,16 @@ struct MapReaders;
 }  // namespace search
 
 class IconGrid;
+class LastRoute;
 class MapDb;
 class NaviEngine;
 class OwnRoute;
 class RoutePlan;
+class RouteProgressPage;
 class RouteRequest;
 class RouteWorker;
 class Settings;
 class TopMenuTabBar;
-struct LastRouteRecord;
 struct Route;
 struct SharedState;
 
@@ -155,9 +156,9 @@ struct MainMenuServices {
     SharedState* state = nullptr;
     Settings* settings = nullptr;
     MapDb* db = nullptr;
-    // The last route as the save file keeps it; its guiding flag changes here.
-    LastRouteRecord* lastRoute = nullptr;
-    std::function<void(const LastRouteRecord&)> saveLastRoute;
+    // The last route's store; its guiding flag changes here and is saved
+    // at once.
+    LastRoute* lastRoute = nullptr;
     // Copies the stored home (true) or office entry; false when not stored.
     std::function<bool(bool home, HomeOfficeEntry* out)> homeOffice;
     // Ends the program as a quit does (the exit entry's first answer).
@@ -204,7 +205,7 @@ public:
     void RouteToLastDestination();
     // The request for the last route; null when a link is off the map.
     RouteRequest* BuildLastRouteRequest();
-    void OnRouteResult(Route* route, int32_t status, Page* progress);
+    void OnRouteResult(Route* route, int32_t status, RouteProgressPage* progress);
     void OnOwnRouteLeg(Route* route, int32_t status);
     void OpenVehicleProfile();
     void OnResumePinClosed(bool cancelled);
@@ -250,7 +251,7 @@ private:
     void OpenRoutePage(const char* target, std::initializer_list<int32_t> args, MessageHookFn onClose);
     void ShowRouteBox(int32_t textId);
 
-    Page* progressPage_ = nullptr;
+    RouteProgressPage* progressPage_ = nullptr;
     bool legHooked_ = false;
     bool resultHooked_ = false;
     std::unique_ptr<search::MapReaders, RouteReadersFree> routeReaders_;
