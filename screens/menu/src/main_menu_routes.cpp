@@ -35,6 +35,7 @@
 #include "nav/search/address_text.h"
 #include "nav/search/map_readers.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/text/text.h"
 #include "nav/ui/message_box.h"
 #include "nav/userdata/settings.h"
 
@@ -311,6 +312,10 @@ void MainMenuPage::RouteToLastDestination() {
     if (search::MapReaders* r = RouteReaders()) {
         search::AddressRequest address;
         address.house = last.HouseNumber();
+        // A destination link without a name of its own (a service road
+        // beside the house) reads as the street the destination was.
+        const std::string street = Utf16ToUtf8String(last.destName.View());
+        address.fallback = street;
         search::AddressText text;
         if (search::GetLinkAddressText(*r, last.destLink, address, &text) == 0 && !text.first.empty())
             progress->SetAddressText(text.first.data(), static_cast<int32_t>(text.first.size()));
