@@ -74,6 +74,21 @@ std::string ResolveSerialPortName(const std::string& portName) {
     return it == PortMap().end() ? std::string() : it->second;
 }
 
+namespace {
+
+std::mutex gPurgeHookMutex;
+std::function<void(const std::string&)>& PurgeHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetSerialPurgeHook(std::function<void(const std::string& portName)> hook) {
+    std::lock_guard lk(gPurgeHookMutex);
+    PurgeHook() = std::move(hook);
+}
+
 SerialPort::SerialPort() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 SerialPort::~SerialPort() {
@@ -101,6 +116,7 @@ bool SerialPort::Open(const std::string& portName) {
         return false;
     }
     fd_ = fd;
+    portName_ = portName;
     return true;
 }
 
@@ -143,6 +159,12 @@ bool SerialPort::Configure(uint32_t baudRate) {
 void SerialPort::PurgeInput() {
     if (fd_ < 0) return;
     tcflush(fd_, TCIFLUSH);
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lk(gPurgeHookMutex);
+        hook = PurgeHook();
+    }
+    if (hook) hook(portName_);
 }
 
 namespace {

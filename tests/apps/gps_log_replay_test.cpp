@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+
+#include "nav/platform/serial_port.h"
+#include "nav/test/temp_dir.h"
 
 namespace nav::app {
 namespace {
@@ -54,6 +59,35 @@ TEST(GpsLogReplay, LogsAreCutAfterEachFix) {
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0], noise);
     EXPECT_TRUE(SplitReceiverLog({}).empty());
+}
+
+// However long the program takes to open its port, the reader gets the
+// log from the first fix: nothing is written before it has opened the port
+// and purged what was there.
+TEST(GpsLogReplay, TheFirstFixWaitsForTheReader) {
+    test::TempDir dir;
+    const std::string fix = "$GPRMC,075955.00,A,4812.35,N,01621.905,E,32.0,271.0,140624,,,A*00\r\n";
+    const std::string path = (dir.path() / "one.nmea").string();
+    std::ofstream(path) << fix;
+    GpsLogReplay replay;
+    std::string error;
+    ASSERT_TRUE(replay.Start(path, 50, "COM7:", &error)) << error;
+
+    platform::SerialPort port;
+    ASSERT_TRUE(port.Open("com7:"));
+    ASSERT_TRUE(port.Configure(4800));
+    port.PurgeInput();
+    std::string got;
+    char buffer[256];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < fix.size() && std::chrono::steady_clock::now() < until) {
+        const int n = port.Read(buffer, sizeof buffer, 1000);
+        ASSERT_GE(n, 0);
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, fix);
+    port.Close();
+    replay.Stop();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gps_log_replay.h"
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -97,13 +98,17 @@ bool GpsLogReplay::Start(const std::string& hostPath, int fixesPerSecond, const 
     {
         std::lock_guard lk(mutex_);
         stop_ = false;
+        readerReady_ = false;
         asked_.clear();
     }
+    purgedPort_ = portName_;
+    platform::SetSerialPurgeHook([this](const std::string& name) { OnPortPurged(name); });
     thread_ = std::thread([this] { Run(); });
     return true;
 }
 
 void GpsLogReplay::Stop() {
+    platform::SetSerialPurgeHook(nullptr);
     {
         std::lock_guard lk(mutex_);
         stop_ = true;
@@ -124,7 +129,26 @@ void GpsLogReplay::Send(size_t index) {
     changed_.notify_all();
 }
 
+void GpsLogReplay::OnPortPurged(const std::string& portName) {
+    const auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    if (upper(portName) != upper(purgedPort_)) return;
+    {
+        std::lock_guard lk(mutex_);
+        readerReady_ = true;
+    }
+    changed_.notify_all();
+}
+
 void GpsLogReplay::Run() {
+    // However slowly the program starts, its reader gets the first fix.
+    {
+        std::unique_lock lk(mutex_);
+        changed_.wait(lk, [this] { return stop_ || readerReady_; });
+        if (stop_) return;
+    }
     while (paced_) {
         size_t index = 0;
         {

@@ -45,6 +45,9 @@ public:
     // Writes fix `index` (the log's chunk) once more or for the first time.
     void Send(size_t index);
     size_t fixCount() const { return chunks_.size(); }
+    // The program's reader has opened the port and purged its input: the
+    // fixes may flow (written before, the purge would drop them).
+    void OnPortPurged(const std::string& portName);
 
 private:
     void Run();
@@ -59,6 +62,8 @@ private:
     std::condition_variable changed_;
     std::deque<size_t> asked_;  // guarded by mutex_
     bool stop_ = false;         // guarded by mutex_
+    bool readerReady_ = false;  // guarded by mutex_
+    std::string purgedPort_;    // the port the purge hook waits for, set before it is installed
 };
 
 }  // namespace nav::app

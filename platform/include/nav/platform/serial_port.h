@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace nav::platform {
@@ -19,6 +20,12 @@ void SetSerialPortMapping(const std::string& portName, const std::string& device
 void ClearSerialPortMappings();
 // The host path a port name opens, or "" when it maps to nothing.
 std::string ResolveSerialPortName(const std::string& portName);
+
+// Told the port name each time a port's input is purged, that is when a
+// reader has opened it and from then on takes what arrives (a writer that
+// feeds a terminal must not write before: the purge would drop it). Called
+// on the reader's thread; an empty hook removes it.
+void SetSerialPurgeHook(std::function<void(const std::string& portName)> hook);
 
 // One open port. Open, Configure, Read, Write and Close belong to one
 // thread (the port's reader); RequestStop may be called from any thread and
@@ -67,6 +74,7 @@ private:
     void WaitForStop(uint64_t deadlineMs);
 
     int fd_ = -1;
+    std::string portName_;  // as opened, for the purge hook
     int wakeFd_ = -1;  // eventfd, readable while a stop is requested
     std::atomic<bool> stop_{false};
     int lastError_ = 0;
