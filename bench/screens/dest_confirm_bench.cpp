@@ -7,14 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench_toolkit.h"
 #include "nav/guidance/guide_types.h"
 #include "nav/platform/device_fs.h"
 #include "nav/routing/navi_engine.h"
@@ -24,17 +23,8 @@
 #include "nav/screens/route/route_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
-#include "nav/ui/bitmap_archive.h"
-#include "nav/ui/font_mgr.h"
-#include "nav/ui/surface.h"
-#include "nav/ui/toolkit.h"
-#include "nav/ui/widget_registry.h"
-#include "nav/ui/wnd_mgr.h"
 
 namespace {
-
-constexpr int32_t kW = 800;
-constexpr int32_t kH = 480;
 
 // One route of three links; guidance is never started for real.
 class BenchEngine final : public nav::NaviEngine {
@@ -64,23 +54,11 @@ private:
     nav::Route route_;
 };
 
-struct ConfirmBench {
-    nav::BitmapArchive archive;
-    std::unique_ptr<nav::FontMgr> fonts;
-    std::vector<uint16_t> pixels;
-    nav::TextContext context;
-    nav::Surface screen;
-    std::unique_ptr<nav::WndMgr> mgr;
-    std::unique_ptr<nav::WidgetRegistry> registry;
+struct ConfirmBench : nav::bench::BenchToolkit {
     BenchEngine engine;
-    std::string error;
 
     explicit ConfirmBench(const std::filesystem::path& dir) {
-        if (!archive.OpenHostFile(dir / "tavrin" / "app" / "bitmap.800.arc")) {
-            error = "the card has no 800 x 480 image archive";
-            return;
-        }
-        nav::pgBitmapArchive = &archive;
+        if (!Start(dir)) return;
         // The texts are read through the device's paths.
         if (!nav::platform::DeviceFs::SetRoot(dir / "tavrin")) {
             error = "the card's folder cannot be the device root";
@@ -92,79 +70,21 @@ struct ConfirmBench {
             error = "the card's texts do not open";
             return;
         }
-        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
-        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
-        fonts = std::make_unique<nav::FontMgr>(config);
-        if (!fonts->HasFaces()) {
-            error = "no DejaVu fonts installed";
-            return;
-        }
-        nav::pgFontMgr = fonts.get();
-        pixels.assign(static_cast<size_t>(kW) * kH, 0);
-        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
-        mgr = std::make_unique<nav::WndMgr>();
-        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
-        nav::WmAttach(mgr.get());
-        registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
-        nav::gAppRecord.screenWidth = kW;
-        nav::gAppRecord.screenHeight = kH;
-        nav::gMenuImageSet = nav::OpenImageSet("MENU");
-        nav::gCommonImageSet = nav::OpenImageSet("COMMON");
         nav::RoutePageServices services;
         services.engine = &engine;
         nav::SetRoutePageServices(services);
     }
 
     ~ConfirmBench() {
-        if (registry) {
-            Pump();
-            registry->DestroyAll();
-            registry.reset();
-            nav::WmDetach();
-        }
+        Stop();
         nav::SetRoutePageServices(nav::RoutePageServices{});
         nav::FreeTextTable();
         nav::platform::DeviceFs::ClearRoot();
-        nav::pgFontMgr = nullptr;
-        nav::pgBitmapArchive = nullptr;
-    }
-
-    void Pump() {
-        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
-            nav::WndMsg m;
-            const int r = mgr->GetMessage(&m);
-            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
-            registry->Dispatch(m);
-        }
-        mgr->Flush();
     }
 };
 
 ConfirmBench* TheBench() {
-    static std::unique_ptr<ConfirmBench> bench = [] {
-        std::filesystem::path dir;
-        if (const char* named = std::getenv("NAV_BENCH_CARD")) {
-            dir = named;
-        } else {
-            dir = std::filesystem::temp_directory_path() / "nav-confirm-bench" / "card";
-            std::error_code ec;
-            if (!std::filesystem::exists(dir / "tavrin" / "app" / "bitmap.800.arc") ||
-                std::filesystem::file_size(dir / "tavrin" / "app" / "string.arc", ec) == 0 || ec) {
-                const std::string command = std::string("\"") + NAV_MKCARD_EXE + "\" --quiet --region=de --texts=\"" +
-                                            NAV_CARD_TEXTS + "\" \"" + NAV_DEMO_OSM + "\" \"" + dir.string() +
-                                            "\" >/dev/null";
-                if (std::system(command.c_str()) != 0) {
-                    auto failed = std::make_unique<ConfirmBench>(dir);
-                    failed->error = "the demo card cannot be built";
-                    return failed;
-                }
-            }
-        }
-        return std::make_unique<ConfirmBench>(dir);
-    }();
-    return bench.get();
+    return nav::bench::SharedBench<ConfirmBench>(NAV_MKCARD_EXE, NAV_DEMO_OSM, "nav-confirm-bench", NAV_CARD_TEXTS);
 }
 
 void BM_DestConfirmBuildAndFirstPaint(benchmark::State& state) {

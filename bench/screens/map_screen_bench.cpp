@@ -8,36 +8,23 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "bench_card_map.h"
+#include "bench_toolkit.h"
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
-#include "nav/mapdb/map_header.h"
 #include "nav/render/map_renderer.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/screens/map/map_screen.h"
-#include "nav/search/code_page.h"
-#include "nav/ui/bitmap_archive.h"
-#include "nav/ui/font_mgr.h"
-#include "nav/ui/surface.h"
-#include "nav/ui/toolkit.h"
-#include "nav/ui/widget_registry.h"
-#include "nav/ui/wnd_mgr.h"
 #include "nav/userdata/settings.h"
 
 namespace {
-
-constexpr int32_t kW = 800;
-constexpr int32_t kH = 480;
 
 // An engine that says it guides, so the panel and the street box draw.
 class GuidingEngine final : public nav::NaviEngine {
@@ -53,75 +40,30 @@ public:
     std::atomic<int> draws{0};
 };
 
-// The card, the fonts, the image archive and a window manager over an
-// 800 x 480 surface: what the program has before it makes the map screen.
-struct Bench {
+// The card's map and the toolkit: what the program has before it makes the
+// map screen.
+struct Bench : nav::bench::BenchToolkit {
     nav::ContainerFile file{1};
     nav::MapDb db;
-    nav::BitmapArchive archive;
-    std::unique_ptr<nav::FontMgr> fonts;
-    std::vector<uint16_t> pixels;
-    nav::TextContext context;
-    nav::Surface screen;
-    std::unique_ptr<nav::WndMgr> mgr;
-    std::unique_ptr<nav::WidgetRegistry> registry;
     nav::SharedState state;
     GuidingEngine engine;
     // The program's defaults (start scale level 8), kept in memory only.
     nav::Settings settings{nullptr, 88, 98, 6, 5241, 0, 1, 10, 10};
     nav::MapPoint start{};
-    std::string error;
 
     explicit Bench(const std::filesystem::path& dir) {
+        if (dir.empty()) return;
         error = nav::bench::OpenBenchCardMap(dir, file, db);
         if (!error.empty()) return;
         nav::DegreesToMap(file.header().startLon * 1e-5, file.header().startLat * 1e-5, &start);
-        if (!archive.OpenHostFile(dir / "tavrin" / "app" / "bitmap.800.arc")) {
-            error = "the card has no 800 x 480 image archive";
-            return;
-        }
-        nav::pgBitmapArchive = &archive;
-        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
-        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
-        fonts = std::make_unique<nav::FontMgr>(config);
-        if (!fonts->HasFaces()) {
-            error = "no DejaVu fonts installed";
-            return;
-        }
-        nav::pgFontMgr = fonts.get();
-        pixels.assign(static_cast<size_t>(kW) * kH, 0);
-        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
-        mgr = std::make_unique<nav::WndMgr>();
-        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
-        nav::WmAttach(mgr.get());
-        registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
-        nav::gMenuImageSet = nav::OpenImageSet("MENU");
-        nav::gCommonImageSet = nav::OpenImageSet("COMMON");
+        if (!Start(dir)) return;
         settings.SetDefaults();
     }
 
     ~Bench() {
-        if (registry) {
-            Pump();
-            registry->DestroyAll();
-            registry.reset();
-            nav::WmDetach();
-        }
-        nav::pgFontMgr = nullptr;
-        nav::pgBitmapArchive = nullptr;
+        Stop();
         db.Close();
         file.Close();
-    }
-
-    void Pump() {
-        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
-            nav::WndMsg m;
-            const int r = mgr->GetMessage(&m);
-            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
-            registry->Dispatch(m);
-        }
     }
 
     nav::MapScreen* Make(uint8_t viewMode) {
@@ -168,25 +110,7 @@ struct Bench {
 };
 
 Bench* TheBench() {
-    static std::unique_ptr<Bench> bench = [] {
-        std::filesystem::path dir;
-        if (const char* named = std::getenv("NAV_BENCH_CARD")) {
-            dir = named;
-        } else {
-            dir = std::filesystem::temp_directory_path() / "nav-map-screen-bench" / "card";
-            if (!std::filesystem::exists(dir / "tavrin" / "app" / "bitmap.800.arc")) {
-                const std::string command = std::string("\"") + NAV_MKCARD_EXE + "\" --quiet --region=de \"" +
-                                            NAV_DEMO_OSM + "\" \"" + dir.string() + "\" >/dev/null";
-                if (std::system(command.c_str()) != 0) {
-                    auto failed = std::make_unique<Bench>(dir);
-                    failed->error = "the demo card cannot be built";
-                    return failed;
-                }
-            }
-        }
-        return std::make_unique<Bench>(dir);
-    }();
-    return bench.get();
+    return nav::bench::SharedBench<Bench>(NAV_MKCARD_EXE, NAV_DEMO_OSM, "nav-map-screen-bench", nullptr);
 }
 
 #define NAV_BENCH_OR_SKIP(b)                      \

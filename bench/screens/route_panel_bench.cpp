@@ -11,82 +11,24 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
+#include "bench_toolkit.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/screens/route/route_info_panel.h"
-#include "nav/ui/bitmap_archive.h"
-#include "nav/ui/font_mgr.h"
-#include "nav/ui/surface.h"
 #include "nav/ui/toolkit.h"
-#include "nav/ui/widget_registry.h"
-#include "nav/ui/wnd_mgr.h"
 
 namespace {
 
-constexpr int32_t kW = 800;
-constexpr int32_t kH = 480;
+constexpr int32_t kH = nav::bench::BenchToolkit::kH;
 
-struct PanelBench {
-    nav::BitmapArchive archive;
-    std::unique_ptr<nav::FontMgr> fonts;
-    std::vector<uint16_t> pixels;
-    nav::TextContext context;
-    nav::Surface screen;
-    std::unique_ptr<nav::WndMgr> mgr;
-    std::unique_ptr<nav::WidgetRegistry> registry;
-    std::string error;
-
+struct PanelBench : nav::bench::BenchToolkit {
     PanelBench() {
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nav-route-panel-bench";
         if (!std::filesystem::exists(dir / "tavrin" / "app" / "bitmap.800.arc") &&
             !nav::cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, dir, &error)) {
             return;
         }
-        if (!archive.OpenHostFile(dir / "tavrin" / "app" / "bitmap.800.arc")) {
-            error = "the card has no 800 x 480 image archive";
-            return;
-        }
-        nav::pgBitmapArchive = &archive;
-        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
-        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
-        fonts = std::make_unique<nav::FontMgr>(config);
-        if (!fonts->HasFaces()) {
-            error = "no DejaVu fonts installed";
-            return;
-        }
-        nav::pgFontMgr = fonts.get();
-        pixels.assign(static_cast<size_t>(kW) * kH, 0);
-        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
-        mgr = std::make_unique<nav::WndMgr>();
-        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
-        nav::WmAttach(mgr.get());
-        registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
-        nav::gMenuImageSet = nav::OpenImageSet("MENU");
-        nav::gCommonImageSet = nav::OpenImageSet("COMMON");
-    }
-
-    ~PanelBench() {
-        if (registry) {
-            Pump();
-            registry->DestroyAll();
-            registry.reset();
-            nav::WmDetach();
-        }
-        nav::pgFontMgr = nullptr;
-        nav::pgBitmapArchive = nullptr;
-    }
-
-    void Pump() {
-        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
-            nav::WndMsg m;
-            const int r = mgr->GetMessage(&m);
-            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
-            registry->Dispatch(m);
-        }
-        mgr->Flush();
+        Start(dir);
     }
 };
 

@@ -1,6 +1,6 @@
 // The route worker's real results through the program's sink: a Route the
 // window manager never delivers is freed, one it delivers is the receiver's.
-#include "route_messages.h"
+#include "nav/screens/route/route_services.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "nav/core/app_messages.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"

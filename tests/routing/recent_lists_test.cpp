@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../core/userdata/store_fixture.h"
-#include "nav/core/crc16.h"
+#include "store_block_writer.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/userdata/recent_searches.h"
 #include "nav/userdata/user_data_store.h"
@@ -26,38 +26,7 @@ using test::kBextPath;
 using test::kExtPath;
 
 // An 8192-byte block filled at the offsets of its layout table.
-struct Block {
-    Block() : b(8192, 0) {}
-    void u8(size_t at, uint8_t v) { b.at(at) = v; }
-    void u16(size_t at, uint16_t v) {
-        b.at(at) = static_cast<uint8_t>(v & 0xFF);
-        b.at(at + 1) = static_cast<uint8_t>(v >> 8);
-    }
-    void i32(size_t at, int32_t v) {
-        for (size_t k = 0; k < 4; ++k) b.at(at + k) = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
-    }
-    void units(size_t at, std::u16string_view s) {
-        for (size_t k = 0; k < s.size(); ++k) u16(at + 2 * k, static_cast<uint16_t>(s[k]));
-    }
-    void bytes(size_t at, std::string_view s) { std::memcpy(b.data() + at, s.data(), s.size()); }
-    void link(size_t at, uint16_t word, uint16_t column, uint16_t row) {
-        u16(at, word);
-        u16(at + 2, column);
-        u16(at + 4, row);
-    }
-    void head(const char* tag, uint8_t byte24, uint8_t version) {
-        std::memcpy(b.data(), tag, std::strlen(tag));
-        for (size_t k = 20; k < 24; ++k) b[k] = 0x4B;
-        b[24] = byte24;
-        b[25] = version;
-    }
-    void seal() {
-        const uint16_t crc = Crc16(b.data(), 8190);
-        b[8190] = static_cast<uint8_t>(crc & 0xFF);
-        b[8191] = static_cast<uint8_t>(crc >> 8);
-    }
-    std::vector<uint8_t> b;
-};
+using Block = test::StoreBlock;
 
 // One stored destination.
 struct DestCase {

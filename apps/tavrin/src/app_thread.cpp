@@ -21,7 +21,6 @@
 #include "display_resources.h"
 #include "drive_session.h"
 #include "gps_log_replay.h"
-#include "route_messages.h"
 #include "nav/app/library_config.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"

@@ -14,7 +14,6 @@
 #include "client_take_up.h"
 #include "gps_log_replay.h"
 #include "menu_entries.h"
-#include "route_messages.h"
 #include "script_steps.h"
 #include "nav/app/app_thread.h"
 #include "nav/core/app_messages.h"

@@ -251,8 +251,6 @@ public:
     int pointViews = 0;
 };
 
-void FreeRoutePayload(const WndMsg& msg) { FreeRoute(msg.PayloadAs<Route>()); }
-
 class DestConfirmTest : public ToolkitFixture {
 protected:
     void SetUp() override {
@@ -296,7 +294,7 @@ protected:
         SetRoutePageServices(s);
         ResetPageMakers();
         SetMapControlFactory(&factory_);
-        mgr_->SetPayloadFree(kMsgRouteCalculated, &FreeRoutePayload);
+        RegisterRoutePayloads(*mgr_);
         SetPageReportSink([this](std::string_view line) { lines_.emplace_back(line); });
     }
 

@@ -164,15 +164,7 @@ protected:
         ASSERT_EQ(0, engine_.Open(false, session_->db(), tables_.get(), 26.0));
         worker_ = std::make_unique<RouteWorker>([this](const RouteWorkerMessage& m) {
             if (m.type == kMsgOffRouteCalculated) ++rerouteResults_;
-            WndMsg msg;
-            msg.type = m.type;
-            msg.windowId = m.windowId;
-            if (m.route != nullptr) {
-                msg.SetPayload(m.route);
-            } else {
-                msg.payload = m.progress;
-            }
-            if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
+            PostRouteWorkerMessage(m);
         });
         calculator_ = std::make_unique<RouteWorkerCalculator>(*worker_);
         InstallRouteCalcPages();

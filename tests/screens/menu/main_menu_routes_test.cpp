@@ -160,20 +160,6 @@ public:
     std::vector<LinkRef> lastLinks;
 };
 
-void PostToWindow(const RouteWorkerMessage& m) {
-    WndMsg msg;
-    msg.type = m.type;
-    msg.windowId = m.windowId;
-    if (m.route != nullptr) {
-        msg.SetPayload(m.route);
-    } else {
-        msg.payload = m.progress;
-    }
-    if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
-}
-
-void FreeRoutePayload(const WndMsg& msg) { FreeRoute(msg.PayloadAs<Route>()); }
-
 class MainMenuRoutes : public ToolkitFixture {
 protected:
     static void SetUpTestSuite() {
@@ -183,8 +169,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gCard != nullptr && gCard->ok);
         SetUpScreen(800, 480);
-        for (const uint32_t t : {kMsgRouteCalculated, kMsgOwnRouteLegCalculated})
-            mgr_->SetPayloadFree(t, &FreeRoutePayload);
+        RegisterRoutePayloads(*mgr_);
         // The device: save files and the message texts ("m" and the id).
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
         std::filesystem::create_directories(root_.path() / "save");
@@ -244,7 +229,7 @@ protected:
     // The real worker on the card, or one never started (its requests get
     // no answer, so a test posts the answer itself).
     void MakeWorker(bool started) {
-        worker_ = std::make_unique<RouteWorker>(&PostToWindow);
+        worker_ = std::make_unique<RouteWorker>(&PostRouteWorkerMessage);
         // The progress pages hand their requests to the same worker.
         calculator_ = std::make_unique<RouteWorkerCalculator>(*worker_);
         RoutePageServices pages;

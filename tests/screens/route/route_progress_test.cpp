@@ -89,16 +89,13 @@ private:
     }
 };
 
-void FreeProgressRoutePayload(const WndMsg& msg) { FreeRoute(msg.PayloadAs<Route>()); }
-
 class RouteProgressTest : public ToolkitFixture {
 protected:
     void SetUp() override {
         ToolkitFixture::SetUp();
         // A result the owner never takes is the queue's to free, as in the
         // program.
-        mgr_->SetPayloadFree(kMsgRouteCalculated, &FreeProgressRoutePayload);
-        mgr_->SetPayloadFree(kMsgNextLegCalculated, &FreeProgressRoutePayload);
+        RegisterRoutePayloads(*mgr_);
         RoutePageServices s;
         s.worker = &worker_;
         SetRoutePageServices(s);

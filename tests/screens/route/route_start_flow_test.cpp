@@ -223,8 +223,6 @@ public:
     std::unique_ptr<RouteStartFlow> flow;
 };
 
-void FreeRoutePayload(const WndMsg& msg) { FreeRoute(msg.PayloadAs<Route>()); }
-
 class RouteStartFlowTest : public ToolkitFixture {
 protected:
     static void SetUpTestSuite() {
@@ -234,7 +232,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gFlowCard != nullptr && gFlowCard->ok);
         SetUpScreen(800, 480);
-        mgr_->SetPayloadFree(kMsgRouteCalculated, &FreeRoutePayload);
+        RegisterRoutePayloads(*mgr_);
         previousSink_ = SetPageReportSink([this](std::string_view line) {
             reports_.emplace_back(line);
             const std::string prefix = "route page=Owner ";
@@ -498,17 +496,7 @@ TEST_F(RouteStartFlowTest, TheResultLineGivesTheSumsAndBothEndsOnTheMap) {
 }
 
 TEST_F(RouteStartFlowTest, TheRealWorkerCalculatesAndTheEngineTakesTheRoute) {
-    realWorker_ = std::make_unique<RouteWorker>([](const RouteWorkerMessage& m) {
-        WndMsg msg;
-        msg.type = m.type;
-        msg.windowId = m.windowId;
-        if (m.route != nullptr) {
-            msg.SetPayload(m.route);
-        } else {
-            msg.payload = m.progress;
-        }
-        if (WmPostMessage(&msg) == 0 && m.route != nullptr) FreeRoute(m.route);
-    });
+    realWorker_ = std::make_unique<RouteWorker>(&PostRouteWorkerMessage);
     ContainerFile* files[] = {gFlowCard->card.file()};
     ASSERT_TRUE(realWorker_->Start(files, 1, gFlowCard->card.db().layers(), gFlowCard->tables.get()));
     RouteWorkerCalculator calculator(*realWorker_);

@@ -22,6 +22,13 @@ inline constexpr uint32_t kMsgNextLegCalculated = 213;
 inline constexpr uint32_t kMsgRestrictionRerouteCalculated = 215;
 // One leg of an own route resumed from the main menu.
 inline constexpr uint32_t kMsgOwnRouteLegCalculated = 214;
+// The headless drive's route to its destination.
+inline constexpr uint32_t kMsgDestinationRoute = 242;
+// Every type the route worker is asked to answer with; a new one belongs
+// here, or its Route leaks whenever its window goes first.
+inline constexpr uint32_t kRouteResultTypes[] = {kMsgRouteCalculated,       kMsgOffRouteCalculated,
+                                                 kMsgNextLegCalculated,     kMsgRestrictionRerouteCalculated,
+                                                 kMsgOwnRouteLegCalculated, kMsgDestinationRoute};
 // The navigation engine finished a tracking pass (route position).
 inline constexpr uint32_t kMsgRoutePositionUpdate = 220;
 // The speed-camera warner: alert, alert over, speeding at the camera.
@@ -54,6 +61,7 @@ constexpr const char* AppMessageName(uint32_t type) {
     case kMsgNextLegCalculated: return "kMsgNextLegCalculated";
     case kMsgRestrictionRerouteCalculated: return "kMsgRestrictionRerouteCalculated";
     case kMsgOwnRouteLegCalculated: return "kMsgOwnRouteLegCalculated";
+    case kMsgDestinationRoute: return "kMsgDestinationRoute";
     case kMsgRoutePositionUpdate: return "kMsgRoutePositionUpdate";
     case kMsgCameraAlert: return "kMsgCameraAlert";
     case kMsgCameraAlertOver: return "kMsgCameraAlertOver";

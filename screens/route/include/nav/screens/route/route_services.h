@@ -2,9 +2,9 @@
 // worker (behind a small interface, so that tests can script its answers),
 // the engine, the map, the settings, the plan objects and the stores. The
 // program fills it once from its long-lived objects; any member may be
-// null (tests).
+// null (tests). Also how the worker's answers become window messages.
 //
-// User-interface thread only.
+// User-interface thread only, but for PostRouteWorkerMessage.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,9 @@ class RouteRequest;
 class RouteWorker;
 class Settings;
 class UserDataStore;
+class WndMgr;
 struct RouteCostTables;
+struct RouteWorkerMessage;
 struct SharedState;
 
 // The route worker as the pages call it.
@@ -75,5 +77,14 @@ struct RoutePageServices {
 
 void SetRoutePageServices(const RoutePageServices& services);
 const RoutePageServices& GetRoutePageServices();
+
+// The route worker's sink (any thread): its answer goes to the attached
+// window manager, a Route as the payload; a Route that finds no manager, or
+// whose post is refused, is freed here.
+void PostRouteWorkerMessage(const RouteWorkerMessage& m);
+
+// Lets the manager free the Route of a result never delivered (its window
+// destroyed or gone, the queue ended), for every type in kRouteResultTypes.
+void RegisterRoutePayloads(WndMgr& mgr);
 
 }  // namespace nav
