@@ -25,28 +25,7 @@ using namespace tavrin_test;
 
 constexpr int32_t kPin = 3816;
 
-// The demo card on a device of platform 1 (a truck edition keeping its
-// save files in \Temp), with the start-up lock on and the PIN set.
-fs::path LockedDevice(const fs::path& base) {
-    const fs::path device = base / "device";
-    fs::create_directories(device / "Temp");
-    PutCardOnDevice(Card(NAV_DEMO_OSM, "de", Voices::kNone), device);
-
-    EXPECT_TRUE(nav::platform::DeviceFs::SetRoot(device));
-    {
-        EXPECT_TRUE(nav::EnsureSaveFiles("\\Temp\\ext", 2 * nav::UserDataStore::kRecordSize));
-        EXPECT_TRUE(nav::EnsureSaveFiles("\\Temp\\bext", 2 * nav::UserDataStore::kRecordSize));
-        nav::UserDataStore store;
-        EXPECT_TRUE(store.Open("\\Temp\\ext", "\\Temp\\bext"));
-        nav::Settings settings(&store, 88, 98, 6, 5241, 0, 1, 10, 0);
-        EXPECT_TRUE(settings.SetDefaults());
-        settings.SetStartLockOn(1);
-        EXPECT_TRUE(settings.SetStartPin(kPin));
-        EXPECT_TRUE(settings.Save());
-    }
-    nav::platform::DeviceFs::ClearRoot();
-    return device;
-}
+fs::path LockedDevice(const fs::path& base) { return LockedStartDevice(base / "device", kPin); }
 
 // The centre of a key of the keypad at 800x480: "1".."9", "0", 'B' for
 // backspace; 'K' the OK button along the bottom.

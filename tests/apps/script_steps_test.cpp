@@ -219,27 +219,7 @@ TEST_F(ScriptSteps, MapPointIsWhereTheMapShowsIt) {
 
 constexpr int32_t kPin = 3816;
 
-// The demo card on a truck device (platform 1) whose start is locked by a
-// PIN: the program starts behind the PIN keypad.
-fs::path LockedDevice(const fs::path& base) {
-    const fs::path device = base / "locked";
-    fs::create_directories(device / "Temp");
-    PutCardOnDevice(Card(NAV_DEMO_OSM, "de", Voices::kNone), device);
-    EXPECT_TRUE(nav::platform::DeviceFs::SetRoot(device));
-    {
-        EXPECT_TRUE(nav::EnsureSaveFiles("\\Temp\\ext", 2 * nav::UserDataStore::kRecordSize));
-        EXPECT_TRUE(nav::EnsureSaveFiles("\\Temp\\bext", 2 * nav::UserDataStore::kRecordSize));
-        nav::UserDataStore store;
-        EXPECT_TRUE(store.Open("\\Temp\\ext", "\\Temp\\bext"));
-        nav::Settings settings(&store, 88, 98, 6, 5241, 0, 1, 10, 0);
-        EXPECT_TRUE(settings.SetDefaults());
-        settings.SetStartLockOn(1);
-        EXPECT_TRUE(settings.SetStartPin(kPin));
-        EXPECT_TRUE(settings.Save());
-    }
-    nav::platform::DeviceFs::ClearRoot();
-    return device;
-}
+fs::path LockedDevice(const fs::path& base) { return LockedStartDevice(base / "locked", kPin); }
 
 // The PIN keypad at a locked start: `type` presses its digit keys without
 // printing them, `press ok` confirms.

@@ -17,8 +17,12 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
+#include "nav/platform/device_fs.h"
+#include "nav/shell/startup.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "nav/userdata/settings.h"
+#include "nav/userdata/user_data_store.h"
 
 namespace tavrin_test {
 
@@ -131,6 +135,28 @@ inline Png ReadShot(const fs::path& dir, int n) {
     std::string error;
     EXPECT_TRUE(nav::cardbuilder::ReadPngRgba(dir / name, &p.width, &p.height, &p.rgba, &error)) << error;
     return p;
+}
+
+// The demo card on a device of platform 1 (a truck edition keeping its
+// save files in \Temp), with the start-up lock on and the PIN set: the
+// program starts behind the PIN keypad.
+inline fs::path LockedStartDevice(const fs::path& device, int32_t pin) {
+    fs::create_directories(device / "Temp");
+    PutCardOnDevice(Card(NAV_DEMO_OSM, "de", Voices::kNone), device);
+    EXPECT_TRUE(nav::platform::DeviceFs::SetRoot(device));
+    {
+        EXPECT_TRUE(nav::EnsureSaveFiles("\\Temp\\ext", 2 * nav::UserDataStore::kRecordSize));
+        EXPECT_TRUE(nav::EnsureSaveFiles("\\Temp\\bext", 2 * nav::UserDataStore::kRecordSize));
+        nav::UserDataStore store;
+        EXPECT_TRUE(store.Open("\\Temp\\ext", "\\Temp\\bext"));
+        nav::Settings settings(&store, 88, 98, 6, 5241, 0, 1, 10, 0);
+        EXPECT_TRUE(settings.SetDefaults());
+        settings.SetStartLockOn(1);
+        EXPECT_TRUE(settings.SetStartPin(pin));
+        EXPECT_TRUE(settings.Save());
+    }
+    nav::platform::DeviceFs::ClearRoot();
+    return device;
 }
 
 }  // namespace tavrin_test
