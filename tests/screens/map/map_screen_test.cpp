@@ -100,10 +100,14 @@ protected:
         Pump();
         if (screen_->mapRenderer()->ready()) screen_->mapRenderer()->SetObserver(&observer_);
     }
-    // Waits for the render thread and hands its frame to the screen.
+    // Waits for the render thread and hands its frame to the screen, again
+    // while taking a frame asks for another (its labels, say): a frame
+    // still drawing when a test starts counting would count as the test's.
     void Settle() {
-        while (screen_->mapRenderer()->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Pump();
+        do {
+            while (screen_->mapRenderer()->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+        } while (screen_->mapRenderer()->IsBusy());
     }
     // A frame at that scale around the start.
     void AtScale(uint32_t s) {
