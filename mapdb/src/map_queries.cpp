@@ -6,6 +6,8 @@
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/link_names.h"
+#include "nav/mapdb/map_header.h"
+#include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
 
 namespace nav {
@@ -389,6 +391,13 @@ int LinksNearPoint(RoadView& view, MapPoint x, std::vector<LinkRef>* out) {
     out->clear();
     for (const NearLink& e : list) out->push_back(e.ref);
     return out->empty() ? -1 : 0;
+}
+
+bool GetLinkTimeZone(RoadView& roads, const MapHeader& header, const LinkRef& link, TimeDomainRecord* zone) {
+    if (roads.LoadTileForLink(link) != 0) return false;
+    const RoadNetLevel* level = roads.NetLevelForLink(link.index());
+    if (level == nullptr) return false;
+    return header.GetLocalTimeRecord(level->GetLinkValueA(link.word), zone) == 0;
 }
 
 }  // namespace nav

@@ -159,12 +159,10 @@ bool SerialPort::Configure(uint32_t baudRate) {
 void SerialPort::PurgeInput() {
     if (fd_ < 0) return;
     tcflush(fd_, TCIFLUSH);
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard lk(gPurgeHookMutex);
-        hook = PurgeHook();
-    }
-    if (hook) hook(portName_);
+    // Called under the lock, so that removing the hook waits for a call in
+    // progress and its owner may go right after.
+    std::lock_guard lk(gPurgeHookMutex);
+    if (PurgeHook()) PurgeHook()(portName_);
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "gps_log_replay.h"
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -101,7 +100,6 @@ bool GpsLogReplay::Start(const std::string& hostPath, int fixesPerSecond, const 
         readerReady_ = false;
         asked_.clear();
     }
-    purgedPort_ = portName_;
     platform::SetSerialPurgeHook([this](const std::string& name) { OnPortPurged(name); });
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -130,11 +128,8 @@ void GpsLogReplay::Send(size_t index) {
 }
 
 void GpsLogReplay::OnPortPurged(const std::string& portName) {
-    const auto upper = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    };
-    if (upper(portName) != upper(purgedPort_)) return;
+    // The name as the reader wrote it, through the same mapping.
+    if (platform::ResolveSerialPortName(portName) != pty_->terminalPath()) return;
     {
         std::lock_guard lk(mutex_);
         readerReady_ = true;

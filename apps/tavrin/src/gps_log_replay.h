@@ -63,7 +63,6 @@ private:
     std::deque<size_t> asked_;  // guarded by mutex_
     bool stop_ = false;         // guarded by mutex_
     bool readerReady_ = false;  // guarded by mutex_
-    std::string purgedPort_;    // the port the purge hook waits for, set before it is installed
 };
 
 }  // namespace nav::app

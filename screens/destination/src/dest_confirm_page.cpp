@@ -99,15 +99,12 @@ std::string TextOf(int32_t id) {
 int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
 
 // The local time at the destination link from the map's zone of that link;
-// false when the link or its zone is not on the map.
+// false when the link or its zone is not on the map. Only read: the device's
+// own zone is the vehicle's, not the destination's.
 bool LocalTimeAtLink(RoadView& roads, const MapHeader& header, const LinkRef& link, const GpsFix& fix,
                      int* hour, int* minute) {
-    if (roads.LoadTileForLink(link) != 0) return false;
-    const RoadNetLevel* level = roads.NetLevelForLink(link.index());
-    if (level == nullptr) return false;
     TimeDomainRecord zone;
-    if (header.GetLocalTimeRecord(level->GetLinkValueA(link.word), &zone) != 0) return false;
-    SetDeviceTimeZone(fix.year, zone);
+    if (!GetLinkTimeZone(roads, header, link, &zone)) return false;
     int weekDay = 0;
     return LocalTimeFromRecord(zone, fix.year, fix.month, fix.day, fix.hour, fix.minute, hour, minute, &weekDay) !=
            kLocalTimeNone;

@@ -190,18 +190,7 @@ void BrowseMapBase::ReportView() {
 bool BrowseMapBase::RequestFrame(bool quick) {
     MapRenderer* r = renderer();
     if (r == nullptr) return false;
-    RenderRequest q;
-    q.scale = scale_;
-    q.screenPoint = home();
-    q.mapPoint = centre_;
-    q.heading = heading_;
-    q.language = gMapLanguage;
-    q.viewMode = projection();
-    q.depth = gPerspectiveDepth;
-    q.window = windowId();
-    q.messageType = kBrowseFrameMessage;
-    q.layers = quick ? kLayersQuick : kLayersAll;
-    q.newLabels = 1;
+    const RenderRequest q = FrameRequest(scale_, centre_, heading_, kBrowseFrameMessage, quick ? kLayersQuick : kLayersAll);
     if (!r->RequestFrame(q)) return false;
     ++requests_;
     lastQuick_ = quick;

@@ -88,11 +88,8 @@ bool FirstBlockValid(const RouteStatus& s) { return s.manoeuvreCount > 0 && s.ma
 // on the map.
 bool LocalTimeOnMap(RoadView& roads, const MapHeader& header, const LinkRef& link, int year, int month, int day,
                     int hour, int minute, int* localHour, int* localMinute, int* weekDay) {
-    if (roads.LoadTileForLink(link) != 0) return false;
-    const RoadNetLevel* level = roads.NetLevelForLink(link.index());
-    if (level == nullptr) return false;
     TimeDomainRecord zone;
-    if (header.GetLocalTimeRecord(level->GetLinkValueA(link.word), &zone) != 0) return false;
+    if (!GetLinkTimeZone(roads, header, link, &zone)) return false;
     SetDeviceTimeZone(year, zone);
     return LocalTimeFromRecord(zone, year, month, day, hour, minute, localHour, localMinute, weekDay) !=
            kLocalTimeNone;
@@ -702,17 +699,9 @@ bool MapScreen::Throttled() const {
 
 bool MapScreen::Request(MapPoint p, int32_t heading, uint32_t atScale, bool newLabels) {
     if (!ownRenderer->ready()) return false;
-    RenderRequest r;
-    r.scale = atScale;
-    r.screenPoint = home();
-    r.mapPoint = p;
-    r.heading = heading;
-    r.language = gMapLanguage;
+    RenderRequest r = FrameRequest(atScale, p, heading, kMsgFrameRendered, kLayersAll);
+    // The screen's view mode follows its tilt rather than the view's own.
     r.viewMode = Tilted() ? kViewTilted : kViewFlat;
-    r.depth = gPerspectiveDepth;
-    r.window = windowId();
-    r.messageType = static_cast<int32_t>(kMsgFrameRendered);
-    r.layers = kLayersAll;
     r.newLabels = newLabels ? 1 : 0;
     return ownRenderer->RequestFrame(r);
 }

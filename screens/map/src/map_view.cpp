@@ -61,6 +61,23 @@ int MapView::MoveTo(uint32_t scale, MapPoint point, int32_t heading, bool force)
 
 void MapView::Redraw() { Invalidate(); }
 
+RenderRequest MapView::FrameRequest(uint32_t scale, MapPoint point, int32_t heading, uint32_t messageType,
+                                    uint8_t layers) const {
+    RenderRequest q;
+    q.scale = scale;
+    q.screenPoint = home();
+    q.mapPoint = point;
+    q.heading = heading;
+    q.language = gMapLanguage;
+    q.viewMode = projection();
+    q.depth = gPerspectiveDepth;
+    q.window = windowId();
+    q.messageType = static_cast<int32_t>(messageType);
+    q.layers = layers;
+    q.newLabels = 1;
+    return q;
+}
+
 PixelPoint MapView::ScreenToFrame(PixelPoint p) const {
     return {p.x - focus_.x + current_.x, p.y - focus_.y + current_.y};
 }

@@ -320,7 +320,6 @@ void MainMenuPage::RouteToLastDestination() {
         if (search::GetLinkAddressText(*r, last.destLink, address, &text) == 0 && !text.first.empty())
             progress->SetAddressText(text.first.data(), static_cast<int32_t>(text.first.size()));
     }
-    progressPage_ = progress;
     progress->Show();
     AddMessageHook(kMsgRouteResult, this, &OnRouteResultHook, reinterpret_cast<intptr_t>(progress));
     resultHooked_ = true;
@@ -380,7 +379,6 @@ void MainMenuPage::OnRouteResult(Route* route, int32_t status, RouteProgressPage
     const uint8_t side = store != nullptr ? store->record().roadSide : kSideUnknown;
     ReportRouteResult("MainMenuPage", route, side);
     if (progress != nullptr) progress->Destroy();
-    progressPage_ = nullptr;
     NaviEngine* engine = services_.engine;
     if (status == 0 && route != nullptr && engine != nullptr) {
         DeactivatePlanAndOwnRoute(true);

@@ -139,18 +139,8 @@ const ScaleLevels* MiniMapCtrl::levels() const {
 bool MiniMapCtrl::RequestFrame(int32_t drawingKind, int32_t heading) {
     MapRenderer* r = renderer();
     if (r == nullptr) return false;
-    RenderRequest q;
-    q.scale = scale_;
-    q.screenPoint = home();
-    q.mapPoint = target_;
-    q.heading = heading;
-    q.language = gMapLanguage;
-    q.viewMode = projection();
-    q.depth = gPerspectiveDepth;
-    q.window = windowId();
-    q.messageType = static_cast<int32_t>(kFrameRenderedMessage);
-    q.layers = static_cast<uint8_t>(drawingKind);
-    q.newLabels = 1;
+    const RenderRequest q =
+        FrameRequest(scale_, target_, heading, kFrameRenderedMessage, static_cast<uint8_t>(drawingKind));
     if (!r->RequestFrame(q)) return false;
     ++requests_;
     lastRequest_ = q;
@@ -247,8 +237,8 @@ int32_t MiniMapCtrl::OnPenDown(const WndMsg& msg) {
     if (!AcceptsPen()) return 0;
     InputFeedback(msg);
     penPressed_ = true;
-    downX_ = lastX_ = msg.x;
-    downY_ = lastY_ = msg.y;
+    lastX_ = msg.x;
+    lastY_ = msg.y;
     dragging_ = false;
     return 0;
 }

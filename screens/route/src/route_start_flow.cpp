@@ -371,7 +371,6 @@ int32_t RouteStartFlow::OnRestrictionQuestionHook(void* self, const WndMsg&, int
         st.restrictionAsked = 1;
         if (yes) {
             st.timeRestricted = 1;
-            flow->DestroyProgress();
             flow->Start();
         } else {
             flow->ContinueFromAvoidQuestion();
@@ -388,7 +387,6 @@ int32_t RouteStartFlow::OnAvoidQuestionHook(void* self, const WndMsg&, intptr_t 
     flow->state_.avoidAsked = 1;
     if (yes) {
         flow->state_.avoidFlag = 1;
-        flow->DestroyProgress();
         flow->Start();
     } else {
         flow->ContinueFromChoice();
@@ -420,7 +418,6 @@ int32_t RouteStartFlow::OnChoiceHook(void* self, const WndMsg&, intptr_t box) {
     }
     if (next != 0) {
         flow->state_.avoidMask = next;
-        flow->DestroyProgress();
         flow->Start();
     }
     Widget::ShowBusyIcon(false, -1, -1);

@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "nav/core/local_time.h"
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/road_match.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav {
+
+class MapHeader;
 
 class LinkNameLayer;
 class RoadView;
@@ -100,5 +103,9 @@ int SnapToRoad(RoadView& view, MapPoint x, LinkRef* out, double* distance = null
 // tile whose edge lies kNearLinkRadius or more away. 0 with at least one
 // link, else -1 (out empty).
 int LinksNearPoint(RoadView& view, MapPoint x, std::vector<LinkRef>* out);
+
+// The time zone the map gives a link (its value A in the header's zone
+// table). False when the link or its zone is not on the map.
+bool GetLinkTimeZone(RoadView& roads, const MapHeader& header, const LinkRef& link, TimeDomainRecord* zone);
 
 }  // namespace nav

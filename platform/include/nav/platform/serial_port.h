@@ -24,7 +24,8 @@ std::string ResolveSerialPortName(const std::string& portName);
 // Told the port name each time a port's input is purged, that is when a
 // reader has opened it and from then on takes what arrives (a writer that
 // feeds a terminal must not write before: the purge would drop it). Called
-// on the reader's thread; an empty hook removes it.
+// on the reader's thread; an empty hook removes it, once no call is in
+// progress.
 void SetSerialPurgeHook(std::function<void(const std::string& portName)> hook);
 
 // One open port. Open, Configure, Read, Write and Close belong to one

@@ -2,8 +2,9 @@
 // arrival time, the start of the route with distance and travel time, and a
 // mini map of the route. The route is already in the engine when the page
 // opens; the page remembers the destination, recalculates when the driver
-// changes options or picks a point on the map, and starts guidance when it
-// is destroyed, however it closes.
+// picks a via point or a new destination on the map (route options are not
+// applied until the options page exists: closing it shows this page again),
+// and starts guidance when it is destroyed, however it closes.
 //
 // User-interface thread only.
 #pragma once

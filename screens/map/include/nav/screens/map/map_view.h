@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "nav/mapdb/map_point.h"
+#include "nav/render/map_renderer.h"
 #include "nav/ui/widget.h"
 
 namespace nav {
@@ -38,6 +39,12 @@ public:
     // panning inside the front frame when it can. Always 1.
     virtual int MoveTo(uint32_t scale, MapPoint point, int32_t heading, bool force);
     virtual void Redraw();
+
+    // A frame request of this view: its frame's reference pixel, view mode
+    // and window, the shared map language and perspective depth, labels
+    // laid out afresh.
+    RenderRequest FrameRequest(uint32_t scale, MapPoint point, int32_t heading, uint32_t messageType,
+                               uint8_t layers) const;
 
     PixelPoint ScreenToFrame(PixelPoint widgetPixel) const;
     PixelPoint FrameToScreen(PixelPoint framePixel) const;

@@ -251,7 +251,6 @@ private:
     void OpenRoutePage(const char* target, std::initializer_list<int32_t> args, MessageHookFn onClose);
     void ShowRouteBox(int32_t textId);
 
-    RouteProgressPage* progressPage_ = nullptr;
     bool legHooked_ = false;
     bool resultHooked_ = false;
     std::unique_ptr<search::MapReaders, RouteReadersFree> routeReaders_;

@@ -79,7 +79,6 @@ private:
     bool created_ = false;
     bool interactive_ = false;
     bool dragging_ = false;
-    int32_t downX_ = 0, downY_ = 0;
     int32_t lastX_ = 0, lastY_ = 0;
     ImageButton* zoomOut_ = nullptr;
     ImageButton* zoomIn_ = nullptr;
