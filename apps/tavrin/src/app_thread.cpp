@@ -177,10 +177,6 @@ bool PostSettingsRequest(int64_t timeMs) {
     return true;
 }
 
-// The route worker as the window thread's idle step sees it: set while the
-// worker runs, under the user-interface objects' lock.
-RouteWorker* gScriptRouteWorker = nullptr;
-
 bool PostMenuRequest(int64_t timeMs) {
     std::lock_guard lk(UiObjectsMutex());
     const uint16_t window = gStateWindow.load();
@@ -649,7 +645,10 @@ bool CreateSubsystems(AppObjects& o) {
     }
     o.routeWorker = std::make_unique<RouteWorker>(PostRouteWorkerMessage, o.smallArena.get(),
                                                   o.largeArena.get());
-    pgRouteWorker = o.routeWorker.get();
+    {
+        std::lock_guard lk(UiObjectsMutex());
+        pgRouteWorker = o.routeWorker.get();
+    }
     o.routeCalculator = std::make_unique<RouteWorkerCalculator>(*o.routeWorker);
     // The engine reads its own fixes and roads; the restriction warner
     // becomes its route listener with the traffic warnings.
@@ -704,8 +703,6 @@ void StartServices(AppObjects& o) {
     if (o.routeWorker) {
         ContainerFile* files[1] = {o.container.get()};
         o.routeWorker->Start(files, 1, o.mapDb->layers(), o.costTables.get());
-        std::lock_guard lk(UiObjectsMutex());
-        gScriptRouteWorker = o.routeWorker.get();
     }
 }
 
@@ -875,7 +872,7 @@ void SettleUi() {
     std::fflush(stderr);
 }
 
-bool WaitForRouteWorker() {
+bool WaitRouteWorkerIdle() {
     // The worker wakes nobody when it ends: the step looks again shortly,
     // for as long as a hung program would take.
     const auto until = std::chrono::steady_clock::now() + kSettleGuard;
@@ -883,8 +880,8 @@ bool WaitForRouteWorker() {
         bool busy = false;
         {
             std::lock_guard lk(UiObjectsMutex());
-            if (gScriptRouteWorker == nullptr) return false;
-            busy = gScriptRouteWorker->Busy();
+            if (pgRouteWorker == nullptr) return false;
+            busy = pgRouteWorker->Busy();
         }
         if (!busy) break;
         if (std::chrono::steady_clock::now() > until) {
@@ -977,8 +974,9 @@ void DeleteAll(AppObjects& o) {
     DeleteObject("pgSharedState", pgSharedState, o.sharedState);
     o.routeCalculator.reset();
     {
+        // The window thread's idle step reads it under this lock.
         std::lock_guard lk(UiObjectsMutex());
-        gScriptRouteWorker = nullptr;
+        pgRouteWorker = nullptr;
     }
     DeleteObject("pgRouteWorker", pgRouteWorker, o.routeWorker);
     DeleteObject("8 MB arena", pgSmallArena, o.smallArena);
@@ -1201,7 +1199,7 @@ void RunApplication(Display& display) {
 
 }  // namespace
 
-bool WaitRouteCalculations() { return WaitForRouteWorker(); }
+bool WaitRouteCalculations() { return WaitRouteWorkerIdle(); }
 
 uint32_t AppThreadProc(void* arg) {
     auto* display = static_cast<Display*>(arg);

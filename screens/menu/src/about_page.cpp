@@ -27,10 +27,6 @@ namespace about {
 
 constexpr const char* kBold = "VERA_SANS_B";
 
-constexpr int kFeatureTruck = 434;
-constexpr int kEditionQumar = 435;
-constexpr int kEditionZevrik = 438;
-constexpr int kEditionCaravan = 439;
 
 constexpr int32_t kDeviceText = 99;
 constexpr int32_t kVersionText = 100;
@@ -57,7 +53,6 @@ constexpr const char* kPlatform5Files[] = {
 };
 constexpr const char* kPlatform1Files[] = {"\\ResidentFlash\\save\\pos", "\\ResidentFlash\\save\\ext"};
 
-bool Feature(int byte) { return gAppRecord.FeatureByte(byte).value_or(0) != 0; }
 
 bool HasDistributorRow(int32_t platform) { return platform == 9 || platform == 11 || platform == 12; }
 
@@ -78,12 +73,12 @@ void DeleteDeviceFile(const char* devicePath) {
 std::string AboutVersionText() {
     std::string v = "2.0.2.25";
     if (gPlatformCode == 3 || gPlatformCode == 8) v += " OXU";
-    if (about::Feature(about::kFeatureTruck)) {
-        if (about::Feature(about::kEditionCaravan)) {
+    if (gAppRecord.features.truck != 0) {
+        if (gAppRecord.features.editionCaravan != 0) {
             v += " CARAVAN";
-        } else if (about::Feature(about::kEditionQumar)) {
+        } else if (gAppRecord.features.editionQumar != 0) {
             v += " Qumar";
-        } else if (about::Feature(about::kEditionZevrik)) {
+        } else if (gAppRecord.features.editionZevrik != 0) {
             v += " TRUCK Zevrik";
         } else {
             v += " TRUCK";
