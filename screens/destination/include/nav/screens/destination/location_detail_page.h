@@ -1,0 +1,132 @@
+// The small pages that show one location: title, address, optionally its
+// coordinates, and buttons to route from the vehicle to it (Go), to change
+// the route options first, or to show it on the map. The base owns the
+// whole route start from the vehicle to the location (vehicle-profile
+// check, request, progress page, questions, hand-over to the engine and the
+// destination confirmation).
+//
+// PositionPage is the preview of a single position (map browsing, lists,
+// results); in mode 2 it returns the point to its opener ("pos_selected",
+// point form) instead.
+//
+// Report line ("position title=\"..\" address=\"<lines joined by |>\"
+// coords=\"..\" link=<col>,<row>,0x<word>|- name_id=<id>") when the page
+// shows its address.
+//
+// User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nav/mapdb/map_point.h"
+#include "nav/mapdb/tile_grid.h"
+#include "nav/screens/destination/position_payloads.h"
+#include "nav/ui/page.h"
+
+namespace nav {
+
+class ImageButton;
+class InfoLabel;
+class RouteProgressPage;
+class RouteRequest;
+class RouteStartFlow;
+class TextLabel;
+struct RouteQuestionState;
+namespace search {
+struct MapReaders;
+}
+
+class LocationDetailPage : public Page {
+public:
+    static constexpr size_t kMaxAddressUnits = 128;
+    static constexpr size_t kMaxHouseNumberBytes = 20;
+
+    LocationDetailPage(Widget* parent, int32_t entryIndex, MapPoint point, const char* houseNumber,
+                       int32_t houseNumberLength, uint8_t roadSide);
+    ~LocationDetailPage() override;
+
+    void BuildLayout(bool go, bool button51, bool button49, bool options, bool button45);
+    void ShowAddress(const char16_t* name, int32_t nameLength, bool withCoordinates);
+    void SetTitleText(const char16_t* text, int32_t length);
+    void LookUpAddress(LinkRef link, int32_t nameId, const char16_t* name, int32_t nameLength);
+    void SetInfoText(const char16_t* text, int32_t length);
+    void SetNoteText(const char16_t* text, int32_t length);
+    // Parts may be null or empty; only while addressComposed is set.
+    void ComposeAddress(const std::array<std::u16string_view, 6>& parts);
+
+    // Go, the route options and the map button (PositionPage).
+    void OnGoClicked();
+    void OnOptionsClicked();
+    void Confirm();
+
+    // The PositionRecord of the shown location (position record form).
+    PositionRecord MakePositionRecord() const;
+    // Prints the position line.
+    void ReportPosition() const;
+
+    // ---- State ----
+    TextLabel* titleLabel = nullptr;
+    InfoLabel* addressBox = nullptr;
+    ImageButton* goButton = nullptr;
+    ImageButton* button51 = nullptr;
+    ImageButton* button49 = nullptr;
+    ImageButton* button45 = nullptr;
+    uint8_t titleSet = 0;
+    uint8_t changed = 0;
+    int32_t entryIndex = -1;
+    MapPoint point;
+    std::array<char, kMaxHouseNumberBytes> houseNumber{};
+    uint8_t houseNumberLength = 0;
+    uint8_t roadSide = 3;
+    uint8_t destResolved = 0;
+    LinkRef destLink;
+    int32_t nameId = -1;
+    std::array<uint8_t, 3> routeOptions{};
+    uint8_t startResolved = 0;
+    uint32_t startCount = 0;
+    std::array<LinkRef, 2> startLinks{};
+    std::array<uint8_t, 2> startPercents{50, 50};
+    uint8_t optionD = 0;
+    uint8_t viaFlag = 0;
+    std::vector<LinkRef> viaLinks;
+    std::u16string startName;
+    std::u16string destName;
+    uint8_t addressComposed = 0;
+    RouteStartFlow* flow() const { return flow_.get(); }
+
+protected:
+    search::MapReaders* Readers();
+    // Steps 2 to 5 of Go; false when a message was shown.
+    bool PrepareGo();
+    void StartCalculation();
+    RouteRequest* BuildRoute(const RouteQuestionState& state);
+    void AcceptRoute(RouteProgressPage* progress);
+    static int32_t ShowAgainHook(void* page, const WndMsg& msg, intptr_t extra);
+
+private:
+    struct ReadersFree {
+        void operator()(search::MapReaders* readers) const;
+    };
+    std::unique_ptr<search::MapReaders, ReadersFree> readers_;
+    std::unique_ptr<RouteStartFlow> flow_;
+};
+
+class PositionPage final : public LocationDetailPage {
+public:
+    static constexpr uint8_t kSelectionMode = 2;
+
+    // The three values after roadSide are ignored.
+    PositionPage(Widget* parent, bool withMapButton, MapPoint point, const char* houseNumber,
+                 int32_t houseNumberLength, uint8_t roadSide, int32_t ignored1, int32_t ignored2, int32_t ignored3,
+                 uint8_t mode);
+    uint8_t mode() const { return mode_; }
+
+private:
+    uint8_t mode_;
+};
+
+}  // namespace nav

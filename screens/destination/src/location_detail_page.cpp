@@ -1,0 +1,2 @@
+// Being written.
+#include "nav/screens/destination/location_detail_page.h"

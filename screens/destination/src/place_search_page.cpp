@@ -1,0 +1,2 @@
+// Being written.
+#include "nav/screens/destination/place_search_page.h"

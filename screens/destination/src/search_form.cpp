@@ -1,0 +1,2 @@
+// Being written.
+#include "nav/screens/destination/search_form.h"

@@ -1,0 +1,2 @@
+// Being written.
+#include "nav/screens/destination/step_pages.h"
