@@ -1,13 +1,16 @@
 // The texts the card builder adds to the repository's text sources, read
 // back the way the search reads them: country names by ISO 3166-1 numeric
 // code in each language, the "any city" and "any category" rows, and the
-// point categories.
+// point categories; and the region list's small flag of each country.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +108,49 @@ TEST_F(CardTextsTest, SourceTextsWinAndOtherLanguagesTakeEnglish) {
     EXPECT_STREQ(GetCodedText(752), "Sweden");
     // The source's code is not written a second time.
     EXPECT_EQ(static_cast<size_t>(pgTextTable->CodedCount()), CountryTable().size() + 1);
+}
+
+// The frames of the region list's flag set, by the picture each is drawn
+// from, as the image lists beside the pictures give them.
+std::map<int, std::string> SmallFlagFrames() {
+    const char* data = std::getenv("NAV_TEST_DATA");
+    const std::filesystem::path images =
+        std::filesystem::path(data ? data : "tests/data") / ".." / ".." / "tools" / "cardbuilder" / "images";
+    std::map<int, std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(images)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("sets", 0) != 0 || entry.path().extension() != ".txt") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        bool inSet = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("set ", 0) == 0) {
+                inSet = line == "set SMALLFLAG";
+                continue;
+            }
+            std::istringstream fields(line);
+            int frame = -1, kind = -1;
+            std::string picture;
+            if (inSet && fields >> frame >> kind >> picture) frames[frame] = picture;
+        }
+    }
+    return frames;
+}
+
+// Every country the builder knows has one flag in the region list's set,
+// frames 0 to n - 1 without a gap; the search engine shows the United
+// States' flag as frame 0 and Canada's as frame 1.
+TEST(CardSmallFlagsTest, OneFlagPerCountryInTheEnginesOrder) {
+    const std::map<int, std::string> frames = SmallFlagFrames();
+    ASSERT_EQ(frames.size(), CountryTable().size());
+    EXPECT_EQ(frames.rbegin()->first + 1, static_cast<int>(frames.size()));
+    EXPECT_EQ(frames.at(0), "smallflag_us");
+    EXPECT_EQ(frames.at(1), "smallflag_ca");
+    for (const CountryInfo& c : CountryTable()) {
+        const std::string want = std::string("smallflag_") + c.alpha2;
+        EXPECT_EQ(std::count_if(frames.begin(), frames.end(), [&](const auto& f) { return f.second == want; }), 1)
+            << c.alpha2;
+    }
 }
 
 }  // namespace

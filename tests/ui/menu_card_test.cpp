@@ -1,5 +1,6 @@
 // The card's texts and pictures for the main menu and its information
-// pages: every text the pages ask for exists in each language, the
+// pages, and for the address search form, its step pages and the position
+// page: every text the pages ask for exists in each language, the
 // captions fit where the pages put them, and every frame they draw is in
 // both archives at a size that keeps to the pages' layout.
 #include <gtest/gtest.h>
@@ -68,6 +69,10 @@ const std::vector<SectionIds>& MenuTexts() {
                Range(261, 273), {284, 286, 289}})},
         {"third", kSectionC, {21, 22, 44, 45}},
         {"message", kSectionD, Join({Range(6, 9), {18, 19}, Range(28, 30), Range(40, 42)})},
+        // The address search form, its step pages and the position page.
+        {"search main", kSectionA, Join({Range(31, 39), Range(44, 48), {52, 60, 90, 177, 178, 183, 184}})},
+        {"search third", kSectionC, {0, 3, 7}},
+        {"search message", kSectionD, {1, 3, 4, 5, 6, 7, 8, 27, 40, 46}},
     };
     return texts;
 }
@@ -211,6 +216,48 @@ TEST_F(MenuCardTextsTest, GpsLinesFitTheirLabels) {
     }
 }
 
+// The address search form's captions in the buttons that carry them, at
+// most as wide as each screen gives the caption (the button less the left
+// indent and the right margin the caption keeps): the row captions, the whole-region
+// button inside the city row, the navigate button, the bottom row's two
+// buttons beside the close button (44 or 72 wide), the value of the
+// region row when no region is chosen, and the position page's Go.
+TEST_F(MenuCardTextsTest, AddressSearchCaptionsFitTheForm) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    struct Fit {
+        const char* what;
+        std::vector<int> ids;
+        int32_t fontSize;
+        int32_t room;
+    };
+    const std::vector<int> rowCaptions = {177, 31, 32, 33, 35, 37, 47, 183};
+    const std::vector<int> actions = {44, 52, 60};
+    const std::vector<int> bottom = {45, 46, 48};
+    const Fit fits[] = {
+        {"rows 320", rowCaptions, 14, 105 - 5 - 3},
+        {"rows 480", rowCaptions, 14, 150 - 5 - 3},
+        {"rows 800", rowCaptions, 24, 255 - 10 - 3},
+        {"whole region 480", {39}, 12, 40 - 3},
+        {"whole region 800", {39}, 22, 60 - 3},
+        {"navigate 480", actions, 14, 160 - 8},
+        {"navigate 800", actions, 24, 272 - 8},
+        {"bottom 320", bottom, 14, (320 - 44 - 3) / 2 - 8},
+        {"bottom 800", bottom, 24, (800 - 72 - 3) / 2 - 8},
+        {"no region 320", {178, 184}, 14, 320 - 125 - 8},
+    };
+    for (const StringArcLanguage& l : *languages_) {
+        for (const Fit& fit : fits) {
+            for (int id : fit.ids) {
+                const std::string text = Text(l, kSectionA, id);
+                SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
+                ASSERT_EQ(Lines(text).size(), 1u) << text;
+                EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
+            }
+        }
+    }
+}
+
 // ---- Pictures ------------------------------------------------------------------
 
 struct Screen {
@@ -322,6 +369,50 @@ TEST_F(MenuCardImagesTest, InformationPagePicturesFitTheirPlaces) {
         EXPECT_LE((s.w == 800 ? 30 : 10) + caption.first, s.w == 800 ? 173 : 103);
         EXPECT_LE(caption.second, s.h == 480 ? 64 : 42);
         for (int i = 196; i <= 204; ++i) EXPECT_GT(menu[static_cast<size_t>(i)].first, 0) << i;
+    }
+}
+
+// The search form's value fields are three pieces laid side by side from
+// the row's top (frame style 1), so each is exactly as high as the row
+// (57 on 800 x 480, 34 otherwise) and both ends are one width; the
+// clear-street and number/crossing icons (with their pressed looks) fit
+// the icon buttons inside the value field (50 x 51 or 30 x 28).
+TEST_F(MenuCardImagesTest, AddressSearchFramesFitTheFormRows) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const int32_t row = s.w == 800 ? 57 : 34;
+        const int32_t iconW = s.w == 800 ? 50 : 30;
+        const auto menu = Sizes(s.archive, "MENU", 88);
+        for (int i : {69, 70, 71}) EXPECT_EQ(menu[static_cast<size_t>(i)].second, row) << i;
+        EXPECT_EQ(menu[70].first, 1);
+        EXPECT_EQ(menu[69].first, menu[71].first);
+        EXPECT_GT(menu[69].first, 0);
+        for (int i : {49, 50, 87, 88}) {
+            SCOPED_TRACE(i);
+            const auto icon = menu[static_cast<size_t>(i)];
+            EXPECT_GT(icon.first, 0);
+            EXPECT_LE(icon.first, iconW);
+            EXPECT_LE(icon.second, row - 6);
+        }
+    }
+}
+
+// SMALLFLAG's flags (one per country the builder knows, see the search
+// tests) share one size, small enough to stand before a region row's text
+// on every screen (rows 51, 33 and 27 high), and leave no frame empty.
+TEST_F(MenuCardImagesTest, SmallFlagsFitTheRegionRows) {
+    constexpr int kLast = 99;
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const int32_t row = s.h == 480 ? 51 : s.h == 272 ? 33 : 27;
+        const auto sizes = Sizes(s.archive, "SMALLFLAG", kLast);
+        ASSERT_GT(sizes[0].first, 0);
+        const auto end = std::find(sizes.begin(), sizes.end(), std::pair<int32_t, int32_t>{-1, -1});
+        ASSERT_GT(end - sizes.begin(), 2);
+        EXPECT_TRUE(std::all_of(sizes.begin(), end, [&](const auto& f) { return f == sizes[0]; }));
+        EXPECT_TRUE(std::all_of(end, sizes.end(), [](const auto& f) { return f.first == -1; }));
+        EXPECT_LE(sizes[0].second, row - 4);
+        EXPECT_LE(sizes[0].first, 2 * row);
     }
 }
 

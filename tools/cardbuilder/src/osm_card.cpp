@@ -32,11 +32,22 @@ bool OneOf(const std::string& v, std::initializer_list<const char*> list) {
 }
 
 // The options with a region: the asked one, else the extract's country's
-// (which *country receives, "" when the extract does not tell).
+// (which *country receives, "" when the extract does not tell). A region
+// asked without a country (a continent such as eu) still gives the places
+// outside every country boundary the extract's country: an extract whose
+// boundary relations are cut holds no country of its own otherwise.
 OsmCardOptions ResolveRegion(const OsmCardOptions& asked, const OsmRoadSet& roads, const OsmPlaceSet* places,
                              std::string* country) {
     country->clear();
-    if (!asked.region.empty()) return asked;
+    if (!asked.region.empty()) {
+        OsmCardOptions o = asked;
+        if (o.country.empty() && places) {
+            std::string code = ExtractCountry(*places, roads);
+            for (char& ch : code) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            o.country = code;
+        }
+        return o;
+    }
     if (places) *country = ExtractCountry(*places, roads);
     if (country->empty()) *country = asked.country;
     return CardRegionOf(asked, *country);
