@@ -126,6 +126,12 @@ int PositionTracker::GetMatchedPosition(MatchedPosition* out, int* dayNightChang
     return 1;
 }
 
+int PositionTracker::PeekMatchedPosition(MatchedPosition* out) {
+    platform::CsLock hold(loop_.lock());
+    *out = current_;
+    return 1;
+}
+
 void PositionTracker::Run() {
     while (!loop_.StopRequested()) {
         GpsFix fix;

@@ -207,6 +207,9 @@ TEST(PositionTracker, DayNightChangeIsReportedOnce) {
     t.HandleFix(f, 1);
     MatchedPosition p;
     int changed = 0;
+    // A page that only wants the position leaves the switch to the map.
+    ASSERT_EQ(t.PeekMatchedPosition(&p), 1);
+    EXPECT_DOUBLE_EQ(p.fix.longitude, 16.37);
     t.GetMatchedPosition(&p, &changed);
     EXPECT_EQ(changed, 1);
     t.GetMatchedPosition(&p, &changed);

@@ -49,6 +49,12 @@ TEST(Highlight, Rows) {
         {u"d arc", u"d'Arc", "^.^^^"},
         {u"MOCKBA", u"\u041C\u043E\u0441\u043A\u0432\u0430", "^^^^^^"},
         {u"12a", u"Hauptstraße 12 a", "............^^.^"},
+        // The letters stand for a word's beginning when one begins with
+        // them, else for the first run anywhere.
+        {u"L", u"Mill Lane", ".....^..."},
+        {u"la", u"Mill Lane", ".....^^.."},
+        {u"ILL", u"Mill Lane", ".^^^....."},
+        {u"MERITX", u"Avinguda Meritxell", ".........^^^^^^..."},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(Marks(r.typed, r.name), r.marks) << std::string(r.typed.begin(), r.typed.end());

@@ -146,6 +146,11 @@ int SearchEngine::GetRegion() {
     return top < 0 ? kNoRegion : static_cast<uint8_t>(top);
 }
 
+uint16_t SearchEngine::RegionCountryCode() {
+    const int region = GetRegion();
+    return region == kNoRegion ? 0xFFFF : CodeOfPlace(region);
+}
+
 int SearchEngine::SelectStartRegion(bool noDisplay, bool useDefault, uint8_t defaultRegion) {
     const uint8_t set = ModeSet();
     uint8_t region = kNoRegion;

@@ -6,6 +6,7 @@
 
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/layer_numbering.h"
+#include "nav/mapdb/link_places.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/search/fold.h"
@@ -345,6 +346,30 @@ uint32_t AreaTable::GetAreaKey(int region) {
     uint32_t key = kNoKey;
     if (begin >= end || !ReadU32(keysAt_ + 4 * uint64_t{begin}, &key)) return kNoKey;
     return key;
+}
+
+int AreaTable::FindCurrentArea(PlaceTable& places, uint16_t homeCountry) {
+    // The level bits of a place's byte: 0 for a top place (a country).
+    constexpr uint8_t kLevelBits = 0x07;
+    for (uint32_t i = 0; i < r_; ++i) {
+        const uint32_t key = GetAreaKey(static_cast<int>(i));
+        if (key == kNoKey) continue;
+        int32_t place = static_cast<int32_t>(key);
+        bool top = false;
+        for (uint32_t steps = 0; steps <= places.placeCount() && place >= 0; ++steps) {
+            uint8_t level = 0;
+            if (!places.GetByte(place, &level)) break;
+            if ((level & kLevelBits) == 0) {
+                top = true;
+                break;
+            }
+            place = places.GetParent(place);
+        }
+        if (top && place < places.countryCount() && places.CountryCode(place) == homeCountry) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
 }
 
 void AreaTable::ReadRegionLists(std::vector<std::vector<uint32_t>>* out) {

@@ -84,6 +84,38 @@ bool MatchFoldedRun(std::u16string_view typed, std::span<const FoldEntry> name, 
     return true;
 }
 
+namespace {
+
+// The run of the typed letters that begins at a word of the name (the
+// letter after a space or punctuation), trying the words in order: the
+// lists match typed text against word beginnings, so that is the run the
+// user's letters stand for ("L" is the L of "Lane" in "Mill Lane").
+bool MatchAtWordStart(std::u16string_view typed, std::u16string_view name, std::span<const FoldEntry> entries,
+                      BitSet* matched) {
+    size_t letter = 0;
+    bool afterGap = true;
+    for (size_t p = 0; p < name.size() && letter < entries.size(); ++p) {
+        if (!IsSearchLetter(name[p])) {
+            afterGap = true;
+            continue;
+        }
+        const size_t entry = letter++;
+        if (!afterGap) continue;
+        afterGap = false;
+        const std::span<const FoldEntry> rest = entries.subspan(entry);
+        BitSet run;
+        run.SetRange(0, static_cast<uint32_t>(rest.size() - 1));
+        if (!MatchFoldedRun(typed, rest, &run, false) || !run.Test(0)) continue;
+        for (uint32_t k = 0; k < rest.size(); ++k) {
+            if (run.Test(k)) matched->Set(static_cast<uint32_t>(entry) + k);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void HighlightTypedText(std::u16string_view typed, std::u16string_view name, BitSet* out) {
     // An empty name has no positions: an unsigned "length - 1" would ask
     // for a range over the whole index space.
@@ -99,7 +131,8 @@ void HighlightTypedText(std::u16string_view typed, std::u16string_view name, Bit
     const std::span<const FoldEntry> nameEntries(entries, count);
     BitSet matched;
     matched.SetRange(0, static_cast<uint32_t>(count - 1));
-    if (!MatchFoldedRun(typed, nameEntries, &matched, false)) {
+    if (!MatchAtWordStart(typed, name, nameEntries, &matched) &&
+        !MatchFoldedRun(typed, nameEntries, &matched, false)) {
         matched.ClearAll();
         bool first = true;
         size_t k = 0;

@@ -1,11 +1,48 @@
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "nav/search/workers/search_worker.h"
 #include "nav/ui/wnd_mgr.h"
 
 namespace nav::search {
+
+namespace {
+namespace running_lists {
+
+// The list workers whose threads run, for AnyListWorkerBusy. A worker
+// leaves before its thread is stopped, under the lock, so a check never
+// reads one that is going.
+std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+}
+std::vector<SearchWorker*>& Workers() {
+    static std::vector<SearchWorker*> workers;
+    return workers;
+}
+void Add(SearchWorker* w) {
+    std::lock_guard hold(Lock());
+    Workers().push_back(w);
+}
+void Remove(SearchWorker* w) {
+    std::lock_guard hold(Lock());
+    auto& all = Workers();
+    all.erase(std::remove(all.begin(), all.end(), w), all.end());
+}
+
+}  // namespace running_lists
+}  // namespace
+
+bool AnyListWorkerBusy() {
+    std::lock_guard hold(running_lists::Lock());
+    for (SearchWorker* w : running_lists::Workers()) {
+        if (w->IsBusy()) return true;
+    }
+    return false;
+}
 
 bool IsAddressKind(WorkerKind kind) {
     return kind == WorkerKind::kPoiAddress || kind == WorkerKind::kCategoryAddress ||
@@ -15,6 +52,7 @@ bool IsAddressKind(WorkerKind kind) {
 SearchWorker::SearchWorker(WorkerKind kind) : kind_(kind) {}
 
 SearchWorker::~SearchWorker() {
+    running_lists::Remove(this);
     // A thread still running would go on with this object's members.
     if (IsAddressWorker()) {
         StopAddresses();
@@ -33,7 +71,9 @@ int32_t SearchWorker::StartList(const ListWorkerParams& params, ListRoutine rout
     listParams_ = params;
     listRoutine_ = std::move(routine);
     started_ = true;
-    return loop_.Start([this] { RunList(); }) ? 0 : -1;
+    if (!loop_.Start([this] { RunList(); })) return -1;
+    running_lists::Add(this);
+    return 0;
 }
 
 int32_t SearchWorker::StartAddresses(AddressWorkerParams params, AddressRoutine routine) {
@@ -90,6 +130,7 @@ int32_t SearchWorker::Quit() {
 }
 
 void SearchWorker::Stop() {
+    running_lists::Remove(this);
     if (IsBusy()) Cancel();
     loop_.Stop();
 }

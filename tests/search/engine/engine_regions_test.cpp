@@ -22,6 +22,16 @@ TEST_F(EngineTest, OneRegionMapWithNothingStoredSelectsRegionZeroAndRecordsIt) {
     EXPECT_TRUE(store_->IsChanged());
 }
 
+// The keyboards follow the region's country; no region, no country.
+TEST_F(EngineTest, RegionCountryCodeIsTheCountryOfTheRegion) {
+    Make();
+    EXPECT_EQ(engine_->RegionCountryCode(), 0xFFFF);
+    engine_->SetRegion(static_cast<uint8_t>(test::kRegionGermany));
+    EXPECT_EQ(engine_->RegionCountryCode(), 276);
+    engine_->SetRegion(static_cast<uint8_t>(test::kRegionOntario));
+    EXPECT_EQ(engine_->RegionCountryCode(), 124);
+}
+
 TEST_F(EngineTest, StartRegionOfThreeRegionsFromTheStoreOrTheDefault) {
     struct Case {
         bool stored;

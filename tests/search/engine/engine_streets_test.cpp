@@ -215,8 +215,9 @@ TEST_F(StreetStepTest, TypedTextThroughTheWorker) {
     const Case cases[] = {
         {u"M", 0, 2, {"Mill Lane|M"}},
         // A later word: pass 2.
-        {u"R", 1, 70, {"Cross Road|r", "Long Road|R"}},
-        {u"L", 1, 70, {"Long Road|L", "Mill Lane|l"}},
+        // The letter marked is the one that begins the word it matched.
+        {u"R", 1, 70, {"Cross Road|R", "Long Road|R"}},
+        {u"L", 1, 70, {"Long Road|L", "Mill Lane|L"}},
         // Both words: the third pass.
         {u"C R", 1, 70, {"Cross Road|Cr"}},
         {u"Q", 0, 2, {}},

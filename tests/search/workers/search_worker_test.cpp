@@ -308,6 +308,27 @@ TEST_F(SearchWorkerTest, HoldInMidPageComputesThatPageAgainFromItsFirstRow) {
     worker.StopAddresses();
 }
 
+// A script waits for the lists through AnyListWorkerBusy: busy from the
+// request to its answer, and a stopped worker never counts again.
+TEST_F(SearchWorkerTest, AnyListWorkerBusyFromRequestToAnswer) {
+    Log log;
+    test::Latch started, release;
+    EXPECT_FALSE(AnyListWorkerBusy());
+    SearchWorker worker(WorkerKind::kStreetList);
+    ASSERT_EQ(worker.StartList(ListWorkerParams{}, ScriptedList(&log, &started, &release)), 0);
+    EXPECT_FALSE(AnyListWorkerBusy());
+    Post(worker, u"slow");
+    EXPECT_TRUE(AnyListWorkerBusy());
+    ASSERT_TRUE(started.Wait());
+    EXPECT_TRUE(AnyListWorkerBusy());
+    release.CountDown();
+    WndMsg m = Next();
+    std::unique_ptr<TextParcel> parcel = TakeParcel<TextParcel>(&m);
+    ASSERT_TRUE(test::WaitUntil([] { return !AnyListWorkerBusy(); }));
+    worker.Stop();
+    EXPECT_FALSE(AnyListWorkerBusy());
+}
+
 TEST_F(SearchWorkerTest, StopJoinsTheListThread) {
     Log log;
     test::Latch started, release;

@@ -106,6 +106,9 @@ public:
     // The parameter file; empty (the default) keeps the built-in values.
     void SetMatchConfigPath(const std::string& path);
     int GetMatchedPosition(MatchedPosition* out, int* dayNightChanged = nullptr);
+    // The same copy for a reader that does not handle the day/night
+    // switch: the pending sun event stays for the map screen.
+    int PeekMatchedPosition(MatchedPosition* out);
 
     // Start without the thread, for replays that feed fixes themselves.
     int Setup(MapDb* session, MapPoint start);

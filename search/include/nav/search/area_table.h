@@ -39,6 +39,10 @@
 #include "nav/search/code_page.h"
 #include "nav/search/name_trie.h"
 
+namespace nav {
+class PlaceTable;
+}  // namespace nav
+
 namespace nav::search {
 
 class NameTable;
@@ -124,6 +128,11 @@ public:
     // The key that stands for region r (its first key), kNoKey when there
     // is none.
     uint32_t GetAreaKey(int region);
+    // The first region whose key lies in the home country (the top place
+    // above the key has that ISO 3166 numeric code); 0 when none does.
+    // A damaged place table whose parents form a cycle ends the climb
+    // after as many steps as it has places.
+    int FindCurrentArea(PlaceTable& places, uint16_t homeCountry);
     // The key table split by region, one list a region.
     void ReadRegionLists(std::vector<std::vector<uint32_t>>* out);
 

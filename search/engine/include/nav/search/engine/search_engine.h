@@ -167,6 +167,9 @@ public:
     virtual int PickRegion(int row);
     virtual int GetRegion();
     virtual int SetRegion(uint8_t region);
+    // The ISO 3166 numeric code of the current region's country (whose
+    // alphabet the keyboards offer); 0xFFFF when there is none.
+    virtual uint16_t RegionCountryCode();
     virtual void BeginRegionInput(bool typedRow, bool build, const char16_t* text, int length, int32_t imageSet);
     virtual void ContinueRegionInput(const char16_t* text, int length);
     virtual void SetRegionInput(int ignored, const char16_t* text, int length);

@@ -292,6 +292,12 @@ private:
     bool started_ = false;
 };
 
+// Whether any running list worker (street, name, category or nearby list)
+// has a request in hand: posted, being searched or being cancelled. Address
+// workers, which wait on purpose, do not count. Any thread: a script that
+// waits for the lists' answers before it reads them.
+bool AnyListWorkerBusy();
+
 template <typename T>
 std::unique_ptr<T> TakeParcel(WndMsg* msg) {
     if (msg == nullptr || msg->payload == 0) return nullptr;
