@@ -3,9 +3,15 @@
 #include <string>
 
 #include "nav/core/bit_set.h"
+#include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/routing/plan/recent_lists.h"
 #include "nav/screens/destination/dest_confirm_page.h"
+#include "nav/screens/destination/location_detail_page.h"
+#include "nav/screens/destination/place_search_page.h"
+#include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/route/route_services.h"
+#include "nav/text/text.h"
 #include "nav/ui/page_makers.h"
 
 namespace nav {
@@ -36,6 +42,55 @@ Page* MakeLastRouteConfirm(const PageRequest& request) {
     return new DestConfirmPage(args);
 }
 
+// The road link under a point (its tile or the eight around it); false
+// when there is none or no map.
+bool SnapPoint(MapPoint point, LinkRef* link) {
+    MapDb* db = GetRoutePageServices().db;
+    if (db == nullptr) return false;
+    RoadView view;
+    if (view.Open(db) != 0) return false;
+    const bool found = SnapToRoad(view, point, link) == 0;
+    view.Close();
+    return found;
+}
+
+// The position page of a map point (a client's point on the map screen)
+// or of a point picked on the browse map: the exact address when the point
+// lies by a road. The browse control hands over the link and name id it
+// picked; a bare point takes the snapped link.
+Page* MakePositionPage(const PageRequest& request) {
+    MapPoint point;
+    LinkRef link;
+    bool haveLink = false;
+    int32_t nameId = -1;
+    std::u16string title;
+    uint8_t side = 3;
+    if (const auto* b = std::any_cast<BrowsePageRequest>(&request.data)) {
+        point = b->point;
+        link = b->link;
+        haveLink = true;  // the control opens pages only for a picked road
+        nameId = b->nameId;
+        title = Utf8ToUtf16String(b->title);
+        if (b->side == 1 || b->side == 2) side = b->side;
+    } else if (const auto* p = std::any_cast<MapPoint>(&request.data)) {
+        point = *p;
+    } else {
+        return nullptr;
+    }
+    auto* page = new PositionPage(nullptr, true, point, "", 0, side, 0, 0, 0, 0);
+    const char16_t* name = title.empty() ? nullptr : title.data();
+    const auto nameLength = static_cast<int32_t>(title.size());
+    if (name != nullptr) page->SetTitleText(name, nameLength);
+    // A point of the map is shown with its coordinates.
+    page->ShowAddress(name, nameLength, true);
+    LinkRef snapped;
+    if (SnapPoint(point, &snapped)) {
+        if (!haveLink) link = snapped;
+        page->LookUpAddress(link, nameId, name, nameLength);
+    }
+    return page;
+}
+
 }  // namespace destination_pages
 }  // namespace
 
@@ -45,6 +100,13 @@ void RegisterDestinationPages() {
         if (!request.data.has_value()) return destination_pages::MakeLastRouteConfirm(request);
         return nullptr;
     });
+    // The main menu's address (0) and postcode (1) searches.
+    SetPageMakerFor("PlaceSearchPage", [](const PageRequest& request) -> Page* {
+        const int32_t mode = request.argCount > 0 ? request.args[0] : 0;
+        if (mode == 1) return PlaceSearchPage::InitMode1(nullptr);
+        return mode == 0 ? new PlaceSearchPage(nullptr) : nullptr;
+    });
+    SetPageMakerFor("PositionPage", &destination_pages::MakePositionPage);
 }
 
 }  // namespace nav

@@ -18,13 +18,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/destination/vehicle_profile_check.h"
 #include "nav/ui/page.h"
 
 namespace nav {
@@ -36,9 +39,24 @@ class RouteRequest;
 class RouteStartFlow;
 class TextLabel;
 struct RouteQuestionState;
+struct VehiclePosition;
 namespace search {
 struct MapReaders;
 }
+
+// Where the vehicle is, for the start of Go: the program's position tracker
+// unless another source is set (replays, tests). False: no position.
+using VehiclePositionSource = std::function<bool(VehiclePosition* out)>;
+// An empty source goes back to the tracker.
+void SetVehiclePositionSource(VehiclePositionSource source);
+// The vehicle's position from the source; false before the first fix. The
+// tracker's pending day/night switch is left for the map screen.
+bool CurrentVehiclePosition(VehiclePosition* out);
+
+// Cuts that never split a character: at most maxUnits UTF-16 units without
+// a lone surrogate, at most maxBytes UTF-8 bytes without a partial sequence.
+std::u16string_view CutUtf16(std::u16string_view text, size_t maxUnits);
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
 
 class LocationDetailPage : public Page {
 public:
@@ -96,23 +114,50 @@ public:
     std::u16string startName;
     std::u16string destName;
     uint8_t addressComposed = 0;
+    // Null until the first Go.
     RouteStartFlow* flow() const { return flow_.get(); }
 
 protected:
     search::MapReaders* Readers();
-    // Steps 2 to 5 of Go; false when a message was shown.
+    // Resolves the start and destination links and names their roads;
+    // false when a message was shown instead.
     bool PrepareGo();
     void StartCalculation();
     RouteRequest* BuildRoute(const RouteQuestionState& state);
     void AcceptRoute(RouteProgressPage* progress);
     static int32_t ShowAgainHook(void* page, const WndMsg& msg, intptr_t extra);
+    // The map button hands the point back to the opener ("pos_selected",
+    // point form) instead of showing the map.
+    virtual bool ReturnsPoint() const { return false; }
+    // The route start, made on first use (it names the page's class).
+    RouteStartFlow* EnsureFlow();
+
+    // The class name of the report lines.
+    const char* pageClass_ = "LocationDetailPage";
 
 private:
+    // The vehicle-profile pages of Go, in the order they can open.
+    void ConfirmVehicleProfile();
+    void OnOptionsClosed(Page* options);
+    static int32_t OptionsClosedHook(void* page, const WndMsg& msg, intptr_t options);
+    void DescribeProgress(RouteProgressPage& progress);
+    // Hides the page and shows one of the one-button messages; its close
+    // shows the page again.
+    void ShowMessage(int32_t textId);
+    // The name of the road at a link (FindNamedLink), the unnamed-road text
+    // when it has none; the name id or -1.
+    std::u16string RoadNameAt(const LinkRef& link, int32_t* nameId);
+    // The address box's main text from the address of a link.
+    std::u16string LinkAddress(const LinkRef& link, const char16_t* name, int32_t nameLength, int64_t* chosenId);
+    void SetMainText(const std::u16string& text);
+    std::string CoordinatesText() const;
+
     struct ReadersFree {
         void operator()(search::MapReaders* readers) const;
     };
     std::unique_ptr<search::MapReaders, ReadersFree> readers_;
     std::unique_ptr<RouteStartFlow> flow_;
+    VehicleProfileCheck vehicleCheck_;
 };
 
 class PositionPage final : public LocationDetailPage {
@@ -124,6 +169,9 @@ public:
                  int32_t houseNumberLength, uint8_t roadSide, int32_t ignored1, int32_t ignored2, int32_t ignored3,
                  uint8_t mode);
     uint8_t mode() const { return mode_; }
+
+protected:
+    bool ReturnsPoint() const override { return mode_ == kSelectionMode; }
 
 private:
     uint8_t mode_;

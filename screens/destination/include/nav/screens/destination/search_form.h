@@ -161,6 +161,13 @@ private:
     void StartEngine();
     // Applies an engine result code to the rows; answers it.
     int ApplyResult(int result);
+    // The region of the map's home country (the region search's default).
+    int FindCurrentArea();
+    // Row 0's value: the region's name, or the no-region text.
+    void ShowRegion(int region);
+    void OpenRegionStep(bool postcodeRegions);
+    // The chosen house number or crossing into row 3.
+    void TakeNumberOrCrossing(bool crossing);
 
     int32_t mode_ = 0;
     std::unique_ptr<search::MapReaders> readers_;
@@ -170,6 +177,7 @@ private:
     search::SearchEngine* engine_ = nullptr;
     search::ResultView* view_ = nullptr;  // owned by the engine once attached
     bool textSections_ = false;
+    bool viewAttached_ = false;  // the engine owns view_ while set
 };
 
 }  // namespace nav

@@ -1,0 +1,95 @@
+#include "nav/screens/destination/browse_pages.h"
+
+#include <any>
+
+#include "nav/ui/page.h"
+#include "nav/ui/page_makers.h"
+
+namespace nav {
+
+namespace {
+namespace browse_pages {
+
+constexpr const char* kBrowseOpenerName = "MapBrowseCtrl";
+
+// What the page's destroy hook calls back; freed by the hook.
+struct PendingClose {
+    BrowsePageClosedFn closed = nullptr;
+    void* user = nullptr;
+};
+
+int32_t OnBrowsePageDestroyed(void* pending, const WndMsg&, intptr_t page) {
+    auto* p = static_cast<PendingClose*>(pending);
+    const bool cancelled = page != 0 && reinterpret_cast<Page*>(page)->closedByUser;
+    const PendingClose copy = *p;
+    delete p;
+    copy.closed(copy.user, cancelled);
+    return 0;
+}
+
+}  // namespace browse_pages
+}  // namespace
+
+const char* BrowsePageClass(BrowsePageKind kind) {
+    switch (kind) {
+        case BrowsePageKind::kPoiPosition: return "PosMemoPage";
+        case BrowsePageKind::kHomeOffice: return "HomeOfficePage";
+        case BrowsePageKind::kPosition: return "PositionPage";
+        case BrowsePageKind::kPositionDetail: return "PositionDetailPage";
+        case BrowsePageKind::kSearchForm: return "PickPositionPage";
+        case BrowsePageKind::kRouteSummary: return "RouteSummaryPage";
+        case BrowsePageKind::kVehicleSummary: return "VehicleSummaryPage";
+        case BrowsePageKind::kVehicleDims: return "VehicleDimsPage";
+        case BrowsePageKind::kPinKeypad: return "PinKeypadPage";
+    }
+    return "";
+}
+
+void DestinationBrowseOpener::Open(const BrowsePageRequest& request, BrowsePageClosedFn closed, void* user) {
+    PageRequest r;
+    r.target = BrowsePageClass(request.kind);
+    r.opener = browse_pages::kBrowseOpenerName;
+    // The vehicle pages and the keypad take numbers as the menu opens
+    // them; the others read the whole request.
+    switch (request.kind) {
+        case BrowsePageKind::kVehicleSummary:
+            r.args[0] = 0;
+            r.argCount = 1;
+            break;
+        case BrowsePageKind::kVehicleDims:
+            r.args[0] = 1;
+            r.args[1] = request.pageMode;
+            r.argCount = 2;
+            break;
+        case BrowsePageKind::kPinKeypad:
+            r.args[0] = request.pageMode;
+            r.argCount = 1;
+            break;
+        default: r.data = request; break;
+    }
+    Page* page = MakePage(r);
+    if (page == nullptr) {
+        if (closed != nullptr) closed(user, true);
+        return;
+    }
+    page->Show();
+    if (closed != nullptr) {
+        page->AddMessageHook(MSG_DESTROY, new browse_pages::PendingClose{closed, user},
+                             &browse_pages::OnBrowsePageDestroyed, reinterpret_cast<intptr_t>(page));
+    }
+}
+
+DestinationBrowseOpener* GetDestinationBrowseOpener() {
+    static DestinationBrowseOpener opener;
+    return &opener;
+}
+
+Page* MakeMapScreenPositionPage(const MapScreen::PageRequest& request) {
+    PageRequest r;
+    r.target = "PositionPage";
+    r.opener = "MapScreen";
+    r.data = request.point;
+    return MakePage(r);
+}
+
+}  // namespace nav
