@@ -44,6 +44,7 @@
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
+#include "nav/screens/destination/browse_pages.h"
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
@@ -54,6 +55,7 @@
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/search/code_page.h"
+#include "nav/search/workers/search_worker.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/client_queue.h"
 #include "nav/shell/display.h"
@@ -755,10 +757,16 @@ void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
     SetRoutePageServices(r);
     InstallRouteCalcPages();
     RegisterDestinationPages();
+    // A client's point on the map and a point picked on the browse map open
+    // the position page.
+    MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, &MakeMapScreenPositionPage);
+    MapScreen::SetBrowseOpener(GetDestinationBrowseOpener());
 }
 
 // In reverse; the page makers go with the menu's (one table).
 void UninstallRouteScreens() {
+    MapScreen::SetBrowseOpener(nullptr);
+    MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, nullptr);
     SetRouteCalcPages(nullptr);
     SetRoutePageServices({});
 }
@@ -873,7 +881,9 @@ void SettleUi() {
 }
 
 bool WaitRouteWorkerIdle() {
-    // The worker wakes nobody when it ends: the step looks again shortly,
+    // The input before the step first: it may post the requests waited for.
+    SettleUi();
+    // The workers wake nobody when they end: the step looks again shortly,
     // for as long as a hung program would take.
     const auto until = std::chrono::steady_clock::now() + kSettleGuard;
     for (;;) {
@@ -883,9 +893,10 @@ bool WaitRouteWorkerIdle() {
             if (pgRouteWorker == nullptr) return false;
             busy = pgRouteWorker->Busy();
         }
+        busy = busy || search::AnyListWorkerBusy();
         if (!busy) break;
         if (std::chrono::steady_clock::now() > until) {
-            std::fprintf(stderr, "tavrin: the route calculation did not end in %lld s\n",
+            std::fprintf(stderr, "tavrin: the route calculation or list search did not end in %lld s\n",
                          static_cast<long long>(std::chrono::seconds(kSettleGuard).count()));
             break;
         }

@@ -94,9 +94,31 @@ MapScreen::PageMaker MapScreen::SetPageMaker(PageKind kind, PageMaker maker) {
     return previous;
 }
 
+namespace {
+
+BrowseOpener* gBrowseOpener = nullptr;
+
+}  // namespace
+
+void MapScreen::SetBrowseOpener(BrowseOpener* opener) { gBrowseOpener = opener; }
+
 // The browse control's readers and factory, on the screen's renderer and
 // roads, for a program that registered none of its own.
 struct MapScreen::BrowseSupport {
+    // Hands each page of the controls to the opener the program installed
+    // at the time of the open.
+    class InstalledOpener final : public BrowseOpener {
+    public:
+        void Open(const BrowsePageRequest& request, BrowsePageClosedFn closed, void* user) override {
+            if (gBrowseOpener != nullptr) {
+                gBrowseOpener->Open(request, closed, user);
+            } else {
+                closed(user, true);
+            }
+        }
+    };
+
+    InstalledOpener opener;
     TileIndex tiles;
     LinkNameLayer names;
     RoadNameLayer roadNames;
@@ -146,6 +168,7 @@ void MapScreen::InstallInputHooks() {
             b->context.header = GetMapHeader(db);
             b->context.linkCapacity = GetMaxLevelSize(b->geometry);
             b->context.pixelsPerMetre = layout_.ppmX;
+            b->context.opener = &b->opener;
             b->factory = std::make_unique<BrowseControlFactory>(b->context);
             SetMapControlFactory(b->factory.get());
             browse_ = std::move(b);

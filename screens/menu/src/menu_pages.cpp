@@ -7,6 +7,7 @@
 #include "nav/screens/menu/file_check.h"
 #include "nav/screens/menu/games_page.h"
 #include "nav/screens/menu/gps_status.h"
+#include "nav/screens/menu/pin_keypad.h"
 #include "nav/screens/menu/usb_mode_page.h"
 
 namespace nav {
@@ -27,6 +28,11 @@ void RegisterMenuPages() {
     SetMenuPageMaker("GpsStatusPage", [](const MenuPageRequest&) -> Page* { return new GpsStatusPage(nullptr); });
     SetMenuPageMaker("GamesPage", [](const MenuPageRequest&) -> Page* { return new GamesPage(nullptr); });
     SetMenuPageMaker("UsbModePage", [](const MenuPageRequest&) -> Page* { return new UsbModePage(nullptr); });
+    // Lower screens ask for the PIN through the registry (mode in args[0]);
+    // the page is not cancelled when the PIN was right.
+    SetMenuPageMaker("PinKeypadPage", [](const MenuPageRequest& r) -> Page* {
+        return new PinKeypadPage(nullptr, r.argCount > 0 ? r.args[0] : 3);
+    });
 }
 
 }  // namespace nav

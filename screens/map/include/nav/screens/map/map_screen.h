@@ -34,6 +34,7 @@
 
 namespace nav {
 
+class BrowseOpener;
 class CamBeeper;
 class ContainerFile;
 class Display;
@@ -186,6 +187,10 @@ public:
     using PageMaker = Page* (*)(const PageRequest& request);
     // Installs a maker (null: the built-in one); answers the previous.
     static PageMaker SetPageMaker(PageKind kind, PageMaker maker);
+    // The pages the screen's own browse controls open (position, home and
+    // office ...), installed by the program; null: each closes at once.
+    // Read on every open, so it may be installed after the screen.
+    static void SetBrowseOpener(BrowseOpener* opener);
     // The key that opens the notice page: the key the window posts for the
     // device's hardware key.
     static constexpr uint32_t kNoticeKey = kKeyHardware;
