@@ -14,14 +14,15 @@ namespace running_lists {
 
 // The list workers whose threads run, for AnyListWorkerBusy. A worker
 // leaves before its thread is stopped, under the lock, so a check never
-// reads one that is going.
+// reads one that is going. Never destroyed: a worker of a static object may
+// leave after the other statics are gone.
 std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 std::vector<SearchWorker*>& Workers() {
-    static std::vector<SearchWorker*> workers;
-    return workers;
+    static auto* workers = new std::vector<SearchWorker*>;
+    return *workers;
 }
 void Add(SearchWorker* w) {
     std::lock_guard hold(Lock());

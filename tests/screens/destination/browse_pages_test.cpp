@@ -119,5 +119,24 @@ TEST_F(BrowsePagesTest, TheKeypadAndTheProfileEditorTakeTheRequestsNumbers) {
     EXPECT_EQ(log_.cancelled.size(), 3u);
 }
 
+// A point handed to the map screen (a client's) opens the position page on
+// that point; without a maker nothing opens and the map comes back.
+TEST_F(BrowsePagesTest, TheMapScreensPositionPageIsThePointsPositionPage) {
+    MapScreen::PageRequest request;
+    request.point = MapPoint{-4200, 99};
+    EXPECT_EQ(MakeMapScreenPositionPage(request), nullptr);
+    EXPECT_EQ(reports_, std::vector<std::string>{"missing page=PositionPage from=MapScreen"});
+    Serve("PositionPage");
+    Page* page = MakeMapScreenPositionPage(request);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page, made_);
+    const auto* point = std::any_cast<MapPoint>(&asked_.back().data);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->x, -4200);
+    EXPECT_EQ(point->y, 99);
+    page->Destroy();
+    Pump();
+}
+
 }  // namespace
 }  // namespace nav

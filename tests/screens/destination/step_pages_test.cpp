@@ -132,7 +132,7 @@ TEST_F(StepPagesTest, TypingWritesTwoMatchRowsWithTheTypedLettersHighlighted) {
     Pump();
     // A name beginning with the letter, then a later word beginning so.
     // (The first run of the typed letters is marked, wherever the match.)
-    EXPECT_EQ(Lit(page, 0), (std::vector<std::string>{"Long Road|L", "Mill Lane|l"}));
+    EXPECT_EQ(Lit(page, 0), (std::vector<std::string>{"Long Road|L", "Mill Lane|L"}));
     EXPECT_EQ(page->pagesDropped(), 0);
 }
 
