@@ -36,44 +36,6 @@ using namespace tavrin_test;
 
 constexpr const char* kOem = "TAVRIN-NAV-M3";  // no truck screens, no resumption offer
 
-std::string ExtractPath(const std::string& file) { return std::string(NAV_TEST_DATA_DIR) + "/../../data/osm/" + file; }
-
-double MetresBetween(double lat1, double lon1, double lat2, double lon2) {
-    constexpr double kRad = 3.14159265358979323846 / 180.0;
-    const double dLat = (lat2 - lat1) * kRad, dLon = (lon2 - lon1) * kRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2 * 6371000.0 * std::asin(std::sqrt(a));
-}
-
-// From "lat,lon"; a huge distance when the text is no point.
-double MetresFrom(const std::string& latLon, double lat, double lon) {
-    const size_t comma = latLon.find(',');
-    if (comma == std::string::npos) return 1e9;
-    return MetresBetween(std::atof(latLon.substr(0, comma).c_str()), std::atof(latLon.substr(comma + 1).c_str()), lat,
-                         lon);
-}
-
-class Script {
-public:
-    Script& At(int ms, const std::string& step) {
-        t_ = std::max(t_, ms);
-        text_ += std::to_string(t_) + " " + step + "\n";
-        return *this;
-    }
-    Script& Then(const std::string& step, int gapMs = 300) { return At(t_ + gapMs, step); }
-    const std::string& text() const { return text_; }
-
-private:
-    int t_ = 0;
-    std::string text_;
-};
-
-struct ScreenSize {
-    int w, h;
-    std::string Name() const { return std::to_string(w) + "x" + std::to_string(h); }
-    std::string Centre() const { return std::to_string(w / 2) + " " + std::to_string(h / 2); }
-};
 constexpr ScreenSize kSizes[] = {{800, 480}, {480, 272}, {320, 240}};
 
 // One address typed through the form: the city (or the whole region), the
@@ -103,7 +65,7 @@ protected:
     }
 
     nav::test::ProgramRun Run(const fs::path& device, const fs::path& log, const ScreenSize& size,
-                              const Script& script, const std::string& name) {
+                              const StepScript& script, const std::string& name) {
         std::ofstream(tmp_.path() / (name + ".txt")) << script.text();
         return nav::test::RunProgram({NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
                                       (tmp_.path() / (name + ".txt")).string(), "--screen=" + size.Name(),
@@ -131,12 +93,12 @@ protected:
     }
 
     // The menu over the map.
-    static void OpenMenu(Script& s, const ScreenSize& size) { s.Then("tap " + size.Centre(), 500); }
+    static void OpenMenu(StepScript& s, const ScreenSize& size) { s.Then("tap " + size.Centre(), 500); }
 
     // The form from the menu's entry to a house number, navigated, the
     // route confirmed and guided (the confirmation's text 76 pops every
     // page). With a shot folder, pictures of every step named by `tag`.
-    static void TypeAddress(Script& s, const ScreenSize& size, int entryText, const Address& a, const fs::path& shots,
+    static void TypeAddress(StepScript& s, const ScreenSize& size, int entryText, const Address& a, const fs::path& shots,
                             const std::string& tag, bool routeOptionsFirst = false) {
         auto shot = [&](const std::string& what) {
             if (!shots.empty()) s.Then("shot " + (shots / ("address-" + tag + "-" + what + ".png")).string());
@@ -174,7 +136,7 @@ protected:
 
     // The menu's Map entry, the point picked and shown on the position
     // page, Go, confirmed and guided.
-    static void PickPosition(Script& s, const ScreenSize& size, const std::string& latLon, const fs::path& shots,
+    static void PickPosition(StepScript& s, const ScreenSize& size, const std::string& latLon, const fs::path& shots,
                              const std::string& tag) {
         OpenMenu(s, size);
         s.Then("press text:30", 500).Then("press map:" + latLon, 1500).Then("press text:63", 300);
@@ -247,7 +209,7 @@ TEST_F(AddressSearchRun, AndorraAddressesAndAMapPointAreRoutedAtEverySize) {
         const fs::path shots = tmp_.path() / ("shots-" + size.Name());
         fs::create_directories(shots);
         shotDirs.push_back(shots);
-        Script s;
+        StepScript s(300);
         s.At(1500, "press text:162");
         TypeAddress(s, size, 4, kMeritxellByCity, shots, size.Name() + "-city");
         TypeAddress(s, size, 4, kMeritxellInRegion, shots, size.Name() + "-region");
@@ -324,7 +286,7 @@ TEST_F(AddressSearchRun, LiechtensteinHousesAreReachedByTheirAddresses) {
         fs::path log;
         const fs::path device =
             Device(ExtractPath("liechtenstein.osm.pbf"), "eu", name, "47.1410,9.5215", "47.1480,9.5160", &log);
-        Script s;
+        StepScript s(300);
         s.At(1500, "press text:162");
         for (const Address& a : groups[g]) TypeAddress(s, size, 4, a, {}, "");
         s.Then("quit", 1000);
@@ -356,7 +318,7 @@ TEST_F(AddressSearchRun, TheDemoTownsPostcodeFormReachesAHouse) {
     fs::path log;
     const fs::path device = Device(NAV_DEMO_OSM, "de", "demo", "48.0052,7.9870", "48.0080,7.9930", &log);
     const Address lerchenweg{"79123", "79123", "", "Lerchenweg", "3", 48.0226, 8.0064};
-    Script s;
+    StepScript s(300);
     s.At(1500, "press text:162");
     TypeAddress(s, size, 122, lerchenweg, {}, "", true);
     s.Then("quit", 1000);

@@ -56,23 +56,6 @@ constexpr const char* kOem = "TAVRIN-NAV-M3";  // no truck screens, no resumptio
 
 std::string AndorraSource() { return std::string(NAV_TEST_DATA_DIR) + "/../../data/osm/andorra.osm.pbf"; }
 
-double MetresBetween(double lat1, double lon1, double lat2, double lon2) {
-    constexpr double kRad = 3.14159265358979323846 / 180.0;
-    const double dLat = (lat2 - lat1) * kRad, dLon = (lon2 - lon1) * kRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 2 * 6371000.0 * std::asin(std::sqrt(a));
-}
-
-// From "lat,lon" (as the state and route lines give points); a huge
-// distance when the text is no point.
-double MetresFrom(const std::string& latLon, double lat, double lon) {
-    const size_t comma = latLon.find(',');
-    if (comma == std::string::npos) return 1e9;
-    return MetresBetween(std::atof(latLon.substr(0, comma).c_str()), std::atof(latLon.substr(comma + 1).c_str()), lat,
-                         lon);
-}
-
 // The map codes and the two links of the stored route, found on the card
 // as the program finds them.
 struct StoredRoute {
@@ -184,30 +167,9 @@ bool MakeDevice(const fs::path& device, const std::string& screen, std::string* 
     return ok;
 }
 
-// A script assembled step by step.
-class Script {
-public:
-    Script& At(int ms, const std::string& step) {
-        t_ = std::max(t_, ms);
-        text_ += std::to_string(t_) + " " + step + "\n";
-        return *this;
-    }
-    Script& Then(const std::string& step, int gapMs = 500) { return At(t_ + gapMs, step); }
-    const std::string& text() const { return text_; }
-
-private:
-    int t_ = 0;
-    std::string text_;
-};
-
-struct ScreenSize {
-    int w, h;
-    std::string Name() const { return std::to_string(w) + "x" + std::to_string(h); }
-};
-
 class RouteStartRun : public ::testing::Test {
 protected:
-    nav::test::ProgramRun Run(const fs::path& device, const ScreenSize& size, const Script& script,
+    nav::test::ProgramRun Run(const fs::path& device, const ScreenSize& size, const StepScript& script,
                               const std::string& name) {
         std::ofstream(tmp_.path() / (name + ".txt")) << script.text();
         return nav::test::RunProgram({NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
@@ -226,7 +188,7 @@ protected:
 
     // The opening of every run: the start-up notice's OK, the map's tap
     // for the menu, the menu read, the last route resumed and guided.
-    static void ResumeFromMenu(Script& s, const ScreenSize& size, const fs::path& shots, const std::string& n) {
+    static void ResumeFromMenu(StepScript& s, const ScreenSize& size, const fs::path& shots, const std::string& n) {
         const std::string centre = std::to_string(size.w / 2) + " " + std::to_string(size.h / 2);
         s.At(1500, "press text:162").Then("tap " + centre, 1000).Then("state", 1000);
         s.Then("shot " + (shots / ("route-start-" + n + "-1-menu.png")).string());
@@ -237,7 +199,7 @@ protected:
         s.Then("idle").Then("state");
     }
     // The menu again over the guided map, and its route information.
-    static void ShowRouteInformation(Script& s, const ScreenSize& size, const fs::path& shots, const std::string& n) {
+    static void ShowRouteInformation(StepScript& s, const ScreenSize& size, const fs::path& shots, const std::string& n) {
         s.Then("tap " + std::to_string(size.w / 2) + " " + std::to_string(size.h / 2));
         s.Then("state", 1000).Then("press text:12").Then("state", 1000);
         s.Then("shot " + (shots / ("route-start-" + n + "-3-confirm.png")).string());
@@ -261,7 +223,7 @@ TEST_F(RouteStartRun, TheLastRouteResumesFromTheMenuAndANewDestinationIsRemember
     const fs::path shots = tmp_.path() / "shots";
     fs::create_directories(shots);
 
-    Script s;
+    StepScript s;
     ResumeFromMenu(s, size, shots, size.Name());  // states 1, 2
     ShowRouteInformation(s, size, shots, size.Name());  // states 3, 4
     const std::string carlemany = "map:42.508416,1.537057";
@@ -309,7 +271,7 @@ TEST_F(RouteStartRun, TheLastRouteResumesFromTheMenuAndANewDestinationIsRemember
     EXPECT_LT(run.out.find(routes[1]), run.out.find(confirms[1]));
 
     // A restart starts on the remembered stores.
-    Script again;
+    StepScript again;
     again.At(1500, "press text:162").Then("state", 1000).Then("quit");
     const nav::test::ProgramRun restart = Run(device, size, again, "restart");
     ASSERT_EQ(restart.exitCode, 0) << restart.out;
@@ -358,7 +320,7 @@ TEST_F(RouteStartRun, TheSmallerScreensShowTheMenuProgressAndConfirmation) {
         ASSERT_TRUE(MakeDevice(device, size.Name(), &why)) << why;
         const fs::path shots = tmp_.path() / ("shots-" + size.Name());
         fs::create_directories(shots);
-        Script s;
+        StepScript s;
         ResumeFromMenu(s, size, shots, size.Name());
         ShowRouteInformation(s, size, shots, size.Name());
         s.Then("quit");

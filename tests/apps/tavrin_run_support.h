@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,55 @@ namespace tavrin_test {
 
 namespace fs = std::filesystem;
 using Fields = std::map<std::string, std::string>;
+
+// Great-circle distance in metres.
+inline double MetresBetween(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double dLat = (lat2 - lat1) * kRad, dLon = (lon2 - lon1) * kRad;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * 6371000.0 * std::asin(std::sqrt(a));
+}
+
+// From "lat,lon" (as the state and route lines give points); a huge
+// distance when the text is no point.
+inline double MetresFrom(const std::string& latLon, double lat, double lon) {
+    const size_t comma = latLon.find(',');
+    if (comma == std::string::npos) return 1e9;
+    return MetresBetween(std::atof(latLon.substr(0, comma).c_str()), std::atof(latLon.substr(comma + 1).c_str()), lat,
+                         lon);
+}
+
+// A script assembled step by step, each step gapMs after the one before
+// unless told otherwise.
+class StepScript {
+public:
+    explicit StepScript(int gapMs = 500) : gap_(gapMs) {}
+    StepScript& At(int ms, const std::string& step) {
+        t_ = std::max(t_, ms);
+        text_ += std::to_string(t_) + " " + step + "\n";
+        return *this;
+    }
+    StepScript& Then(const std::string& step, int gapMs = -1) { return At(t_ + (gapMs < 0 ? gap_ : gapMs), step); }
+    const std::string& text() const { return text_; }
+
+private:
+    int gap_;
+    int t_ = 0;
+    std::string text_;
+};
+
+// A screen size as the program's --screen option names it.
+struct ScreenSize {
+    int w, h;
+    std::string Name() const { return std::to_string(w) + "x" + std::to_string(h); }
+    std::string Centre() const { return std::to_string(w / 2) + " " + std::to_string(h / 2); }
+};
+
+// A real extract of the shared data.
+inline std::string ExtractPath(const std::string& file) {
+    return std::string(NAV_TEST_DATA_DIR) + "/../../data/osm/" + file;
+}
 
 inline std::string ReadText(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);

@@ -181,6 +181,11 @@ protected:
         gAppRecord.features.resumeRoute = 0;
     }
 
+    PlanRig& NewRig() {
+        rig_ = std::make_unique<PlanRig>(session_->db(), tables_.get());
+        return *rig_;
+    }
+
     // The screen over the card, started up (the worker starts with it).
     void Make(RoutePlan* plan = nullptr, LastRoute* last = nullptr) {
         // The progress pages and the choice read the same plan and hand
@@ -275,6 +280,9 @@ protected:
     NaviEngine engine_;
     std::unique_ptr<RouteWorker> worker_;
     std::unique_ptr<RouteWorkerCalculator> calculator_;
+    // The fixture's, so that it outlives the screen's last paint in
+    // TearDown (the screen reads the plan while it paints).
+    std::unique_ptr<PlanRig> rig_;
     std::vector<std::string> reports_;
     std::atomic<int> rerouteResults_{0};
     SharedState state_;
@@ -376,7 +384,7 @@ TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
 }
 
 TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
-    PlanRig rig(session_->db(), tables_.get());
+    PlanRig& rig = NewRig();
     ASSERT_TRUE(rig.ok);
     RoutePlan& plan = rig.plan;
     PlanEntry e;
@@ -403,7 +411,7 @@ TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
 }
 
 TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
-    PlanRig rig(session_->db(), tables_.get());
+    PlanRig& rig = NewRig();
     ASSERT_TRUE(rig.ok);
     RoutePlan& plan = rig.plan;
     ASSERT_NO_FATAL_FAILURE(DriveTwoStopPlan(plan));
@@ -439,7 +447,7 @@ TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
 }
 
 TEST_F(MapScreenRoutes, ATapOnTheNextStopBoxAsksAndYesReplansFromTheStopAfter) {
-    PlanRig rig(session_->db(), tables_.get());
+    PlanRig& rig = NewRig();
     ASSERT_TRUE(rig.ok);
     RoutePlan& plan = rig.plan;
     ASSERT_NO_FATAL_FAILURE(DriveTwoStopPlan(plan));
@@ -629,7 +637,7 @@ TEST_F(MapScreenRoutes, WithoutTheRoutePagesTheScreenReportsThemAndCarriesOn) {
 
 TEST_F(MapScreenRoutes, WithoutTheChoiceAnActivePlanStaysAsStored) {
     SetRouteCalcPages(nullptr);
-    PlanRig rig(session_->db(), tables_.get());
+    PlanRig& rig = NewRig();
     ASSERT_TRUE(rig.ok);
     PlanEntry e;
     e.active = 1;
