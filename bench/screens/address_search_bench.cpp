@@ -106,16 +106,7 @@ struct AddressBench : nav::bench::BenchToolkit {
 
     explicit AddressBench(const std::filesystem::path& dir) {
         if (!Start(dir)) return;
-        if (!nav::platform::DeviceFs::SetRoot(dir / "tavrin")) {
-            error = "the card's folder cannot be the device root";
-            return;
-        }
-        nav::SetStringArchivePath("\\app\\string.arc");
-        nav::SetUiLanguage(0);
-        if (nav::GetLanguageCount() == 0) {
-            error = "the card's texts do not open";
-            return;
-        }
+        if (!OpenCardTexts(dir)) return;
         if (!nav::headless_search::OpenCardMap(dir.string(), "address_search_bench", &file, &db, &error)) return;
         nav::SetMapRegion(file.header().regionCode);
         nav::RoutePageServices services;

@@ -13,7 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "nav/platform/device_fs.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
 #include "nav/ui/surface.h"
@@ -67,6 +69,23 @@ public:
         gAppRecord.screenHeight = kH;
         gMenuImageSet = OpenImageSet("MENU");
         gCommonImageSet = OpenImageSet("COMMON");
+        return true;
+    }
+
+    // The card's texts in language 0, read through the device's paths as
+    // the program reads them (the card's folder becomes the device root);
+    // false with `error` set.
+    bool OpenCardTexts(const std::filesystem::path& dir) {
+        if (!platform::DeviceFs::SetRoot(dir / "tavrin")) {
+            error = "the card's folder cannot be the device root";
+            return false;
+        }
+        SetStringArchivePath("\\app\\string.arc");
+        SetUiLanguage(0);
+        if (GetLanguageCount() == 0) {
+            error = "the card's texts do not open";
+            return false;
+        }
         return true;
     }
 

@@ -59,17 +59,7 @@ struct ConfirmBench : nav::bench::BenchToolkit {
 
     explicit ConfirmBench(const std::filesystem::path& dir) {
         if (!Start(dir)) return;
-        // The texts are read through the device's paths.
-        if (!nav::platform::DeviceFs::SetRoot(dir / "tavrin")) {
-            error = "the card's folder cannot be the device root";
-            return;
-        }
-        nav::SetStringArchivePath("\\app\\string.arc");
-        nav::SetUiLanguage(0);
-        if (nav::GetLanguageCount() == 0) {
-            error = "the card's texts do not open";
-            return;
-        }
+        if (!OpenCardTexts(dir)) return;
         nav::RoutePageServices services;
         services.engine = &engine;
         nav::SetRoutePageServices(services);

@@ -29,14 +29,6 @@ void SplitLines(std::string_view text, std::string_view* first, std::string_view
 
 }  // namespace
 
-std::string CutUtf8(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
-    size_t n = maxBytes;
-    // Back off continuation bytes so that no letter is split.
-    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
-    return std::string(text.substr(0, n));
-}
-
 // ---- Tab bar ----------------------------------------------------------------------
 
 TopMenuTabBar::TopMenuTabBar(Widget* parent, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -123,6 +123,21 @@ std::u16string Utf8ToUtf16String(std::string_view text) {
     return out;
 }
 
+std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t n = maxBytes;
+    // Back to the lead byte of the sequence the cut would split.
+    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+std::u16string_view CutUtf16(std::u16string_view text, size_t maxUnits) {
+    if (text.size() <= maxUnits) return text;
+    size_t n = maxUnits;
+    if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    return text.substr(0, n);
+}
+
 size_t Utf8ToUtf16(std::string_view text, std::span<char16_t> out) {
     if (out.empty()) return 0;
     size_t in = 0;

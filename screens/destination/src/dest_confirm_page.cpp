@@ -21,6 +21,7 @@
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"
+#include "nav/screens/destination/vehicle_profile_check.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/screens/map/map_view.h"
@@ -42,6 +43,8 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
+
+#include "link_names.h"
 
 namespace nav {
 
@@ -79,11 +82,6 @@ bool PlanActive() {
 bool OwnRouteActive() {
     const OwnRoute* own = Services().ownRoute;
     return own != nullptr && own->entry() != nullptr && own->entry()->active == 1;
-}
-
-bool VehicleMode() {
-    const SharedState* state = Services().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
 }
 
 uint8_t SettingsByte(size_t byte) {
@@ -267,22 +265,7 @@ search::MapReaders* DestConfirmPage::Readers() {
 }
 
 std::u16string DestConfirmPage::LinkName(const LinkRef& link, int32_t nameId) {
-    search::MapReaders* r = Readers();
-    if (r == nullptr) return {};
-    char16_t text[kRoadTextCapacity];
-    if (nameId >= 0) {
-        const int n = GetRoadNameText(r->roadNames, true, false, false, nameId, text, kRoadTextCapacity);
-        if (n > 0) return {text, static_cast<size_t>(n)};
-    }
-    RoadTextReaders readers;
-    readers.roads = &r->roads;
-    readers.linkNames = &r->linkNames;
-    readers.roadNames = &r->roadNames;
-    readers.header = GetMapHeader(Services().db);
-    readers.mapLanguage = gMapLanguage;
-    const std::u16string fallback = UnnamedRoadText();
-    const int n = GetLinkName(readers, link, text, nullptr, nullptr, false, false, fallback);
-    return {text, static_cast<size_t>(std::max(n, 0))};
+    return RoadNameOfLink(Readers(), link, nameId);
 }
 
 // ---- Summary ----------------------------------------------------------------------------
@@ -616,7 +599,7 @@ void DestConfirmPage::OnChildClosed(Page* child) {
 // ---- Route start ------------------------------------------------------------------------
 
 void DestConfirmPage::StartRoute(bool startFromLink, bool destFromLink) {
-    if (gAppRecord.features.editionQumar == 0 && VehicleMode()) flow_->state().avoidFlag = 1;
+    if (VehicleProfileCheck::AvoidsFlaggedRoads()) flow_->state().avoidFlag = 1;
     startFromLink_ = startFromLink;
     destFromLink_ = destFromLink;
     flow_->SetRoadSide(roadSide_);

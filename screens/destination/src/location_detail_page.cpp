@@ -70,11 +70,6 @@ LocationDetailPage* LdSelf(void* user) { return static_cast<LocationDetailPage*>
 
 const RoutePageServices& LdServices() { return GetRoutePageServices(); }
 
-bool LdTruckMode() {
-    const SharedState* state = LdServices().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
-}
-
 std::u16string LdTextB(int32_t id) {
     const char* t = GetTextB(id);
     return t != nullptr ? Utf8ToUtf16String(t) : std::u16string();
@@ -147,23 +142,6 @@ bool CurrentVehiclePosition(VehiclePosition* out) {
     return true;
 }
 
-std::u16string_view CutUtf16(std::u16string_view text, size_t maxUnits) {
-    if (text.size() <= maxUnits) return text;
-    size_t n = maxUnits;
-    // The first half of a pair whose second half falls beyond the cut goes
-    // with it.
-    if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-    return text.substr(0, n);
-}
-
-std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t n = maxBytes;
-    // Back to the lead byte of the sequence the cut would split.
-    while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
-
 void LocationDetailPage::ReadersFree::operator()(search::MapReaders* readers) const { delete readers; }
 
 // ---- Construction ---------------------------------------------------------------------
@@ -216,7 +194,7 @@ void LocationDetailPage::BuildLayout(bool go, bool with51, bool with49, bool opt
         const int32_t gap = wide ? 30 : (H >= 241 ? 15 : 4);
         goButton = MakeStandardButton(this, (W - goWidth) / 2, boxY + boxHeight + gap, goWidth, goHeight,
                                       kLdButtonFrameStyle, fontSize);
-        goButton->SetText(LdTextA(LdTruckMode() ? kLdGoTruckText : kLdGoText), nullptr);
+        goButton->SetText(LdTextA(VehicleProfileCheck::ModeOn() ? kLdGoTruckText : kLdGoText), nullptr);
         goButton->AddEventHandler("clicked", this, &LdOnGoClickedEvent, 0);
         goButton->Show();
         AddChild(goButton);
@@ -526,7 +504,7 @@ void LocationDetailPage::ConfirmVehicleProfile() {
 
 void LocationDetailPage::StartCalculation() {
     RouteStartFlow* flow = EnsureFlow();
-    if (LdTruckMode() && gAppRecord.features.editionQumar == 0) flow->state().avoidFlag = 1;
+    if (VehicleProfileCheck::AvoidsFlaggedRoads()) flow->state().avoidFlag = 1;
     flow->SetRoadSide(roadSide);
     flow->Start();
     Widget::ShowBusyIcon(false, -1, -1);
@@ -571,7 +549,7 @@ RouteRequest* LocationDetailPage::BuildRoute(const RouteQuestionState& state) {
     MetricVehicleProfile profile;
     profile.classCode = kNoVehicleClass;
     const Settings* settings = LdServices().settings;
-    if (LdTruckMode() && settings != nullptr) {
+    if (VehicleProfileCheck::ModeOn() && settings != nullptr) {
         MetricVehicleProfile current;
         if (settings->GetCurrentProfileMetric(&current)) profile = current;
     }

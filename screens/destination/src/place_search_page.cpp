@@ -33,6 +33,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
 
+#include "link_names.h"
+
 namespace nav {
 
 namespace {
@@ -43,7 +45,6 @@ constexpr int32_t kStreetTitleText = 34;
 // Titles and the whole-region caption are cut to what the entry pages
 // show.
 constexpr size_t kMaxTitleUnits = 64;
-constexpr size_t kMaxHouseNumberBytes = 20;
 constexpr uint8_t kStartWeight = 50;
 constexpr uint8_t kEitherSide = 3;
 
@@ -51,38 +52,11 @@ PlaceSearchPage* Self(void* form) { return static_cast<PlaceSearchPage*>(form); 
 
 const RoutePageServices& Services() { return GetRoutePageServices(); }
 
-bool VehicleMode() {
-    const SharedState* state = Services().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
-}
-
 bool ClosedByButton(intptr_t page) { return page == 0 || reinterpret_cast<Page*>(page)->closedByUser; }
 
 std::u16string TextUtf16(int32_t id, size_t maxUnits) {
     const char* t = GetText(id);
-    std::u16string s = Utf8ToUtf16String(t != nullptr ? t : "");
-    if (s.size() > maxUnits) {
-        // Never half a surrogate pair.
-        size_t n = maxUnits;
-        if (n > 0 && s[n - 1] >= 0xD800 && s[n - 1] <= 0xDBFF) --n;
-        s.resize(n);
-    }
-    return s;
-}
-
-// The road name of a link for the progress page, the unnamed-road text
-// when it has none.
-std::u16string LinkNameOf(search::MapReaders* r, const LinkRef& link) {
-    if (r == nullptr) return UnnamedRoadText();
-    RoadTextReaders readers;
-    readers.roads = &r->roads;
-    readers.linkNames = &r->linkNames;
-    readers.roadNames = &r->roadNames;
-    readers.header = GetMapHeader(Services().db);
-    readers.mapLanguage = gMapLanguage;
-    char16_t text[kRoadTextCapacity];
-    const int n = GetLinkName(readers, link, text, nullptr, nullptr, false, false, UnnamedRoadText());
-    return {text, static_cast<size_t>(std::max(n, 0))};
+    return std::u16string(CutUtf16(Utf8ToUtf16String(t != nullptr ? t : ""), maxUnits));
 }
 
 // The start links from where the vehicle is: none before the first fix.
@@ -347,7 +321,7 @@ void PlaceSearchPage::StartRoute() {
     search::SearchEngine* e = engine();
 
     p.destName = RowValue(2);
-    if (p.destName.empty()) p.destName = psp::LinkNameOf(r, resultLink);
+    if (p.destName.empty()) p.destName = RoadNameOfLink(r, resultLink);
 
     if (startKnown == 0) {
         startCount = psp::VehicleStartLinks(r, &startLinks, &startWeights);
@@ -374,7 +348,7 @@ void PlaceSearchPage::StartRoute() {
     p.dest = resultLink;
     p.houseNumber = HouseNumberUtf8();
 
-    if (gAppRecord.features.editionQumar == 0 && psp::VehicleMode()) flow_->state().avoidFlag = 1;
+    if (VehicleProfileCheck::AvoidsFlaggedRoads()) flow_->state().avoidFlag = 1;
     flow_->SetRoadSide(destinationSide);
     flow_->Start();
     // Only a start that reached the worker is handed back for the recent
@@ -411,7 +385,7 @@ RouteRequest* PlaceSearchPage::BuildRequest(const RouteQuestionState& state) {
 
 void PlaceSearchPage::DescribeProgress(RouteProgressPage& progress) {
     search::MapReaders* r = readers();
-    const std::u16string start = psp::LinkNameOf(r, startLinks[0]);
+    const std::u16string start = RoadNameOfLink(r, startLinks[0]);
     progress.SetNameText(start.data(), static_cast<int32_t>(start.size()));
     if (pending_ == nullptr) return;
     const Pending& p = *pending_;
@@ -438,14 +412,8 @@ void PlaceSearchPage::DescribeProgress(RouteProgressPage& progress) {
 
 std::string PlaceSearchPage::HouseNumberUtf8() const {
     if (crossingFlag != 0) return {};
-    std::string number = Utf16ToUtf8String(RowValue(3));
-    if (number.size() > psp::kMaxHouseNumberBytes) {
-        size_t n = psp::kMaxHouseNumberBytes;
-        // Back to the first byte of the character that does not fit.
-        while (n > 0 && (static_cast<uint8_t>(number[n]) & 0xC0) == 0x80) --n;
-        number.resize(n);
-    }
-    return number;
+    const std::string number = Utf16ToUtf8String(RowValue(3));
+    return std::string(CutUtf8(number, LocationDetailPage::kMaxHouseNumberBytes));
 }
 
 // ---- Destination confirmation -----------------------------------------------------------

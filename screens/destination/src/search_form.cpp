@@ -8,6 +8,7 @@
 #include "nav/mapdb/link_places.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/screens/destination/step_pages.h"
+#include "nav/screens/destination/vehicle_profile_check.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/screens/map/map_view.h"
@@ -69,11 +70,6 @@ SearchFormScreen* Form(void* user) { return static_cast<SearchFormScreen*>(user)
 std::u16string TextW(int32_t id) {
     const char* t = GetText(id);
     return Utf8ToUtf16String(t != nullptr ? t : "");
-}
-
-bool VehicleMode() {
-    const SharedState* state = GetRoutePageServices().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
 }
 
 void OnClearClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnClearStreetClicked(); }
@@ -274,7 +270,7 @@ void SearchFormScreen::BuildLayout() {
             navigate_ = MakeStandardButton(this, (W - 160) / 2, H > 240 && H < 480 ? 184 : 163, 160, 34, 3, font);
         }
         const int32_t text =
-            mode_ <= 1 ? (sfd::VehicleMode() ? sfd::kNavigateVehicleText : sfd::kNavigateText) : sfd::kPickText;
+            mode_ <= 1 ? (VehicleProfileCheck::ModeOn() ? sfd::kNavigateVehicleText : sfd::kNavigateText) : sfd::kPickText;
         navigate_->SetText(GetText(text), nullptr);
         navigate_->Show();
         AddChild(navigate_);

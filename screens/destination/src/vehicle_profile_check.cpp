@@ -28,10 +28,14 @@ bool ProfilesExist() {
 }  // namespace vehicle_check
 }  // namespace
 
-bool VehicleProfileCheck::Needed() {
+bool VehicleProfileCheck::ModeOn() {
     const SharedState* state = GetRoutePageServices().state;
-    return gAppRecord.features.truck != 0 && state != nullptr && state->vehicleProfileSwitch.load() != 0;
+    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
 }
+
+bool VehicleProfileCheck::Needed() { return gAppRecord.features.truck != 0 && ModeOn(); }
+
+bool VehicleProfileCheck::AvoidsFlaggedRoads() { return gAppRecord.features.editionQumar == 0 && ModeOn(); }
 
 void VehicleProfileCheck::Start(Page* owner, std::string opener, std::function<void(bool)> done) {
     owner_ = owner;

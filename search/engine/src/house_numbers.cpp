@@ -52,15 +52,6 @@ uint64_t HnRangeWidth(const HouseNumberRange& r) {
     return r.parity == 3 ? span + 1 : span / 2 + 1;
 }
 
-// Bytes of text that fit in room bytes without splitting a UTF-8
-// character.
-size_t HnUtf8Fit(std::string_view text, size_t room) {
-    if (text.size() <= room) return text.size();
-    size_t n = room;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 struct HnNumberCandidate {
     size_t link = 0;  // index into the street links
     HouseNumberRange range;
@@ -151,7 +142,7 @@ int SearchEngine::FormatNumberRanges(const char* heading, char* out, size_t size
     }
     const std::string text = flag == 1 || head.size() + list.size() > kHnHeadingLineMax ? list : head + list;
     if (!out || size == 0) return 0;
-    const size_t n = HnUtf8Fit(text, size - 1);
+    const size_t n = CutUtf8(text, size - 1).size();
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
     return static_cast<int>(n);

@@ -42,47 +42,12 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
+#include "route_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
 namespace {
 namespace positionpage {
-
-// Takes every route the flow hands over.
-class TakingEngine final : public NaviEngine {
-public:
-    int SetRoute(Route* route, bool start, int, uint8_t side, uint8_t, bool, bool) override {
-        ++installs;
-        installedSide = side;
-        startedOnInstall = start;
-        route_.reset(route);
-        return 1;
-    }
-    void StartGuidance() override {}
-    RoutePtr route_;
-    int installs = 0;
-    int installedSide = -1;
-    bool startedOnInstall = false;
-};
-
-// Keeps each request; the test answers for it.
-class KeepingWorker final : public RouteCalculator {
-public:
-    ~KeepingWorker() override {
-        for (RouteRequest* r : requests)
-            if (handedOn.count(r) == 0) RouteRequest::Free(r);
-    }
-    int Request(int32_t, RouteRequest* request, uint16_t window, uint32_t, uint16_t) override {
-        requests.push_back(request);
-        resultWindow = window;
-        return 1;
-    }
-    int Cancel() override { return 0; }
-    int32_t GetPendingKind() override { return 0; }
-    std::vector<RouteRequest*> requests;
-    std::set<RouteRequest*> handedOn;
-    uint16_t resultWindow = 0;
-};
 
 // The map-browse control as a plain widget: the test only reads how it was
 // opened.

@@ -53,52 +53,12 @@
 #include "nav/ui/rich_lists.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
+#include "route_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
 namespace {
 namespace placesearch {
-
-// An engine that takes every route it is given and counts the guidance
-// starts.
-class TakingEngine final : public NaviEngine {
-public:
-    int SetRoute(Route* route, bool start, int, uint8_t side, uint8_t, bool, bool) override {
-        ++installs;
-        installedSide = side;
-        startedOnInstall = start;
-        route_.reset(route);
-        return 1;
-    }
-    void StartGuidance() override { ++guidanceStarts; }
-
-    RoutePtr route_;
-    int installs = 0;
-    int installedSide = -1;
-    bool startedOnInstall = false;
-    int guidanceStarts = 0;
-};
-
-// The worker as the progress page reaches it: keeps each request (the test
-// answers for it).
-class KeepingWorker final : public RouteCalculator {
-public:
-    ~KeepingWorker() override {
-        for (RouteRequest* r : requests)
-            if (std::find(handedOn.begin(), handedOn.end(), r) == handedOn.end()) RouteRequest::Free(r);
-    }
-    int Request(int32_t, RouteRequest* request, uint16_t window, uint32_t, uint16_t) override {
-        requests.push_back(request);
-        resultWindow = window;
-        return 1;
-    }
-    int Cancel() override { return 0; }
-    int32_t GetPendingKind() override { return 0; }
-
-    std::vector<RouteRequest*> requests;
-    std::vector<RouteRequest*> handedOn;  // went into a posted Route
-    uint16_t resultWindow = 0;
-};
 
 // A route options page that answers what the test set.
 class AnsweringOptionsPage final : public Page, public RouteOptionsResultSource {
@@ -276,7 +236,7 @@ protected:
         ASSERT_FALSE(worker_.requests.empty());
         RouteRequest* rq = worker_.requests.back();
         Route* route = CreateRoute(rq);
-        worker_.handedOn.push_back(rq);
+        worker_.handedOn.insert(rq);
         route->status = status;
         route->featureFlag = flaggedRoads;
         if (status == 0) {

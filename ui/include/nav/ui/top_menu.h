@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "nav/text/text.h"
 #include "nav/ui/widget.h"
 
 namespace nav {
-
-// The longest prefix of a UTF-8 text of at most maxBytes bytes that ends
-// on a character boundary.
-std::string CutUtf8(std::string_view text, size_t maxBytes);
 
 class TopMenuTabBar : public Widget {
 public:

@@ -51,6 +51,12 @@ size_t Utf8ToUtf16(std::string_view text, std::span<char16_t> out);
 std::string Utf16ToUtf8String(std::u16string_view text);
 std::u16string Utf8ToUtf16String(std::string_view text);
 
+// Cuts that never split a character: the longest prefix of at most
+// maxBytes bytes that does not end inside a UTF-8 sequence, and of at most
+// maxUnits units that does not end on a lone high surrogate.
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
+std::u16string_view CutUtf16(std::u16string_view text, size_t maxUnits);
+
 // --- Code pages --------------------------------------------------------------
 // The code-page index (0..24) comes from the map's search index files; every
 // byte gives exactly one unit and no terminator is written. `out` must hold

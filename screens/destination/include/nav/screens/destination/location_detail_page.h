@@ -53,10 +53,6 @@ void SetVehiclePositionSource(VehiclePositionSource source);
 // tracker's pending day/night switch is left for the map screen.
 bool CurrentVehiclePosition(VehiclePosition* out);
 
-// Cuts that never split a character: at most maxUnits UTF-16 units without
-// a lone surrogate, at most maxBytes UTF-8 bytes without a partial sequence.
-std::u16string_view CutUtf16(std::u16string_view text, size_t maxUnits);
-std::string_view CutUtf8(std::string_view text, size_t maxBytes);
 
 class LocationDetailPage : public Page {
 public:

@@ -20,8 +20,14 @@ class Page;
 
 class VehicleProfileCheck final {
 public:
+    // The vehicle-profile mode of the shared state: routes for the
+    // profile's vehicle.
+    static bool ModeOn();
     // Whether a route start has to confirm the profile first.
     static bool Needed();
+    // Whether routes in this mode avoid flagged roads from the start (the
+    // device lacks the feature that lets the driver decide).
+    static bool AvoidsFlaggedRoads();
 
     // Opens the first page over the hidden owner. done(true) when a profile
     // was confirmed and still exists; done(false) when a page was closed by
