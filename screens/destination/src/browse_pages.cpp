@@ -32,7 +32,7 @@ int32_t OnBrowsePageDestroyed(void* pending, const WndMsg&, intptr_t page) {
 
 const char* BrowsePageClass(BrowsePageKind kind) {
     switch (kind) {
-        case BrowsePageKind::kPoiPosition: return "PosMemoPage";
+        case BrowsePageKind::kPoiPosition: return "PoiPositionPage";
         case BrowsePageKind::kHomeOffice: return "HomeOfficePage";
         case BrowsePageKind::kPosition: return "PositionPage";
         case BrowsePageKind::kPositionDetail: return "PositionDetailPage";

@@ -6,7 +6,11 @@
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/plan/recent_lists.h"
+#include "nav/screens/destination/address_entry.h"
+#include "nav/screens/destination/coordinate_entry_page.h"
 #include "nav/screens/destination/dest_confirm_page.h"
+#include "nav/screens/destination/favourite_lists.h"
+#include "nav/screens/destination/favourite_pages.h"
 #include "nav/screens/destination/location_detail_page.h"
 #include "nav/screens/destination/place_search_page.h"
 #include "nav/screens/map/browse/browse_context.h"
@@ -107,6 +111,10 @@ void RegisterDestinationPages() {
         return mode == 0 ? new PlaceSearchPage(nullptr) : nullptr;
     });
     SetPageMakerFor("PositionPage", &destination_pages::MakePositionPage);
+    RegisterFavouritePages();
+    RegisterFavouriteLists();
+    RegisterAddressEntryPages();
+    RegisterCoordinatePage();
 }
 
 }  // namespace nav
