@@ -62,6 +62,13 @@ private:
 
 extern WidgetRegistry* pgWidgetRegistry;
 
+// Whether the widget that had `windowId` still stands: a page that fires an
+// event can be destroyed by the receiver (a chain popped back to its
+// mark), and must then neither destroy nor touch itself again.
+inline bool WidgetStillOpen(const Widget* widget, uint16_t windowId) {
+    return pgWidgetRegistry == nullptr || pgWidgetRegistry->FindByWindow(windowId) == widget;
+}
+
 // The user-interface loop: takes messages until MSG_QUIT, skipping those
 // the manager marks as stale, and dispatches the rest. Returns 0.
 int RunMessageLoop(WidgetRegistry* registry);
