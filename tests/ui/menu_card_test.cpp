@@ -1,8 +1,9 @@
 // The card's texts and pictures for the main menu and its information
-// pages, and for the address search form, its step pages and the position
-// page: every text the pages ask for exists in each language, the
-// captions fit where the pages put them, and every frame they draw is in
-// both archives at a size that keeps to the pages' layout.
+// pages, for the address search form, its step pages and the position
+// page, and for the favourites, their edit pages and the coordinate
+// entry: every text the pages ask for exists in each language, the
+// captions and messages fit where the pages put them, and every frame they
+// draw is in both archives at a size that keeps to the pages' layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +74,11 @@ const std::vector<SectionIds>& MenuTexts() {
         {"search main", kSectionA, Join({Range(31, 39), Range(44, 48), {52, 60, 90, 177, 178, 183, 184}})},
         {"search third", kSectionC, {0, 3, 7}},
         {"search message", kSectionD, {1, 3, 4, 5, 6, 7, 8, 27, 40, 46}},
+        // The favourites and recent lists, the home/office, memo and recent
+        // edit pages, the save-a-position page and the coordinate entry.
+        {"favourites main", kSectionA, Join({Range(47, 53), {60, 76, 88, 144, 145, 237, 250}})},
+        {"favourites third", kSectionC, {1, 4, 5}},
+        {"favourites message", kSectionD, Join({Range(11, 13), Range(15, 17), Range(22, 24), {38}})},
     };
     return texts;
 }
@@ -130,18 +136,17 @@ public:
         pgFontMgr = &mgr_;
         canvas_.surface.Attach(&context_, canvas_.buffer.data(), 16, 16, 32, 0, 0);
         bold_ = mgr_.GetFont("VERA_SANS_B");
+        normal_ = mgr_.GetFont("VERA_SANS_N");
     }
     ~MeasuringFonts() {
         if (bold_ != -1) mgr_.ReleaseFont(bold_);
+        if (normal_ != -1) mgr_.ReleaseFont(normal_);
         pgFontMgr = previous_;
     }
-    bool ok() const { return bold_ != -1 && mgr_.HasFaces(); }
-    int32_t Width(const std::string& line, int32_t size) {
-        mgr_.SetFontSize(bold_, size, size);
-        int32_t w = 0, h = 0;
-        canvas_.surface.MeasureText(line.data(), static_cast<int32_t>(line.size()), bold_, w, h);
-        return w;
-    }
+    bool ok() const { return bold_ != -1 && normal_ != -1 && mgr_.HasFaces(); }
+    int32_t Width(const std::string& line, int32_t size) { return Measure(bold_, line, size); }
+    // In the message boxes' text font.
+    int32_t NormalWidth(const std::string& line, int32_t size) { return Measure(normal_, line, size); }
 
 private:
     static FontMgrConfig Config() {
@@ -154,6 +159,14 @@ private:
     test::Canvas canvas_;
     TextContext context_;
     int32_t bold_ = -1;
+    int32_t normal_ = -1;
+
+    int32_t Measure(int32_t font, const std::string& line, int32_t size) {
+        mgr_.SetFontSize(font, size, size);
+        int32_t w = 0, h = 0;
+        canvas_.surface.MeasureText(line.data(), static_cast<int32_t>(line.size()), font, w, h);
+        return w;
+    }
 };
 
 TEST_F(MenuCardTextsTest, CaptionsFitWhereThePagesPutThem) {
@@ -253,6 +266,90 @@ TEST_F(MenuCardTextsTest, AddressSearchCaptionsFitTheForm) {
                 SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
                 ASSERT_EQ(Lines(text).size(), 1u) << text;
                 EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
+            }
+        }
+    }
+}
+
+// The favourites pages' captions in their buttons (the button less the
+// margins a centred caption keeps): the keyboard button and the Go and
+// route-options pair of the home and office pages (90 or 150 wide); the
+// bottom rows' two halves beside the close button (save, choose a new
+// position, delete, rename, select, map); the recent list's clear-all
+// (102 or 172); the coordinate entry's grid button (a fifth of the bottom
+// row, 86 on 480-wide and 145 on 800-wide screens).
+TEST_F(MenuCardTextsTest, FavouritesCaptionsFitTheirButtons) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    struct Fit {
+        const char* what;
+        std::vector<int> ids;
+        int32_t fontSize;
+        int32_t room;
+    };
+    const std::vector<int> small = {47, 60, 76, 145};
+    const std::vector<int> bottom = {45, 48, 49, 50, 51, 52};
+    const Fit fits[] = {
+        {"small buttons 480", small, 14, 90 - 8},
+        {"small buttons 800", small, 24, 150 - 8},
+        {"bottom 320", bottom, 14, (320 - 44 - 3) / 2 - 8},
+        {"bottom 800", bottom, 24, (800 - 72 - 3) / 2 - 8},
+        {"recent clear all 480", {144}, 14, 102 - 8},
+        {"recent clear all 800", {144}, 24, 172 - 8},
+        {"grid 480", {237}, 14, (480 - 44 - 3) / 5 - 8},
+        {"grid 800", {237}, 24, (800 - 72 - 3) / 5 - 8},
+    };
+    for (const StringArcLanguage& l : *languages_) {
+        for (const Fit& fit : fits) {
+            for (int id : fit.ids) {
+                const std::string text = Text(l, kSectionA, id);
+                SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
+                ASSERT_EQ(Lines(text).size(), 1u) << text;
+                EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
+            }
+        }
+    }
+}
+
+// The favourites page's title row in edit mode: right of the title label
+// (415 wide on 800-wide screens, else all but 175 pixels) the add button
+// takes 260 or 100 pixels when the clear-all caption measures narrower
+// than the add caption, else 120 or 70, and clear-all the rest less 3.
+TEST_F(MenuCardTextsTest, FavouritesTitleRowButtonsFit) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    for (const StringArcLanguage& l : *languages_) {
+        for (const bool wide : {false, true}) {
+            const int32_t size = wide ? 24 : 14;
+            const std::string add = Text(l, kSectionA, 53), clear = Text(l, kSectionA, 144);
+            const bool clearNarrower = fonts.Width(clear, size) < fonts.Width(add, size);
+            const int32_t rest = wide ? 800 - 415 : 175;
+            const int32_t addWidth = clearNarrower ? (wide ? 260 : 100) : (wide ? 120 : 70);
+            SCOPED_TRACE(l.code + (wide ? " 800" : " 480"));
+            EXPECT_LE(fonts.Width(add, size), addWidth - 8) << add;
+            EXPECT_LE(fonts.Width(clear, size), rest - addWidth - 3 - 8) << clear;
+        }
+    }
+}
+
+// The favourites pages' messages and questions in the standard message
+// box (212 wide, or 351 on 800-wide screens, the text 24 or 34 pixels
+// narrower): a text of several lines is drawn line by line and cut at the
+// box's edge, one line is shrunk until it fits, so every line must fit to
+// be read whole at the box's size; at most three lines.
+TEST_F(MenuCardTextsTest, FavouritesMessagesFitTheBox) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    const std::vector<int> ids = Join({Range(11, 13), Range(15, 17), Range(22, 24)});
+    for (const StringArcLanguage& l : *languages_) {
+        for (int id : ids) {
+            const std::string text = Text(l, kSectionD, id);
+            SCOPED_TRACE(l.code + " " + std::to_string(id));
+            const std::vector<std::string> lines = Lines(text);
+            ASSERT_LE(lines.size(), 3u) << text;
+            for (const std::string& line : lines) {
+                EXPECT_LE(fonts.NormalWidth(line, 14), 212 - 24) << line;
+                EXPECT_LE(fonts.NormalWidth(line, 24), 351 - 34) << line;
             }
         }
     }
@@ -413,6 +510,59 @@ TEST_F(MenuCardImagesTest, SmallFlagsFitTheRegionRows) {
         EXPECT_TRUE(std::all_of(end, sizes.end(), [](const auto& f) { return f.first == -1; }));
         EXPECT_LE(sizes[0].second, row - 4);
         EXPECT_LE(sizes[0].first, 2 * row);
+    }
+}
+
+// The save-a-position page's name button is as high as MENU frame 29, its
+// background, and as wide as the page makes it (350 on 800-wide screens,
+// else 204); beside the keyboard button (90 wide, 4 apart) it must stay on
+// the screen and match that button's height (84 or 49).
+TEST_F(MenuCardImagesTest, NameButtonFrameFitsThePositionPage) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const bool wide = s.w == 800;
+        const auto field = Sizes(s.archive, "MENU", 29)[29];
+        EXPECT_EQ(field, std::make_pair(wide ? 350 : 204, wide ? 84 : 49));
+        const int32_t keyboardX = wide ? 150 : (s.w - 294) / 2;
+        EXPECT_LE(keyboardX + (wide ? 150 : 90) + 4 + field.first, s.w);
+    }
+}
+
+// The map draws memo icon k (0 to 39) centred on its place, home as 1 and
+// office as 2: every icon 20 x 20 on every screen, masked, its corners
+// transparent so the map shows round it, its centre drawn, and no two
+// alike, so a driver can tell them apart.
+TEST_F(MenuCardImagesTest, MemoIconsAreDistinctAndCentred) {
+    constexpr int kIcons = 40;
+    for (const char* archive : {"bitmap.800.arc", "bitmap.arc"}) {
+        SCOPED_TRACE(archive);
+        BitmapArchive a;
+        ASSERT_TRUE(a.OpenHostFile(dir_->path() / "tavrin/app" / archive));
+        const int32_t slot = a.OpenSet("POSMEMO");
+        ASSERT_GE(slot, 0);
+        {
+            LockedImageSet locked(&a, slot);
+            // Each icon as its visible pixels, -1 where the mask leaves it out.
+            std::vector<std::vector<int32_t>> looks;
+            for (int i = 0; i < kIcons; ++i) {
+                SCOPED_TRACE(i);
+                const ImageFrame* f = locked.Frame(i);
+                ASSERT_NE(f, nullptr);
+                ASSERT_EQ(f->kind, 1u);
+                ASSERT_EQ(std::make_pair(f->width, f->height), std::make_pair(20, 20));
+                std::vector<int32_t> look;
+                for (int32_t y = 0; y < 20; ++y) {
+                    for (int32_t x = 0; x < 20; ++x) look.push_back(f->MaskBit(x, y) ? f->pixels[y * 20 + x] : -1);
+                }
+                for (size_t corner : {size_t{0}, size_t{19}, size_t{380}, size_t{399}}) EXPECT_EQ(look[corner], -1);
+                EXPECT_NE(look[10 * 20 + 10], -1);
+                for (size_t j = 0; j < looks.size(); ++j) EXPECT_NE(look, looks[j]) << "same as " << j;
+                looks.push_back(std::move(look));
+            }
+            const ImageFrame* past = locked.Frame(kIcons);
+            EXPECT_TRUE(past == nullptr || past->width == 0);
+        }
+        a.CloseSet(slot);
     }
 }
 
