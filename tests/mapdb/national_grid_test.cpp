@@ -37,6 +37,28 @@ TEST(NationalGridTest, PublishedWorkedExample) {
     EXPECT_NEAR(lon, 1.71792158, 5e-9);
 }
 
+// Grid references with their ETRS89 positions (within a metre of WGS84)
+// from the national transformation: the single Helmert set stays within
+// its few metres, on the mainland and on the Isles of Scilly at the edge
+// of the grid.
+TEST(NationalGridTest, PublishedCheckPointsWithinTheHelmertError) {
+    const struct {
+        const char* name;
+        double easting, northing, lat, lon;
+    } points[] = {
+        {"OSTN15 test point TP01, St Mary's", 91492.146, 11318.804, 49.92226393730, -6.29977752014},
+        {"TR 143 599, Kent", 614300, 159900, 51.297880, 1.072628},
+    };
+    for (const auto& p : points) {
+        double lon = 0, lat = 0, wgsLon = 0, wgsLat = 0;
+        GridToLatLon(p.easting, p.northing, &lon, &lat);
+        DatumToWgs84(lon, lat, &wgsLon, &wgsLat);
+        EXPECT_LT(MetresApart(wgsLon, wgsLat, p.lon, p.lat), 5.0) << p.name;
+        // The datum shift itself is a hundred metres and more.
+        EXPECT_GT(MetresApart(lon, lat, p.lon, p.lat), 50.0) << p.name;
+    }
+}
+
 TEST(NationalGridTest, TrueOriginGivesTheOriginExactly) {
     double lon = 0, lat = 0;
     GridToLatLon(400000, -100000, &lon, &lat);

@@ -62,6 +62,13 @@ public:
     uint8_t eastFlag = 1;
     uint8_t activeRow = 0;
     int32_t gridMode = 0;
+
+protected:
+    int32_t OnPaint(const WndMsg& msg) override;
+
+private:
+    void SetRowText(int row, std::u16string text);
+    void ReportRow(int row) const;
 };
 
 void RegisterCoordinatePage();
