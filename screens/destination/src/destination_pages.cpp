@@ -18,6 +18,8 @@
 #include "nav/text/text.h"
 #include "nav/ui/page_makers.h"
 
+#include "link_names.h"
+
 namespace nav {
 
 namespace {
@@ -44,18 +46,6 @@ Page* MakeLastRouteConfirm(const PageRequest& request) {
         args.roadSide = r.roadSide;
     }
     return new DestConfirmPage(args);
-}
-
-// The road link under a point (its tile or the eight around it); false
-// when there is none or no map.
-bool SnapPoint(MapPoint point, LinkRef* link) {
-    MapDb* db = GetRoutePageServices().db;
-    if (db == nullptr) return false;
-    RoadView view;
-    if (view.Open(db) != 0) return false;
-    const bool found = SnapToRoad(view, point, link) == 0;
-    view.Close();
-    return found;
 }
 
 // The position page of a map point (a client's point on the map screen)
@@ -88,7 +78,7 @@ Page* MakePositionPage(const PageRequest& request) {
     // A point of the map is shown with its coordinates.
     page->ShowAddress(name, nameLength, true);
     LinkRef snapped;
-    if (SnapPoint(point, &snapped)) {
+    if (SnapPointToRoad(point, &snapped)) {
         if (!haveLink) link = snapped;
         page->LookUpAddress(link, nameId, name, nameLength);
     }

@@ -41,23 +41,11 @@ namespace {
 namespace place_search {
 
 constexpr const char* kPageClass = "PlaceSearchPage";
-constexpr int32_t kStreetTitleText = 34;
-// Titles and the whole-region caption are cut to what the entry pages
-// show.
-constexpr size_t kMaxTitleUnits = 64;
 constexpr uint8_t kStartWeight = 50;
-constexpr uint8_t kEitherSide = 3;
 
 PlaceSearchPage* Self(void* form) { return static_cast<PlaceSearchPage*>(form); }
 
 const RoutePageServices& Services() { return GetRoutePageServices(); }
-
-bool ClosedByButton(intptr_t page) { return page == 0 || reinterpret_cast<Page*>(page)->closedByUser; }
-
-std::u16string TextUtf16(int32_t id, size_t maxUnits) {
-    const char* t = GetText(id);
-    return std::u16string(CutUtf16(Utf8ToUtf16String(t != nullptr ? t : ""), maxUnits));
-}
 
 // The start links from where the vehicle is: none before the first fix.
 int VehicleStartLinks(search::MapReaders* r, std::array<LinkRef, 2>* links, std::array<uint8_t, 2>* weights) {
@@ -178,99 +166,18 @@ void PlaceSearchPage::Bind() {
 
 // ---- Step handlers ------------------------------------------------------------------------
 
-void PlaceSearchPage::OpenPostcodeList() {
-    search::SearchEngine* e = engine();
-    if (e == nullptr) return;
-    Hide();
-    Page* page = nullptr;
-    if (e->RegionHasPostcodes()) {
-        page = new PostcodeEntryPage(nullptr, e);
-    } else {
-        const std::u16string title = psp::TextUtf16(RowCaptionText(1), psp::kMaxTitleUnits);
-        page = new PostcodeListPage(nullptr, e, title.data(), static_cast<int32_t>(title.size()));
-    }
-    OpenStep(page, &PlaceSearchPage::OnPostcodeClosed);
+void PlaceSearchPage::OpenPostcodeList() { OpenPostcodeStep(); }
+
+int32_t PlaceSearchPage::OnPostcodeClosed(void* form, const WndMsg& msg, intptr_t page) {
+    return OnPostcodeStepClosed(form, msg, page);
 }
 
-int32_t PlaceSearchPage::OnPostcodeClosed(void* form, const WndMsg&, intptr_t page) {
-    PlaceSearchPage* self = psp::Self(form);
-    self->ReattachView();
-    self->Show();
-    search::SearchEngine* e = self->engine();
-    uint8_t kind = 0;
-    int32_t id = -1;
-    uint8_t hasPosition = 0;
-    LinkRef link;
-    if (!psp::ClosedByButton(page) && e != nullptr && e->GetPostcodePosition(&kind, &id, &hasPosition, &link) >= 0) {
-        if (hasPosition == 0) {
-            self->UpdateFieldTexts(2);
-        } else {
-            self->positionKnown = 1;
-            self->resultLink = link;
-            // The side of an earlier house number is not this position's.
-            self->destinationSide = psp::kEitherSide;
-            self->SetBottomEnabled(true);
-            self->SetRowEnabled(2, false);
-            ShowBusyIcon(true, -1, -1);
-            const char* unnamed = GetTextB(0);
-            if (e->ShowAddressAtPosition(unnamed != nullptr ? unnamed : "") != 0) {
-                self->SetRowEnabled(3, true);
-                self->UpdateHouseNumberHint();
-            } else {
-                self->SetRowEnabled(3, false);
-            }
-            ShowBusyIcon(false, -1, -1);
-        }
-    }
-    self->ReportForm("postcode");
-    return 0;
-}
+void PlaceSearchPage::OnWholeRegionClicked() { SelectWholeRegion(); }
 
-void PlaceSearchPage::OnWholeRegionClicked() {
-    search::SearchEngine* e = engine();
-    if (e == nullptr) return;
-    positionKnown = 0;
-    destinationSide = psp::kEitherSide;
-    const std::u16string whole = psp::TextUtf16(kWholeRegionText, psp::kMaxTitleUnits);
-    e->SelectCityByName(whole.data(), static_cast<int>(whole.size()));
-    SetRowValue(1, whole);
-    SetRowEnabled(2, true);
-    SetRowValue(2, u"");
-    SetRowEnabled(3, false);
-    SetRowValue(3, u"");
-    ReportForm("whole");
-}
+void PlaceSearchPage::OpenStreetList() { OpenStreetStep(&PlaceSearchPage::OnChildClosed); }
 
-void PlaceSearchPage::OpenStreetList() {
-    search::SearchEngine* e = engine();
-    if (e == nullptr) return;
-    Hide();
-    if (!e->CityHasStreets()) {
-        ShowMessageBox(kNoStreetsMessage, MSG_DESTROY, this, &PlaceSearchPage::OnChildClosed);
-        return;
-    }
-    const std::u16string title = psp::TextUtf16(psp::kStreetTitleText, psp::kMaxTitleUnits);
-    OpenStep(new StreetListPage(nullptr, e, title.data(), static_cast<int32_t>(title.size())),
-             &PlaceSearchPage::OnStreetClosed);
-}
-
-int32_t PlaceSearchPage::OnStreetClosed(void* form, const WndMsg&, intptr_t page) {
-    PlaceSearchPage* self = psp::Self(form);
-    self->ReattachView();
-    self->Show();
-    search::SearchEngine* e = self->engine();
-    std::u16string street;
-    if (!psp::ClosedByButton(page) && e != nullptr && e->GetStreetText(&street) >= 0) {
-        self->SetRowValue(2, street);
-        self->SetRowEnabled(2, true);
-        self->positionKnown = 1;
-        e->GetResultPosition(&self->resultLink);
-        self->destinationSide = psp::kEitherSide;
-        self->UpdateHouseNumberHint();
-        self->SetBottomEnabled(true);
-    }
-    self->ReportForm("street");
-    return 0;
+int32_t PlaceSearchPage::OnStreetClosed(void* form, const WndMsg& msg, intptr_t page) {
+    return OnStreetStepClosed(form, msg, page);
 }
 
 // ---- Navigate -----------------------------------------------------------------------------

@@ -65,12 +65,22 @@ constexpr int kMaxName = 256;
 
 const std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
 
+constexpr int32_t kNoStreetsMessage = 1;
+constexpr int32_t kStreetTitleText = 34;
+// Titles and the whole-region caption are cut to what the entry pages
+// show.
+constexpr size_t kMaxTitleUnits = 64;
+
 SearchFormScreen* Form(void* user) { return static_cast<SearchFormScreen*>(user); }
+
+bool ClosedByButton(intptr_t page) { return page == 0 || reinterpret_cast<Page*>(page)->closedByUser; }
 
 std::u16string TextW(int32_t id) {
     const char* t = GetText(id);
     return Utf8ToUtf16String(t != nullptr ? t : "");
 }
+
+std::u16string TitleW(int32_t id) { return std::u16string(CutUtf16(TextW(id), kMaxTitleUnits)); }
 
 void OnClearClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnClearStreetClicked(); }
 void OnToggleClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnToggleNumberClicked(); }
@@ -130,12 +140,9 @@ SearchFormScreen::SearchFormScreen(Widget* parent, int32_t mode, bool withCloseB
     }
     if (mode_ >= 4) return;
 
-    owned_->areas = std::make_unique<search::AreaTable>();
-    if (db != nullptr) owned_->areas->Open(db, &owned_->codePage);
-    areas_ = owned_->areas.get();
-    postcodes_ = readers_->postcodeTable.isOpen() ? &readers_->postcodeTable : nullptr;
-    StartEngine();
-    SetRegionCaption();
+    owned_->areas = OpenAreaTable();
+    owned_->engine = MakeEngine(owned_->areas.get(), MapPostcodeTable());
+    SetSearchData(owned_->engine.get(), owned_->areas.get(), MapPostcodeTable());
 }
 
 SearchFormScreen::~SearchFormScreen() {
@@ -155,7 +162,18 @@ SearchFormScreen::~SearchFormScreen() {
     }
 }
 
-void SearchFormScreen::StartEngine() {
+std::unique_ptr<search::AreaTable> SearchFormScreen::OpenAreaTable() {
+    auto areas = std::make_unique<search::AreaTable>();
+    if (MapDb* db = GetRoutePageServices().db) areas->Open(db, &owned_->codePage);
+    return areas;
+}
+
+search::PostcodeTable* SearchFormScreen::MapPostcodeTable() const {
+    return readers_ && readers_->postcodeTable.isOpen() ? &readers_->postcodeTable : nullptr;
+}
+
+std::unique_ptr<search::SearchEngine> SearchFormScreen::MakeEngine(search::AreaTable* areas,
+                                                                   search::PostcodeTable* postcodes) {
     auto engine = std::make_unique<search::SearchEngine>(GetRoutePageServices().recentSearches);
     const std::array<uint32_t, 5> colours = {kBlack565, kBlue565, kBlack565, kGrey565, kWhite565};
     engine->Init(gMapLanguage, 1, MapRegion(), colours, sfd::kCategoryNumbering);
@@ -163,8 +181,8 @@ void SearchFormScreen::StartEngine() {
     r.db = GetRoutePageServices().db;
     r.places = readers_->placeTable.isOpen() ? &readers_->placeTable : nullptr;
     r.names = &readers_->placeNames;
-    r.areas = areas_;
-    r.postcodes = postcodes_;
+    r.areas = areas;
+    r.postcodes = postcodes;
     r.roadNames = &readers_->roadNames;
     r.streets = owned_->houseNumbersOpen ? &owned_->houseNumbers : nullptr;
     r.linkNames = &readers_->linkNames;
@@ -172,10 +190,7 @@ void SearchFormScreen::StartEngine() {
     r.linkPlacesA = &readers_->places;
     r.linkPlacesB = &readers_->postcodes;
     engine->AttachAddressData(r);
-    owned_->engine = std::move(engine);
-    engine_ = owned_->engine.get();
-    engine_->AttachView(view_);
-    viewAttached_ = true;
+    return engine;
 }
 
 void SearchFormScreen::SetSearchData(search::SearchEngine* engine, search::AreaTable* areas,
@@ -674,6 +689,115 @@ int32_t SearchFormScreen::OnNumberClosed(void* form, const WndMsg&, intptr_t pag
     if (!reinterpret_cast<Page*>(page)->closedByUser) self->TakeNumberOrCrossing(crossing);
     self->ReportForm(crossing ? "crossing" : "number");
     return 0;
+}
+
+void SearchFormScreen::OpenPostcodeStep() {
+    if (engine_ == nullptr) return;
+    Hide();
+    Page* page = nullptr;
+    if (engine_->RegionHasPostcodes()) {
+        page = new PostcodeEntryPage(nullptr, engine_);
+    } else {
+        const std::u16string title = sfd::TitleW(captionTexts_[1]);
+        page = new PostcodeListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size()));
+    }
+    OpenStep(page, &SearchFormScreen::OnPostcodeStepClosed);
+}
+
+int32_t SearchFormScreen::OnPostcodeStepClosed(void* form, const WndMsg&, intptr_t page) {
+    SearchFormScreen* self = sfd::Form(form);
+    self->ReattachView();
+    self->Show();
+    search::SearchEngine* e = self->engine_;
+    uint8_t kind = 0;
+    int32_t id = -1;
+    uint8_t hasPosition = 0;
+    LinkRef link;
+    if (!sfd::ClosedByButton(page) && e != nullptr && e->GetPostcodePosition(&kind, &id, &hasPosition, &link) >= 0) {
+        if (hasPosition == 0) {
+            // Only a postcode area: the form goes on as after a city.
+            self->UpdateFieldTexts(2);
+        } else {
+            self->positionKnown = 1;
+            self->resultLink = link;
+            // The side of an earlier house number is not this position's.
+            self->destinationSide = 3;
+            self->SetBottomEnabled(true);
+            self->SetRowEnabled(2, false);
+            self->SetRowEnabled(4, true);
+            ShowBusyIcon(true, -1, -1);
+            const char* unnamed = GetTextB(0);
+            if (e->ShowAddressAtPosition(unnamed != nullptr ? unnamed : "") != 0) {
+                self->SetRowEnabled(3, true);
+                self->UpdateHouseNumberHint();
+            } else {
+                self->SetRowEnabled(3, false);
+            }
+            // The name row starts as the street the engine found there.
+            self->SetRowValue(4, self->RowValue(2));
+            ShowBusyIcon(false, -1, -1);
+        }
+    }
+    self->ReportForm("postcode");
+    return 0;
+}
+
+void SearchFormScreen::SelectWholeRegion() {
+    if (engine_ == nullptr) return;
+    positionKnown = 0;
+    destinationSide = 3;
+    const std::u16string whole = sfd::TitleW(kWholeRegionText);
+    engine_->SelectCityByName(whole.data(), static_cast<int>(whole.size()));
+    SetRowValue(1, whole);
+    SetRowEnabled(2, true);
+    SetRowValue(2, u"");
+    for (const int row : {3, 4}) {
+        SetRowEnabled(row, false);
+        SetRowValue(row, u"");
+    }
+    ReportForm("whole");
+}
+
+void SearchFormScreen::OpenStreetStep(MessageHookFn noStreetsClosed) {
+    if (engine_ == nullptr) return;
+    Hide();
+    if (!engine_->CityHasStreets()) {
+        ShowMessageBox(sfd::kNoStreetsMessage, MSG_DESTROY, this, noStreetsClosed);
+        return;
+    }
+    const std::u16string title = sfd::TitleW(sfd::kStreetTitleText);
+    OpenStep(new StreetListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size())),
+             &SearchFormScreen::OnStreetStepClosed);
+}
+
+int32_t SearchFormScreen::OnStreetStepClosed(void* form, const WndMsg&, intptr_t page) {
+    SearchFormScreen* self = sfd::Form(form);
+    self->ReattachView();
+    self->Show();
+    search::SearchEngine* e = self->engine_;
+    std::u16string street;
+    if (!sfd::ClosedByButton(page) && e != nullptr && e->GetStreetText(&street) >= 0) {
+        self->SetRowValue(2, street);
+        self->SetRowEnabled(2, true);
+        self->SetRowValue(4, street);
+        self->SetRowEnabled(4, true);
+        self->positionKnown = 1;
+        e->GetResultPosition(&self->resultLink);
+        self->destinationSide = 3;
+        self->UpdateHouseNumberHint();
+        self->EnableEndings();
+    }
+    self->ReportForm("street");
+    return 0;
+}
+
+void SearchFormScreen::EnableEndings() {
+    if (mode_ <= 5) {
+        SetBottomEnabled(true);
+        return;
+    }
+    if (navigate_ != nullptr) navigate_->SetEnabled(true);
+    if (bottom_[0] != nullptr) bottom_[0]->SetEnabled(true);
 }
 
 void SearchFormScreen::TakeNumberOrCrossing(bool crossing) {

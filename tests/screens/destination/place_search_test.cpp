@@ -53,6 +53,7 @@
 #include "nav/ui/rich_lists.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
+#include "address_form_fixture.h"
 #include "route_fakes.h"
 #include "toolkit_fixture.h"
 
@@ -75,50 +76,11 @@ private:
     RouteOptionsChoice choice_;
 };
 
-class PlaceSearchTest : public ToolkitFixture {
+class PlaceSearchTest : public AddressFormFixture {
 protected:
-    static void SetUpTestSuite() {
-        card_ = new OsmTextCardFile();
-        std::string error;
-        if (!card_->BuildAndOpen(DemoPath(), "de", false, &error)) error_ = new std::string(error);
-    }
-    static void TearDownTestSuite() {
-        delete card_;
-        card_ = nullptr;
-        delete error_;
-        error_ = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_EQ(error_, nullptr) << *error_;
-        const auto [w, h] = ScreenSize();
-        SetUpScreen(w, h);
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.separator = ",";
-        en.resident[0].resize(300, "t");
-        en.resident[0][31] = "City";
-        en.resident[0][32] = "Postcode";
-        en.resident[0][34] = "Street";
-        en.resident[0][39] = "Whole region";
-        en.resident[2] = {"unnamed road"};
-        en.resident[3].resize(60);
-        for (size_t i = 0; i < en.resident[3].size(); ++i) en.resident[3][i] = "message " + std::to_string(i);
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        FreeTextTable();
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
-
-        RoutePageServices s;
-        s.db = &card_->db;
-        s.engine = &engine_;
-        s.worker = &worker_;
-        s.settings = &settings_;
-        s.state = &state_;
-        SetRoutePageServices(s);
-        ResetPageMakers();
+        AddressFormFixture::SetUp();
+        if (HasFatalFailure()) return;
         SetPageMakerFor("DestConfirmPage", [this](const PageRequest& r) -> Page* {
             const auto* args = std::any_cast<DestConfirmArgs>(&r.data);
             if (args == nullptr) return nullptr;
@@ -126,24 +88,14 @@ protected:
             ++confirmations_;
             return new Page(nullptr, true, true);
         });
-        RegisterRoutePayloads(*mgr_);
-        SetPageReportSink([this](std::string_view line) { lines_.emplace_back(line); });
         savedFeatures_ = gAppRecord.features;
     }
 
-    virtual std::pair<int32_t, int32_t> ScreenSize() const { return {800, 480}; }
-
     void TearDown() override {
-        ToolkitFixture::TearDown();
+        AddressFormFixture::TearDown();
         gAppRecord.features = savedFeatures_;
         pgPositionTracker = nullptr;
         tracker_.reset();
-        SetPageReportSink({});
-        ResetPageMakers();
-        SetRoutePageServices(RoutePageServices{});
-        FreeTextTable();
-        SetStringArchivePath("");
-        platform::DeviceFs::ClearRoot();
     }
 
     // The vehicle stands at a point of the town (one fix through the
@@ -173,62 +125,11 @@ protected:
         return page;
     }
 
-    template <typename T>
-    T* Top() {
-        return dynamic_cast<T*>(GetTopPage());
-    }
-
-    // Types into the step page on top and chooses a row of its suggestions
-    // once they are there; the page closes when the engine settles.
-    void TypeAndChoose(const std::u16string& typed, int row) {
-        auto* step = Top<SearchStepPage>();
-        ASSERT_NE(step, nullptr);
-        for (const char16_t c : typed) step->OnKey(c);
-        auto* streets = dynamic_cast<StreetListPage*>(step);
-        ASSERT_TRUE(WaitUntil([&] {
-            Pump();
-            return streets == nullptr || (streets->pagesShown() > 0 && !step->engine()->IsStreetWorkerBusy());
-        }));
-        Pump();
-        ASSERT_NE(step->matchList, nullptr);
-        ASSERT_GT(step->matchList->GetCount(), row) << Utf16ToUtf8String(typed);
-        step->matchList->SetSelection(row);
-        step->ChooseRow();
-        Pump();
-    }
-
-    void ChooseCity(const std::u16string& typed) {
-        ASSERT_NE(form_, nullptr);
-        form_->OpenCityList();
-        Pump();
-        TypeAndChoose(typed, 0);
-    }
+    void ChooseCity(const std::u16string& typed) { ChooseCityOn(form_, typed); }
     void ChooseStreet(const std::u16string& typed) {
         form_->OpenStreetList();
         Pump();
         TypeAndChoose(typed, 0);
-    }
-
-    std::vector<std::string> Lines(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines_)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    std::string LastFormLine() const {
-        const std::vector<std::string> form = Lines("form ");
-        return form.empty() ? std::string() : form.back();
-    }
-    // The text of the message box on top, "" when there is none.
-    std::string BoxText() {
-        auto* box = Top<MessageBoxPage>();
-        return box != nullptr && box->textLabel != nullptr ? Utf16ToUtf8String(box->textLabel->text()) : "";
-    }
-    void CloseBox() {
-        auto* box = Top<MessageBoxPage>();
-        ASSERT_NE(box, nullptr);
-        box->Close(0);
-        Pump();
     }
 
     // Answers the calculation the progress page handed on.
@@ -250,27 +151,12 @@ protected:
         Pump();
     }
 
-    static OsmTextCardFile* card_;
-    static std::string* error_;
-    TempDir root_;
-    Settings settings_{nullptr, 88, 98, 6, 5241, 0, 1, 10, 0};
-    SharedState state_;
-    TakingEngine engine_;
-    KeepingWorker worker_;
     std::unique_ptr<PositionTracker> tracker_;
-    std::vector<std::string> lines_;
     std::optional<DestConfirmArgs> confirmed_;
     int confirmations_ = 0;
     FeatureBytes savedFeatures_;
     PlaceSearchPage* form_ = nullptr;
 };
-
-OsmTextCardFile* PlaceSearchTest::card_ = nullptr;
-std::string* PlaceSearchTest::error_ = nullptr;
-
-// A point of the town's middle, on its streets.
-constexpr double kTownLat = 48.0122;
-constexpr double kTownLon = 7.9887;
 
 TEST_F(PlaceSearchTest, TheFirstFillIsReportedAndEachModeBindsItsRows) {
     struct Case {

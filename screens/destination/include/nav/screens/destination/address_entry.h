@@ -58,6 +58,10 @@ protected:
 
 private:
     void Bind();
+
+    // The map point the result position was settled on (shown point of
+    // the result link), where the entry is stored.
+    MapPoint settledPoint_;
 };
 
 class AddressEntryAltScreen final : public AddressEntryScreen {
@@ -95,6 +99,9 @@ private:
     struct Owned;
     PickPositionPage(Widget* parent, int32_t mode, search::AreaTable* areas, search::PostcodeTable* postcodes,
                      uint8_t selectionFlag, void* user, EventHandlerFn callback, intptr_t extra);
+    // Both confirms; the postcode form keeps a postcode's own position
+    // when no street was chosen.
+    void Confirm(bool postcode);
     std::unique_ptr<Owned> owned_;
 };
 

@@ -138,6 +138,12 @@ public:
 
 private:
     UserDataStore* Store() const;
+    // The older single block, taking its memos and its home and office
+    // only where asked (what the current blocks did not give).
+    int LoadOldForm(bool takeMemos, bool takePlaces);
+    // With the lock: room for one more memo. False when the array cannot grow.
+    bool ReserveOneLocked();
+    int InsertLocked(const PosMemo& memo, bool sorted);
 
     UserDataStore* store_;
     Surface* surface_ = nullptr;
@@ -154,6 +160,11 @@ private:
     FavPlace home_;
     FavPlace office_;
     std::array<MapIcon, 2> placeIcons_{};
+    // What the painter is handed: it keeps pointers to its styles, so they
+    // live as long as the manager.
+    std::vector<MapIconStyle> memoIconStyles_;
+    std::array<MapIconStyle, 2> placeIconStyles_{};
+    MapTextStyle labelStyle_;
 };
 
 // The one store; null while no map screen exists.

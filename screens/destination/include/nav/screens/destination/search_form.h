@@ -86,6 +86,16 @@ public:
     static int32_t OnRegionClosed(void* form, const WndMsg& msg, intptr_t page);
     static int32_t OnCityClosed(void* form, const WndMsg& msg, intptr_t page);
     static int32_t OnNumberClosed(void* form, const WndMsg& msg, intptr_t page);
+    // The postcode, street and whole-region steps of the forms that have
+    // them. Each keeps the rows a mode has in step: the name row (modes 2
+    // and 3) follows the street, and a position enables the mode's endings.
+    void OpenPostcodeStep();
+    static int32_t OnPostcodeStepClosed(void* form, const WndMsg& msg, intptr_t page);
+    // noStreetsClosed: the close hook of message 1 when the place has no
+    // streets.
+    void OpenStreetStep(MessageHookFn noStreetsClosed);
+    static int32_t OnStreetStepClosed(void* form, const WndMsg& msg, intptr_t page);
+    void SelectWholeRegion();
     // Shows the form: the close hook of boxes and pages that bring no result.
     static int32_t ShowAgain(void* form, const WndMsg& msg, intptr_t extra);
 
@@ -135,10 +145,19 @@ public:
 protected:
     int32_t OnDestroy(const WndMsg& msg) override;
 
-    // Modes 4 to 7: the derived screen's engine, area table and postcode
-    // table (not owned by the form); attaches the form's view to the
-    // engine.
+    // The engine, area table and postcode table the rows work on (in modes
+    // 4 to 7 the derived screen's, not owned by the form); attaches the
+    // form's view to the engine.
     void SetSearchData(search::SearchEngine* engine, search::AreaTable* areas, search::PostcodeTable* postcodes);
+    // An engine over the form's readers and the given tables, set up as
+    // every address form's (no view attached yet).
+    std::unique_ptr<search::SearchEngine> MakeEngine(search::AreaTable* areas, search::PostcodeTable* postcodes);
+    // An area table over the form's character table; it must go before the
+    // form does.
+    std::unique_ptr<search::AreaTable> OpenAreaTable();
+    // The map's postcode table as the form's readers hold it; null when the
+    // map has none.
+    search::PostcodeTable* MapPostcodeTable() const;
     // A row's caption text (the id, for the report and the tests) and its
     // button's caption.
     void SetRowCaption(int row, int32_t textId);
@@ -158,7 +177,9 @@ protected:
 private:
     struct Owned;
     void BuildLayout();
-    void StartEngine();
+    // What ends the form once a position is known: the bottom buttons, and
+    // the navigate button where there is one.
+    void EnableEndings();
     // Applies an engine result code to the rows; answers it.
     int ApplyResult(int result);
     // The region of the map's home country (the region search's default).
