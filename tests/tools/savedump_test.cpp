@@ -1,6 +1,7 @@
 // savedump run as a program on a device whose save files the test writes
-// byte by byte from the block layouts: the lines of each dump, resave's
-// verdict per block, and a device that is never written.
+// byte by byte from the block layouts: the lines of each dump (the
+// favourites' too), resave's verdict per block of records 0 and 2, and a
+// device that is never written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +110,87 @@ Block SearchBlock() {
     return g;
 }
 
+// Home at 30 and office at 126 of the home/office block (record offset
+// 0): valid, longitude, latitude, name length and name, route options
+// (70..72), avoid byte, road side, house number length and bytes.
+Block HomeOfficeBlock() {
+    Block g;
+    g.head("NORVEL HOME OFFICE ", 1, 10);
+    g.u8(30, 1);
+    g.i32(31, 1520000);
+    g.i32(35, 42500000);
+    g.u8(39, 4);
+    g.units(40, u"Home");
+    g.u8(100, 1);
+    g.u8(101, 2);
+    g.u8(102, 3);
+    g.u8(103, 0x40);
+    g.u8(104, 2);
+    g.u8(105, 2);
+    g.bytes(106, "5a");
+    g.seal();
+    return g;
+}
+
+// Two position memos of 92 bytes from 30 (record offset 0x6000): kind,
+// longitude, latitude, name length and name, house number length (70) and
+// bytes, road side (91); versions 2 to 4 have 91-byte entries and no side.
+Block MemoBlock(uint8_t version = 10, uint8_t nameFlag = 0x80) {
+    const size_t size = version <= 4 ? 91 : 92;
+    Block g(16384);
+    g.head("NORVELPOSITION MEMO", 1, version);
+    g.u8(26, 2);
+    g.u8(30, 3);
+    g.i32(31, 1523450);
+    g.i32(35, 42507890);
+    g.u8(39, static_cast<uint8_t>(nameFlag | 8));  // the flag bit is not the store's: not saved
+    g.units(40, u"Caf\u00e9 \"X\"");
+    g.u8(100, 3);
+    g.bytes(101, "12b");
+    if (size == 92) g.u8(121, 1);
+    const size_t p = 30 + size;
+    g.u8(p, 39);
+    g.i32(p + 1, -1000);
+    g.i32(p + 5, 42400010);
+    g.u8(p + 9, 4);
+    g.units(p + 10, u"Mill");
+    if (size == 92) g.u8(p + 91, 2);
+    g.seal();
+    return g;
+}
+
+// The older single block at record offset 0: memos of 92 bytes from 30
+// (their first 70 read), home at 8040 and office at 8115 without house
+// numbers.
+Block OldFavouritesBlock() {
+    Block g;
+    g.head("NORVELPOSITION MEMO", 1, 1);
+    g.u8(26, 1);
+    g.u8(30, 5);
+    g.i32(31, 1000000);
+    g.i32(35, 42000000);
+    g.u8(39, 3);
+    g.units(40, u"Old");
+    g.u8(8115, 1);
+    g.i32(8116, 1530010);
+    g.i32(8120, 42510020);
+    g.u8(8124, 5);
+    g.units(8125, u"Works");
+    g.u8(8185, 4);
+    g.u8(8188, 0x10);
+    g.u8(8189, 1);
+    g.seal();
+    return g;
+}
+
+Block SettingsBlock() {
+    Block g;
+    g.head("NORVELCFG CONFIGURE", 1, 10);
+    for (size_t k = 30; k < 600; ++k) g.u8(k, static_cast<uint8_t>(k * 7));
+    g.seal();
+    return g;
+}
+
 class SavedumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,9 +211,9 @@ protected:
         f.seekp(static_cast<std::streamoff>((record / 2) * kRecord + offset));
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    void PutBoth(size_t offset, const std::vector<uint8_t>& bytes) const {
-        Put(2, offset, bytes);
-        Put(3, offset, bytes);
+    void PutBoth(size_t offset, const std::vector<uint8_t>& bytes, int evenRecord = 2) const {
+        Put(evenRecord, offset, bytes);
+        Put(evenRecord + 1, offset, bytes);
     }
     test::ProgramRun Run(std::vector<std::string> args) const {
         args.insert(args.begin(), NAV_SAVEDUMP_EXE);
@@ -209,7 +291,10 @@ TEST_F(SavedumpTest, ResaveReportsEachBlockAndNeverWritesTheDevice) {
               "block tag=\"NORVEL RECENT PATH \" version=10 valid=1 same=1\n"
               "block tag=\"NORVEL RECENT SEARC\" version=10 valid=1 same=1\n"
               "block tag=\"NORVEL RECENT RPLAN\" version=0 valid=0 same=0\n"
-              "block tag=\"NORVEL OWN ROUTE   \" version=0 valid=0 same=0\n");
+              "block tag=\"NORVEL OWN ROUTE   \" version=0 valid=0 same=0\n"
+              "block tag=\"NORVEL HOME OFFICE \" version=0 valid=0 same=0\n"
+              "block tag=\"NORVELCFG CONFIGURE\" version=0 valid=0 same=1\n"
+              "block tag=\"NORVELPOSITION MEMO\" version=0 valid=0 same=0\n");
     EXPECT_EQ(DeviceFiles(), before);
 
     PutBoth(0, RecentBlock(5).b);
@@ -221,6 +306,56 @@ TEST_F(SavedumpTest, ResaveReportsEachBlockAndNeverWritesTheDevice) {
     EXPECT_EQ(Dump("recent").out.rfind("recent i=0 lat=42.507890 lon=1.523450 name=\"Carlemany\" flag=1 "
                                        "name_id=-1 house=\"12b\" side=0\n", 0),
               0u);
+}
+
+TEST_F(SavedumpTest, FavouritesPrintHomeOfficeAndMemosInListOrder) {
+    PutBoth(0, HomeOfficeBlock().b, 0);
+    PutBoth(0x6000, MemoBlock().b, 0);
+    const test::ProgramRun r = Dump("favourites");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "home valid=1 lat=42.500000 lon=1.520000 name=\"Home\" options=1,2,3 avoid=0x40 side=2 house=\"5a\"\n"
+              "office valid=0 lat=0.000000 lon=0.000000 name=\"\" options=0,0,0 avoid=0x00 side=0 house=\"\"\n"
+              "memo i=0 kind=3 lat=42.507890 lon=1.523450 name=\"Caf\u00e9 \\\"X\\\"\" house=\"12b\" side=1\n"
+              "memo i=1 kind=39 lat=42.400010 lon=-0.001000 name=\"Mill\" house=\"\" side=2\n");
+}
+
+// A device with only the older single block shows what the program makes
+// of it at its next start; the device itself is not written.
+TEST_F(SavedumpTest, FavouritesOfTheOlderBlockAreConvertedOnTheCopy) {
+    PutBoth(0, OldFavouritesBlock().b, 0);
+    const auto before = DeviceFiles();
+    const test::ProgramRun r = Dump("favourites");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "home valid=0 lat=0.000000 lon=0.000000 name=\"\" options=0,0,0 avoid=0x00 side=0 house=\"\"\n"
+              "office valid=1 lat=42.510020 lon=1.530010 name=\"Works\" options=4,0,0 avoid=0x10 side=1 house=\"\"\n"
+              "memo i=0 kind=5 lat=42.000000 lon=1.000000 name=\"Old\" house=\"\" side=0\n");
+    EXPECT_EQ(DeviceFiles(), before);
+}
+
+// Record 0: the favourites' blocks come back byte for byte and the
+// settings block between them is carried along unchanged; an older memo
+// block is rewritten in the current form, which resave reports.
+TEST_F(SavedumpTest, ResaveChecksTheFavouritesAndCarriesTheSettingsAlong) {
+    PutBoth(0, HomeOfficeBlock().b, 0);
+    PutBoth(0x2000, SettingsBlock().b, 0);
+    PutBoth(0x6000, MemoBlock(10, 0).b, 0);
+    test::ProgramRun r = Dump("resave");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("block tag=\"NORVEL HOME OFFICE \" version=10 valid=1 same=1\n"
+                         "block tag=\"NORVELCFG CONFIGURE\" version=10 valid=1 same=1\n"
+                         "block tag=\"NORVELPOSITION MEMO\" version=10 valid=1 same=1\n"),
+              std::string::npos)
+        << r.out;
+
+    PutBoth(0x6000, MemoBlock(3, 0).b, 0);
+    r = Dump("resave");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("block tag=\"NORVELCFG CONFIGURE\" version=10 valid=1 same=1\n"
+                         "block tag=\"NORVELPOSITION MEMO\" version=3 valid=1 same=0\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(SavedumpTest, BadArgumentsAndMissingSaveFiles) {

@@ -1,4 +1,4 @@
-// savedump ROOT recent|lastroute|searches|resave
+// savedump ROOT recent|lastroute|searches|favourites|resave
 //
 // ROOT is a device's root folder; its save files (ext, bext) are found as
 // the program finds them: in the save folder of the first data folder.
@@ -8,9 +8,14 @@
 //   recent     one line per recent destination, newest first
 //   lastroute  the last route's record (kind 0 when none is stored)
 //   searches   the recent country codes, region and place count
-//   resave     loads every store of record 2 with repair, saves each back
-//              and prints per block whether the saved bytes equal the
-//              loaded ones; exit 1 when a valid block changed
+//   favourites home and office, then one line per position memo in list
+//              order, as the program loads them at start (the older
+//              single block converted when the current ones are missing)
+//   resave     loads every store of records 0 and 2 with repair, saves
+//              each back and prints per block whether the saved bytes
+//              equal the loaded ones (the settings block of record 0 is
+//              only carried along: it must come back unchanged); exit 1
+//              when a valid block changed
 //
 // Positions print in degrees with six decimals; the map origin is left at
 // 0, which is exact because a map's origin is a whole number of map units.
@@ -19,11 +24,13 @@
 // arguments.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +40,7 @@
 #include "nav/platform/device_fs.h"
 #include "nav/routing/plan/plan_lists.h"
 #include "nav/routing/plan/recent_lists.h"
+#include "nav/screens/destination/favourite_mgr.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/shell/startup.h"
 #include "nav/text/text.h"
@@ -48,7 +56,7 @@ constexpr const char* kCopyExt = "\\save\\ext";
 constexpr const char* kCopyBext = "\\save\\bext";
 
 int Usage() {
-    std::fprintf(stderr, "usage: savedump ROOT recent|lastroute|searches|resave\n");
+    std::fprintf(stderr, "usage: savedump ROOT recent|lastroute|searches|favourites|resave\n");
     return 2;
 }
 
@@ -206,15 +214,86 @@ int DumpSearches(nav::UserDataStore& store) {
     return 0;
 }
 
+void PrintPlace(const char* which, const nav::FavPlace& f) {
+    double lon = 0, lat = 0;
+    nav::MapToDegrees(f.position, &lon, &lat);
+    std::printf("%s valid=%d lat=%.6f lon=%.6f name=%s options=%d,%d,%d avoid=0x%02X side=%d house=%s\n", which,
+                f.valid != 0 ? 1 : 0, lat, lon, Quoted(f.name).c_str(), f.routeOptions[0], f.routeOptions[1],
+                f.routeOptions[2], f.avoidByte, f.roadSide, Quoted(f.HouseNumber()).c_str());
+}
+
+int DumpFavourites(nav::UserDataStore& store) {
+    // Without a surface: no font and no icons to draw, only the store.
+    nav::FavouriteMgr favourites(&store);
+    favourites.Init(nullptr, 40, 40, 0x0000, 0xFFFF);
+    nav::FavPlace place;
+    favourites.GetHome(&place);
+    PrintPlace("home", place);
+    favourites.GetOffice(&place);
+    PrintPlace("office", place);
+    for (int32_t i = 0; i < favourites.GetMemoCount(); ++i) {
+        const nav::PosMemo& m = *favourites.GetMemo(i);
+        double lon = 0, lat = 0;
+        nav::MapToDegrees(m.position, &lon, &lat);
+        std::printf("memo i=%d kind=%d lat=%.6f lon=%.6f name=%s house=%s side=%d\n", i, m.kind, lat, lon,
+                    Quoted(m.name).c_str(), Quoted(m.HouseNumber()).c_str(), m.roadSide);
+    }
+    return 0;
+}
+
 struct ResaveBlock {
     const nav::BlockPlace* place;
     bool valid = false;
 };
 
-std::vector<uint8_t> Record2(nav::UserDataStore& store) {
+std::vector<uint8_t> Record(nav::UserDataStore& store, int index) {
     std::vector<uint8_t> record(nav::UserDataStore::kRecordSize);
-    if (store.Read(2, 1, record.data()) != 1) record.clear();
+    if (store.Read(index, 1, record.data()) != 1) record.clear();
     return record;
+}
+
+// The block's line; false when it was valid and changed.
+bool ReportBlock(const ResaveBlock& b, const std::vector<uint8_t>& loaded, const std::vector<uint8_t>& written) {
+    const size_t at = b.place->offset;
+    const bool same = std::memcmp(loaded.data() + at, written.data() + at, b.place->size) == 0;
+    std::printf("block tag=%s version=%d valid=%d same=%d\n", Quoted(b.place->tag).c_str(),
+                b.valid ? loaded[at + 25] : 0, b.valid ? 1 : 0, same ? 1 : 0);
+    return !b.valid || same;
+}
+
+// The versions the settings store reads; its block is only carried along
+// by the favourites' save, so only its frame is checked.
+constexpr uint8_t kSettingsOlderVersions[] = {1, 3, 4, 5, 6, 7, 8, 9};
+
+// Record 0: the favourites' two blocks, loaded as the program loads them
+// and saved in one write of the pair, and the settings block between them,
+// which that write must leave as it was.
+bool ResaveRecord0(nav::UserDataStore& store, bool* allSame) {
+    ResaveBlock blocks[] = {{&nav::kHomeOfficeBlock}, {&nav::kSettingsBlock}, {&nav::kPositionMemoBlock}};
+    {
+        nav::FavouriteMgr probe(&store);
+        blocks[0].valid = probe.LoadHomeOffice() != 0;
+        blocks[2].valid = probe.LoadMemos() != 0;
+    }
+    // After the loads' repairs record 0 holds every valid copy.
+    const std::vector<uint8_t> loaded = Record(store, 0);
+    if (loaded.empty()) return false;
+    const std::span<const uint8_t> settings(loaded.data() + nav::kSettingsBlock.offset, nav::kSettingsBlock.size);
+    blocks[1].valid = nav::CheckBlockFrame(settings, nav::kSettingsBlock.tag,
+                                           nav::BlockVersions{nav::kBlockVersion, kSettingsOlderVersions}) >= 0;
+    // As at the program's start: a missing block is made (from the older
+    // form when there is one) and saved.
+    nav::FavouriteMgr favourites(&store);
+    favourites.Init(nullptr, 40, 40, 0x0000, 0xFFFF);
+    if (!favourites.Save()) return false;
+    const std::vector<uint8_t> written = Record(store, 0);
+    if (written.empty()) return false;
+    for (const ResaveBlock& b : blocks) {
+        if (!ReportBlock(b, loaded, written)) *allSame = false;
+    }
+    // Whatever its frame says, the settings block must not have moved.
+    if (!std::equal(settings.begin(), settings.end(), written.begin() + nav::kSettingsBlock.offset)) *allSame = false;
+    return true;
 }
 
 int Resave(nav::UserDataStore& store) {
@@ -231,20 +310,20 @@ int Resave(nav::UserDataStore& store) {
     blocks[3].valid = plans.Load();
     blocks[4].valid = own.Load();
     // After the loads' repairs record 2 holds every valid copy.
-    const std::vector<uint8_t> loaded = Record2(store);
+    const std::vector<uint8_t> loaded = Record(store, 2);
     const bool saved = dest.Save() && last.Save() && searches.Save() && plans.Save() && own.Save();
-    const std::vector<uint8_t> written = Record2(store);
+    const std::vector<uint8_t> written = Record(store, 2);
     if (!saved || loaded.empty() || written.empty()) {
         std::fprintf(stderr, "savedump: the copies could not be saved\n");
         return 1;
     }
     bool allSame = true;
     for (const ResaveBlock& b : blocks) {
-        const size_t at = b.place->offset;
-        const bool same = std::memcmp(loaded.data() + at, written.data() + at, b.place->size) == 0;
-        if (b.valid && !same) allSame = false;
-        std::printf("block tag=%s version=%d valid=%d same=%d\n", Quoted(b.place->tag).c_str(),
-                    b.valid ? loaded[at + 25] : 0, b.valid ? 1 : 0, same ? 1 : 0);
+        if (!ReportBlock(b, loaded, written)) allSame = false;
+    }
+    if (!ResaveRecord0(store, &allSame)) {
+        std::fprintf(stderr, "savedump: the copies could not be saved\n");
+        return 1;
     }
     return allSame ? 0 : 1;
 }
@@ -255,7 +334,10 @@ int main(int argc, char** argv) {
     if (argc != 3) return Usage();
     const fs::path root = argv[1];
     const std::string_view command = argv[2];
-    if (command != "recent" && command != "lastroute" && command != "searches" && command != "resave") return Usage();
+    if (command != "recent" && command != "lastroute" && command != "searches" && command != "favourites" &&
+        command != "resave") {
+        return Usage();
+    }
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         std::fprintf(stderr, "savedump: %s is not a folder\n", root.string().c_str());
@@ -278,6 +360,7 @@ int main(int argc, char** argv) {
         if (command == "recent") rc = DumpRecent(store);
         if (command == "lastroute") rc = DumpLastRoute(store);
         if (command == "searches") rc = DumpSearches(store);
+        if (command == "favourites") rc = DumpFavourites(store);
         if (command == "resave") rc = Resave(store);
     }
     DeviceFs::ClearRoot();
