@@ -26,6 +26,7 @@
 #include "nav/screens/map/browse/overlay_painters.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/message_box.h"
+#include "nav/ui/page.h"
 #include "nav/ui/surface.h"
 #include "nav/ui/text_button.h"
 #include "nav/ui/toolkit.h"
@@ -328,6 +329,7 @@ void MapBrowseCtrl::OnRouteButton(int index) {
             req.pageMode = kSearchFormMode;
             req.resultUser = this;
             req.resultCallback = &MapBrowseCtrl::OnSearchPosition;
+            searchMark_ = GetPageCount();
             if (context_.opener != nullptr)
                 context_.opener->Open(req, &MapBrowseCtrl::OnShowAgain, this);
             else
@@ -377,7 +379,13 @@ void MapBrowseCtrl::OnRouteButton(int index) {
 void MapBrowseCtrl::OnSearchPosition(void* self, const char*, void* payload, intptr_t) {
     if (payload == nullptr) return;
     const auto* xy = static_cast<const int32_t*>(payload);
-    static_cast<MapBrowseCtrl*>(self)->OnPositionFound(MapPoint{xy[0], xy[1]});
+    auto* ctrl = static_cast<MapBrowseCtrl*>(self);
+    ctrl->OnPositionFound(MapPoint{xy[0], xy[1]});
+    // The search form stays hidden once it has answered: the answer closes
+    // it, so that the page stack holds no page the driver cannot see.
+    while (GetPageCount() > ctrl->searchMark_) {
+        if (PopPage() <= ctrl->searchMark_) break;
+    }
 }
 
 void MapBrowseCtrl::OnPositionFound(MapPoint point) {

@@ -514,6 +514,46 @@ TEST_F(OwnRouteDrawing, AFoundPositionIsPickedAndEnablesAdding) {
     EXPECT_EQ(c->roadName(), u"Ringweg");
 }
 
+// A search form that stays open, hidden, after it answers (as the real one
+// does): the control's answer handler closes it.
+struct StandingSearchForm final : public BrowseOpener {
+    void Open(const BrowsePageRequest& r, BrowsePageClosedFn closed, void* user) override {
+        auto* form = new Page(nullptr, true, true);
+        form->Show();
+        pending = {closed, user};
+        form->AddMessageHook(MSG_DESTROY, this, &StandingSearchForm::OnClosed, 0);
+        form->Hide();
+        int32_t xy[2] = {found.x, found.y};
+        r.resultCallback(r.resultUser, "pos_selected", xy, r.resultExtra);
+    }
+    static int32_t OnClosed(void* self, const WndMsg&, intptr_t) {
+        auto* s = static_cast<StandingSearchForm*>(self);
+        ++s->closes;
+        s->pending.closed(s->pending.user, false);
+        return 0;
+    }
+    struct {
+        BrowsePageClosedFn closed = nullptr;
+        void* user = nullptr;
+    } pending;
+    MapPoint found;
+    int closes = 0;
+};
+
+TEST_F(OwnRouteDrawing, TheAnsweredSearchFormIsClosed) {
+    StandingSearchForm form;
+    form.found = Pt(300, 300);
+    context_.opener = &form;
+    MapBrowseCtrl* c = Open(Pt(100, 0));
+    const int32_t before = GetPageCount();
+    c->OnRouteButton(kRouteButtonSearch);
+    Pump();
+    EXPECT_EQ(form.closes, 1);
+    EXPECT_EQ(GetPageCount(), before);
+    EXPECT_TRUE(Shown(c));
+    EXPECT_EQ(c->pickedPoint(), Pt(300, 300));
+}
+
 TEST_F(OwnRouteDrawing, TrafficMessagesBecomeMarkersOnTheSecondLayer) {
     Traffic traffic;
     traffic.items = {{Pt(100, 0), 1}, {Pt(300, 300), 5}};

@@ -373,6 +373,9 @@ private:
     // Mode 4.
     std::array<TextButton*, kRouteButtonCount> routeButtons_{};
     bool ownRouteStarted_ = false;
+    // The page count before the address search opened (its answer pops back
+    // to it).
+    int32_t searchMark_ = 0;
     bool firstPointMarked_ = false;
     MapPoint firstPoint_;
     bool vehicleConfirmed_ = false;
