@@ -1,8 +1,9 @@
 // Drawing speed on an 800 x 480 surface: glyphs per second (20-character
-// strings at sizes 14 and 24, 1-bit and anti-aliased, upright and
-// rotated), polygon fill of a map-like scene (a few hundred rings, some
-// with holes, in colour and with a pattern), blended, tinted and 32-bit
-// blits, and image sets loaded from the card's 800 archive.
+// strings at sizes 14 to 24, 1-bit and anti-aliased, upright and
+// rotated; plain and with a halo as the map's labels have), polygon fill
+// of a map-like scene (a few hundred rings, some with holes, in colour and
+// with a pattern), blended, tinted and 32-bit blits, and image sets loaded
+// from the card's 800 archive.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ struct Screen {
 
 // ---- Glyphs -------------------------------------------------------------------------
 
-void BM_Glyphs(benchmark::State& state) {
+void DrawGlyphs(benchmark::State& state, bool halo) {
     const int32_t size = static_cast<int32_t>(state.range(0));
     const bool antiAliased = state.range(1) != 0;
     const int32_t angle = static_cast<int32_t>(state.range(2));
@@ -57,13 +58,22 @@ void BM_Glyphs(benchmark::State& state) {
     const auto n = static_cast<int32_t>(text.size() - 1);
     int k = 0;
     for (auto _ : state) {
-        s.DrawTextW(100 + (k % 7) * 50, 200 + (k % 5) * 20, text.data(), n, slot, 0x0000);
+        const int32_t x = 100 + (k % 7) * 50, y = 200 + (k % 5) * 20;
+        if (halo) {
+            s.DrawHaloTextW(x, y, text.data(), n, slot, 0x0000, 0xFFFF);
+        } else {
+            s.DrawTextW(x, y, text.data(), n, slot, 0x0000);
+        }
         ++k;
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.SetLabel(std::string(antiAliased ? "anti-aliased" : "1-bit") + (angle ? ", rotated" : ""));
     nav::pgFontMgr = nullptr;
 }
+
+void BM_Glyphs(benchmark::State& state) { DrawGlyphs(state, false); }
+void BM_HaloGlyphs(benchmark::State& state) { DrawGlyphs(state, true); }
+
 BENCHMARK(BM_Glyphs)
     ->ArgNames({"size", "aa", "angle"})
     ->Args({14, 0, 0})
@@ -74,6 +84,13 @@ BENCHMARK(BM_Glyphs)
     ->Args({14, 1, 30})
     ->Args({24, 0, 30})
     ->Args({24, 1, 30});
+BENCHMARK(BM_HaloGlyphs)
+    ->ArgNames({"size", "aa", "angle"})
+    ->Args({14, 0, 0})
+    ->Args({16, 1, 0})
+    ->Args({24, 1, 0})
+    ->Args({14, 0, 30})
+    ->Args({16, 1, 30});
 
 // ---- Polygon fill ------------------------------------------------------------------------
 

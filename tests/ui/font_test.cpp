@@ -7,7 +7,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -412,6 +414,74 @@ TEST(TextTest, HaloRingsTheText) {
         }
     }
     EXPECT_GT(ring, 50);
+}
+
+// Halo text is drawn from rings kept with the glyphs; it must look as the
+// text laid eight times one pixel around in the halo colour and then once
+// in its own: the same pixels for 1-bit glyphs, within the rounding of
+// the 565 fields where anti-aliased edges blend, upright and rotated, over
+// a ground of many colours, with tight glyphs and clipped at the edges.
+TEST(TextTest, HaloLooksLikeEightCopiesAround) {
+    const struct {
+        const char* what;
+        int32_t threshold, size, angle, x, y;
+        const char* key;
+        const char* text;
+        int32_t tolerance;  // per 565 field; 0: every pixel the same
+    } cases[] = {
+        {"1-bit", 16777216, 14, 0, 10, 10, "VERA_SANS_N", "Wavy llama rnmw 42", 0},
+        {"1-bit, small and tight", 16777216, 9, 0, 10, 10, "VERA_SANS_B", "mm rn WW ff", 0},
+        {"anti-aliased", 16, 16, 0, 10, 10, "VERA_SANS_N", "Wavy llama rnmw 42", 2},
+        {"anti-aliased bold", 16, 24, 0, 10, 10, "VERA_SANS_B", "Halo Road 7", 2},
+        {"1-bit rotated", 16777216, 14, 30, 40, 90, "VERA_SANS_N", "Ring Road 9", 0},
+        {"anti-aliased rotated", 16, 16, 135, 150, 60, "VERA_SANS_N", "Ring Road 9", 2},
+        {"clipped at the edges", 16, 20, 0, -7, -9, "VERA_SANS_N", "Edge gq", 2},
+        {"clipped, rotated", 16777216, 14, 300, 170, -10, "VERA_SANS_N", "Edge gq", 0},
+    };
+    const uint16_t kText = 0x0000, kHalo = 0xFFFF;
+    auto ground = [](int32_t x, int32_t y) {
+        return PackRgb565(x * 7 % 256, (y * 5 + 100) % 256, (x + y) * 3 % 256);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontMgrConfig config = AntiAliasedFrom(c.threshold);
+        config.defaultSize = c.size;
+        ScopedFonts f(config);
+        const std::u16string text = U(c.text);
+        const auto n = static_cast<int32_t>(text.size());
+        TextCanvas eight(180, 100), halo(180, 100);
+        for (TextCanvas* t : {&eight, &halo}) {
+            for (int32_t y = 0; y < 100; ++y) {
+                for (int32_t x = 0; x < 180; ++x) *t->s().PixelAt(x, y) = ground(x, y);
+            }
+            const int32_t slot = t->s().GetFont(c.key);
+            t->s().SetFontSize(slot, c.size, c.size);
+            if (c.angle != 0) t->s().SetFontAngle(slot, c.angle);
+            if (t == &halo) {
+                t->s().DrawHaloTextW(c.x, c.y, text.data(), n, slot, kText, kHalo);
+                continue;
+            }
+            // The plain draw lifts the text by one pixel.
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx != 0 || dy != 0) t->s().DrawTextW(c.x + dx, c.y + dy + 1, text.data(), n, slot, kHalo);
+                }
+            }
+            t->s().DrawTextW(c.x, c.y + 1, text.data(), n, slot, kText);
+        }
+        int inked = 0;
+        for (int32_t y = 0; y < 100; ++y) {
+            for (int32_t x = 0; x < 180; ++x) {
+                const uint16_t a = eight.At(x, y), b = halo.At(x, y);
+                inked += a != ground(x, y);
+                if (a == b) continue;
+                const int32_t dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                              db = std::abs((a & 31) - (b & 31));
+                ASSERT_LE(std::max({dr, dg, db}), c.tolerance) << x << "," << y << ": " << a << " / " << b;
+            }
+        }
+        EXPECT_GT(inked, 150);
+    }
 }
 
 TEST(TextTest, RotationTurnsCounterClockwiseAboutTheCellsTopLeft) {

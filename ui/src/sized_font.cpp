@@ -204,31 +204,149 @@ void PutGlyph(Surface& s, const Glyph& g, int64_t gx, int64_t gy, uint16_t colou
     }
 }
 
+// An RGB565 pixel with its fields spread apart in 64 bits (blue from bit
+// 0, green from 21, red from 42), so that one multiplication weighs all
+// three by up to 256 without their carrying into each other.
+constexpr uint64_t kSpreadFields = (uint64_t{0x1F} << 42) | (uint64_t{0x3F} << 21) | 0x1F;
+inline uint64_t Spread565(uint16_t c) {
+    return (uint64_t{c & 0xF800u} << 31) | (uint64_t{c & 0x07E0u} << 16) | (c & 0x001Fu);
+}
+inline uint16_t Gather565(uint64_t v) {
+    return static_cast<uint16_t>(((v >> 31) & 0xF800) | ((v >> 16) & 0x07E0) | (v & 0x001F));
+}
+
+// Lays a ring's 8-bit coverage at its top-left (gx, gy) like PutGlyph, but
+// blends in the 565 fields at once: rings are most of what halo text
+// blends, and their edges need no more than the 5 or 6 bits a field has.
+void PutRing(Surface& s, const Glyph& g, int64_t gx, int64_t gy, uint16_t colour, const TextClip& clip) {
+    const uint64_t c64 = Spread565(colour);
+    const int64_t r0 = std::max<int64_t>(0, clip.y0 - gy);
+    const int64_t r1 = std::min<int64_t>(g.rows, clip.y1 - gy);
+    const int64_t c0 = std::max<int64_t>(0, clip.x0 - gx);
+    const int64_t c1 = std::min<int64_t>(g.width, clip.x1 - gx);
+    if (r0 >= r1 || c0 >= c1) return;
+    for (int64_t r = r0; r < r1; ++r) {
+        const uint8_t* row = g.bits.data() + r * g.pitch;
+        uint16_t* out = s.PixelAt(static_cast<int32_t>(gx + c0), static_cast<int32_t>(gy + r));
+        for (int64_t c = c0; c < c1; ++c, ++out) {
+            const uint32_t cover = row[c];
+            if (cover == 0) continue;
+            if (cover == 255) {
+                *out = colour;
+                continue;
+            }
+            const uint64_t a = cover + (cover >> 7);  // 1..255 to 1..256
+            *out = Gather565(((c64 * a + Spread565(*out) * (256 - a)) >> 8) & kSpreadFields);
+        }
+    }
+}
+
+// The clip within the surface; false when nothing of it is left.
+bool ClipToView(const Surface& surface, const TextClip& in, TextClip& out) {
+    if (surface.pixels == nullptr) return false;
+    out = {std::max(in.x0, 0), std::max(in.y0, 0), std::min(in.x1, surface.width),
+           std::min(in.y1, surface.height)};
+    return out.x0 < out.x1 && out.y0 < out.y1;
+}
+
+// Walks the text's glyphs (as `lookup` gives them) with the pen on the
+// baseline: put(glyph, penX, penY) for each.
+template <typename Put>
+void ForEachGlyph(const SizedFont& font, const Glyph& (SizedFont::*lookup)(char32_t) const, int32_t x,
+                  int32_t y, const char16_t* text, int32_t length, Put&& put) {
+    const double a = font.angle() * std::numbers::pi / 180.0;
+    const double cosA = std::cos(a), sinA = std::sin(a);
+    const int32_t ascender = font.ascender();
+    int64_t pen = 0;
+    for (int32_t i = 0; i < length;) {
+        const Glyph& g = (font.*lookup)(NextCodePoint(text, length, i));
+        // The pen on the baseline: the cell's top-left turned about itself.
+        int64_t ox, oy;
+        if (font.angle() == 0) {
+            ox = x + pen;
+            oy = int64_t{y} + ascender;
+        } else {
+            ox = x + std::llround(static_cast<double>(pen) * cosA + ascender * sinA);
+            oy = y + std::llround(-static_cast<double>(pen) * sinA + ascender * cosA);
+        }
+        put(g, ox, oy);
+        pen += g.advance;
+    }
+}
+
+// The ring of a glyph. Each pixel takes the coverage of the glyph one
+// pixel off in each of the eight directions, combined as eight
+// successive blends would: what is left uncovered is the product of what
+// each leaves. The glyph's own pixel does not count, as the text is laid
+// over it anyway, and where the glyph covers its pixel fully the ring is
+// left out: the text replaces it there. A 1-bit glyph gives a ring of
+// full coverage only.
+std::unique_ptr<Glyph> MakeHalo(const Glyph& g) {
+    auto halo = std::make_unique<Glyph>();
+    halo->advance = g.advance;
+    if (g.width <= 0 || g.rows <= 0) return halo;
+    halo->left = g.left - 1;
+    halo->top = g.top + 1;
+    halo->width = g.width + 2;
+    halo->rows = g.rows + 2;
+    halo->pitch = halo->width;
+    halo->bits.assign(static_cast<size_t>(halo->pitch) * static_cast<size_t>(halo->rows), 0);
+    auto cover = [&g](int32_t r, int32_t c) -> int32_t {
+        if (r < 0 || r >= g.rows || c < 0 || c >= g.width) return 0;
+        const uint8_t* row = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.pitch);
+        if (g.mono) return (row[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+        return row[c];
+    };
+    for (int32_t r = 0; r < halo->rows; ++r) {
+        for (int32_t c = 0; c < halo->width; ++c) {
+            // Halo pixel (r, c) lies over glyph pixel (r - 1, c - 1).
+            if (cover(r - 1, c - 1) == 255) continue;
+            int32_t uncovered = 255;
+            for (int32_t dy = -1; dy <= 1 && uncovered > 0; ++dy) {
+                for (int32_t dx = -1; dx <= 1 && uncovered > 0; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    uncovered = (uncovered * (255 - cover(r - 1 - dy, c - 1 - dx)) + 127) / 255;
+                }
+            }
+            halo->bits[static_cast<size_t>(r) * static_cast<size_t>(halo->pitch) + static_cast<size_t>(c)] =
+                static_cast<uint8_t>(255 - uncovered);
+        }
+    }
+    return halo;
+}
+
 }  // namespace
+
+const Glyph& SizedFont::HaloOf(char32_t codePoint) const {
+    {
+        std::lock_guard cache(cacheLock_);
+        auto it = halos_.find(codePoint);
+        if (it != halos_.end()) return *it->second;
+    }
+    // Made outside the lock; should another drawer make it meanwhile, its
+    // ring stays and this one is dropped.
+    std::unique_ptr<Glyph> halo = MakeHalo(GlyphOf(codePoint));
+    std::lock_guard cache(cacheLock_);
+    return *halos_.try_emplace(codePoint, std::move(halo)).first->second;
+}
 
 void SizedFont::Draw(Surface& surface, int32_t x, int32_t y, const char16_t* text, int32_t length,
                      uint16_t colour, const TextClip& clipIn) const {
-    if (text == nullptr || length <= 0 || surface.pixels == nullptr) return;
-    TextClip clip{std::max(clipIn.x0, 0), std::max(clipIn.y0, 0),
-                  std::min(clipIn.x1, surface.width), std::min(clipIn.y1, surface.height)};
-    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
-    const double a = angle_ * std::numbers::pi / 180.0;
-    const double cosA = std::cos(a), sinA = std::sin(a);
-    int64_t pen = 0;
-    for (int32_t i = 0; i < length;) {
-        const Glyph& g = GlyphOf(NextCodePoint(text, length, i));
-        // The pen on the baseline: the cell's top-left turned about itself.
-        int64_t ox, oy;
-        if (angle_ == 0) {
-            ox = x + pen;
-            oy = int64_t{y} + ascender_;
-        } else {
-            ox = x + std::llround(static_cast<double>(pen) * cosA + ascender_ * sinA);
-            oy = y + std::llround(-static_cast<double>(pen) * sinA + ascender_ * cosA);
-        }
+    TextClip clip;
+    if (text == nullptr || length <= 0 || !ClipToView(surface, clipIn, clip)) return;
+    ForEachGlyph(*this, &SizedFont::GlyphOf, x, y, text, length, [&](const Glyph& g, int64_t ox, int64_t oy) {
         if (g.width > 0 && g.rows > 0) PutGlyph(surface, g, ox + g.left, oy - g.top, colour, clip);
-        pen += g.advance;
-    }
+    });
+}
+
+void SizedFont::DrawHalo(Surface& surface, int32_t x, int32_t y, const char16_t* text, int32_t length,
+                         uint16_t colour, uint16_t haloColour, const TextClip& clipIn) const {
+    TextClip clip;
+    if (text == nullptr || length <= 0 || !ClipToView(surface, clipIn, clip)) return;
+    ForEachGlyph(*this, &SizedFont::HaloOf, x, y, text, length, [&](const Glyph& g, int64_t ox, int64_t oy) {
+        if (g.width > 0 && g.rows > 0) PutRing(surface, g, ox + g.left, oy - g.top, haloColour, clip);
+    });
+    Draw(surface, x, y, text, length, colour, clip);
 }
 
 }  // namespace nav

@@ -96,9 +96,18 @@ public:
     // Draws the text with its cell's top-left at (x, y), clipped.
     void Draw(Surface& surface, int32_t x, int32_t y, const char16_t* text, int32_t length,
               uint16_t colour, const TextClip& clip) const;
+    // The same text over a one-pixel ring in the halo colour: every
+    // glyph's ring first, then the text, so that no ring covers a
+    // neighbouring glyph.
+    void DrawHalo(Surface& surface, int32_t x, int32_t y, const char16_t* text, int32_t length,
+                  uint16_t colour, uint16_t haloColour, const TextClip& clip) const;
 
     // The glyph of a code point, rendered on first use; never null.
     const Glyph& GlyphOf(char32_t codePoint) const;
+    // The ring around that glyph, made from it on first use: 8-bit
+    // coverage one pixel larger on every side, each pixel what the glyph
+    // laid eight times one pixel off in every direction would cover of it.
+    const Glyph& HaloOf(char32_t codePoint) const;
 
 private:
     SizedFont() = default;
@@ -113,6 +122,7 @@ private:
     bool antiAliased_ = false;
     mutable std::mutex cacheLock_;
     mutable std::unordered_map<char32_t, std::unique_ptr<Glyph>> glyphs_;
+    mutable std::unordered_map<char32_t, std::unique_ptr<Glyph>> halos_;  // under cacheLock_ too
 };
 
 inline constexpr int32_t kMaxFontSize = 1024;

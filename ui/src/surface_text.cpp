@@ -110,13 +110,11 @@ void Surface::DrawTextInRect(int32_t x, int32_t y, int32_t w, int32_t h, const c
 
 void Surface::DrawHaloTextW(int32_t x, int32_t y, const char16_t* text, int32_t length,
                             int32_t index, uint16_t colour, uint16_t haloColour) {
-    auto font = FontFor(*this, index);
-    if (!font) return;
-    static constexpr int32_t kRing[8][2] = {{1, -1}, {1, 0},   {1, 1},  {0, 1},
-                                            {-1, -1}, {-1, 0}, {-1, 1}, {0, -1}};
-    const TextClip clip = WholeView(*this);
-    for (const auto& d : kRing) font->Draw(*this, x + d[0], y + d[1], text, length, haloColour, clip);
-    font->Draw(*this, x, y, text, length, colour, clip);
+    // Each glyph's ring is kept beside the glyph: one pass for the rings and
+    // one for the text instead of the text drawn nine times.
+    if (auto font = FontFor(*this, index)) {
+        font->DrawHalo(*this, x, y, text, length, colour, haloColour, WholeView(*this));
+    }
 }
 
 void Surface::DrawHaloText(int32_t x, int32_t y, const char* text, int32_t length, int32_t index,

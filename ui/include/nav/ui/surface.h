@@ -244,7 +244,8 @@ struct Surface {
     // At (x, y + 1), clipped to the rectangle moved down with it.
     void DrawTextInRect(int32_t x, int32_t y, int32_t w, int32_t h, const char* text,
                         int32_t length, int32_t index, uint16_t colour);
-    // Eight copies in the halo colour one pixel around (x, y), then the text.
+    // The text over a ring in the halo colour: what eight copies one pixel
+    // around (x, y) would cover, then the text.
     void DrawHaloTextW(int32_t x, int32_t y, const char16_t* text, int32_t length, int32_t index,
                        uint16_t colour, uint16_t haloColour);
     void DrawHaloText(int32_t x, int32_t y, const char* text, int32_t length, int32_t index,
