@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <condition_variable>
@@ -224,6 +225,23 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
         } else if (action == "idle" && args == 0) {
             WindowMessage m = Msg(WindowMessageKind::kIdle);
             m.x = static_cast<int32_t>(atMs);
+            msgs.push_back(m);
+        } else if (action == "open") {
+            // A class name, then the page's number arguments.
+            const auto name = args >= 1 ? words[2] : std::string_view();
+            const bool named = !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) != 0 &&
+                               std::all_of(name.begin(), name.end(), [](char c) {
+                                   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+                               });
+            if (!named || args > 7) return fail("expected PAGE and at most six numbers");
+            WindowMessage m = Msg(WindowMessageKind::kOpen);
+            m.x = static_cast<int32_t>(atMs);
+            m.path = std::string(name);
+            for (size_t i = 3; i < words.size(); ++i) {
+                int32_t v = 0;
+                if (!num(words[i], v)) return fail("expected PAGE and at most six numbers");
+                m.path += " " + std::to_string(v);
+            }
             msgs.push_back(m);
         } else if (action == "page" && args == 0) {
             WindowMessage m = Msg(WindowMessageKind::kPage);
@@ -483,7 +501,7 @@ int MainWindow::RunMessageLoop() {
             msg.kind == WindowMessageKind::kSettings || msg.kind == WindowMessageKind::kMenu ||
             msg.kind == WindowMessageKind::kAnswer || msg.kind == WindowMessageKind::kPage ||
             msg.kind == WindowMessageKind::kPress || msg.kind == WindowMessageKind::kType ||
-            msg.kind == WindowMessageKind::kIdle) {
+            msg.kind == WindowMessageKind::kIdle || msg.kind == WindowMessageKind::kOpen) {
             // The input before the step was only handed to the program:
             // what it shows and reports must be what that input did.
             settle();

@@ -174,6 +174,7 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
     case Kind::kPress:
     case Kind::kType:
     case Kind::kIdle:
+    case Kind::kOpen:
         return 0;  // the program's own procedure answers it before this one
     }
     return 0;

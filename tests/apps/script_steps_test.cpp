@@ -30,6 +30,9 @@
 #include "nav/ui/text_entry.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/screens/destination/position_payloads.h"
+#include "open_step.h"
 #include "script_steps.h"
 #include "tavrin_run_support.h"
 
@@ -456,6 +459,11 @@ TEST(ScriptStepLines, PressAndTypeKeepTheirWordsAsWritten) {
         // The rest of the line, inner and trailing blanks too.
         {"10 type  Avinguda  Meritxell \n", K::kType, "Avinguda  Meritxell "},
         {"10 type 11\r\n", K::kType, "11"},
+        // A page and its numbers, one blank apart.
+        {"10 open AddressEntryScreen 1\n", K::kOpen, "AddressEntryScreen 1"},
+        {"10 open   RecentDestPage  2 3  0 \r\n", K::kOpen, "RecentDestPage 2 3 0"},
+        {"10 open CoordinateEntryPage\n", K::kOpen, "CoordinateEntryPage"},
+        {"10 open PickPositionPage 007 -1\n", K::kOpen, "PickPositionPage 7 -1"},
     };
     for (const Good& g : good) {
         SCOPED_TRACE(g.line);
@@ -476,18 +484,86 @@ TEST(ScriptStepLines, PressAndTypeKeepTheirWordsAsWritten) {
     ASSERT_TRUE(nav::platform::EventScript::Parse("40 idle\n", idle, &error)) << error;
     EXPECT_EQ(idle.steps()[0].messages[0].kind, K::kIdle);
     EXPECT_EQ(idle.steps()[0].messages[0].x, 40);
+    nav::platform::EventScript open;
+    ASSERT_TRUE(nav::platform::EventScript::Parse("55 open FavouritesPage 3\n", open, &error)) << error;
+    EXPECT_EQ(open.steps()[0].messages[0].x, 55);
 
     const char* bad[] = {"10 press\n",          "10 press text:\n",      "10 press text:7a\n",
                          "10 press \"open\n",    "10 press \"\"\n",         "10 press \"a\"b\"\n",
                          "10 press row:-1\n",    "10 press map:91,0\n",   "10 press map:48.1\n",
                          "10 press okay\n",      "10 type\n",             "10 type   \n",
-                         "10 page now\n",        "10 idle 5\n"};
+                         "10 page now\n",        "10 idle 5\n",            "10 open\n",
+                         "10 open 5Page\n",      "10 open Pa-ge 1\n",      "10 open Page x\n",
+                         "10 open Page 1.5\n",   "10 open Page 1 2 3 4 5 6 7\n"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         nav::platform::EventScript s;
         EXPECT_FALSE(nav::platform::EventScript::Parse(text, s, &error));
         EXPECT_NE(error.find("script line 1"), std::string::npos) << error;
     }
+}
+
+// ---- The `open` step's receiver: which payload a page's arguments ask
+// for, and the lines it prints.
+
+TEST(OpenStepResults, ThePagesArgumentsChooseThePayloadForm) {
+    using nav::app::PosForm;
+    struct Row {
+        const char* request;
+        PosForm form;
+        int32_t kind;
+    };
+    const Row rows[] = {
+        {"PickPositionPage 7 0", PosForm::kPoint, 0},    {"PickPositionPage 7 1", PosForm::kRecord, 0},
+        {"PickPositionPage 4 1", PosForm::kRecord, 0},   {"PickPositionPage 5 0", PosForm::kLinks, 0},
+        {"RecentDestPage 3 0 1", PosForm::kRecord, 0},   {"RecentDestPage 3 0 0", PosForm::kLinks, 0},
+        {"RecentDestPage 2 2 0", PosForm::kLinks, 2},    {"FavouritesPage 3", PosForm::kRecord, 0},
+        {"AddressEntryScreen 1", PosForm::kLinks, 1},    {"AddressEntryAltScreen 3", PosForm::kLinks, 3},
+        {"CoordinateEntryPage", PosForm::kLinks, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.request);
+        nav::app::OpenTarget t;
+        ASSERT_TRUE(nav::app::ParseOpenTarget(r.request, &t));
+        EXPECT_EQ(nav::app::PosFormOf(t), r.form);
+        EXPECT_EQ(nav::app::StorageKindOf(t), r.kind);
+    }
+    nav::app::OpenTarget t;
+    EXPECT_FALSE(nav::app::ParseOpenTarget("", &t));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1 2 3 4 5 6 7", &t));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1x", &t));
+}
+
+TEST(OpenStepResults, LinesGiveEveryFieldOfTheirForm) {
+    const nav::MapOrigin savedOrigin = nav::gMapOrigin;
+    nav::SetMapOrigin(1.5, 42.5);
+    nav::PositionRecord record;
+    record.x = 2437;  // map units of 1e-5 degrees from the origin
+    record.y = 804;
+    record.nameId = 812;
+    record.link = nav::LinkRef{-3, 17, 0x8012};
+    const std::u16string name = u"Pla\u00e7a \"Major\"";
+    nav::SetShortName(&record.name, name.data(), static_cast<uint32_t>(name.size()), 1);
+    record.houseNumberLength = 200;  // beyond the field: the field is all there is
+    record.houseNumber.fill('4');
+    const std::string line = nav::app::PosSelectedRecordLine("PositionDetailPage", record);
+    EXPECT_EQ(line, "pos_selected from=PositionDetailPage form=record lat=42.508040 lon=1.524370 link=-3,17,0x8012 "
+                    "name_id=812 name=\"Pla\xc3\xa7\x61 \\\"Major\\\"\" flag=1 house=\"44444444444444444444\" links=0");
+
+    nav::LinkRefList links;
+    const nav::LinkRef two[] = {{4, 5, 0x4001}, {4, 6, 2}};
+    links.Assign(2, two);
+    EXPECT_EQ(nav::app::PosSelectedLinksLine("PickPositionPage", links, false, 0, 0),
+              "pos_selected from=PickPositionPage form=links lat=- lon=- link=4,5,0x4001 name_id=-1 name=\"\" flag=0 "
+              "house=\"\" links=2");
+    EXPECT_EQ(nav::app::PosSelectedLinksLine("PickPositionPage", nav::LinkRefList(), true, 42.5, 1.5),
+              "pos_selected from=PickPositionPage form=links lat=42.500000 lon=1.500000 link=- name_id=-1 name=\"\" "
+              "flag=0 house=\"\" links=0");
+    EXPECT_EQ(nav::app::PosSelectedPointLine("PickPositionPage", nav::PositionPoint{3706, -842}),
+              "pos_selected from=PickPositionPage form=point lat=42.491580 lon=1.537060 link=- name_id=-1 name=\"\" "
+              "flag=0 house=\"\" links=0");
+    EXPECT_EQ(nav::app::FavSelectedLine("AddressEntryScreen", 2), "fav_selected from=AddressEntryScreen kind=2");
+    nav::gMapOrigin = savedOrigin;
 }
 
 }  // namespace script_steps_test

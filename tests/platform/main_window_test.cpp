@@ -333,7 +333,7 @@ TEST(EventScriptTest, RejectsBadLines) {
         "10 jump\n",          "10 activate 2\n",  "10 msg 5 1\n",   "20 paint\n10 paint\n",
         "10 quit now\n",     "10 shot\n",       "10 shot a b\n",
         "10 power ac\n",      "10 power mains 5\n", "10 power ac 101\n", "10 power battery -1\n",
-        "10 state now\n",    "10 settings all\n",
+        "10 state now\n",    "10 settings all\n",  "10 open\n",        "10 open Page one\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

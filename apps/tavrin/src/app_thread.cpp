@@ -46,6 +46,7 @@
 #include "nav/routing/route_worker.h"
 #include "nav/screens/destination/browse_pages.h"
 #include "nav/screens/destination/dest_confirm_page.h"
+#include "nav/screens/destination/favourite_mgr.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
 #include "nav/screens/menu/main_menu.h"
@@ -722,6 +723,21 @@ void InstallMainMenu(AppObjects& o) {
     m.settings = o.settings.get();
     m.db = o.mapDb.get();
     m.lastRoute = o.lastRoute.get();
+    // Home and office as the favourites keep them; none while no map
+    // screen holds the store.
+    m.homeOffice = [](bool home, HomeOfficeEntry* out) {
+        FavPlace place;
+        if (pgFavouriteMgr == nullptr || out == nullptr) return false;
+        if ((home ? pgFavouriteMgr->GetHome(&place) : pgFavouriteMgr->GetOffice(&place)) == 0 || place.valid == 0) {
+            return false;
+        }
+        out->name = std::u16string(place.name.View());
+        out->nameLength = static_cast<uint8_t>(place.name.Length());
+        out->point = place.position;
+        out->regionCode = 0;
+        out->flags = {};
+        return true;
+    };
     m.quit = [] { RequestAppStop(); };
     SetMainMenuServices(std::move(m));
     RegisterMenuPages();
@@ -795,6 +811,8 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     services.settings = o.settings.get();
     services.pages = gMapScreenPages;
     services.pages.startBlocked = OnStartBlocked;
+    // The favourites store (pgFavouriteMgr) lives with the map screen.
+    services.favourites = [](Surface* s) { return MakeMapScreenFavourites(s); };
     InstallMainMenu(o);
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));

@@ -13,6 +13,7 @@
 
 #include "app_objects.h"
 #include "drive_session.h"
+#include "open_step.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_view.h"
@@ -505,12 +506,23 @@ void AttachScriptSteps(Widget* window) {
         steps::gPendingPress.clear();
         steps::gPendingType.clear();
     }
+    ForgetOpenRequests();
     steps::gTyping.reset();
     window->AddMessageHook(kMsgPageStep, nullptr, &OnPageStep, 0);
     window->AddMessageHook(kMsgPressStep, nullptr, &OnPressStep, 0);
     window->AddMessageHook(kMsgTypeStep, nullptr, &OnTypeStep, 0);
+    window->AddMessageHook(kMsgOpenStep, nullptr, &OnOpenStep, 0);
     SetScriptStepWindow(window->windowId());
 }
+
+Widget* ScriptStepWidget() {
+    const uint16_t window = steps::gStepWindow.load();
+    return window != 0 && pgWidgetRegistry != nullptr ? pgWidgetRegistry->FindByWindow(window) : nullptr;
+}
+
+bool PostToStepWindow(uint32_t type, uint32_t param1) { return steps::PostStep(type, param1); }
+
+std::string WidgetClassName(const Widget& w) { return steps::ClassNameOf(w); }
 
 bool PostPageRequest(int64_t timeMs) {
     return steps::PostStep(kMsgPageStep, static_cast<uint32_t>(timeMs));

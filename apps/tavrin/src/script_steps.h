@@ -30,8 +30,17 @@ inline constexpr uint32_t kMsgTypeStep = 246;
 
 // The window whose hooks answer the steps; 0 while there is none.
 void SetScriptStepWindow(uint16_t windowId);
-// Hooks the three steps on the window's widget and makes it the step window.
+// Hooks the steps (these three and `open`) on the window's widget and makes
+// it the step window.
 void AttachScriptSteps(Widget* window);
+// The step window's widget; null while there is none. User-interface
+// thread.
+Widget* ScriptStepWidget();
+// Posts a step's message to the step window; false when there is none.
+// Any thread.
+bool PostToStepWindow(uint32_t type, uint32_t param1);
+// The widget's class as the output names it (no namespace).
+std::string WidgetClassName(const Widget& w);
 
 // Any thread; false when there is no window to ask (the caller then
 // prints the step's empty answer).

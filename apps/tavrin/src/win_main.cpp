@@ -8,6 +8,7 @@
 #include "app_objects.h"
 #include "display_resources.h"
 #include "gps_log_replay.h"
+#include "open_step.h"
 #include "script_steps.h"
 #include "showcase.h"
 #include "nav/app/app_thread.h"
@@ -214,6 +215,11 @@ int WinMain(const LaunchOptions& options) {
         if (m.kind == platform::WindowMessageKind::kIdle) {
             WaitRouteCalculations();
             std::printf("idle t=%d\n", m.x);
+            std::fflush(stdout);
+            return 0;
+        }
+        if (m.kind == platform::WindowMessageKind::kOpen) {
+            if (!PostOpenRequest(m.path, m.x)) std::printf("open none\n");
             std::fflush(stdout);
             return 0;
         }

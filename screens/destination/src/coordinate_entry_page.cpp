@@ -43,7 +43,8 @@ constexpr int32_t kCoKeyPressedFrame = 188;
 constexpr int32_t kCoDeleteIconFrame = 49;
 
 constexpr int32_t kCoMessageBoxWidth = 212;
-constexpr int32_t kCoBrowseMode = 4;
+// The point is picked on the map and shown in a position page.
+constexpr int32_t kCoBrowsePickKind = 4;
 constexpr uint32_t kCoBrowseScale = 10000;
 
 // Keys.
@@ -470,7 +471,8 @@ void CoordinateEntryPage::OnOk() {
     Widget::SetBusyImage(gCommonImageSet, 0);
     Widget::ShowBusyIcon(true, -1, -1);
     MapBrowseArgs args;
-    args.mode = kCoBrowseMode;
+    args.mode = kBrowseModePick;
+    args.pickKind = kCoBrowsePickKind;
     args.scale = kCoBrowseScale;
     DegreesToMap(parse.lonDeg, parse.latDeg, &args.centre);
     Hide();

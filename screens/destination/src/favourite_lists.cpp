@@ -469,7 +469,10 @@ FavouritesPage::FavouritesPage(Widget* parent, int32_t modeIn, const ResultBindi
     const bool edit = mode == kEdit;
     const int32_t titleWidth = edit ? (FlWide() ? 415 : W - 175) : W - 2;
     BuildTitledList(this, titleWidth);
-    titleLabel->SetText(FlText(kFlFavouritesTitleText), nullptr);
+    // The menu's text may break across lines; the title row holds one.
+    char title[kFlTitleTextBytes];
+    CopyText(kFlFavouritesTitleText, title, sizeof title, false);
+    titleLabel->SetText(title, nullptr);
     if (edit) {
         // The add button gets the room that the shorter clear-all caption
         // leaves.

@@ -262,6 +262,12 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         routePainter_->SetPlanDriven(true);
         routePainter_->SetImageSet(gServiceIconSet);
         ownRenderer->AddPainter(routePainter_.get(), 1);
+        // The screen has no surface of its own; fonts come through the
+        // window manager's.
+        if (services_.favourites) {
+            favourites_ = services_.favourites(pgWndMgr != nullptr ? pgWndMgr->ScreenSurface() : nullptr);
+            if (favourites_) ownRenderer->AddPainter(favourites_.get(), 1);
+        }
     }
 
     // The view mode (the settings' layout byte, filled in by the program):
@@ -300,6 +306,7 @@ MapScreen::~MapScreen() {
     // screens and closes the map last.
     if (pgMapRenderer == ownRenderer.get()) pgMapRenderer = nullptr;
     ownRenderer.reset();
+    favourites_.reset();
     if (restrictionSignFont_ >= 0) ReleaseFont(restrictionSignFont_);
     if (ownRoads) ownRoads->Close();
     CloseSet(gTruckMapIconSet);

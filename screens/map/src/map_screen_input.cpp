@@ -604,26 +604,36 @@ void MapScreen::OnKey(const WndMsg& msg) {
 // ---- Pages ----
 
 void MapScreen::OpenMapPage(PageKind kind, MapPoint point) {
-    Hide();
-    CountPage(+1);
-    if (kind != PageKind::kPosition && routePainter_) routePainter_->ResetRange();
     PageRequest request;
     request.kind = kind;
     request.point = point;
     request.scale = scale;
     request.heading = viewHeading;
-    Page* page = gPageMakers[static_cast<size_t>(kind)](request);
+    MessageHookFn closed = &MapScreen::OnPageClosedHook;
+    if (kind == PageKind::kMapBrowse) closed = &MapScreen::OnMapBrowseClosedHook;
+    if (kind == PageKind::kTrafficList) closed = &MapScreen::OnTmcPageClosedHook;
+    OpenOverMap([&request] { return gPageMakers[static_cast<size_t>(request.kind)](request); }, closed,
+                kind != PageKind::kPosition);
+}
+
+Page* MapScreen::OpenPageOverMap(const std::function<Page*()>& make) {
+    return OpenOverMap(make, &MapScreen::OnPageClosedHook, true);
+}
+
+Page* MapScreen::OpenOverMap(const std::function<Page*()>& make, MessageHookFn closed, bool resetRouteRange) {
+    Hide();
+    CountPage(+1);
+    if (resetRouteRange && routePainter_) routePainter_->ResetRange();
+    Page* page = make ? make() : nullptr;
     if (page == nullptr) {
         // Nothing opened: the map comes straight back.
         CountPage(-1);
         Show();
-        return;
+        return nullptr;
     }
-    MessageHookFn closed = &MapScreen::OnPageClosedHook;
-    if (kind == PageKind::kMapBrowse) closed = &MapScreen::OnMapBrowseClosedHook;
-    if (kind == PageKind::kTrafficList) closed = &MapScreen::OnTmcPageClosedHook;
     page->Show();
     page->AddMessageHook(MSG_DESTROY, this, closed, 0);
+    return page;
 }
 
 void MapScreen::ReturnToMap(bool takeViewModeFromSettings) {

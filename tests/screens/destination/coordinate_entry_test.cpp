@@ -511,7 +511,8 @@ TEST_P(CoordinateSizeTest, TypedPositionOpensTheMapAndAnErrorReturnsToItsRow) {
     DegreesToMap(-8.5, 47.5, &want);
     EXPECT_EQ(factory_.lastArgs.centre.x, want.x);
     EXPECT_EQ(factory_.lastArgs.centre.y, want.y);
-    EXPECT_EQ(factory_.lastArgs.mode, 4);
+    EXPECT_EQ(factory_.lastArgs.mode, kBrowseModePick);
+    EXPECT_EQ(factory_.lastArgs.pickKind, 4);
     EXPECT_EQ(factory_.lastArgs.scale, 10000u);
     EXPECT_EQ(factory_.lastArgs.resultCallback, nullptr);
 

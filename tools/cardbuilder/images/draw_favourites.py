@@ -3,7 +3,8 @@ button of the save-a-position page (sets-favourites.txt).
 
 POSMEMO holds the 40 icons a position memo can carry on the map, each
 20 x 20 on every screen and centred on its point (the map draws it with
-its middle pixel on the place): 0 a plain pin (the icon new memos get),
+its middle pixel on the place): 0 a star badge (the icon new memos get,
+unlike the red pin with which the browse map marks a picked point),
 1 home, 2 office, then simple shapes in distinct colours. Each keeps a
 dark outline round a transparent background, so it reads on light and
 dark map areas alike.
@@ -92,21 +93,6 @@ def plain(lib, colour):
     return lambda x, y: lib.mix(colour, WHITE, 0.3 * (1 - y / MEMO_SIZE))
 
 
-def pin(lib):
-    """A round pin head seen from above, its dark centre on the point."""
-    red = (214, 36, 36)
-    c = MEMO_SIZE / 2
-
-    def face(x, y):
-        d = math.hypot(x + 0.5 - c, y + 0.5 - c)
-        if d <= 1.6:
-            return OUTLINE
-        if math.hypot(x + 0.5 - (c - 3), y + 0.5 - (c - 3)) <= 1.8:
-            return WHITE
-        return red
-    return outlined(lib, lambda px, py: math.hypot(px - c, py - c) <= 8.0, face)
-
-
 def badge(lib, colour, sign):
     """A rounded square of the colour with a white sign on it."""
     def inside(px, py):
@@ -132,8 +118,25 @@ def office(px, py):
     return block and not window and not entrance
 
 
+def star_sign(px, py):
+    """A white five-pointed star inside a badge."""
+    c = MEMO_SIZE / 2
+    outer, inner = 6.8, 2.9
+    corners = []
+    for k in range(10):
+        a = math.pi * k / 5
+        r = outer if k % 2 == 0 else inner
+        corners.append((c + r * math.sin(a), c + 0.5 - r * math.cos(a)))
+    hit = False
+    for i in range(10):
+        (x0, y0), (x1, y1) = corners[i], corners[(i + 1) % 10]
+        if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+            hit = not hit
+    return hit
+
+
 def memo_icons(lib):
-    icons = [pin(lib), badge(lib, (0, 104, 210), house), badge(lib, (36, 132, 64), office)]
+    icons = [badge(lib, (225, 110, 0), star_sign), badge(lib, (0, 104, 210), house), badge(lib, (36, 132, 64), office)]
     for i in range(MEMO_COUNT - len(icons)):
         colour = COLOURS[i // len(SHAPES)]
         icons.append(outlined(lib, shape_test(SHAPES[i % len(SHAPES)]), plain(lib, colour)))

@@ -47,6 +47,8 @@ enum class WindowMessageKind {
     kType,           // path: the text (UTF-8); the program presses the keys that enter it
     kIdle,           // x: the script step's time in ms; the program waits for its route
                      // calculations to end and their results to be handled
+    kOpen,           // x: the script step's time in ms; path: "PAGE ARG..." (single blanks);
+                     // the program opens that registered page over its map screen
 };
 
 struct WindowMessage {
@@ -115,6 +117,10 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //                         TEXT, the rest of the line (kType)
 //   <ms> idle             the program waits until no route is being calculated
 //                         and every result has been handled (kIdle)
+//   <ms> open PAGE ARG... the program opens the page registered as PAGE over
+//                         its map screen with up to six number arguments, as
+//                         the page's opener would, and receives its result
+//                         (kOpen)
 //   <ms> quit             the user closes the window
 // Times must not decrease.
 struct ScriptStep {

@@ -119,6 +119,10 @@ struct MapScreenServices {
     std::unique_ptr<MapLayerDrawer> drawer;
     // Unix seconds; null: the system clock.
     std::function<int64_t()> clock;
+    // The favourites painter: made after the memo image set is open, added
+    // as a painter of pass 1 after the route line, freed after the
+    // renderer. Null: none.
+    std::function<std::unique_ptr<MapOverlayPainter>(Surface* surface)> favourites;
 };
 
 // The vehicle has arrived at the end of the current leg (arrival phase
@@ -207,6 +211,11 @@ public:
     void OnKey(const WndMsg& msg);
     // Opens a page of the table over the map with its close callback.
     void OpenMapPage(PageKind kind, MapPoint point);
+    // Opens a page made elsewhere (a script's) over the map as the table's
+    // pages open: the map hides, the page counts as a page over the map and
+    // the map comes back when it closes. `make` runs once the map is hidden;
+    // its null brings the map straight back. Answers the page shown.
+    Page* OpenPageOverMap(const std::function<Page*()>& make);
     void OnPageClosed();
     void OnMapBrowseClosed();
     void OnTmcPageClosed();
@@ -248,6 +257,7 @@ private:
     void StopCountdownTimer();
     void RestartButtonTimer();
     void CountPage(int delta);
+    Page* OpenOverMap(const std::function<Page*()>& make, MessageHookFn closed, bool resetRouteRange);
     void BusyOn();
     void BusyOff();
     void ReturnToMap(bool takeViewModeFromSettings);
@@ -600,6 +610,7 @@ private:
     ImageButton* opener_ = nullptr;  // a child window: the window system deletes it
     // Read by the render thread: go after the renderer has.
     std::unique_ptr<RouteLinePainter> routePainter_;
+    std::unique_ptr<MapOverlayPainter> favourites_;
     // Trucks with restriction warnings: the roads' limits as signs, the
     // warned one highlighted.
     std::unique_ptr<RestrictionSignPainter> restrictionSigns_;
