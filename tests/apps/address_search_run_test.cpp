@@ -49,29 +49,14 @@ struct Address {
 
 class AddressSearchRun : public ::testing::Test {
 protected:
-    // A device with the card and a slow drive's receiver log from `from`
-    // towards `to`: the vehicle stays near its start for the whole script.
     fs::path Device(const std::string& extract, const std::string& region, const std::string& name,
                     const std::string& from, const std::string& to, fs::path* log) {
-        const fs::path device = tmp_.path() / name;
-        PutCardOnDevice(Card(extract, region, Voices::kNone), device);
-        *log = tmp_.path() / (name + ".nmea");
-        const nav::test::ProgramRun tool =
-            nav::test::RunProgram({NAV_ROUTE_EXE, (device / "Storage Card").string(), from, to, "--nmea",
-                                   log->string(), "--kmh", "3"},
-                                  tmp_.path() / (name + "-route.txt"), nav::test::ErrorOutput::kApart);
-        EXPECT_EQ(tool.exitCode, 0) << tool.out;
-        return device;
+        return SlowDriveDevice(tmp_.path(), extract, region, name, from, to, log);
     }
 
     nav::test::ProgramRun Run(const fs::path& device, const fs::path& log, const ScreenSize& size,
                               const StepScript& script, const std::string& name) {
-        std::ofstream(tmp_.path() / (name + ".txt")) << script.text();
-        return nav::test::RunProgram({NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
-                                      (tmp_.path() / (name + ".txt")).string(), "--screen=" + size.Name(),
-                                      "--platform_type=NAVIGATION", std::string("--oem_info=") + kOem,
-                                      "--gps-log", log.string()},
-                                     tmp_.path() / (name + ".out"), nav::test::ErrorOutput::kApart);
+        return RunWithLog(tmp_.path(), device, log, size, script, name, kOem);
     }
 
     static void Keep(const fs::path& dir) {
@@ -81,15 +66,6 @@ protected:
         fs::create_directories(keep, ec);
         for (const auto& f : fs::directory_iterator(dir, ec))
             fs::copy_file(f.path(), fs::path(keep) / f.path().filename(), fs::copy_options::overwrite_existing, ec);
-    }
-
-    static std::vector<std::string> Unanswered(const std::string& out) {
-        std::vector<std::string> missed;
-        for (const std::string& l : Lines(out, "press "))
-            if (l.size() >= 5 && l.compare(l.size() - 5, 5, " none") == 0) missed.push_back(l);
-        for (const std::string& l : Lines(out, "type "))
-            if (l.find(" no key") != std::string::npos) missed.push_back(l);
-        return missed;
     }
 
     // The menu over the map.

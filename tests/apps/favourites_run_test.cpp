@@ -55,25 +55,13 @@ protected:
     // A device with the card and a slow drive's receiver log: the vehicle
     // stays near its start for the whole script.
     fs::path Device(const std::string& name, fs::path* log) {
-        const fs::path device = tmp_.path() / name;
-        PutCardOnDevice(Card(ExtractPath("andorra.osm.pbf"), "eu", Voices::kNone), device);
-        *log = tmp_.path() / (name + ".nmea");
-        const nav::test::ProgramRun tool =
-            nav::test::RunProgram({NAV_ROUTE_EXE, (device / "Storage Card").string(), kSantJulia, kSantJuliaNorth,
-                                   "--nmea", log->string(), "--kmh", "3"},
-                                  tmp_.path() / (name + "-route.txt"), nav::test::ErrorOutput::kApart);
-        EXPECT_EQ(tool.exitCode, 0) << tool.out;
-        return device;
+        return SlowDriveDevice(tmp_.path(), ExtractPath("andorra.osm.pbf"), "eu", name, kSantJulia, kSantJuliaNorth,
+                               log);
     }
 
     nav::test::ProgramRun Run(const fs::path& device, const fs::path& log, const ScreenSize& size,
                               const StepScript& script, const std::string& name) {
-        std::ofstream(tmp_.path() / (name + ".txt")) << script.text();
-        nav::test::ProgramRun run = nav::test::RunProgram(
-            {NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
-             (tmp_.path() / (name + ".txt")).string(), "--screen=" + size.Name(), "--platform_type=NAVIGATION",
-             std::string("--oem_info=") + kOem, "--gps-log", log.string()},
-            tmp_.path() / (name + ".out"), nav::test::ErrorOutput::kApart);
+        nav::test::ProgramRun run = RunWithLog(tmp_.path(), device, log, size, script, name, kOem);
         Keep(tmp_.path() / (name + ".out"));
         return run;
     }
@@ -90,12 +78,9 @@ protected:
         for (const auto& f : fs::directory_iterator(dir, ec)) Keep(f.path());
     }
 
+    // Also the open steps that found no page.
     static std::vector<std::string> Unanswered(const std::string& out) {
-        std::vector<std::string> missed;
-        for (const std::string& l : Lines(out, "press "))
-            if (l.size() >= 5 && l.compare(l.size() - 5, 5, " none") == 0) missed.push_back(l);
-        for (const std::string& l : Lines(out, "type "))
-            if (l.find(" no key") != std::string::npos) missed.push_back(l);
+        std::vector<std::string> missed = tavrin_test::Unanswered(out);
         for (const std::string& l : Lines(out, "open none")) missed.push_back(l);
         return missed;
     }
@@ -344,15 +329,8 @@ TEST_F(FavouritesRun, HomeOfficeAndAMemoAreStoredKeptAndRoutedTo) {
         nav::test::RunProgram({NAV_SAVEDUMP_EXE, device.string(), "resave"}, tmp_.path() / "resave.out");
     Keep(tmp_.path() / "resave.out");
     EXPECT_EQ(resave.exitCode, 0) << resave.out;
-    int valid = 0;
-    for (const std::string& l : Lines(resave.out, "block ")) {
-        const Fields f = ParseState(l);
-        if (f.at("valid") != "1") continue;
-        ++valid;
-        EXPECT_EQ(f.at("same"), "1") << l;
-    }
     // The recent destinations, the last route, home and office, the memos.
-    EXPECT_GE(valid, 4) << resave.out;
+    EXPECT_GE(SameValidBlocks(resave.out), 4) << resave.out;
 #endif
 
     // ---- The smaller screens: the same stores, only their pictures.

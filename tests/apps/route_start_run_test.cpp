@@ -297,14 +297,8 @@ TEST_F(RouteStartRun, TheLastRouteResumesFromTheMenuAndANewDestinationIsRemember
     const nav::test::ProgramRun resave =
         nav::test::RunProgram({NAV_SAVEDUMP_EXE, device.string(), "resave"}, tmp_.path() / "resave.out");
     EXPECT_EQ(resave.exitCode, 0) << resave.out;
-    int valid = 0;
-    for (const std::string& l : Lines(resave.out, "block ")) {
-        const Fields f = ParseState(l);
-        if (f.at("valid") != "1") continue;
-        ++valid;
-        EXPECT_EQ(f.at("same"), "1") << l;
-    }
-    EXPECT_GE(valid, 2) << resave.out;  // at least the recent destinations and the last route
+    // At least the recent destinations and the last route.
+    EXPECT_GE(SameValidBlocks(resave.out), 2) << resave.out;
 #else
     GTEST_SKIP() << "the save-file dump (savedump) is not built: its checks are left out";
 #endif

@@ -210,4 +210,58 @@ inline fs::path LockedStartDevice(const fs::path& device, int32_t pin) {
     return device;
 }
 
+// A device of `dir`/`name` with the card of the extract, and a slow drive's
+// receiver log from `from` towards `to` made by the route program: the
+// vehicle stays near its start for the whole of a script. The including
+// test defines NAV_ROUTE_EXE.
+inline fs::path SlowDriveDevice(const fs::path& dir, const std::string& extract, const std::string& region,
+                                const std::string& name, const std::string& from, const std::string& to,
+                                fs::path* log) {
+    const fs::path device = dir / name;
+    PutCardOnDevice(Card(extract, region, Voices::kNone), device);
+    *log = dir / (name + ".nmea");
+    const nav::test::ProgramRun tool =
+        nav::test::RunProgram({NAV_ROUTE_EXE, (device / "Storage Card").string(), from, to, "--nmea", log->string(),
+                               "--kmh", "3"},
+                              dir / (name + "-route.txt"), nav::test::ErrorOutput::kApart);
+    EXPECT_EQ(tool.exitCode, 0) << tool.out;
+    return device;
+}
+
+// A headless run of the script on the device with the receiver log as its
+// GPS, the script and the program's output kept in `dir` as <name>.txt and
+// <name>.out. The including test defines NAV_TAVRIN_EXE.
+inline nav::test::ProgramRun RunWithLog(const fs::path& dir, const fs::path& device, const fs::path& log,
+                                        const ScreenSize& size, const StepScript& script, const std::string& name,
+                                        const std::string& oem) {
+    std::ofstream(dir / (name + ".txt")) << script.text();
+    return nav::test::RunProgram({NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
+                                  (dir / (name + ".txt")).string(), "--screen=" + size.Name(),
+                                  "--platform_type=NAVIGATION", "--oem_info=" + oem, "--gps-log", log.string()},
+                                 dir / (name + ".out"), nav::test::ErrorOutput::kApart);
+}
+
+// The script's presses and typing the program found nothing to answer.
+inline std::vector<std::string> Unanswered(const std::string& out) {
+    std::vector<std::string> missed;
+    for (const std::string& l : Lines(out, "press "))
+        if (l.size() >= 5 && l.compare(l.size() - 5, 5, " none") == 0) missed.push_back(l);
+    for (const std::string& l : Lines(out, "type "))
+        if (l.find(" no key") != std::string::npos) missed.push_back(l);
+    return missed;
+}
+
+// The valid blocks the save-file dump's resave output lists; each must
+// have read back the same.
+inline int SameValidBlocks(const std::string& resaveOut) {
+    int valid = 0;
+    for (const std::string& l : Lines(resaveOut, "block ")) {
+        const Fields f = ParseState(l);
+        if (f.at("valid") != "1") continue;
+        ++valid;
+        EXPECT_EQ(f.at("same"), "1") << l;
+    }
+    return valid;
+}
+
 }  // namespace tavrin_test

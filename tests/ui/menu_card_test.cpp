@@ -83,6 +83,17 @@ const std::vector<SectionIds>& MenuTexts() {
     return texts;
 }
 
+class MeasuringFonts;
+
+// Captions that must stay on one line: their text ids, the font size the
+// page gives them and the pixels of their button they may take.
+struct OneLineFit {
+    const char* what;
+    std::vector<int> ids;
+    int32_t fontSize;
+    int32_t room;
+};
+
 class MenuCardTextsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -102,6 +113,8 @@ protected:
         const auto& strings = l.resident[static_cast<size_t>(section)];
         return id < static_cast<int>(strings.size()) ? strings[static_cast<size_t>(id)] : std::string();
     }
+    // Every language's captions of the fits, each one line inside its room.
+    static void ExpectOneLineFits(MeasuringFonts& fonts, const std::vector<OneLineFit>& fits);
     static std::vector<StringArcLanguage>* languages_;
 };
 std::vector<StringArcLanguage>* MenuCardTextsTest::languages_ = nullptr;
@@ -168,6 +181,19 @@ private:
         return w;
     }
 };
+
+void MenuCardTextsTest::ExpectOneLineFits(MeasuringFonts& fonts, const std::vector<OneLineFit>& fits) {
+    for (const StringArcLanguage& l : *languages_) {
+        for (const OneLineFit& fit : fits) {
+            for (int id : fit.ids) {
+                const std::string text = Text(l, kSectionA, id);
+                SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
+                ASSERT_EQ(Lines(text).size(), 1u) << text;
+                EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
+            }
+        }
+    }
+}
 
 TEST_F(MenuCardTextsTest, CaptionsFitWhereThePagesPutThem) {
     MeasuringFonts fonts;
@@ -238,16 +264,10 @@ TEST_F(MenuCardTextsTest, GpsLinesFitTheirLabels) {
 TEST_F(MenuCardTextsTest, AddressSearchCaptionsFitTheForm) {
     MeasuringFonts fonts;
     ASSERT_TRUE(fonts.ok());
-    struct Fit {
-        const char* what;
-        std::vector<int> ids;
-        int32_t fontSize;
-        int32_t room;
-    };
     const std::vector<int> rowCaptions = {177, 31, 32, 33, 35, 37, 47, 183};
     const std::vector<int> actions = {44, 52, 60};
     const std::vector<int> bottom = {45, 46, 48};
-    const Fit fits[] = {
+    const std::vector<OneLineFit> fits = {
         {"rows 320", rowCaptions, 14, 105 - 5 - 3},
         {"rows 480", rowCaptions, 14, 150 - 5 - 3},
         {"rows 800", rowCaptions, 24, 255 - 10 - 3},
@@ -259,16 +279,7 @@ TEST_F(MenuCardTextsTest, AddressSearchCaptionsFitTheForm) {
         {"bottom 800", bottom, 24, (800 - 72 - 3) / 2 - 8},
         {"no region 320", {178, 184}, 14, 320 - 125 - 8},
     };
-    for (const StringArcLanguage& l : *languages_) {
-        for (const Fit& fit : fits) {
-            for (int id : fit.ids) {
-                const std::string text = Text(l, kSectionA, id);
-                SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
-                ASSERT_EQ(Lines(text).size(), 1u) << text;
-                EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
-            }
-        }
-    }
+    ExpectOneLineFits(fonts, fits);
 }
 
 // The favourites pages' captions in their buttons (the button less the
@@ -281,15 +292,9 @@ TEST_F(MenuCardTextsTest, AddressSearchCaptionsFitTheForm) {
 TEST_F(MenuCardTextsTest, FavouritesCaptionsFitTheirButtons) {
     MeasuringFonts fonts;
     ASSERT_TRUE(fonts.ok());
-    struct Fit {
-        const char* what;
-        std::vector<int> ids;
-        int32_t fontSize;
-        int32_t room;
-    };
     const std::vector<int> small = {47, 60, 76, 145};
     const std::vector<int> bottom = {45, 48, 49, 50, 51, 52};
-    const Fit fits[] = {
+    const std::vector<OneLineFit> fits = {
         {"small buttons 480", small, 14, 90 - 8},
         {"small buttons 800", small, 24, 150 - 8},
         {"bottom 320", bottom, 14, (320 - 44 - 3) / 2 - 8},
@@ -299,16 +304,7 @@ TEST_F(MenuCardTextsTest, FavouritesCaptionsFitTheirButtons) {
         {"grid 480", {237}, 14, (480 - 44 - 3) / 5 - 8},
         {"grid 800", {237}, 24, (800 - 72 - 3) / 5 - 8},
     };
-    for (const StringArcLanguage& l : *languages_) {
-        for (const Fit& fit : fits) {
-            for (int id : fit.ids) {
-                const std::string text = Text(l, kSectionA, id);
-                SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
-                ASSERT_EQ(Lines(text).size(), 1u) << text;
-                EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
-            }
-        }
-    }
+    ExpectOneLineFits(fonts, fits);
 }
 
 // The favourites page's title row in edit mode: right of the title label

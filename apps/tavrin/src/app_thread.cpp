@@ -484,6 +484,9 @@ void ShowFatalMessage(Display& display, uint32_t number) {
 
 // What the program owns while it runs; deleted in DeleteAll's order.
 struct AppObjects {
+    // The window manager's screen: the widgets release their fonts through
+    // it when they go, after the message loop's block has ended.
+    std::unique_ptr<Surface> screenSurface;
     std::unique_ptr<UserDataStore> store;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<ContainerFile> container;
@@ -1033,6 +1036,7 @@ void DeleteAll(AppObjects& o) {
     ForgetFrontFrame();
     if (o.wndMgr) DebugPrintf("Before delete pgWndMgr");
     o.wndMgr.reset();
+    o.screenSurface.reset();
     const RouteCostTables* tables = pgRouteCostTables;
     DeleteObject("pgRouteCostTables", tables, o.costTables);
     pgRouteCostTables = nullptr;
@@ -1110,7 +1114,8 @@ void RunApplication(Display& display) {
                 std::fill_n(display.Pixels(), static_cast<size_t>(display.Width()) * display.Height(),
                             uint16_t{0});
             }
-            Surface screen;
+            o.screenSurface = std::make_unique<Surface>();
+            Surface& screen = *o.screenSurface;
             screen.Attach(DisplayTextContext(), display.Pixels(), display.Width(), display.Height(),
                           display.PitchBytes(), 0, 0);
             platform::MainWindow* window = gAppRecord.mainWindow;

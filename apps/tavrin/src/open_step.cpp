@@ -42,20 +42,6 @@ struct Receiver {
 // fire while its destroy is still queued.
 std::deque<Receiver> gReceivers;
 
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '\r') continue;
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string Degrees(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6f", v);
@@ -216,9 +202,9 @@ std::string PosSelectedRecordLine(std::string_view from, const PositionRecord& r
     const size_t house = std::min<size_t>(record.houseNumberLength, record.houseNumber.size());
     return open_step::Head(from, "record") + open_step::LatLon(MapPoint{record.x, record.y}) +
            " link=" + open_step::LinkText(record.link) + " name_id=" + std::to_string(record.nameId) +
-           " name=" + open_step::Quoted(Utf16ToUtf8String(record.name.View())) +
+           " name=" + Quoted(Utf16ToUtf8String(record.name.View())) +
            " flag=" + (record.name.Flag() ? "1" : "0") +
-           " house=" + open_step::Quoted(std::string_view(record.houseNumber.data(), house)) + " links=0";
+           " house=" + Quoted(std::string_view(record.houseNumber.data(), house)) + " links=0";
 }
 
 std::string PosSelectedLinksLine(std::string_view from, const LinkRefList& links, bool listPoint, double lat,

@@ -37,6 +37,20 @@
 
 namespace nav::app {
 
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        if (c == '\r') continue;
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 namespace {
 // Named apart: the unity build shares one anonymous namespace per batch.
 namespace steps {
@@ -78,22 +92,6 @@ std::string ClassNameOf(const Widget& w) {
     std::free(name);
     const size_t colon = out.rfind("::");
     return colon == std::string::npos ? out : out.substr(colon + 2);
-}
-
-// A text on one line for the output: line breaks as \n, quotes and
-// backslashes escaped.
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        if (c == '\r') continue;
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // Blanks and line breaks as single spaces, none at either end: a caption

@@ -22,6 +22,10 @@ class Widget;
 
 namespace nav::app {
 
+// A text on one line for the output: line breaks as \n, quotes and
+// backslashes escaped, within double quotes.
+std::string Quoted(std::string_view text);
+
 // The application messages of the steps (param1 of `page`: its time; of
 // `type`: 1 for the step's next key).
 inline constexpr uint32_t kMsgPageStep = 244;

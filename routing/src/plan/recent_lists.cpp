@@ -55,24 +55,7 @@ constexpr size_t kLrRoadSideAt = 6255;
 constexpr size_t kLrOptionEAt = 6256;
 constexpr size_t kLrLinkSize = 6;
 
-// Positions go to the nearest millionth of a degree and come back to the
-// nearest map unit: cutting both ways moved a point one unit per
-// save and load, so a saved destination stopped matching itself.
 int32_t RlClamp32(double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
-
-void RlPutPosition(uint8_t* p, MapPoint m) {
-    double lon = 0, lat = 0;
-    MapToDegrees(m, &lon, &lat);
-    PutU32le(p, static_cast<uint32_t>(RlClamp32(std::round(lon * 1000000.0))));
-    PutU32le(p + 4, static_cast<uint32_t>(RlClamp32(std::round(lat * 1000000.0))));
-}
-
-MapPoint RlGetPosition(const uint8_t* p) {
-    const double lon = static_cast<int32_t>(GetU32le(p)) * 0.000001;
-    const double lat = static_cast<int32_t>(GetU32le(p + 4)) * 0.000001;
-    return MapPoint{RlClamp32(std::round((lon - gMapOrigin.lonDeg) * kMapUnitsPerDegree)),
-                    RlClamp32(std::round((lat - gMapOrigin.latDeg) * kMapUnitsPerDegree))};
-}
 
 void RlPutNameUnits(uint8_t* p, const ShortName& n) {
     for (size_t k = 0; k < ShortName::kMaxUnits; ++k) PutU16le(p + 2 * k, static_cast<uint16_t>(n.units[k]));
@@ -227,7 +210,7 @@ void RecentDestList::BuildBlock(std::span<uint8_t, kBlockSize> block) const {
     for (int i = 0; i < n; ++i) {
         const RecentDestEntry& e = items_[static_cast<size_t>(i)];
         uint8_t* p = b + kRlEntriesAt + kRlEntryV10 * static_cast<size_t>(i);
-        RlPutPosition(p, e.position);
+        PutStoredPosition(p, e.position);
         p[8] = e.name.lengthByte;
         RlPutNameUnits(p + 9, e.name);
         PutU32le(p + 69, static_cast<uint32_t>(e.roadNameId));
@@ -248,7 +231,7 @@ bool RecentDestList::ParseBlock(std::span<const uint8_t, kBlockSize> block) {
     for (int i = 0; i < stored; ++i) {
         const uint8_t* p = b + kRlEntriesAt + size * static_cast<size_t>(i);
         RecentDestEntry e;
-        e.position = RlGetPosition(p);
+        e.position = GetStoredPosition(p);
         // A name longer than its slots is damage of this entry only.
         if (!RlGetName(p + 9, p[8], true, &e.name)) continue;
         if (version == 1) {
@@ -406,6 +389,23 @@ bool RecentLists::SaveAll() {
     });
     if (stored && searches_ != nullptr) searches_->MarkSaved();
     return stored;
+}
+
+// Positions go to the nearest millionth of a degree and come back to the
+// nearest map unit: cutting both ways moved a point one unit per
+// save and load, so a saved destination stopped matching itself.
+void PutStoredPosition(uint8_t* p, MapPoint m) {
+    double lon = 0, lat = 0;
+    MapToDegrees(m, &lon, &lat);
+    PutU32le(p, static_cast<uint32_t>(RlClamp32(std::round(lon * 1000000.0))));
+    PutU32le(p + 4, static_cast<uint32_t>(RlClamp32(std::round(lat * 1000000.0))));
+}
+
+MapPoint GetStoredPosition(const uint8_t* p) {
+    const double lon = static_cast<int32_t>(GetU32le(p)) * 0.000001;
+    const double lat = static_cast<int32_t>(GetU32le(p + 4)) * 0.000001;
+    return MapPoint{RlClamp32(std::round((lon - gMapOrigin.lonDeg) * kMapUnitsPerDegree)),
+                    RlClamp32(std::round((lat - gMapOrigin.latDeg) * kMapUnitsPerDegree))};
 }
 
 }  // namespace nav

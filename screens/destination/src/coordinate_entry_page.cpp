@@ -20,6 +20,8 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/toolkit.h"
 
+#include "page_texts.h"
+
 namespace nav {
 
 namespace {
@@ -127,16 +129,6 @@ bool CoReadDegreeRow(std::u16string_view text, double limit, double* out) {
     if (value > limit) return false;
     *out = value;
     return true;
-}
-
-std::string CoQuoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 const char* CoText(const char* text) { return text != nullptr ? text : ""; }
@@ -385,7 +377,7 @@ void CoordinateEntryPage::SetRowText(int row, std::u16string text) {
 
 void CoordinateEntryPage::ReportRow(int row) const {
     PageReport("coords row=" + std::to_string(row) + " text=\"" +
-               CoQuoted(Utf16ToUtf8String(texts[static_cast<size_t>(row)])) + "\"");
+               DestQuoted(Utf16ToUtf8String(texts[static_cast<size_t>(row)])) + "\"");
 }
 
 void CoordinateEntryPage::OnClear(int row) {

@@ -25,6 +25,8 @@
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
 
+#include "page_texts.h"
+
 namespace nav {
 
 namespace {
@@ -55,19 +57,9 @@ constexpr uint8_t kFlRecordSelection = 1;
 constexpr uint8_t kFlPreviewMode = 0;
 constexpr int32_t kFlTitleTextBytes = 256;
 
-const char* FlText(int32_t id) {
-    const char* t = GetText(id);
-    return t != nullptr ? t : "";
-}
-
 bool FlWide() { return gScreenWidth >= 800; }
 int32_t FlFontSize() { return FlWide() ? 24 : 14; }
 int32_t FlTitleHeight() { return FlWide() ? 50 : 29; }
-
-void FlBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
 
 // A stored name as listed and handed on: the flag bit is the owner's, and
 // a damaged length never reads past the 30 units.
@@ -178,7 +170,7 @@ void FlOnClearAll(void* list, const char*, void*, intptr_t) {
 // The page is hidden already; the box's close shows it again.
 template <class P>
 void FlMessage(P& list, int32_t messageId) {
-    FlBusy(false);
+    DestBusy(false);
     ShowMessageBox(messageId, MSG_DESTROY, &list, &FlShowHook<P>);
 }
 
@@ -186,7 +178,7 @@ template <class P>
 void FlOpened(P& list, Page* page, MessageHookFn hook) {
     page->Show();
     page->AddMessageHook(MSG_DESTROY, &list, hook, reinterpret_cast<intptr_t>(page));
-    FlBusy(false);
+    DestBusy(false);
 }
 
 // The yes of the clear-all question.
@@ -255,7 +247,7 @@ void FlOpenPlace(FavouritesPage& list, FavouriteMgr& mgr, int32_t selector) {
     const int32_t nameId = roads.NameIdOf(link);
     const std::u16string_view name = FlName(place.name);
     const std::string_view house = place.HouseNumber();
-    FlBusy(true);
+    DestBusy(true);
     if (list.mode == FavouritesPage::kSelect) {
         FlOpenPositionDetail(list, kFlRecordSelection, place.position, link, nameId, name, house);
         return;
@@ -282,7 +274,7 @@ void FlOpenMemo(FavouritesPage& list, FavouriteMgr& mgr, int32_t index) {
     const auto houseLength = static_cast<int32_t>(house.size());
     switch (list.mode) {
         case FavouritesPage::kShow: {
-            FlBusy(true);
+            DestBusy(true);
             auto* page = new PositionPage(nullptr, true, memo.position, house.data(), houseLength, memo.roadSide, 0,
                                           0, 0, kFlPreviewMode);
             page->SetTitleText(FlNameData(name), FlLength(name));
@@ -293,7 +285,7 @@ void FlOpenMemo(FavouritesPage& list, FavouriteMgr& mgr, int32_t index) {
             return;
         }
         case FavouritesPage::kEdit: {
-            FlBusy(true);
+            DestBusy(true);
             list.pageMark = GetPageCount();
             auto* page = new FavouriteEditPage(nullptr, index, FlNameData(name), FlLength(name), memo.position,
                                                house.data(), houseLength, memo.roadSide);
@@ -309,7 +301,7 @@ void FlOpenMemo(FavouritesPage& list, FavouriteMgr& mgr, int32_t index) {
                 return;
             }
             const int32_t nameId = roads.NameIdOf(link);
-            FlBusy(true);
+            DestBusy(true);
             FlOpenPositionDetail(list, kFlRecordSelection, memo.position, link, nameId, name, house);
             return;
         }
@@ -333,7 +325,7 @@ int32_t FlRecentCleared(void* list, const WndMsg&, intptr_t box) {
 // which reports to the list's receiver.
 void FlOpenStore(RecentDestPage& list, MapPoint point, LinkRef link, int32_t nameId, std::u16string_view name,
                  std::string_view house, uint8_t roadSide) {
-    FlBusy(true);
+    DestBusy(true);
     list.pageMark = GetPageCount();
     const auto houseLength = static_cast<int32_t>(house.size());
     Page* page = nullptr;
@@ -369,7 +361,7 @@ void FlOpenLastRoute(RecentDestPage& list) {
     }
     switch (list.mode) {
         case RecentDestPage::kShow: {
-            FlBusy(true);
+            DestBusy(true);
             auto* page =
                 new PositionPage(nullptr, true, point, nullptr, 0, kRoadSideEither, 0, 0, 0, kFlPreviewMode);
             FlOpened(list, page, &FlShowHook<RecentDestPage>);
@@ -377,7 +369,7 @@ void FlOpenLastRoute(RecentDestPage& list) {
         }
         case RecentDestPage::kStore: FlOpenStore(list, point, link, -1, {}, {}, kRoadSideEither); return;
         case RecentDestPage::kSelect: {
-            FlBusy(true);
+            DestBusy(true);
             auto* detail = new PositionDetailPage(nullptr, true, list.selectionKind, point, link, -1, nullptr, 0,
                                                   nullptr, 0, list.binding);
             list.binding.BindTo(detail, kPosSelectedEvent);
@@ -403,7 +395,7 @@ void FlOpenRecent(RecentDestPage& list, int32_t index) {
     const std::string_view house = entry.HouseNumber();
     const auto houseLength = static_cast<int32_t>(house.size());
     if (list.mode == RecentDestPage::kEdit) {
-        FlBusy(true);
+        DestBusy(true);
         auto* page = new RecentEditPage(nullptr, index, FlNameData(name), FlLength(name), entry.position, house.data(),
                                         houseLength, entry.roadNameId);
         FlOpened(list, page, &FlRefillIfChangedHook<RecentDestPage>);
@@ -413,7 +405,7 @@ void FlOpenRecent(RecentDestPage& list, int32_t index) {
     LinkRef link;
     const bool onRoad = roads.Snap(entry.position, &link);
     if (list.mode == RecentDestPage::kShow) {
-        FlBusy(true);
+        DestBusy(true);
         auto* page = new PositionPage(nullptr, true, entry.position, house.data(), houseLength, entry.roadSide, 0, 0,
                                       0, kFlPreviewMode);
         if (onRoad) page->LookUpAddress(link, entry.roadNameId, FlNameData(name), FlLength(name));
@@ -430,7 +422,7 @@ void FlOpenRecent(RecentDestPage& list, int32_t index) {
         FlOpenStore(list, entry.position, link, entry.roadNameId, name, house, entry.roadSide);
         return;
     }
-    FlBusy(true);
+    DestBusy(true);
     FlOpenPositionDetail(list, list.selectionKind, entry.position, link, entry.roadNameId, name, house);
 }
 
@@ -440,7 +432,7 @@ int32_t FlMeasure(Widget* page, int32_t textId) {
     const int32_t font = page->GetFont("VERA_SANS_B");
     page->SetFontSize(font, FlFontSize(), FlFontSize());
     int32_t w = 0, h = 0;
-    const char* text = FlText(textId);
+    const char* text = DestText(textId);
     page->MeasureText(text, static_cast<int32_t>(std::char_traits<char>::length(text)), font, &w, &h);
     page->ReleaseFont(font);
     return w;
@@ -449,7 +441,7 @@ int32_t FlMeasure(Widget* page, int32_t textId) {
 ImageButton* FlTitleButton(Page* page, int32_t x, int32_t width, int32_t textId, EventHandlerFn onClick) {
     ImageButton* b =
         MakeStandardButton(page, x, 1, width, FlTitleHeight(), kFlButtonFrameStyle, FlFontSize());
-    b->SetText(FlText(textId), nullptr);
+    b->SetText(DestText(textId), nullptr);
     b->AddEventHandler("clicked", page, onClick, 0);
     b->Show();
     return b;
@@ -464,7 +456,7 @@ using namespace favourite_lists;
 
 FavouritesPage::FavouritesPage(Widget* parent, int32_t modeIn, const ResultBinding& bindingIn)
     : ListPage(parent, false, true), mode(modeIn), binding(bindingIn) {
-    FlBusy(true);
+    DestBusy(true);
     const int32_t W = width();
     const bool edit = mode == kEdit;
     const int32_t titleWidth = edit ? (FlWide() ? 415 : W - 175) : W - 2;
@@ -488,7 +480,7 @@ FavouritesPage::FavouritesPage(Widget* parent, int32_t modeIn, const ResultBindi
     if (list->closeButton != nullptr)
         list->closeButton->AddEventHandler("clicked", this, &FlOnListClose<FavouritesPage>, 0);
     Fill();
-    FlBusy(false);
+    DestBusy(false);
 }
 
 void FavouritesPage::Fill() {
@@ -501,11 +493,11 @@ void FavouritesPage::Fill() {
         FavPlace place;
         // Home and office only while they lie by a road of this map.
         if (mgr->GetHome(&place) != 0 && place.valid != 0 && roads.Snap(place.position, nullptr)) {
-            list->AddItem(new ListItem(FlText(kFlHomeText)));
+            list->AddItem(new ListItem(DestText(kFlHomeText)));
             homeListed = true;
         }
         if (mgr->GetOffice(&place) != 0 && place.valid != 0 && roads.Snap(place.position, nullptr)) {
-            list->AddItem(new ListItem(FlText(kFlOfficeText)));
+            list->AddItem(new ListItem(DestText(kFlOfficeText)));
             officeListed = true;
         }
         for (int32_t i = 0; i < mgr->GetMemoCount(); ++i) {
@@ -569,7 +561,7 @@ int32_t FavouritesPage::RowCount() const { return list != nullptr ? list->GetCou
 RecentDestPage::RecentDestPage(Widget* parent, int32_t modeIn, int32_t kind, uint8_t selection,
                                const ResultBinding& bindingIn)
     : ListPage(parent, false, true), mode(modeIn), storageKind(kind), selectionKind(selection), binding(bindingIn) {
-    FlBusy(true);
+    DestBusy(true);
     const int32_t W = width();
     const bool edit = mode == kEdit;
     const int32_t titleWidth = edit ? (FlWide() ? 626 : W - 104) : W - 2;
@@ -585,14 +577,14 @@ RecentDestPage::RecentDestPage(Widget* parent, int32_t modeIn, int32_t kind, uin
     if (list->closeButton != nullptr)
         list->closeButton->AddEventHandler("clicked", this, &FlOnListClose<RecentDestPage>, 0);
     Fill();
-    FlBusy(false);
+    DestBusy(false);
 }
 
 void RecentDestPage::Fill() {
     list->SetAutoRepaint(false);
     list->Clear();
     char lastRoute[kFlTitleTextBytes];
-    std::snprintf(lastRoute, sizeof lastRoute, "[%s]", FlText(kFlLastRouteText));
+    std::snprintf(lastRoute, sizeof lastRoute, "[%s]", DestText(kFlLastRouteText));
     list->AddItem(new ListItem(lastRoute));
     if (const RecentDestList* recent = GetRoutePageServices().recentDest) {
         for (int i = 0; i < recent->count(); ++i) {

@@ -14,6 +14,7 @@
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/render/view_transform.h"
+#include "nav/routing/plan/recent_lists.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/shell/app_globals.h"
 #include "nav/text/text.h"
@@ -63,25 +64,6 @@ constexpr size_t kFmMaxUnits = ShortName::kMaxUnits;
 // one always fits its buffer.
 constexpr long kFmNumberCap = 99999999;
 
-// Positions go to the nearest millionth of a degree and come back to the
-// nearest map unit, so that a block this program wrote is written again
-// byte for byte (cutting both ways moved a point a unit per save).
-int32_t FmClamp32(double v) { return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
-
-void FmPutPosition(uint8_t* p, MapPoint m) {
-    double lon = 0, lat = 0;
-    MapToDegrees(m, &lon, &lat);
-    PutU32le(p, static_cast<uint32_t>(FmClamp32(std::round(lon * 1000000.0))));
-    PutU32le(p + 4, static_cast<uint32_t>(FmClamp32(std::round(lat * 1000000.0))));
-}
-
-MapPoint FmGetPosition(const uint8_t* p) {
-    const double lon = static_cast<int32_t>(GetU32le(p)) * 0.000001;
-    const double lat = static_cast<int32_t>(GetU32le(p + 4)) * 0.000001;
-    return MapPoint{FmClamp32(std::round((lon - gMapOrigin.lonDeg) * kMapUnitsPerDegree)),
-                    FmClamp32(std::round((lat - gMapOrigin.latDeg) * kMapUnitsPerDegree))};
-}
-
 // The length byte (its flag bit is not stored) and the units; the block is
 // zero beyond them.
 void FmPutName(uint8_t* lengthAt, const ShortName& name) {
@@ -116,7 +98,7 @@ void FmGetHouse(const uint8_t* lengthAt, uint8_t* length, std::array<char, N>* h
 
 void FmPutPlace(uint8_t* e, const FavPlace& f) {
     e[0] = f.valid;
-    FmPutPosition(e + kFmLonAt, f.position);
+    PutStoredPosition(e + kFmLonAt, f.position);
     FmPutName(e + kFmNameLengthAt, f.name);
     std::memcpy(e + kFmOptionsAt, f.routeOptions.data(), f.routeOptions.size());
     e[kFmAvoidAt] = f.avoidByte;
@@ -129,7 +111,7 @@ void FmPutPlace(uint8_t* e, const FavPlace& f) {
 FavPlace FmGetPlace(const uint8_t* e, size_t maxName, bool withHouse) {
     FavPlace f;
     f.valid = e[0];
-    f.position = FmGetPosition(e + kFmLonAt);
+    f.position = GetStoredPosition(e + kFmLonAt);
     if (FmGetName(e + kFmNameLengthAt, &f.name) > maxName) {
         f.valid = 0;
         f.name = ShortName{};
@@ -143,7 +125,7 @@ FavPlace FmGetPlace(const uint8_t* e, size_t maxName, bool withHouse) {
 
 void FmPutMemo(uint8_t* e, const PosMemo& m) {
     e[0] = m.kind;
-    FmPutPosition(e + kFmLonAt, m.position);
+    PutStoredPosition(e + kFmLonAt, m.position);
     FmPutName(e + kFmNameLengthAt, m.name);
     FmPutHouse(e + kFmMemoHouseLengthAt, m.houseNumberLen, m.houseNumber);
     e[kFmMemoSideAt] = m.roadSide;
@@ -152,7 +134,7 @@ void FmPutMemo(uint8_t* e, const PosMemo& m) {
 PosMemo FmGetMemoEntry(const uint8_t* e, size_t entrySize) {
     PosMemo m;
     m.kind = e[0];
-    m.position = FmGetPosition(e + kFmLonAt);
+    m.position = GetStoredPosition(e + kFmLonAt);
     FmGetName(e + kFmNameLengthAt, &m.name);
     FmGetHouse(e + kFmMemoHouseLengthAt, &m.houseNumberLen, &m.houseNumber);
     m.roadSide = entrySize > kFmMemoSideAt ? e[kFmMemoSideAt] : 0;
@@ -474,7 +456,7 @@ int FavouriteMgr::LoadOldForm(bool takeMemos, bool takePlaces) {
             const uint8_t* e = block + kFmEntriesAt + kFmOldMemoStride * i;
             PosMemo m;
             m.kind = e[0];
-            m.position = FmGetPosition(e + kFmLonAt);
+            m.position = GetStoredPosition(e + kFmLonAt);
             // Names of 30 or more units were not names in this form.
             if (FmGetName(e + kFmNameLengthAt, &m.name) >= kFmMaxUnits) continue;
             InsertLocked(m, false);

@@ -35,6 +35,7 @@
 #include "nav/ui/widget_registry.h"
 
 #include "link_names.h"
+#include "page_texts.h"
 
 namespace nav {
 
@@ -86,21 +87,6 @@ constexpr int32_t kFpPickPlain = 5;
 constexpr int32_t kFpPickRecord = 7;
 constexpr int32_t kFpNewMemo = 3;
 
-std::u16string FpTextB(int32_t id) {
-    const char* t = GetTextB(id);
-    return t != nullptr ? Utf8ToUtf16String(t) : std::u16string();
-}
-
-const char* FpTextA(int32_t id) {
-    const char* t = GetText(id);
-    return t != nullptr ? t : "";
-}
-
-void FpBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 // A stored name: at most 30 units, never half a surrogate pair
 // (SetShortName takes the count modulo 128, so a longer name must not reach
 // it uncut).
@@ -148,16 +134,6 @@ bool FpStillStands(const Page* page, uint16_t windowId) {
     return WidgetStillOpen(page, windowId) && FpPageOnStack(page);
 }
 
-std::string FpQuoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string FpCoordinates(MapPoint point) {
     double longitude = 0, latitude = 0;
     MapToDegrees(point, &longitude, &latitude);
@@ -174,8 +150,8 @@ void FpReport(std::u16string_view title, std::u16string_view address, MapPoint p
     std::replace(text.begin(), text.end(), '\r', '|');
     char linkText[48];
     std::snprintf(linkText, sizeof linkText, "%d,%d,0x%04X", link.column, link.row, link.word);
-    PageReport("position title=\"" + FpQuoted(Utf16ToUtf8String(title)) + "\" address=\"" + FpQuoted(text) +
-               "\" coords=\"" + FpQuoted(FpCoordinates(point)) + "\" link=" + linkText +
+    PageReport("position title=\"" + DestQuoted(Utf16ToUtf8String(title)) + "\" address=\"" + DestQuoted(text) +
+               "\" coords=\"" + DestQuoted(FpCoordinates(point)) + "\" link=" + linkText +
                " name_id=" + std::to_string(nameId));
 }
 
@@ -219,7 +195,7 @@ FpShown FpDescribe(MapPoint point, const LinkRef& link, int32_t nameId, std::u16
                 shown.nameId = static_cast<int32_t>(address.chosenId);
         }
     }
-    if (shown.address.empty()) shown.address = FpTextB(kFpUnnamedRoadTextB);
+    if (shown.address.empty()) shown.address = DestTextB(kFpUnnamedRoadTextB);
     shown.coordinates = Utf8ToUtf16String(FpCoordinates(point));
     if (!name.empty()) {
         shown.displayName = name;
@@ -229,7 +205,18 @@ FpShown FpDescribe(MapPoint point, const LinkRef& link, int32_t nameId, std::u16
             GetRoadNameText(readers.roadNames, true, false, false, shown.nameId, text, kRoadTextCapacity);
         if (n > 0) shown.displayName.assign(text, static_cast<size_t>(n));
     }
-    if (shown.displayName.empty()) shown.displayName = FpTextB(kFpUnnamedRoadTextB);
+    if (shown.displayName.empty()) shown.displayName = DestTextB(kFpUnnamedRoadTextB);
+    return shown;
+}
+
+// The place in a page's address box, its address over its coordinates;
+// what was looked up goes back for the page's own name line.
+FpShown FpShowAddress(InfoLabel* box, MapPoint point, const LinkRef& link, int32_t nameId, std::u16string_view name,
+                      std::string_view house) {
+    FpShown shown = FpDescribe(point, link, nameId, name, house);
+    box->SetTextW(shown.address.data(), static_cast<int32_t>(shown.address.size()), nullptr);
+    box->SetSecondTextW(shown.coordinates.data(), static_cast<int32_t>(shown.coordinates.size()));
+    box->Invalidate();
     return shown;
 }
 
@@ -261,7 +248,7 @@ InfoLabel* FpAddressBox(Page* page, int32_t y, int32_t height) {
 ImageButton* FpButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t text, EventHandlerFn handler) {
     const int32_t fontSize = page->width() >= 800 ? 24 : 14;
     ImageButton* b = MakeStandardButton(page, x, y, w, h, kFpButtonFrameStyle, fontSize);
-    b->SetText(FpTextA(text), nullptr);
+    b->SetText(DestText(text), nullptr);
     if (handler != nullptr) b->AddEventHandler("clicked", page, handler, 0);
     b->Show();
     page->AddChild(b);
@@ -297,7 +284,7 @@ int32_t FpShowAgainHook(void* page, const WndMsg&, intptr_t) {
 }
 
 void FpShowMessage(Page* page, int32_t textId) {
-    FpBusy(false);
+    DestBusy(false);
     page->Hide();
     ShowMessageBox(textId, MSG_DESTROY, page, &FpShowAgainHook);
 }
@@ -313,7 +300,7 @@ TextKeyboardPage* FpOpenKeyboard(std::u16string_view current, void* user, Messag
 }
 
 CtrlHostPage* FpOpenMap(Page* page, MapPoint point, int32_t pickKind, const ResultBinding& binding) {
-    FpBusy(true);
+    DestBusy(true);
     page->Hide();
     MapBrowseArgs args;
     args.mode = kBrowseModePick;
@@ -326,7 +313,7 @@ CtrlHostPage* FpOpenMap(Page* page, MapPoint point, int32_t pickKind, const Resu
     auto* host = new CtrlHostPage(nullptr, args);
     host->Show();
     host->AddMessageHook(MSG_DESTROY, page, &FpShowAgainHook, 0);
-    FpBusy(false);
+    DestBusy(false);
     return host;
 }
 
@@ -438,9 +425,9 @@ int32_t FpOnPoiKeyboardClosed(void* user, const WndMsg&, intptr_t keyboardValue)
         page->Show();
         return 0;
     }
-    FpBusy(true);
+    DestBusy(true);
     const bool stored = page->OnSave(keyboard->resultText, keyboard->resultLength);
-    FpBusy(false);
+    DestBusy(false);
     if (stored) {
         FpReportStored(page);
     } else if (pgFavouriteMgr == nullptr) {
@@ -538,7 +525,7 @@ HomeOfficePage::HomeOfficePage(Widget* parent, int32_t givenPositionIn, int32_t 
     pageClass_ = kFpHomeOfficeClass;
     Build();
     const bool home = entrySelector == kHome;
-    const std::u16string title = FpTextB(home ? kFpHomeTitleTextB : kFpOfficeTitleTextB);
+    const std::u16string title = DestTextB(home ? kFpHomeTitleTextB : kFpOfficeTitleTextB);
     titleLabel->SetTextW(title.data(), static_cast<int32_t>(title.size()), nullptr);
 
     if (givenPosition == 0 && pgFavouriteMgr != nullptr) {
@@ -596,7 +583,7 @@ void HomeOfficePage::Build() {
 
 void HomeOfficePage::OnSave() {
     if (pgFavouriteMgr == nullptr) return;
-    FpBusy(true);
+    DestBusy(true);
     const std::u16string_view name = addressBox != nullptr ? std::u16string_view(addressBox->text()) : u"";
     const FavPlace place = FpMakePlace(point, name, houseNumber, houseNumberLength, roadSide);
     if (entrySelector == kHome) {
@@ -607,11 +594,11 @@ void HomeOfficePage::OnSave() {
     pgFavouriteMgr->Save();
     // The receiver closes the chain, this page with it.
     FireEvent(kFavSelectedEvent, nullptr);
-    FpBusy(false);
+    DestBusy(false);
 }
 
 void HomeOfficePage::OnChoose() {
-    FpBusy(true);
+    DestBusy(true);
     pageMark = GetPageCount();
     Hide();
     PageRequest request;
@@ -622,7 +609,7 @@ void HomeOfficePage::OnChoose() {
     request.opener = pageClass_;
     request.data = ResultBinding{this, &FpOnNewPositionStored, 0};
     Page* page = MakePage(request);
-    FpBusy(false);
+    DestBusy(false);
     if (page == nullptr) {
         FpOnSourceClosed(this, WndMsg{}, 0);
         return;
@@ -690,14 +677,14 @@ void FavouriteEditPage::OnRename() {
 }
 
 void FavouriteEditPage::OnDelete() {
-    FpBusy(true);
+    DestBusy(true);
     if (pgFavouriteMgr == nullptr || pgFavouriteMgr->RemoveMemo(entryIndex) == 0) {
         FpShowMessage(this, kFpStaleEntryMessage);
         return;
     }
     pgFavouriteMgr->Save();
     changed = 1;
-    FpBusy(false);
+    DestBusy(false);
     Destroy();
 }
 
@@ -715,7 +702,7 @@ RecentEditPage::RecentEditPage(Widget* parent, int32_t recentIndex, const char16
 }
 
 void RecentEditPage::OnDelete() {
-    FpBusy(true);
+    DestBusy(true);
     RecentDestList* list = GetRoutePageServices().recentDest;
     if (list == nullptr || !list->RemoveAt(entryIndex)) {
         FpShowMessage(this, kFpStaleEntryMessage);
@@ -723,7 +710,7 @@ void RecentEditPage::OnDelete() {
     }
     list->Save();
     changed = 1;
-    FpBusy(false);
+    DestBusy(false);
     Destroy();
 }
 
@@ -766,17 +753,14 @@ void PositionDetailPage::SetTitleText(const char16_t* text, int32_t length) {
 
 void PositionDetailPage::Fill() {
     const FpShown shown =
-        FpDescribe(point, link, nameId, name, std::string_view(houseNumber.data(), houseNumberLength));
+        FpShowAddress(addressBox, point, link, nameId, name, std::string_view(houseNumber.data(), houseNumberLength));
     nameId = shown.nameId;
-    addressBox->SetTextW(shown.address.data(), static_cast<int32_t>(shown.address.size()), nullptr);
-    addressBox->SetSecondTextW(shown.coordinates.data(), static_cast<int32_t>(shown.coordinates.size()));
-    addressBox->Invalidate();
     displayName = CutUtf16(shown.displayName, kMaxNameUnits);
     FpReport(titleLabel->text(), addressBox->text(), point, link, nameId);
 }
 
 void PositionDetailPage::OnSelect() {
-    FpBusy(true);
+    DestBusy(true);
     if (selectionKind == 1) {
         PositionRecord record;
         record.x = point.x;
@@ -793,7 +777,7 @@ void PositionDetailPage::OnSelect() {
         FireEvent(kPosSelectedEvent, &links);
     }
     // The receiver closes the chain; the page does not touch itself again.
-    FpBusy(false);
+    DestBusy(false);
 }
 
 void PositionDetailPage::OnMap() {
@@ -864,11 +848,8 @@ void PoiPositionPage::SetTitle(const char16_t* text, int32_t length) {
 
 void PoiPositionPage::Fill() {
     const FpShown shown =
-        FpDescribe(point, link, nameId, name, std::string_view(houseNumber.data(), houseNumberLength));
+        FpShowAddress(addressBox, point, link, nameId, name, std::string_view(houseNumber.data(), houseNumberLength));
     nameId = shown.nameId;
-    addressBox->SetTextW(shown.address.data(), static_cast<int32_t>(shown.address.size()), nullptr);
-    addressBox->SetSecondTextW(shown.coordinates.data(), static_cast<int32_t>(shown.coordinates.size()));
-    addressBox->Invalidate();
     const std::u16string_view caption = CutUtf16(shown.displayName, kMaxNameUnits);
     nameButton->SetTextW(caption.data(), static_cast<int32_t>(caption.size()), nullptr);
     nameButton->Invalidate();
@@ -881,10 +862,10 @@ void PoiPositionPage::OnKeyboard() {
 }
 
 void PoiPositionPage::OnSaveClicked() {
-    FpBusy(true);
+    DestBusy(true);
     const std::u16string caption = nameButton->text();
     const bool stored = OnSave(caption.data(), static_cast<int32_t>(caption.size()));
-    FpBusy(false);
+    DestBusy(false);
     if (stored) FpReportStored(this);
 }
 

@@ -36,6 +36,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
 
+#include "page_texts.h"
+
 namespace nav {
 
 namespace {
@@ -70,21 +72,10 @@ LocationDetailPage* LdSelf(void* user) { return static_cast<LocationDetailPage*>
 
 const RoutePageServices& LdServices() { return GetRoutePageServices(); }
 
-std::u16string LdTextB(int32_t id) {
-    const char* t = GetTextB(id);
-    return t != nullptr ? Utf8ToUtf16String(t) : std::u16string();
-}
-
-const char* LdTextA(int32_t id) {
-    const char* t = GetText(id);
-    return t != nullptr ? t : "";
-}
-
 VehiclePositionSource& LdPositionSource() {
     static VehiclePositionSource source;
     return source;
 }
-
 
 // A link in its travel directions: once with its one-way bit, or twice
 // (0x8000 first) when it can be driven both ways. False when its tile does
@@ -101,16 +92,6 @@ bool LdAddInDirections(RoadView& view, const LinkRef& link, Add&& add) {
         add(LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirEndToStart)});
     }
     return true;
-}
-
-std::string LdQuoted(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 void LdOnGoClickedEvent(void* user, const char*, void*, intptr_t) { LdSelf(user)->OnGoClicked(); }
@@ -194,7 +175,7 @@ void LocationDetailPage::BuildLayout(bool go, bool with51, bool with49, bool opt
         const int32_t gap = wide ? 30 : (H >= 241 ? 15 : 4);
         goButton = MakeStandardButton(this, (W - goWidth) / 2, boxY + boxHeight + gap, goWidth, goHeight,
                                       kLdButtonFrameStyle, fontSize);
-        goButton->SetText(LdTextA(VehicleProfileCheck::ModeOn() ? kLdGoTruckText : kLdGoText), nullptr);
+        goButton->SetText(DestText(VehicleProfileCheck::ModeOn() ? kLdGoTruckText : kLdGoText), nullptr);
         goButton->AddEventHandler("clicked", this, &LdOnGoClickedEvent, 0);
         goButton->Show();
         AddChild(goButton);
@@ -223,7 +204,7 @@ void LocationDetailPage::BuildLayout(bool go, bool with51, bool with49, bool opt
     for (const Slot& s : slots) {
         if (!s.wanted) continue;
         ImageButton* b = MakeStandardButton(this, x, H - rowHeight, each, rowHeight, kLdButtonFrameStyle, fontSize);
-        b->SetText(LdTextA(s.text), nullptr);
+        b->SetText(DestText(s.text), nullptr);
         if (s.handler != nullptr) b->AddEventHandler("clicked", this, s.handler, 0);
         if (s.field != nullptr) *s.field = b;
         b->Show();
@@ -316,7 +297,7 @@ void LocationDetailPage::ShowAddress(const char16_t* name, int32_t nameLength, b
             found = true;
         }
     }
-    if (!found) address = named ? std::u16string(name, static_cast<size_t>(nameLength)) : LdTextB(kLdNoAddressTextB);
+    if (!found) address = named ? std::u16string(name, static_cast<size_t>(nameLength)) : DestTextB(kLdNoAddressTextB);
     if (addressComposed == 0) SetMainText(address);
     if (withCoordinates && addressBox != nullptr) {
         const std::u16string coordinates = Utf8ToUtf16String(CoordinatesText());
@@ -398,7 +379,7 @@ std::u16string LocationDetailPage::RoadNameAt(const LinkRef& link, int32_t* foun
             }
         }
     }
-    return LdTextB(kLdUnnamedRoadTextB);
+    return DestTextB(kLdUnnamedRoadTextB);
 }
 
 // ---- Records and reports ------------------------------------------------------------
@@ -432,8 +413,8 @@ void LocationDetailPage::ReportPosition() const {
         std::snprintf(text, sizeof text, "%d,%d,0x%04X", destLink.column, destLink.row, destLink.word);
         link = text;
     }
-    PageReport("position title=\"" + LdQuoted(Utf16ToUtf8String(titleLabel->text())) + "\" address=\"" +
-               LdQuoted(address) + "\" coords=\"" + LdQuoted(CoordinatesText()) + "\" link=" + link +
+    PageReport("position title=\"" + DestQuoted(Utf16ToUtf8String(titleLabel->text())) + "\" address=\"" +
+               DestQuoted(address) + "\" coords=\"" + DestQuoted(CoordinatesText()) + "\" link=" + link +
                " name_id=" + std::to_string(nameId));
 }
 

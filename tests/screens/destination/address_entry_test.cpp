@@ -33,8 +33,6 @@ namespace nav::test {
 namespace {
 namespace address_entry_test {
 
-constexpr size_t kRecordBytes = 0x10000;
-
 std::string U8(std::u16string_view s) { return Utf16ToUtf8String(std::u16string(s)); }
 
 // The receiver at the start of the chain.
@@ -57,11 +55,7 @@ protected:
     void SetUp() override {
         AddressFormFixture::SetUp();
         if (HasFatalFailure()) return;
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* name : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / name, std::ios::binary | std::ios::trunc)
-                << std::string(2 * kRecordBytes, '\xFF');
-        }
+        WriteBlankSaveFiles(root_);
         store_ = std::make_unique<UserDataStore>();
         ASSERT_TRUE(store_->Open("\\save\\ext", "\\save\\bext"));
         recent_ = std::make_unique<RecentSearches>(store_.get());
@@ -90,12 +84,7 @@ protected:
         r.argCount = 1;
         r.opener = "test";
         r.data = receiver_.Binding();
-        Page* page = MakePage(r);
-        EXPECT_NE(page, nullptr);
-        if (page == nullptr) return nullptr;
-        page->Show();
-        Pump();
-        return dynamic_cast<AddressEntryScreen*>(page);
+        return Shown<AddressEntryScreen>(MakePage(r));
     }
 
     void ChooseStreet(AddressEntryScreen* form, const std::u16string& typed) {
@@ -111,11 +100,7 @@ protected:
         ASSERT_EQ(form->RowValue(2), u"Kirchgasse");
         form->OpenNumberOrCrossing();
         Pump();
-        auto* number = Top<SearchKeyboardPage>();
-        ASSERT_NE(number, nullptr);
-        number->PressDigit(2);  // the keys run 1 to 9, then 0
-        number->OnOkKey();
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(EnterNumberKey(2));
         ASSERT_TRUE(form->IsShown());
         ASSERT_EQ(form->RowValue(3), u"3");
     }
@@ -123,6 +108,16 @@ protected:
     // The point the screen stores for its current result.
     MapPoint ExpectedPoint(AddressEntryScreen* form) {
         return GetLinkDisplayPoint(card_->readers.roads, form->resultLink, form->engine()->GetResultKind());
+    }
+
+    // Opens the name keyboard and takes the name it offers.
+    void StoreByNameKeyboard(AddressEntryScreen* form) {
+        form->OnNameClicked();
+        Pump();
+        auto* keyboard = Top<TextKeyboardPage>();
+        ASSERT_NE(keyboard, nullptr);
+        keyboard->OnOk();
+        Pump();
     }
 
     std::vector<std::string> MemoNames() const {
@@ -278,13 +273,7 @@ TEST_F(AddressEntryTest, ThePostcodeFormHasNoWholeRegionAndItsRowOneIsThePostcod
     auto* step = Top<SearchStepPage>();
     ASSERT_TRUE(dynamic_cast<PostcodeEntryPage*>(step) != nullptr || dynamic_cast<PostcodeListPage*>(step) != nullptr);
     EXPECT_FALSE(form->IsShown());
-    for (const char16_t c : std::u16string(u"79123")) step->OnKey(c);
-    if (auto* entry = dynamic_cast<PostcodeEntryPage*>(step)) {
-        entry->OnOk();
-    } else {
-        static_cast<PostcodeListPage*>(step)->OnOk();
-    }
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(EnterPostcode(u"79123"));
     ASSERT_TRUE(form->IsShown()) << BoxText();
     EXPECT_EQ(form->positionKnown, 1);
     // The street the engine found there names the entry, and the name row
@@ -315,12 +304,7 @@ TEST_F(AddressEntryTest, AFullMemoListShowsMessageTwelveAndFiresNothing) {
     EXPECT_TRUE(form->IsShown());
 
     // The keyboard's way ends the same, the screen kept.
-    form->OnNameClicked();
-    Pump();
-    auto* keyboard = Top<TextKeyboardPage>();
-    ASSERT_NE(keyboard, nullptr);
-    keyboard->OnOk();
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(StoreByNameKeyboard(form));
     EXPECT_EQ(BoxText(), "message 12");
     CloseBox();
     EXPECT_TRUE(form->IsShown());
@@ -400,11 +384,7 @@ TEST_F(AddressEntryTest, TheNameKeyboardStoresThePointTheResultWasSettledOn) {
     for (int digit = 0; digit < 10 && !found; ++digit) {
         form->OpenNumberOrCrossing();
         Pump();
-        auto* number = Top<SearchKeyboardPage>();
-        ASSERT_NE(number, nullptr);
-        number->PressDigit(digit);
-        number->OnOkKey();
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(EnterNumberKey(digit));
         if (form->RowValue(3).empty()) continue;
         LinkRef shownOn;
         expected = GetLinkDisplayPoint(card_->readers.roads, form->resultLink, form->engine()->GetResultKind(),
@@ -412,12 +392,7 @@ TEST_F(AddressEntryTest, TheNameKeyboardStoresThePointTheResultWasSettledOn) {
         found = !LinkRefEqual(shownOn, form->resultLink);
     }
     if (!found) GTEST_SKIP() << "every house number of the street lies on its own link";
-    form->OnNameClicked();
-    Pump();
-    auto* keyboard = Top<TextKeyboardPage>();
-    ASSERT_NE(keyboard, nullptr);
-    keyboard->OnOk();
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(StoreByNameKeyboard(form));
     ASSERT_EQ(receiver_.fired, 1);
     ASSERT_EQ(favourites_->GetMemoCount(), 1);
     EXPECT_EQ(favourites_->GetMemo(0)->position, expected);
@@ -434,15 +409,11 @@ TEST_F(AddressEntryTest, AReceiverThatClosesTheChainWhileTheScreenFires) {
         AddressEntryScreen* form = Open(3);
         KirchgasseThree(form);
         if (byKeyboard) {
-            form->OnNameClicked();
-            Pump();
-            auto* keyboard = Top<TextKeyboardPage>();
-            ASSERT_NE(keyboard, nullptr);
-            keyboard->OnOk();
+            ASSERT_NO_FATAL_FAILURE(StoreByNameKeyboard(form));
         } else {
             form->OnStoreClicked();
+            Pump();
         }
-        Pump();
         EXPECT_EQ(receiver_.fired, 1) << byKeyboard;
         EXPECT_EQ(GetPageCount(), 0) << byKeyboard;
     }

@@ -32,6 +32,7 @@
 #include "nav/ui/rich_lists.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
+#include "page_test_fakes.h"
 #include "route_fakes.h"
 #include "toolkit_fixture.h"
 
@@ -56,22 +57,13 @@ protected:
         const auto [w, h] = ScreenSize();
         SetUpScreen(w, h);
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.separator = ",";
-        en.resident[0].resize(300, "t");
+        cardbuilder::StringArcLanguage en = TestLanguage("message ");
         en.resident[0][31] = "City";
         en.resident[0][32] = "Postcode";
         en.resident[0][34] = "Street";
         en.resident[0][39] = "Whole region";
         en.resident[2] = {"unnamed road", "Name"};
-        en.resident[3].resize(60);
-        for (size_t i = 0; i < en.resident[3].size(); ++i) en.resident[3][i] = "message " + std::to_string(i);
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        FreeTextTable();
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        InstallStringArc(root_, en);
 
         RoutePageServices s;
         s.db = &card_->db;
@@ -102,6 +94,16 @@ protected:
         return dynamic_cast<T*>(GetTopPage());
     }
 
+    // The page a maker built, shown as its opener shows it.
+    template <typename T>
+    T* Shown(Page* page) {
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr) return nullptr;
+        page->Show();
+        Pump();
+        return dynamic_cast<T*>(page);
+    }
+
     // Types into the step page on top and chooses a row of its suggestions
     // once they are there; the page closes when the engine settles.
     void TypeAndChoose(const std::u16string& typed, int row) {
@@ -121,6 +123,32 @@ protected:
         Pump();
     }
 
+    // Types the postcode on the postcode step on top and confirms it, in
+    // whichever form (entry or list) the card gives that step.
+    void EnterPostcode(const std::u16string& typed) {
+        auto* step = Top<SearchStepPage>();
+        ASSERT_NE(step, nullptr);
+        for (const char16_t c : typed) step->OnKey(c);
+        if (auto* entry = dynamic_cast<PostcodeEntryPage*>(step)) {
+            entry->OnOk();
+        } else {
+            auto* list = dynamic_cast<PostcodeListPage*>(step);
+            ASSERT_NE(list, nullptr);
+            list->OnOk();
+        }
+        Pump();
+    }
+
+    // Presses a key of the number keyboard on top and its OK; the keys run
+    // 1 to 9, then 0.
+    void EnterNumberKey(int key) {
+        auto* number = Top<SearchKeyboardPage>();
+        ASSERT_NE(number, nullptr);
+        number->PressDigit(key);
+        number->OnOkKey();
+        Pump();
+    }
+
     // The city step of any form, through its city list.
     void ChooseCityOn(SearchFormScreen* form, const std::u16string& typed) {
         ASSERT_NE(form, nullptr);
@@ -129,12 +157,7 @@ protected:
         TypeAndChoose(typed, 0);
     }
 
-    std::vector<std::string> Lines(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines_)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> Lines(std::string_view prefix) const { return LinesStartingWith(lines_, prefix); }
     std::string LastFormLine() const {
         const std::vector<std::string> form = Lines("form ");
         return form.empty() ? std::string() : form.back();

@@ -26,6 +26,7 @@
 #include "nav/ui/page.h"
 #include "nav/ui/page_makers.h"
 #include "nav/ui/text_label.h"
+#include "page_test_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -133,33 +134,6 @@ TEST(CoordinateParseTest, GridReferenceBecomesWgs84) {
 
 // ---- The page -------------------------------------------------------------------------
 
-// The map-browse control as a plain widget: the test only reads how it was
-// opened and closes it.
-class NoteBrowse final : public Widget, public HostedMapBrowse {
-public:
-    NoteBrowse(Widget* parent, int32_t w, int32_t h) : Widget(parent, 0, 0, w, h, true) {}
-    Widget* widget() override { return this; }
-    int GetPickedPosition(LinkRef*, int32_t*, MapPoint*) override { return 0; }
-    void ShowLinkOverlay(int32_t, const LinkRef*, uint16_t, bool) override {}
-};
-
-class NoteFactory final : public MapControlFactory {
-public:
-    HostedMapBrowse* CreateMapBrowse(Widget* parent, int32_t, int32_t, int32_t w, int32_t h,
-                                     const MapBrowseArgs& args) override {
-        ++opened;
-        lastArgs = args;
-        last = new NoteBrowse(parent, w, h);
-        return last;
-    }
-    Widget* CreatePointView(Widget*, int32_t, int32_t, int32_t, int32_t, MapPoint, uint32_t, int32_t) override {
-        return nullptr;
-    }
-    NoteBrowse* last = nullptr;
-    MapBrowseArgs lastArgs;
-    int opened = 0;
-};
-
 // Key tokens: digits, "." the point, "<" delete, "d", "m", "s" the degree,
 // minute and second signs.
 int KeyOf(char c) {
@@ -183,21 +157,12 @@ protected:
 
     void SetUpServices() {
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.separator = ",";
-        en.resident[0].resize(300, "t");
+        cardbuilder::StringArcLanguage en = TestLanguage("m");
         en.resident[0][60] = "OK";
         en.resident[0][237] = "Grid";
         en.resident[2] = {""};
-        en.resident[3].resize(60);
-        for (size_t i = 0; i < en.resident[3].size(); ++i) en.resident[3][i] = "m" + std::to_string(i);
         en.resident[4] = {"N", "", "E", "", "S", "", "W"};
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        FreeTextTable();
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        InstallStringArc(root_, en);
 
         savedOrigin_ = gMapOrigin;
         SetMapOrigin(originLon_, originLat_);
@@ -252,19 +217,7 @@ protected:
     }
     static std::string Caption(const ImageButton* b) { return Utf16ToUtf8String(b->text()); }
 
-    int TopMessage() {
-        auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
-        if (box == nullptr || box->textLabel == nullptr) return -1;
-        const std::string text = Utf16ToUtf8String(box->textLabel->text());
-        return text.size() > 1 && text[0] == 'm' ? std::stoi(text.substr(1)) : -1;
-    }
-
-    std::vector<std::string> Lines(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines_)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> Lines(std::string_view prefix) const { return LinesStartingWith(lines_, prefix); }
 
     TempDir root_;
     // West of Greenwich and north of the equator; the vehicle at the

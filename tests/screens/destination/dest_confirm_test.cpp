@@ -44,6 +44,7 @@
 #include "nav/ui/page_makers.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
+#include "page_test_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -332,12 +333,7 @@ protected:
         return page;
     }
 
-    std::vector<std::string> Lines(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines_)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> Lines(std::string_view prefix) const { return LinesStartingWith(lines_, prefix); }
 
     TempDir root_;
     UserDataStore store_;

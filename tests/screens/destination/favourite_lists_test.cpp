@@ -38,14 +38,13 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
+#include "page_test_fakes.h"
 #include "route_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
 namespace {
 namespace favlists {
-
-constexpr size_t kFavListsRecordBytes = 0x10000;
 
 // What a receiver of a chain was handed.
 struct FavListsSink {
@@ -72,11 +71,7 @@ protected:
     }
 
     void WriteTexts() {
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.separator = ",";
-        en.resident[0].resize(300, "t");
+        cardbuilder::StringArcLanguage en = TestLanguage("m");
         en.resident[0][6] = "Home";
         en.resident[0][7] = "Office";
         en.resident[0][10] = "Recent\ndestinations";
@@ -88,23 +83,14 @@ protected:
         en.resident[2][0] = "unnamed road";
         en.resident[2][3] = "Position";
         en.resident[2][7] = "Unknown address";
-        en.resident[3].resize(60);
-        for (size_t i = 0; i < en.resident[3].size(); ++i) en.resident[3][i] = "m" + std::to_string(i);
         en.resident[4] = {"N", "", "E", "", "S", "", "W"};
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        FreeTextTable();
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        InstallStringArc(root_, en);
     }
 
     void SetUpServices() {
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
         WriteTexts();
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* name : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / name, std::ios::binary | std::ios::trunc)
-                << std::string(4 * kFavListsRecordBytes / 2, '\xFF');
-        }
+        WriteBlankSaveFiles(root_);
         store_ = std::make_unique<UserDataStore>();
         ASSERT_TRUE(store_->Open("\\save\\ext", "\\save\\bext"));
         recent_ = std::make_unique<RecentDestList>(store_.get());
@@ -215,13 +201,6 @@ protected:
         return out;
     }
 
-    // The message box on top, or -1.
-    int TopMessage() {
-        auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
-        if (box == nullptr || box->textLabel == nullptr) return -1;
-        const std::string text = Utf16ToUtf8String(box->textLabel->text());
-        return text.size() > 1 && text[0] == 'm' ? std::stoi(text.substr(1)) : -1;
-    }
     void CloseTopBox(bool yes) {
         auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
         ASSERT_NE(box, nullptr);

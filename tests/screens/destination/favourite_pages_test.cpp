@@ -49,14 +49,13 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
+#include "page_test_fakes.h"
 #include "route_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
 namespace {
 namespace favpages {
-
-constexpr size_t kFavPagesRecordBytes = 0x10000;
 
 // What the receiver at the start of a chain was handed.
 struct FavPagesSink {
@@ -88,33 +87,6 @@ struct FavPagesSink {
     ResultBinding List() { return ResultBinding{this, &FavPagesSink::OnList, 5}; }
 };
 
-// The map-browse control as a plain widget: the test reads how it was
-// opened.
-class FavPagesBrowse final : public Widget, public HostedMapBrowse {
-public:
-    FavPagesBrowse(Widget* parent, int32_t w, int32_t h) : Widget(parent, 0, 0, w, h, true) {}
-    Widget* widget() override { return this; }
-    int GetPickedPosition(LinkRef*, int32_t*, MapPoint*) override { return 0; }
-    void ShowLinkOverlay(int32_t, const LinkRef*, uint16_t, bool) override {}
-};
-
-class FavPagesFactory final : public MapControlFactory {
-public:
-    HostedMapBrowse* CreateMapBrowse(Widget* parent, int32_t, int32_t, int32_t w, int32_t h,
-                                     const MapBrowseArgs& args) override {
-        ++opened;
-        lastArgs = args;
-        last = new FavPagesBrowse(parent, w, h);
-        return last;
-    }
-    Widget* CreatePointView(Widget*, int32_t, int32_t, int32_t, int32_t, MapPoint, uint32_t, int32_t) override {
-        return nullptr;
-    }
-    FavPagesBrowse* last = nullptr;
-    MapBrowseArgs lastArgs;
-    int opened = 0;
-};
-
 class FavPagesTest : public ToolkitFixture {
 protected:
     void SetUp() override {
@@ -124,11 +96,7 @@ protected:
 
     void SetUpServices() {
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.separator = ",";
-        en.resident[0].resize(300, "t");
+        cardbuilder::StringArcLanguage en = TestLanguage("m");
         en.resident[0][44] = "Go";
         en.resident[0][45] = "Map";
         en.resident[0][46] = "Options";
@@ -142,19 +110,10 @@ protected:
         en.resident[0][76] = "Drive";
         en.resident[0][145] = "Route options";
         en.resident[2] = {"unnamed road", "Name", "", "Position", "Office", "Home", "", "Unknown address"};
-        en.resident[3].resize(60);
-        for (size_t i = 0; i < en.resident[3].size(); ++i) en.resident[3][i] = "m" + std::to_string(i);
         en.resident[4] = {"N", "", "E", "", "S", "", "W"};
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        FreeTextTable();
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        InstallStringArc(root_, en);
 
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* name : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / name, std::ios::binary | std::ios::trunc)
-                << std::string(2 * kFavPagesRecordBytes, '\xFF');
-        }
+        WriteBlankSaveFiles(root_);
         store_ = std::make_unique<UserDataStore>();
         ASSERT_TRUE(store_->Open("\\save\\ext", "\\save\\bext"));
         recent_ = std::make_unique<RecentDestList>(store_.get());
@@ -276,13 +235,6 @@ protected:
             if (GetPageAt(i) == page) return true;
         return false;
     }
-    // The message box on top, or -1.
-    int TopMessage() {
-        auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
-        if (box == nullptr || box->textLabel == nullptr) return -1;
-        const std::string text = Utf16ToUtf8String(box->textLabel->text());
-        return text.size() > 1 && text[0] == 'm' ? std::stoi(text.substr(1)) : -1;
-    }
     void CloseTopBox(bool yes) {
         auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
         ASSERT_NE(box, nullptr);
@@ -303,24 +255,10 @@ protected:
     }
     // Answers the page's calculation in hand with a failure.
     void Fail(Page* page) {
-        ASSERT_FALSE(worker_.requests.empty());
-        RouteRequest* rq = worker_.requests.back();
-        Route* route = CreateRoute(rq);
-        worker_.handedOn.insert(rq);
-        route->status = -1;
-        WndMsg msg;
-        msg.type = kMsgRouteCalculated;
-        msg.windowId = page->windowId();
-        msg.SetPayload(route);
-        ASSERT_NE(WmPostMessage(&msg), 0);
+        PostRouteAnswer(worker_, page->windowId(), -1, 0, false);
         Pump();
     }
-    std::vector<std::string> Lines(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines_)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> Lines(std::string_view prefix) const { return LinesStartingWith(lines_, prefix); }
 
     TempDir root_;
     std::unique_ptr<UserDataStore> store_;
@@ -334,7 +272,7 @@ protected:
     SharedState state_;
     TakingEngine engine_;
     KeepingWorker worker_;
-    FavPagesFactory factory_;
+    NoteFactory factory_;
     std::vector<std::string> lines_;
 };
 

@@ -42,39 +42,13 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
+#include "page_test_fakes.h"
 #include "route_fakes.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
 namespace {
 namespace positionpage {
-
-// The map-browse control as a plain widget: the test only reads how it was
-// opened.
-class NoteBrowse final : public Widget, public HostedMapBrowse {
-public:
-    NoteBrowse(Widget* parent, int32_t w, int32_t h) : Widget(parent, 0, 0, w, h, true) {}
-    Widget* widget() override { return this; }
-    int GetPickedPosition(LinkRef*, int32_t*, MapPoint*) override { return 0; }
-    void ShowLinkOverlay(int32_t, const LinkRef*, uint16_t, bool) override {}
-};
-
-class NoteFactory final : public MapControlFactory {
-public:
-    HostedMapBrowse* CreateMapBrowse(Widget* parent, int32_t, int32_t, int32_t w, int32_t h,
-                                     const MapBrowseArgs& args) override {
-        ++opened;
-        lastArgs = args;
-        last = new NoteBrowse(parent, w, h);
-        return last;
-    }
-    Widget* CreatePointView(Widget*, int32_t, int32_t, int32_t, int32_t, MapPoint, uint32_t, int32_t) override {
-        return nullptr;
-    }
-    NoteBrowse* last = nullptr;
-    MapBrowseArgs lastArgs;
-    int opened = 0;
-};
 
 class LocationDetailTest : public ToolkitFixture {
 protected:
@@ -85,23 +59,14 @@ protected:
 
     void SetUpServices() {
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.separator = ",";
-        en.resident[0].resize(300, "t");
+        cardbuilder::StringArcLanguage en = TestLanguage("m");
         en.resident[0][44] = "Go";
         en.resident[0][45] = "Map";
         en.resident[0][46] = "Options";
         en.resident[0][60] = "Go (truck)";
         en.resident[2] = {"unnamed road", "", "", "Position", "", "", "", "Unknown address"};
-        en.resident[3].resize(60);
-        for (size_t i = 0; i < en.resident[3].size(); ++i) en.resident[3][i] = "m" + std::to_string(i);
         en.resident[4] = {"N", "", "E", "", "S", "", "W"};
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        FreeTextTable();
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        InstallStringArc(root_, en);
 
         savedOrigin_ = gMapOrigin;
         savedFeatures_ = gAppRecord.features;
@@ -179,13 +144,6 @@ protected:
         return page;
     }
 
-    // The message box on top, or -1.
-    int TopMessage() {
-        auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
-        if (box == nullptr || box->textLabel == nullptr) return -1;
-        const std::string text = Utf16ToUtf8String(box->textLabel->text());
-        return text.size() > 1 && text[0] == 'm' ? std::stoi(text.substr(1)) : -1;
-    }
     void CloseTopBox(bool yes) {
         auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
         ASSERT_NE(box, nullptr);
@@ -194,27 +152,11 @@ protected:
     }
     // Answers the page's calculation in hand.
     void Answer(LocationDetailPage* page, int32_t status, uint8_t featureFlag) {
-        ASSERT_FALSE(worker_.requests.empty());
-        RouteRequest* rq = worker_.requests.back();
-        Route* route = CreateRoute(rq);
-        worker_.handedOn.insert(rq);
-        route->status = status;
-        route->featureFlag = featureFlag;
-        route->links = {rq->waypoints.front().candidates.front(), rq->waypoints.back().candidates.front()};
-        WndMsg msg;
-        msg.type = kMsgRouteCalculated;
-        msg.windowId = page->windowId();
-        msg.SetPayload(route);
-        ASSERT_NE(WmPostMessage(&msg), 0);
+        PostRouteAnswer(worker_, page->windowId(), status, featureFlag, true);
         Pump();
     }
 
-    std::vector<std::string> Lines(std::string_view prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines_)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> Lines(std::string_view prefix) const { return LinesStartingWith(lines_, prefix); }
 
     TempDir root_;
     Grid grid_;

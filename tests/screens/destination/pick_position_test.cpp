@@ -72,7 +72,7 @@ protected:
         r.argCount = 2;
         r.opener = "test";
         r.data = ResultBinding{&receiver_, &PosReceiver::On, 0};
-        return Shown(MakePage(r));
+        return Shown<PickPositionPage>(MakePage(r));
     }
     // As the map-browse control's address button opens it.
     PickPositionPage* OpenFromBrowse() {
@@ -85,14 +85,7 @@ protected:
         r.target = "PickPositionPage";
         r.opener = "MapBrowseCtrl";
         r.data = b;
-        return Shown(MakePage(r));
-    }
-    PickPositionPage* Shown(Page* page) {
-        EXPECT_NE(page, nullptr);
-        if (page == nullptr) return nullptr;
-        page->Show();
-        Pump();
-        return dynamic_cast<PickPositionPage*>(page);
+        return Shown<PickPositionPage>(MakePage(r));
     }
 
     void ChooseStreet(PickPositionPage* page, const std::u16string& typed) {
@@ -184,11 +177,7 @@ TEST_F(PickPositionTest, TheRecordCarriesTheHouseNumberButNotACrossing) {
             ChooseStreet(page, u"Kirchg");
             page->OnNumberClicked();
             Pump();
-            auto* number = Top<SearchKeyboardPage>();
-            ASSERT_NE(number, nullptr);
-            number->PressDigit(2);
-            number->OnOkKey();
-            Pump();
+            ASSERT_NO_FATAL_FAILURE(EnterNumberKey(2));
         }
         ASSERT_EQ(U8(page->RowValue(2)), c.street);
         ASSERT_FALSE(page->RowValue(3).empty());
@@ -267,11 +256,7 @@ TEST_F(PickPositionTest, AShownPointOnAnotherLinkGivesExactlyThatLink) {
     for (int digit = 0; digit < 10 && !found; ++digit) {
         page->OnNumberClicked();
         Pump();
-        auto* number = Top<SearchKeyboardPage>();
-        ASSERT_NE(number, nullptr);
-        number->PressDigit(digit);
-        number->OnOkKey();
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(EnterNumberKey(digit));
         if (page->RowValue(3).empty()) continue;
         LinkRef result;
         page->engine()->GetResultPosition(&result);
@@ -306,15 +291,7 @@ TEST_F(PickPositionTest, APostcodeWithItsOwnPositionIsItsLink) {
     EXPECT_EQ(page->wholeRegionButton(), nullptr);
     page->OnPostcodeClicked();
     Pump();
-    auto* step = Top<SearchStepPage>();
-    ASSERT_NE(step, nullptr);
-    for (const char16_t c : std::u16string(u"79123")) step->OnKey(c);
-    if (auto* entry = dynamic_cast<PostcodeEntryPage*>(step)) {
-        entry->OnOk();
-    } else {
-        static_cast<PostcodeListPage*>(step)->OnOk();
-    }
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(EnterPostcode(u"79123"));
     ASSERT_TRUE(page->IsShown()) << BoxText();
     ASSERT_EQ(page->positionKnown, 1);
     EXPECT_TRUE(page->navigateButton()->enabled());

@@ -134,20 +134,7 @@ protected:
 
     // Answers the calculation the progress page handed on.
     void Answer(int32_t status, uint8_t flaggedRoads = 0) {
-        ASSERT_FALSE(worker_.requests.empty());
-        RouteRequest* rq = worker_.requests.back();
-        Route* route = CreateRoute(rq);
-        worker_.handedOn.insert(rq);
-        route->status = status;
-        route->featureFlag = flaggedRoads;
-        if (status == 0) {
-            route->links = {rq->waypoints.front().candidates.front(), rq->waypoints.back().candidates.front()};
-        }
-        WndMsg msg;
-        msg.type = kMsgRouteCalculated;
-        msg.windowId = worker_.resultWindow;
-        msg.SetPayload(route);
-        ASSERT_NE(WmPostMessage(&msg), 0);
+        PostRouteAnswer(worker_, worker_.resultWindow, status, flaggedRoads, status == 0);
         Pump();
     }
 
@@ -311,16 +298,7 @@ TEST_F(PlaceSearchTest, APostcodeWithItsOwnPositionSkipsTheStreetRow) {
     form_ = Open(true);
     form_->OpenPostcodeList();
     Pump();
-    auto* step = Top<SearchStepPage>();
-    ASSERT_NE(step, nullptr);
-    for (const char16_t c : std::u16string(u"79123")) step->OnKey(c);
-    if (auto* entry = dynamic_cast<PostcodeEntryPage*>(step)) {
-        entry->OnOk();
-    } else {
-        ASSERT_NE(dynamic_cast<PostcodeListPage*>(step), nullptr);
-        static_cast<PostcodeListPage*>(step)->OnOk();
-    }
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(EnterPostcode(u"79123"));
     ASSERT_TRUE(form_->IsShown()) << BoxText();
 
     EXPECT_EQ(form_->positionKnown, 1);
@@ -359,11 +337,7 @@ TEST_F(PlaceSearchTest, AHouseNumberRouteReachesTheConfirmationWithItsSide) {
     ASSERT_EQ(form_->crossingFlag, 0);
     form_->OpenNumberOrCrossing();
     Pump();
-    auto* number = Top<SearchKeyboardPage>();
-    ASSERT_NE(number, nullptr);
-    number->PressDigit(2);  // the keys run 1 to 9, then 0
-    number->OnOkKey();
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(EnterNumberKey(2));  // "3": the keys run 1 to 9, then 0
     ASSERT_TRUE(form_->IsShown());
     ASSERT_EQ(form_->RowValue(3), u"3");
     const uint8_t side = form_->destinationSide;
@@ -698,11 +672,7 @@ TEST_P(PlaceSearchScreenTest, AnAddressToTheConfirmation) {
     ASSERT_EQ(form_->RowValue(2), u"Kirchgasse");
     form_->OpenNumberOrCrossing();
     Pump();
-    auto* number = Top<SearchKeyboardPage>();
-    ASSERT_NE(number, nullptr);
-    number->PressDigit(2);
-    number->OnOkKey();
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(EnterNumberKey(2));
     ASSERT_EQ(form_->RowValue(3), u"3");
     PlaceVehicle(kTownLat, kTownLon);
     ASSERT_NE(form_->navigateButton(), nullptr);

@@ -35,6 +35,28 @@ COLOURS = [(220, 40, 40), (245, 140, 20), (240, 210, 30), (40, 170, 60), (20, 18
            (150, 60, 200)]
 
 
+def star(outer, inner, drop):
+    """The inside test of a five-pointed star centred in the icon, its
+    points `outer` from the centre and its notches `inner`, set `drop`
+    lower so that it looks centred."""
+    c = MEMO_SIZE / 2
+    corners = []
+    for k in range(10):
+        a = math.pi * k / 5
+        r = outer if k % 2 == 0 else inner
+        corners.append((c + r * math.sin(a), c + drop - r * math.cos(a)))
+
+    def inside(px, py):
+        # Even-odd crossing test over the ten corners.
+        hit = False
+        for i in range(10):
+            (x0, y0), (x1, y1) = corners[i], corners[(i + 1) % 10]
+            if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+                hit = not hit
+        return hit
+    return inside
+
+
 def shape_test(shape):
     """Whether a pixel centre (px, py) lies inside the shape, which keeps
     within 1..18 so that its outline stays inside the 20 x 20 frame."""
@@ -51,22 +73,7 @@ def shape_test(shape):
         return lambda px, py: min(abs(px - c), abs(py - c)) <= 3.2 and max(abs(px - c), abs(py - c)) <= 8.5
 
     if shape == "star":
-        outer, inner = 9.6, 4.2
-        corners = []
-        for k in range(10):
-            a = math.pi * k / 5
-            r = outer if k % 2 == 0 else inner
-            corners.append((c + r * math.sin(a), c + 0.6 - r * math.cos(a)))
-
-        def inside(px, py):
-            # Even-odd crossing test over the ten corners.
-            hit = False
-            for i in range(10):
-                (x0, y0), (x1, y1) = corners[i], corners[(i + 1) % 10]
-                if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
-                    hit = not hit
-            return hit
-        return inside
+        return star(9.6, 4.2, 0.6)
     raise SystemExit("draw_favourites.py: no shape " + shape)
 
 
@@ -118,21 +125,8 @@ def office(px, py):
     return block and not window and not entrance
 
 
-def star_sign(px, py):
-    """A white five-pointed star inside a badge."""
-    c = MEMO_SIZE / 2
-    outer, inner = 6.8, 2.9
-    corners = []
-    for k in range(10):
-        a = math.pi * k / 5
-        r = outer if k % 2 == 0 else inner
-        corners.append((c + r * math.sin(a), c + 0.5 - r * math.cos(a)))
-    hit = False
-    for i in range(10):
-        (x0, y0), (x1, y1) = corners[i], corners[(i + 1) % 10]
-        if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
-            hit = not hit
-    return hit
+# A white five-pointed star inside a badge.
+star_sign = star(6.8, 2.9, 0.5)
 
 
 def memo_icons(lib):

@@ -199,4 +199,11 @@ private:
     RecentSearches* searches_;
 };
 
+// A position as the user-data blocks keep it (these and the favourites):
+// longitude then latitude, little-endian, in millionths of a degree.
+// Rounded both ways, so that a block written again is the same byte for
+// byte.
+void PutStoredPosition(uint8_t* p, MapPoint m);
+MapPoint GetStoredPosition(const uint8_t* p);
+
 }  // namespace nav

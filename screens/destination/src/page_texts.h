@@ -1,0 +1,44 @@
+// Small helpers the destination pages share: their texts by number, the
+// busy icon, and texts quoted for the trace lines the pages print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "nav/text/text.h"
+#include "nav/text/text_table.h"
+#include "nav/ui/toolkit.h"
+#include "nav/ui/widget.h"
+
+namespace nav {
+
+// A main text; empty when the table has none.
+inline const char* DestText(int32_t id) {
+    const char* t = GetText(id);
+    return t != nullptr ? t : "";
+}
+
+// A second-table text in wide characters; empty when the table has none.
+inline std::u16string DestTextB(int32_t id) {
+    const char* t = GetTextB(id);
+    return t != nullptr ? Utf8ToUtf16String(t) : std::u16string();
+}
+
+inline void DestBusy(bool on) {
+    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
+    Widget::ShowBusyIcon(on, -1, -1);
+}
+
+// Quotes and backslashes escaped, so that a name stays one field of a
+// trace line.
+inline std::string DestQuoted(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace nav
