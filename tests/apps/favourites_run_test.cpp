@@ -179,8 +179,11 @@ TEST_F(FavouritesRun, HomeOfficeAndAMemoAreStoredKeptAndRoutedTo) {
     StoreAddress(store, 2, "ESCAL", "Escaldes-Engordany", "CARLEM", "Avinguda Carlemany", "93", shots, "2-office");
     // The map screen's browse map (its bar's second button), the point's
     // action, the memo's name typed on the keyboard.
-    store.Then("tap 400 35", 1000).Then("tap 302 40", 500);
-    store.Then("press map:" + LatLon(kPlacaMajor4), 1500).Then("press text:63", 500).Then("press item:0", 500);
+    // Each tap is handled before the next comes: the bar goes when its
+    // timer runs out, and the browse map must stand before it is pressed.
+    store.Then("idle", 1000).Then("tap 400 35", 300).Then("idle", 300).Then("tap 302 40", 300);
+    store.Then("idle", 300);
+    store.Then("press map:" + LatLon(kPlacaMajor4), 1000).Then("press text:63", 500).Then("press item:0", 500);
     Shot(store, shots, "3-memo-page");
     store.Then("press text:47", 500).Then("type PLACA", 300).Then("press ok", 300).Then("state", 1000);
     // The memo chosen for a receiver: the favourites in select mode, its
