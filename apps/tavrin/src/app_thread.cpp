@@ -47,6 +47,7 @@
 #include "nav/screens/destination/browse_pages.h"
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/favourite_mgr.h"
+#include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
 #include "nav/screens/menu/main_menu.h"
@@ -913,11 +914,14 @@ bool WaitRouteWorkerIdle() {
             std::lock_guard lk(UiObjectsMutex());
             if (pgRouteWorker == nullptr) return false;
             busy = pgRouteWorker->Busy();
+            // A frame being drawn: the maps' points are found on the last
+            // frame shown, so a step after this one meets the map as drawn.
+            busy = busy || (pgMapRenderer != nullptr && pgMapRenderer->IsBusy());
         }
         busy = busy || search::AnyListWorkerBusy();
         if (!busy) break;
         if (std::chrono::steady_clock::now() > until) {
-            std::fprintf(stderr, "tavrin: the route calculation or list search did not end in %lld s\n",
+            std::fprintf(stderr, "tavrin: the route calculation, list search or map frame did not end in %lld s\n",
                          static_cast<long long>(std::chrono::seconds(kSettleGuard).count()));
             break;
         }
