@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <typeinfo>
 
 #include "app_objects.h"
@@ -491,6 +493,23 @@ void TypeNext() {
     if (!PostStep(kMsgTypeStep, 1)) EndTyping("type " + TypedText(t, t.text) + " keys=" + std::to_string(t.keys));
 }
 
+// A map on show whose first frame has not come back from the renderer:
+// its points cannot be found yet.
+bool MapFramePending() {
+    for (const Shown& s : ShownControls()) {
+        auto* view = dynamic_cast<MapView*>(s.widget);
+        if (view == nullptr || view->renderer() == nullptr) continue;
+        const RenderedFrame* frame = view->renderer()->GetFrontFrame();
+        if (frame == nullptr || frame->valid == 0) return true;
+    }
+    return false;
+}
+
+// How long a map point waits for its map's first frame.
+constexpr auto kMapFrameWait = std::chrono::seconds(20);
+std::chrono::steady_clock::time_point gMapWaitStart{};
+bool gMapWaiting = false;
+
 }  // namespace steps
 }  // namespace
 
@@ -717,9 +736,31 @@ int32_t OnPressStep(void*, const WndMsg&, intptr_t) {
     }
     int32_t x = 0, y = 0;
     if (!FindPressPoint(target, &x, &y)) {
+        // A map that has just opened draws its first frame on the render
+        // thread: the step comes back behind that frame's message instead
+        // of failing on a loaded machine.
+        const auto now = std::chrono::steady_clock::now();
+        if (target.rfind("map:", 0) == 0 && steps::MapFramePending()) {
+            if (!steps::gMapWaiting) {
+                steps::gMapWaiting = true;
+                steps::gMapWaitStart = now;
+            }
+            if (now - steps::gMapWaitStart < steps::kMapFrameWait) {
+                {
+                    std::lock_guard lk(steps::gPendingMutex);
+                    steps::gPendingPress.push_front(target);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (steps::PostStep(kMsgPressStep, 0)) return 1;
+                std::lock_guard lk(steps::gPendingMutex);
+                steps::gPendingPress.pop_front();
+            }
+        }
+        steps::gMapWaiting = false;
         steps::PrintLine("press " + target + " none");
         return 1;
     }
+    steps::gMapWaiting = false;
     steps::PrintLine("press " + target + " x=" + std::to_string(x) + " y=" + std::to_string(y));
     steps::Tap(x, y);
     return 1;
