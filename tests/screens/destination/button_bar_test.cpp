@@ -1,0 +1,3 @@
+// Placeholder: filled in by this change.
+#include <gtest/gtest.h>
+TEST(ButtonBarTestPlaceholder, Builds) {}
