@@ -36,38 +36,6 @@ constexpr int32_t kStorageOffice = 2;
 
 AddressEntryScreen* Self(void* form) { return static_cast<AddressEntryScreen*>(form); }
 
-void OnRowClicked(void* form, const char*, void*, intptr_t row) {
-    AddressEntryScreen* self = Self(form);
-    const bool postcodes = self->mode() == 3;
-    switch (row) {
-        case 0:
-            if (postcodes) {
-                self->OpenPostcodeRegionList();
-            } else {
-                self->OpenRegionList();
-            }
-            break;
-        case 1:
-            if (postcodes) {
-                self->OpenPostcodeList();
-            } else {
-                self->OpenCityList();
-            }
-            break;
-        case 2:
-            self->OpenStreetList();
-            break;
-        case 3:
-            self->OpenNumberOrCrossing();
-            break;
-        case 4:
-            self->OnNameClicked();
-            break;
-        default:
-            break;
-    }
-}
-
 void OnWholeRegionEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnWholeRegionClicked(); }
 void OnStoreEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnStoreClicked(); }
 
@@ -155,16 +123,21 @@ AddressEntryAltScreen::AddressEntryAltScreen(Widget* parent, int32_t storageKind
     : AddressEntryScreen(parent, 3, storageKind, user, callback, extra) {}
 
 void AddressEntryScreen::Bind() {
-    for (int row = 0; row < rowCount(); ++row) {
-        if (ImageButton* b = captionButton(row)) b->AddEventHandler("clicked", this, &aes::OnRowClicked, row);
-        if (ImageButton* b = valueButton(row)) b->AddEventHandler("clicked", this, &aes::OnRowClicked, row);
-    }
+    BindRowTaps();
     if (mode() == 2 && wholeRegionButton() != nullptr)
         wholeRegionButton()->AddEventHandler("clicked", this, &aes::OnWholeRegionEvent, 0);
     if (bottomButton(0) != nullptr) bottomButton(0)->AddEventHandler("clicked", this, &aes::OnStoreEvent, 0);
 }
 
 // ---- Steps --------------------------------------------------------------------------------
+
+void AddressEntryScreen::OnRowTapped(int row) {
+    if (row == 4) {
+        OnNameClicked();
+    } else {
+        SearchFormScreen::OnRowTapped(row);
+    }
+}
 
 void AddressEntryScreen::OpenPostcodeList() { OpenPostcodeStep(); }
 

@@ -27,43 +27,6 @@ constexpr int32_t kPointMode = 7;
 
 PickPositionPage* Self(void* page) { return static_cast<PickPositionPage*>(page); }
 
-void OnRowClicked(void* page, const char*, void*, intptr_t row) {
-    PickPositionPage* self = Self(page);
-    const bool postcodes = self->mode() == 5;
-    switch (row) {
-        case 0:
-            if (postcodes) {
-                self->OpenPostcodeRegionList();
-            } else {
-                self->OpenRegionList();
-            }
-            break;
-        case 1:
-            if (postcodes) {
-                self->OnPostcodeClicked();
-            } else {
-                self->OpenCityList();
-            }
-            break;
-        case 2:
-            if (postcodes) {
-                self->OnStreetClickedPostcode();
-            } else {
-                self->OnStreetClicked();
-            }
-            break;
-        case 3:
-            if (postcodes) {
-                self->OpenNumberOrCrossing();
-            } else {
-                self->OnNumberClicked();
-            }
-            break;
-        default:
-            break;
-    }
-}
-
 void OnWholeRegionEvent(void* page, const char*, void*, intptr_t) { Self(page)->OnWholeRegionClicked(); }
 
 void OnConfirmEvent(void* page, const char*, void*, intptr_t) {
@@ -113,11 +76,7 @@ PickPositionPage::PickPositionPage(Widget* parent, int32_t mode, search::AreaTab
     selectionFlag = selection;
     opener = ResultBinding{user, callback, extra};
 
-    const int rows = std::min(rowCount(), 4);
-    for (int row = 0; row < rows; ++row) {
-        if (ImageButton* b = captionButton(row)) b->AddEventHandler("clicked", this, &ppp::OnRowClicked, row);
-        if (ImageButton* b = valueButton(row)) b->AddEventHandler("clicked", this, &ppp::OnRowClicked, row);
-    }
+    BindRowTaps();
     if (wholeRegionButton() != nullptr)
         wholeRegionButton()->AddEventHandler("clicked", this, &ppp::OnWholeRegionEvent, 0);
     if (navigateButton() != nullptr) navigateButton()->AddEventHandler("clicked", this, &ppp::OnConfirmEvent, 0);

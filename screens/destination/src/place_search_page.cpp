@@ -54,35 +54,6 @@ int VehicleStartLinks(search::MapReaders* r, std::array<LinkRef, 2>* links, std:
     return GetRouteStartLink(r->roads, pos, links->data(), weights->data());
 }
 
-void OnRowClicked(void* form, const char*, void*, intptr_t row) {
-    PlaceSearchPage* self = Self(form);
-    const bool postcodes = self->mode() == 1;
-    switch (row) {
-        case 0:
-            if (postcodes) {
-                self->OpenPostcodeRegionList();
-            } else {
-                self->OpenRegionList();
-            }
-            break;
-        case 1:
-            if (postcodes) {
-                self->OpenPostcodeList();
-            } else {
-                self->OpenCityList();
-            }
-            break;
-        case 2:
-            self->OpenStreetList();
-            break;
-        case 3:
-            self->OpenNumberOrCrossing();
-            break;
-        default:
-            break;
-    }
-}
-
 void OnWholeRegionEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnWholeRegionClicked(); }
 void OnNavigateEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnNavigateClicked(); }
 void OnOptionsEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnOptionsClicked(); }
@@ -153,11 +124,7 @@ PlaceSearchPage::~PlaceSearchPage() {
 }
 
 void PlaceSearchPage::Bind() {
-    const int rows = std::min(rowCount(), 4);
-    for (int row = 0; row < rows; ++row) {
-        if (ImageButton* b = captionButton(row)) b->AddEventHandler("clicked", this, &psp::OnRowClicked, row);
-        if (ImageButton* b = valueButton(row)) b->AddEventHandler("clicked", this, &psp::OnRowClicked, row);
-    }
+    BindRowTaps();
     if (mode() == 0 && wholeRegionButton() != nullptr)
         wholeRegionButton()->AddEventHandler("clicked", this, &psp::OnWholeRegionEvent, 0);
     if (navigateButton() != nullptr) navigateButton()->AddEventHandler("clicked", this, &psp::OnNavigateEvent, 0);

@@ -85,6 +85,7 @@ std::u16string TitleW(int32_t id) { return std::u16string(CutUtf16(TextW(id), kM
 void OnClearClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnClearStreetClicked(); }
 void OnToggleClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnToggleNumberClicked(); }
 void OnPreviewClicked(void* user, const char*, void*, intptr_t) { Form(user)->OpenMapPreview(); }
+void OnRowTapEvent(void* user, const char*, void*, intptr_t row) { Form(user)->OnRowTapped(static_cast<int>(row)); }
 
 // The report's quoted values.
 std::string Quoted(const std::u16string& text) {
@@ -740,6 +741,41 @@ int32_t SearchFormScreen::OnPostcodeStepClosed(void* form, const WndMsg&, intptr
     }
     self->ReportForm("postcode");
     return 0;
+}
+
+void SearchFormScreen::BindRowTaps() {
+    for (int row = 0; row < kRows; ++row) {
+        if (ImageButton* b = captionButton(row)) b->AddEventHandler("clicked", this, &sfd::OnRowTapEvent, row);
+        if (ImageButton* b = valueButton(row)) b->AddEventHandler("clicked", this, &sfd::OnRowTapEvent, row);
+    }
+}
+
+void SearchFormScreen::OnRowTapped(int row) {
+    const bool postcodes = postcodeRows();
+    switch (row) {
+        case 0:
+            if (postcodes) {
+                OpenPostcodeRegionList();
+            } else {
+                OpenRegionList();
+            }
+            break;
+        case 1:
+            if (postcodes) {
+                OpenPostcodeStep();
+            } else {
+                OpenCityList();
+            }
+            break;
+        case 2:
+            OpenStreetStep(NoStreetsClosedHook());
+            break;
+        case 3:
+            OpenNumberOrCrossing();
+            break;
+        default:
+            break;
+    }
 }
 
 void SearchFormScreen::SelectWholeRegion() {

@@ -39,6 +39,8 @@ public:
     AddressEntryScreen(Widget* parent, int32_t storageKind, void* user, EventHandlerFn callback, intptr_t extra);
     ~AddressEntryScreen() override;
 
+    // Row 4 is the name row.
+    void OnRowTapped(int row) override;
     void OpenPostcodeList();
     void OpenStreetList();
     void OnWholeRegionClicked();

@@ -105,6 +105,9 @@ public:
 
 protected:
     PlaceSearchPage(Widget* parent, int32_t mode);
+    // A place without streets: the box's close hook also ends a pending
+    // route start.
+    MessageHookFn NoStreetsClosedHook() const override { return &PlaceSearchPage::OnChildClosed; }
 
 private:
     struct Pending;

@@ -96,6 +96,14 @@ public:
     void OpenStreetStep(MessageHookFn noStreetsClosed);
     static int32_t OnStreetStepClosed(void* form, const WndMsg& msg, intptr_t page);
     void SelectWholeRegion();
+    // The rows' taps, caption and value alike: region (or postcode
+    // region), city (or postcode), street, house number or crossing. The
+    // name row is the derived screen's (OnRowTapped).
+    void BindRowTaps();
+    virtual void OnRowTapped(int row);
+    // The odd modes search by postcode: their first two rows are the
+    // postcode region and the postcode.
+    bool postcodeRows() const { return mode_ == 1 || mode_ == 3 || mode_ == 5; }
     // Shows the form: the close hook of boxes and pages that bring no result.
     static int32_t ShowAgain(void* form, const WndMsg& msg, intptr_t extra);
 
@@ -144,6 +152,8 @@ public:
 
 protected:
     int32_t OnDestroy(const WndMsg& msg) override;
+    // The close hook of message 1 when the street step finds no streets.
+    virtual MessageHookFn NoStreetsClosedHook() const { return &SearchFormScreen::ShowAgain; }
 
     // The engine, area table and postcode table the rows work on (in modes
     // 4 to 7 the derived screen's, not owned by the form); attaches the
