@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "nav/cardbuilder/layer_writer.h"
+#include "nav/cardbuilder/poi_link_writer.h"
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/routing/poi_link_layer.h"
 #include "nav/routing/road_network_access.h"
@@ -55,6 +56,48 @@ TEST_F(AlongRouteTest, PlacesByLinkWithAndWithoutFilter) {
     PoiLinkLayer missing;
     EXPECT_EQ(missing.Open(&card_.db(), card_.view().tileIndex(), 1), -105);
     EXPECT_EQ(missing.Open(&card_.db(), card_.view().tileIndex(), 200), -105);
+}
+
+TEST_F(AlongRouteTest, WrittenBlockHasTheLeastWidthsAndReadsBack) {
+    // Given out of order: the block goes by link, then place.
+    const std::vector<uint8_t> block = cardbuilder::BuildPoiLinkBlock({{0, 5, 103, 7}, {0, 5, 101, 7}, {0, 5, 102, 9}});
+    const std::vector<uint8_t> expected = {
+        3, 0, 0, 0, 101, 0, 0, 0,  // three entries from place 101
+        2, 0, 5, 0, 1, 0,          // two codes, link 5 alone
+        0x21, 0,                   // w1 1 bit, w2 2 bits
+        7, 0, 9, 0,                // the codes
+        0x00,                      // link 5 starts at entry 0
+        0x24,                      // places 0, 1, 2 from the base
+        0x02,                      // code indexes 0, 1, 0
+    };
+    EXPECT_EQ(block, expected);
+    EXPECT_TRUE(cardbuilder::BuildPoiLinkBlock({}).empty());
+
+    ASSERT_TRUE(OpenWith(block));
+    PoiLinkLayer layer;
+    ASSERT_EQ(layer.Open(&card_.db(), card_.view().tileIndex(), 0), 0);
+    ASSERT_EQ(layer.SelectTile(0), 0);
+    ASSERT_EQ(layer.CountOnLink(5), 3);
+    EXPECT_EQ(layer.GetOnLink(5, 1), 102);
+    const uint16_t filter[1] = {9};
+    ASSERT_EQ(layer.SetCategories(1, filter), 0);
+    ASSERT_EQ(layer.CountOnLink(5), 1);
+    EXPECT_EQ(layer.GetOnLink(5, 0), 102);
+}
+
+TEST_F(AlongRouteTest, WrittenBlockCoversTheLinksBetween) {
+    // Links 2 and 5 carry places, 3 and 4 none.
+    ASSERT_TRUE(OpenWith(cardbuilder::BuildPoiLinkBlock({{0, 5, 40, 3}, {0, 2, 47, 8}, {0, 5, 41, 8}})));
+    PoiLinkLayer layer;
+    ASSERT_EQ(layer.Open(&card_.db(), card_.view().tileIndex(), 0), 0);
+    ASSERT_EQ(layer.SelectTile(0), 0);
+    const std::vector<std::pair<uint32_t, std::vector<int32_t>>> cases = {
+        {1, {}}, {2, {47}}, {3, {}}, {4, {}}, {5, {40, 41}}, {6, {}}};
+    for (const auto& [link, places] : cases) {
+        std::vector<int32_t> got;
+        for (int i = 0; i < layer.CountOnLink(link); ++i) got.push_back(layer.GetOnLink(link, i));
+        EXPECT_EQ(got, places) << "link " << link;
+    }
 }
 
 TEST_F(AlongRouteTest, DamagedBlockIsRefused) {

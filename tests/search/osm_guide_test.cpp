@@ -223,7 +223,12 @@ TEST_F(CampsiteGuide, EveryNamedSiteWithItsPlaceLinkAttributesAndDetails) {
         search::Type2Detail detail;
         ASSERT_EQ(0, card_->table.GetType2Detail(a, &detail));
         for (size_t k = 0; k < 6; ++k) EXPECT_EQ(c.texts[k], Utf8Of(detail.texts[k].view())) << "text " << k + 1;
-        for (size_t k = 0; k < detail.more.size(); ++k) EXPECT_EQ(0, detail.more[k].length) << "text " << k + 7;
+        // Text 13 is the picture key (picture_archive_test.cpp).
+        for (size_t k = 0; k < detail.more.size(); ++k) {
+            if (k + 7 != 13) {
+                EXPECT_EQ(0, detail.more[k].length) << "text " << k + 7;
+            }
+        }
         EXPECT_EQ(0, detail.first);
     }
 }

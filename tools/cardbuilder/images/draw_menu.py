@@ -8,7 +8,8 @@ pixels on 800 x 480, 56 on the 480 and 320 wide screens, whose second
 row and captions must fit a grid only 180 pixels high on a 240-line
 screen. GPSINFO holds the sky of the GPS status page and the two
 satellite marks; COMMON 23 the PIN keypad's start picture; MENU 16 the
-about page's row caption button.
+about page's row caption button, MENU 212 to 229 the button bar's check
+buttons with their badge and tick.
 
 Shapes are drawn with anti-aliased edges from distance functions, each
 over its own bounding box only, so the whole set draws in seconds."""
@@ -873,4 +874,12 @@ def draw_layout(big, lib):
     # Row captions: values start at x 103 (173 on 800) after the button at
     # 10 (30); rows are 42 (64) apart.
     out["about_caption"] = caption_button(lib, s(88, 136), s(34, 54))
+    # The button bar's check buttons (frame style 3 around a grey face):
+    # a quiet grey ring, blue while pressed. The badge is the check box
+    # left of the caption (at 7, 14 or 10, 25 of the button, whose caption
+    # starts at 27 or 47); the tick lands inside it (7, 14 or 14, 30).
+    lib.button_parts("barbutton", out, s(6, 10), s(2, 3), (96, 94, 95), (200, 198, 199))
+    lib.button_parts("barbutton_pressed", out, s(6, 10), s(2, 3), (0, 70, 160), (0, 136, 255))
+    out["barbutton_badge"] = lib.check_box(s(18, 28))
+    out["barbutton_tick"] = lib.tick(s(18, 20))
     return out

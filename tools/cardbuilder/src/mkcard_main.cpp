@@ -11,6 +11,7 @@
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/picture_archive_writer.h"
 #include "nav/cardbuilder/poi_set_writer.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/text_countries.h"
@@ -25,6 +26,7 @@ void PrintHelp(FILE* out) {
         "              [--quiet] INPUT CARD_DIR\n"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
+        "       mkcard pictures [--version-mark] campsite|amenity|club DIR OUT\n"
         "\n"
         "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
         "           .osm.bz2 or .osm.pbf): CARD_DIR/tavrin/db/navimap.zfs with the\n"
@@ -378,6 +380,24 @@ void PrintHelp(FILE* out) {
         "\n"
         "  voice    writes the voice archive alone to OUT.arc (default voices en,fr).\n"
         "\n"
+        "  pictures writes a guide picture archive to OUT from the JPEG files of\n"
+        "           DIR (every *.jpg, the extension in any case; other files are\n"
+        "           left out): campsite for app/qumarimg.arc (16-byte entries, keys\n"
+        "           of at most 12 bytes), amenity for app/prumimg.arc and club for\n"
+        "           app/tesmoimg.arc (260-byte entries, keys of at most 255 bytes).\n"
+        "           The key of a campsite or amenity picture is its file name less\n"
+        "           .jpg, the record's picture key as the detail page looks it up\n"
+        "           (an amenity key's '/' is looked up as '.', so AB/12 is the file\n"
+        "           AB.12.jpg); a club site's key is the whole file name, the site's\n"
+        "           name with .jpg (letter case is ignored). The index is sorted by\n"
+        "           the archive's comparison, the pictures follow in name order.\n"
+        "           --version-mark writes the version word 1 before the count (an\n"
+        "           archive of one picture always has it). Keys that the archive\n"
+        "           cannot tell apart, a key too long or a file that is not a JPEG\n"
+        "           stream are errors, and nothing is written.\n"
+        "           A card from INPUT gets app/qumarimg.arc of drawn pictures for\n"
+        "           its campsite guide (see Campsite guide above).\n"
+        "\n"
         "  layout   creates CARD_DIR/tavrin/{app,db,save,log} with the files the\n"
         "           program needs to accept the card:\n",
         out);
@@ -515,6 +535,39 @@ int Voice(int argc, char** argv) {
         return 2;
     }
     return WriteVoices(out, voices, true) ? 0 : 1;
+}
+
+// mkcard pictures [--version-mark] KIND DIR OUT
+int Pictures(int argc, char** argv) {
+    bool versionMark = false;
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--version-mark") {
+            versionMark = true;
+        } else if (a.rfind("--", 0) == 0 || args.size() == 3) {
+            std::fprintf(stderr, "mkcard: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        } else {
+            args.push_back(a);
+        }
+    }
+    nav::cardbuilder::PictureArchiveForm form{};
+    if (args.size() != 3 || !nav::cardbuilder::ParsePictureArchiveForm(args[0], &form)) {
+        PrintHelp(stderr);
+        return 2;
+    }
+    std::vector<nav::cardbuilder::PictureArchiveKey> keys;
+    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!nav::cardbuilder::ReadPictureFolder(form, args[1], &keys, &pictures, &error) ||
+        !nav::cardbuilder::EncodePictureArchive(form, keys, pictures, versionMark, &bytes, &error) ||
+        !nav::cardbuilder::WriteFileWhole(args[2], bytes, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 #ifndef NAV_CARD_IMAGES_DIR
@@ -806,5 +859,6 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "layout") == 0) return Layout(argc, argv);
     if (std::strcmp(argv[1], "voice") == 0) return Voice(argc, argv);
+    if (std::strcmp(argv[1], "pictures") == 0) return Pictures(argc, argv);
     return BuildFromOsm(argc, argv);
 }

@@ -234,6 +234,9 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     std::string country;
     const OsmCardOptions o = ResolveRegion(options, roads, &places, &country);
     std::unique_ptr<RoadMapWriter> writer;
+    // The guide's pictures are written with the card's other files.
+    OsmBuildStats ownStats;
+    if (stats == nullptr) stats = &ownStats;
     if (!BuildRoadMap(roads, o, &writer, stats, error, &places, &display, &points)) return false;
     if (stats) stats->detectedCountry = country;
     const std::filesystem::path db = cardDir / "tavrin" / "db";
@@ -258,7 +261,10 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     layout.version = o.version;
     layout.region = o.region;
     layout.program = o.program;
-    return LayoutCard(cardDir, layout, error);
+    if (!LayoutCard(cardDir, layout, error)) return false;
+    if (stats->campsitePictures.empty()) return true;
+    const char* archive = PictureArchiveFileName(PictureArchiveForm::kCampsite);
+    return WriteCampsitePictureArchive(stats->campsitePictures, cardDir / "tavrin" / "app" / archive, error);
 }
 
 }  // namespace nav::cardbuilder

@@ -16,6 +16,7 @@
 // nav/mapdump/search_dump.h; with --streets, --housenumbers or
 // --housenumber: see nav/mapdump/street_dump.h; with --categories, --pois,
 // --pois-near or --poi-set: see nav/mapdump/poi_dump.h.
+// mapdump --picture FILE KIND KEY: see nav/mapdump/picture_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "nav/mapdump/card_open.h"
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
+#include "nav/mapdump/picture_dump.h"
 #include "nav/mapdump/poi_dump.h"
 #include "nav/mapdump/search_dump.h"
 #include "nav/mapdump/street_dump.h"
@@ -65,7 +67,8 @@ int Usage() {
                  "                    | --pois-near LAT,LON [--radius M] [--category CODE] [--max N]\n"
                  "                    | --poi-set NAME (--list | --near LAT,LON [--radius M] | --keys TEXT)\n"
                  "       mapdump --text fold TEXT | compare A B [LANG_A LANG_B] | prefix TYPED NAME LANG\n"
-                 "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n");
+                 "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n"
+                 "       mapdump --picture FILE campsite|amenity|club KEY   (a guide picture, as its page finds it)\n");
     return 2;
 }
 
@@ -289,6 +292,9 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--text") {
         const int rc = nav::mapdump::RunTextDump(argc, argv, stdout);
         return rc == 2 ? Usage() : rc;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--picture") {
+        return nav::mapdump::RunPictureDump(argc, argv, stdout, stderr);
     }
     if (argc >= 3 && (std::string(argv[2]) == "--regions" || std::string(argv[2]) == "--cities" ||
                       std::string(argv[2]) == "--postcodes" || std::string(argv[2]) == "--streets" ||

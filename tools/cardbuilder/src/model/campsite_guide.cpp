@@ -136,7 +136,8 @@ std::vector<uint8_t> CampsiteFixedBytes(const std::array<uint32_t, kCampsiteWord
 
 std::string CampsiteFallbackName(const TagList& tags) { return FirstValue(tags, {"brand", "operator"}); }
 
-std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name) {
+std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name,
+                                             const std::string& pictureKey) {
     std::vector<std::string> texts(kCampsiteTexts);
     texts[0] = name;
     texts[1] = FirstValue(tags, {"phone", "contact:phone"});
@@ -144,10 +145,30 @@ std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::str
     texts[3] = Joined(FirstValue(tags, {"addr:postcode"}), FirstValue(tags, {"addr:city"}));
     texts[4] = FirstValue(tags, {"website", "contact:website"});
     texts[5] = FirstValue(tags, {"opening_hours"});
+    texts[kCampsitePictureText] = pictureKey;
     for (size_t k = 0; k < kCampsiteTexts; ++k) texts[k] = CutDetailText(texts[k], kCampsiteTextRoom[k]);
     // Trailing empty texts need no lengths of their own.
     while (!texts.empty() && texts.back().empty()) texts.pop_back();
     return texts;
+}
+
+bool CampsitePictureOf(const OsmPoint& point, CampsitePictureRef* ref) {
+    if (CampsiteCategoryOfTags(point.tags) == 0 || point.id < 0) return false;
+    static constexpr char kKindLetter[] = {'n', 'w', 'r'};
+    std::string key = kKindLetter[static_cast<size_t>(point.kind)] + std::to_string(point.id);
+    // Keys compare over 12 bytes: a longer one could name another site's
+    // picture.
+    if (key.size() > kCampsitePictureKeyBytes) return false;
+    const bool tents = Trim(TagValue(point.tags, "tents")) == "yes";
+    const bool vans =
+        Trim(TagValue(point.tags, "caravans")) == "yes" || Trim(TagValue(point.tags, "motorhome")) == "yes";
+    ref->key = std::move(key);
+    if (CampsiteCategoryOfTags(point.tags) == kCaravanSiteCode || (vans && !tents)) {
+        ref->picture = DemoPicture::kCaravan;
+    } else {
+        ref->picture = point.id % 2 != 0 ? DemoPicture::kLake : DemoPicture::kTent;
+    }
+    return true;
 }
 
 std::string CampsiteGuideHelp() {
@@ -161,10 +182,15 @@ std::string CampsiteGuideHelp() {
         "           region, city and category. Its detail texts: 1 name, 2 phone\n"
         "           (else contact:phone), 3 addr:street and addr:housenumber,\n"
         "           4 addr:postcode and addr:city, 5 website (else contact:website),\n"
-        "           6 opening_hours. Its three attribute words (word 0 what the\n"
-        "           site offers, 1 who may stay, 2 the kind of site; bit b is bit\n"
-        "           b%32 of word b/32, set when the tag has one of the values; a\n"
-        "           guide filter passes a site with every bit it asks for):\n";
+        "           6 opening_hours, 13 the picture key: every guide point gets a\n"
+        "           drawn picture in app/qumarimg.arc under the key n, w or r and\n"
+        "           its OSM id (none past 12 bytes): a caravan for caravan sites and\n"
+        "           for sites with caravans=yes or motorhome=yes but not tents=yes,\n"
+        "           else a tent, by a lake for an odd id. Its three attribute words\n"
+        "           (word 0 what the site offers, 1 who may stay, 2 the kind of\n"
+        "           site; bit b is bit b%32 of word b/32, set when the tag has one\n"
+        "           of the values; a guide filter passes a site with every bit it\n"
+        "           asks for):\n";
     for (const CampsiteAttribute& a : kCampsiteAttributeTable) {
         std::string values(a.values);
         std::replace(values.begin(), values.end(), ',', '|');

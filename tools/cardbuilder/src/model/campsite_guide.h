@@ -19,9 +19,16 @@
 // Detail record (the 15 texts of a type-2 record, each cut to what the
 // reader shows of it): 1 the name (64), 2 phone, else contact:phone (32),
 // 3 addr:street and addr:housenumber (32), 4 addr:postcode and addr:city
-// (32), 5 website, else contact:website (64), 6 opening_hours (64); texts
-// 7 to 15 are empty. The record's bytes 4, 11 and 16 and words 12 and 14
-// are 0.
+// (32), 5 website, else contact:website (64), 6 opening_hours (64), 13 the
+// picture key (32); the other texts are empty. The record's bytes 4, 11
+// and 16 and words 12 and 14 are 0.
+//
+// Pictures: OpenStreetMap has none, so every guide point gets one of the
+// card builder's drawings in app/qumarimg.arc, keyed by its object: "n",
+// "w" or "r" and the OSM id (a key past the archive's 12 bytes gets no
+// picture). A caravan site, or a campsite for caravans or motorhomes that
+// does not say it takes tents, shows the caravan; other campsites show the
+// tent, by a lake for an odd id.
 #pragma once
 
 #include <array>
@@ -32,7 +39,9 @@
 #include <vector>
 
 #include "nav/cardbuilder/category_writers.h"
+#include "nav/cardbuilder/osm_points.h"
 #include "nav/cardbuilder/osm_roads.h"
+#include "nav/cardbuilder/picture_archive_writer.h"
 
 namespace nav::cardbuilder {
 
@@ -41,6 +50,8 @@ inline constexpr uint16_t kCampsiteCode = 105;
 inline constexpr uint16_t kCaravanSiteCode = 106;
 inline constexpr size_t kCampsiteWords = 3;
 inline constexpr size_t kCampsiteTexts = 15;
+// Text 13 of the detail record, the picture key.
+inline constexpr size_t kCampsitePictureText = 12;
 
 // One attribute bit: set when `key` has one of `values` (comma-separated).
 struct CampsiteAttribute {
@@ -72,8 +83,13 @@ std::vector<uint8_t> CampsiteFixedBytes(const std::array<uint32_t, kCampsiteWord
 // (trimmed); "" for neither.
 std::string CampsiteFallbackName(const TagList& tags);
 
-// The record's texts (UTF-8), text 1 first, with `name` as text 1.
-std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name);
+// The record's texts (UTF-8), text 1 first, with `name` as text 1 and
+// `pictureKey` as text 13.
+std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name,
+                                             const std::string& pictureKey = "");
+
+// A guide point's picture key and drawing; false when it gets none.
+bool CampsitePictureOf(const OsmPoint& point, CampsitePictureRef* ref);
 
 // The guide's part of mkcard --help, from the tables above.
 std::string CampsiteGuideHelp();

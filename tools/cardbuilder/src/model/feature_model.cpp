@@ -15,6 +15,7 @@
 #include "nav/cardbuilder/category_writers.h"
 #include "nav/cardbuilder/feature_table_writer.h"
 #include "nav/cardbuilder/name_index_writer.h"
+#include "nav/cardbuilder/poi_link_writer.h"
 #include "nav/search/fold.h"
 #include "nav/text/text.h"
 #include "model/campsite_guide.h"
@@ -116,11 +117,13 @@ struct FeatureTypePlan {
     int type = 0;
     std::string title, tilesName, tableName, namesName;
     uint32_t tilesSection = 0, tableSection = 0, namesSection = 0, categoriesSection = 0;
+    // The places-on-links layer of the type's points (0: none).
+    uint32_t linksSection = 0;
     int (*itemOf)(uint16_t code) = nullptr;
     CategoryIndexSpec categories;
     // A guide's fixed fields and texts from the point's tags and its first
     // name; none for the types without detail blocks.
-    std::function<void(const TagList& tags, const std::string& name, FeatureSpec* spec)> details;
+    std::function<void(const OsmPoint& point, const std::string& name, FeatureSpec* spec)> details;
 };
 
 struct FeatureTypeCounts {
@@ -190,10 +193,12 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     points.tableSection = TextSections::kFeatures;
     points.namesSection = TextSections::kFeatureNames;
     points.categoriesSection = TextSections::kCategories;
+    points.linksSection = TextSections::kPoiLinks;
     points.itemOf = &PoiCategoryItem;
     points.categories = PoiCategoryIndexSpec();
     const FeatureTypeCounts pois = BuildFeatureType(points, featureSources_, trace, writer);
 
+    if (stats) stats->campsitePictures.clear();
     FeatureTypePlan guide;
     guide.type = kCampsiteGuideType;
     guide.title = "campsites";
@@ -206,9 +211,12 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     guide.categoriesSection = TextSections::kGuideCategories;
     guide.itemOf = &CampsiteCategoryItem;
     guide.categories = CampsiteCategoryIndexSpec();
-    guide.details = [](const TagList& tags, const std::string& name, FeatureSpec* spec) {
-        spec->fixed = CampsiteFixedBytes(CampsiteAttributeWords(tags));
-        spec->texts = CampsiteDetailTexts(tags, name);
+    guide.details = [stats](const OsmPoint& point, const std::string& name, FeatureSpec* spec) {
+        CampsitePictureRef picture;
+        const bool pictured = CampsitePictureOf(point, &picture);
+        spec->fixed = CampsiteFixedBytes(CampsiteAttributeWords(point.tags));
+        spec->texts = CampsiteDetailTexts(point.tags, name, pictured ? picture.key : "");
+        if (pictured && stats) stats->campsitePictures.push_back(std::move(picture));
     };
     const FeatureTypeCounts campsites = BuildFeatureType(guide, campsiteSources_, trace, writer);
     // The group's fifth section is not read; it is there so that the
@@ -353,6 +361,9 @@ FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, cons
     table.width = 1;
     table.groupCount = static_cast<uint32_t>(tileLinks_.size());
     std::map<uint32_t, FeatureTileSpec> tiles;
+    // Each point on its link, numbered as the table numbers it and filed
+    // under its item, which the search along a route filters by.
+    std::vector<PoiLinkEntry> onLinks;
     for (size_t a = 0; a < placed.size(); ++a) {
         const PlacedFeature& f = placed[a];
         const FeatureSource& src = sources[f.source];
@@ -373,8 +384,9 @@ FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, cons
         }
         if (plan.details) {
             const std::string first = src.names.empty() ? "" : Utf16ToUtf8String(chars_.TextOf(src.names[0].first));
-            plan.details(tags, first, &spec);
+            plan.details(pointSet_->points[src.point], first, &spec);
         }
+        onLinks.push_back({f.tileNo, spec.link, static_cast<uint32_t>(a), static_cast<uint16_t>(f.item)});
         table.features.push_back(std::move(spec));
 
         auto [it, fresh] = tiles.try_emplace(f.tileNo);
@@ -450,6 +462,7 @@ FeatureTypeCounts TextLayers::BuildFeatureType(const FeatureTypePlan& plan, cons
     writer->SetLayerSection(plan.tableSection, BuildFeatureTableSection(table));
     writer->SetLayerSection(plan.namesSection, BuildNameIndexSection(index));
     writer->SetLayerSection(plan.categoriesSection, BuildCategoryIndexSection(plan.categories));
+    if (plan.linksSection != 0) writer->SetLayerSection(plan.linksSection, BuildPoiLinkSection(onLinks));
     FeatureTypeCounts counts;
     counts.features = placed.size();
     counts.unplaced = unplaced;

@@ -44,6 +44,8 @@ struct TextSections {
     static constexpr uint32_t kFeatures = 25;
     static constexpr uint32_t kFeatureNames = 26;
     static constexpr uint32_t kCategories = 27;
+    // The places on the links (place kind 0): the points of interest.
+    static constexpr uint32_t kPoiLinks = 28;
     static constexpr uint32_t kAux = 29;
     static constexpr uint32_t kTmcLocations = 32;
     static constexpr uint32_t kTmcTexts = 33;

@@ -15,6 +15,7 @@
 #include "nav/cardbuilder/osm_points.h"
 #include "nav/cardbuilder/osm_poi_sets.h"
 #include "nav/cardbuilder/osm_roads.h"
+#include "nav/cardbuilder/picture_archive_writer.h"
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/cardbuilder/string_arc_writer.h"
@@ -98,6 +99,9 @@ struct OsmBuildStats {
     size_t campsites = 0;            // of the named, on the card
     size_t campsitesUnplaced = 0;    // of the named, in a tile without roads
     size_t campsiteEntries = 0;      // name placements
+    // The pictures of the guide's points on the card, in table order
+    // (app/qumarimg.arc).
+    std::vector<CampsitePictureRef> campsitePictures;
     std::vector<OsmPoiSetStats> poiSets;
     // No country: the one search region is named after the largest place.
     std::string regionNamedAfter;
@@ -147,7 +151,8 @@ OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets);
 void AddCardTexts(StringArcLanguage* language);
 
 // Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs and lays out the
-// rest of the card. False with a message.
+// rest of the card, with the campsite guide's pictures in
+// tavrin/app/qumarimg.arc when the guide has points. False with a message.
 bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& cardDir,
                       const OsmCardOptions& options, OsmBuildStats* stats, std::string* error);
 
