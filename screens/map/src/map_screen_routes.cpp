@@ -139,6 +139,7 @@ void MapScreen::RemoveRouteHooks() {
 
 bool MapScreen::ReroutePrerequisites() const {
     NaviEngine* e = engine();
+    if (services_.routeWorkHeld && services_.routeWorkHeld()) return false;
     return !Recalculating() && e != nullptr && e->IsGuiding() && routeStatus.phase != 2;
 }
 

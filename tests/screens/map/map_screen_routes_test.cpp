@@ -203,6 +203,7 @@ protected:
         s.state = &state_;
         s.plan = plan;
         s.clock = [this] { return now_; };
+        s.routeWorkHeld = [this] { return routeWorkHeld_; };
         screen_ = new MapScreen(nullptr, 480, 272, Map({0, 20}), std::move(s), NaviScreenOptions{});
         MapScreen::RouteHandlerServices r;
         r.voice = &screenVoice_;
@@ -287,8 +288,21 @@ protected:
     std::atomic<int> rerouteResults_{0};
     SharedState state_;
     int64_t now_ = 1000;
+    bool routeWorkHeld_ = false;
     MapScreen* screen_ = nullptr;
 };
+
+TEST_F(MapScreenRoutes, AnOffRouteFixWaitsWhileRouteWorkIsHeld) {
+    Make();
+    const MatchedPosition off = LeaveTheRoute();
+    routeWorkHeld_ = true;
+    EXPECT_FALSE(screen_->CheckOffRoute(off));
+    EXPECT_FALSE(screen_->Recalculating());
+    EXPECT_TRUE(screenVoice_.lists.empty());
+    routeWorkHeld_ = false;
+    ASSERT_TRUE(screen_->CheckOffRoute(off));
+    ASSERT_TRUE(PumpUntil([&] { return !screen_->Recalculating(); }));
+}
 
 TEST_F(MapScreenRoutes, AnOffRouteFixAsksOnceAndTheNewRouteIsInstalled) {
     Make();

@@ -37,7 +37,8 @@ class MemArena;
 class NaviEngine;
 class PlaceTable;
 class RoadNameLayer;
-class RoadNetwork;
+class RoadView;
+struct LinkRef;
 struct RouteCostTables;
 
 namespace search {
@@ -55,9 +56,10 @@ struct NearbyHit {
     uint32_t distanceM = 0;
 };
 
-// The readers AddRow works on (the user-interface thread's).
+// The readers AddRow works on (the user-interface thread's). roads walks
+// to the named link of a feature's road.
 struct NearbyRowReaders {
-    RoadNetwork* network = nullptr;
+    RoadView* roads = nullptr;
     LinkNameLayer* linkNames = nullptr;
     RoadNameLayer* roadNames = nullptr;
     LinkPlaceLayer* linkPlaces = nullptr;
@@ -101,13 +103,18 @@ public:
     virtual int Cancel();
     // -1 in states 0 and 99; 2 becomes 3; other states stay. 0 otherwise.
     virtual int Stop();
+    // While the worker runs: a running worker waits at the next feature it
+    // reaches; Resume lets a paused one go on. Neither undoes a cancel.
     virtual void Pause();
     virtual void Resume();
     virtual bool IsDone();
     virtual bool IsBusy();
+    // Whether any collector's worker runs (any thread).
+    static bool AnyBusy();
     // language: of the place names; imperial: miles. 0 when a row was
     // added, 1 when it was left out (listed already, the same place as the
-    // last row, or the list is full).
+    // last row, or the list is full). The worker waits while the row is
+    // written; a full list ends its run, also when it is paused.
     virtual int AddRow(const NearbyRowReaders& readers, int language, bool imperial, const NearbyHit& hit);
 
     // The distance label of a row: "[0.%dkm]", "[ %dkm ]", "[%.1fmile]"
@@ -123,12 +130,22 @@ public:
     NearbyHit row(int32_t i) const;
     const std::vector<uint16_t>& codes() const { return codes_; }
     int32_t state();
+    // True while the worker waits in its callback for a resume.
+    bool waiting();
 
 private:
     static uint32_t WorkerMain(void* self);
-    static int OnTargetReached(void* self, int32_t place, uint32_t distanceM, const void* leavingLink);
+    static int OnTargetReached(void* self, int32_t place, uint32_t distanceM, const LinkRef* leavingLink);
     void RunSearch(bool* searched);
     bool IsSamePlace(int32_t a, int32_t b);
+    // Ends a worker that still runs (asking it to cancel) and joins it.
+    void EndWorker(int32_t endState);
+    // AddRow's own pause (true when it paused a running worker) and its
+    // undoing; the end of the run once the list is full.
+    bool HoldForRow();
+    void ReleaseRow();
+    void EndRun();
+    void WriteRow(const NearbyRowReaders& readers, int language, bool imperial, const NearbyHit& hit);
 
     std::unique_ptr<search::ResultViewStack> views_;
     std::array<uint16_t, 5> colours_{};
@@ -147,6 +164,7 @@ private:
     platform::CriticalSection lock_;
     CondVar wake_;
     int32_t state_ = kIdle;
+    bool waiting_ = false;
     bool done_ = false;
     std::atomic<bool> busy_{false};
     uint16_t windowId_ = 0;

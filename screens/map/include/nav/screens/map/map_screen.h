@@ -123,6 +123,10 @@ struct MapScreenServices {
     // as a painter of pass 1 after the route line, freed after the
     // renderer. Null: none.
     std::function<std::unique_ptr<MapOverlayPainter>(Surface* surface)> favourites;
+    // True while another search over the roads runs (the places along the
+    // route): the screen then leaves its own route work (recalculation off
+    // the route, the restriction check) for later. Null: never held.
+    std::function<bool()> routeWorkHeld;
 };
 
 // The vehicle has arrived at the end of the current leg (arrival phase
