@@ -24,6 +24,8 @@
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_search.h"
 #include "nav/routing/waypoint_candidates.h"
+#include "nav/screens/destination/button_bar.h"
+#include "nav/screens/destination/poi_category_icons.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/screens/map/browse/overlay_painters.h"
 #include "nav/screens/map/map_screen_styles.h"
@@ -1171,32 +1173,10 @@ struct SearchSession {
     }
 
     // A category's icon is that of its top category (eating, shops,
-    // lodging ...): frame 1 to 9 of POICAT by the top category's code,
-    // frame 0 for the rest. A card without that set shows the map's point
-    // mark for every category.
+    // lodging ...).
     bool LoadCategoryIcons() {
-        if (categories.Load(&db, 0, {}) != 0) return false;
-        iconSet = OpenImageSet("POICAT");
-        const bool own = iconSet >= 0;
-        if (!own) iconSet = OpenImageSet("MAPICON");
-        constexpr uint16_t kPointMark = 61;
-        std::vector<uint16_t> frames(1001, own ? 0 : kPointMark);
-        for (uint32_t key = 0; own && key < categories.keyCount(); ++key) {
-            uint32_t top = key;
-            // A parent chain never runs longer than the keys.
-            for (uint32_t step = 0; step < categories.keyCount(); ++step) {
-                const uint16_t parent = categories.GetParentIndex(top);
-                if (parent == search::CategoryIndex::kNone) break;
-                top = parent;
-            }
-            const uint16_t code = categories.KeyCode(key), topCode = categories.KeyCode(top);
-            if (code < frames.size()) frames[code] = topCode >= 1 && topCode <= 9 ? topCode : 0;
-        }
-        search::CategoryValueTables tables;
-        tables.t1 = frames;
-        tables.t1b = std::span<const uint16_t>(frames).subspan(tables.split);
-        tables.upper = 0;
-        return categories.Load(&db, 0, tables) == 0;
+        iconSet = LoadPoiCategoryIcons(&db, &categories);
+        return categories.isOpen();
     }
 };
 
@@ -1970,6 +1950,54 @@ void OpenCategoriesPage(const std::string& text) {
 }
 
 // The names above: their arguments and how they open.
+// ---- Button bar --------------------------------------------------------------------
+
+struct ButtonBarShow {
+    ButtonBar* bar = nullptr;
+};
+
+void OnButtonBarSelected(void* user, const char*, void*, intptr_t) {
+    auto* show = static_cast<ButtonBarShow*>(user);
+    const int32_t i = show->bar->selectedIndex();
+    // A choice ticks its item, as the owners of a bar show a choice.
+    if (ColourListItem* item = show->bar->GetItem(i)) item->ticked = item->ticked ? 0 : 1;
+    show->bar->UpdateButtons();
+    Line("buttonbar selected=" + std::to_string(i) + " page=" + std::to_string(show->bar->currentPage()));
+}
+
+void OnButtonBarPaged(void* user, const char* name, void*, intptr_t) {
+    auto* show = static_cast<ButtonBarShow*>(user);
+    Line(std::string("buttonbar ") + name + " page=" + std::to_string(show->bar->currentPage()));
+}
+
+// N items, 8 a page, under a title.
+void OpenButtonBarPage(int32_t items) {
+    Page* page = ListPage("Amenities", "buttonbar");
+    // The scroll column's two arrow boxes need their full height: on a
+    // 240-line screen the bar rises a little into the title's row.
+    const int32_t arrows = 2 * (gScreenWidth == 800 ? 187 : 105) + 3;
+    const int32_t top = std::min(ListTop(), gScreenHeight - arrows);
+    auto* bar = new ButtonBar(page, 0, top, gScreenWidth, gScreenHeight - top, gMenuImageSet, 8, true);
+    static const char* const kNames[] = {"Toilets", "Showers", "Electricity", "Drinking water", "Laundry",
+                                         "Shop", "Restaurant", "Swimming pool", "Playground", "Dogs allowed",
+                                         "Wi-Fi", "Disabled access", "Chemical disposal", "Gas refill",
+                                         "Bicycle hire", "Beach"};
+    for (int32_t i = 0; i < items; ++i) {
+        const std::string name = std::string(kNames[i % 16]) + (i >= 16 ? " " + std::to_string(i / 16 + 1) : "");
+        bar->AddItem(new ColourListItem(i % 3 == 0 ? 1 : 0, -1, -1, name.c_str(), kBlack565, kBlue565, kBlack565));
+    }
+    static ButtonBarShow show;
+    show.bar = bar;
+    bar->AddEventHandler("bb_item_selected", &show, &OnButtonBarSelected, 0);
+    bar->AddEventHandler("bb_scrollbar_up_clicked", &show, &OnButtonBarPaged, 0);
+    bar->AddEventHandler("bb_scrollbar_dn_clicked", &show, &OnButtonBarPaged, 0);
+    Watch(bar, "buttonbar", false);
+    for (int32_t i = 0; i < bar->itemsPerPage(); ++i) Watch(bar->button(i), "buttonbar.button" + std::to_string(i));
+    page->Show();
+    bar->Show();
+    bar->SetRepaint(true);
+}
+
 struct KeyboardShowcase {
     const char* name;
     const char* usage;
@@ -2052,6 +2080,16 @@ const KeyboardShowcase kKeyboardShowcases[] = {
      [](const std::vector<std::string>& p) { OpenNearbyPage(p.size() == 2 ? p[1] : std::string()); }},
     {"poinames", "poinames:TEXT", [](const std::vector<std::string>& p) { return p.size() == 2 && !p[1].empty(); },
      [](const std::vector<std::string>& p) { OpenPointNamesPage(p[1]); }},
+    {"buttonbar", "buttonbar:N",
+     [](const std::vector<std::string>& p) {
+         int32_t n = 0;
+         return p.size() == 2 && ParseInt(p[1], &n) && n >= 0 && n <= 999;
+     },
+     [](const std::vector<std::string>& p) {
+         int32_t n = 0;
+         ParseInt(p[1], &n);
+         OpenButtonBarPage(n);
+     }},
     {"categories", "categories[:TEXT]", [](const std::vector<std::string>& p) { return p.size() <= 2; },
      [](const std::vector<std::string>& p) { OpenCategoriesPage(p.size() == 2 ? p[1] : std::string()); }},
 };
@@ -2103,7 +2141,9 @@ const char* ShowcaseHelp() {
            "                     town's middle): icons, distance labels, addresses by page\n"
            "  poinames:TEXT      the point name search: the two best rows per typed letter,\n"
            "                     then the full list with its addresses\n"
-           "  categories[:TEXT]  the point categories, recent ones first, TEXT typed\n";
+           "  categories[:TEXT]  the point categories, recent ones first, TEXT typed\n"
+           "  buttonbar:N        a button bar of N items (0 to 999), 8 a page; a choice\n"
+           "                     ticks its item\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {
