@@ -1,6 +1,7 @@
 #include "nav/screens/destination/step_pages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "nav/search/area_table.h"
@@ -26,6 +27,7 @@ constexpr const char* kItalicFont = "VERA_SANS_IB";
 constexpr int32_t kEntryListKind = 8;
 constexpr int32_t kFlagListKind = 7;
 constexpr int32_t kSkinFrameStyle = 7;
+constexpr int32_t kPlaceholderRows = 2;
 
 bool Wide() { return gScreenWidth == 800; }
 
@@ -140,6 +142,24 @@ void SearchStepPage::OnTextChanged(bool isDelete, const char16_t* text, int32_t 
     if (busy) BusyOn();
     EngineMatch(isDelete, text, length);
     if (busy) BusyOff();
+}
+
+void SearchStepPage::ShowPlaceholders() {
+    if (matchList == nullptr) return;
+    const char* waiting = GetText(kPlaceholderText);
+    char line[160] = {};
+    std::snprintf(line, sizeof line, "%s...", waiting != nullptr ? waiting : "");
+    const std::u16string text = Utf8ToUtf16String(line);
+    // One repaint for the whole change.
+    matchList->SetAutoRepaint(false);
+    matchList->Clear();
+    for (int i = 0; i < step_pages::kPlaceholderRows; ++i) {
+        auto* row = new ListItem(text.data(), static_cast<int32_t>(text.size()));
+        for (int w = 1; w <= 4; ++w) row->painterWords[w] = kGrey565;
+        row->painterWords[5] = kWhite565;
+        matchList->AddItem(row);
+    }
+    matchList->SetAutoRepaint(true);
 }
 
 void SearchStepPage::ToggleList() {

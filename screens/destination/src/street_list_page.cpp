@@ -18,7 +18,6 @@ namespace {
 namespace street_page {
 
 constexpr const char* kStreetFont = "VERA_SANS_IB";
-constexpr int32_t kPlaceholderRows = 2;
 
 }  // namespace street_page
 }  // namespace
@@ -42,21 +41,6 @@ StreetListPage::~StreetListPage() {
     // Answers the worker still posts go to a window that no longer exists:
     // the queue frees them.
     if (engine_ != nullptr) engine_->StopStreetWorker();
-}
-
-void StreetListPage::ShowPlaceholders() {
-    if (matchList == nullptr) return;
-    const char* waiting = GetText(kPlaceholderText);
-    char line[160] = {};
-    std::snprintf(line, sizeof line, "%s...", waiting != nullptr ? waiting : "");
-    const std::u16string text = Utf8ToUtf16String(line);
-    matchList->Clear();
-    for (int i = 0; i < street_page::kPlaceholderRows; ++i) {
-        auto* row = new ListItem(text.data(), static_cast<int32_t>(text.size()));
-        for (int w = 1; w <= 4; ++w) row->painterWords[w] = kGrey565;
-        row->painterWords[5] = kWhite565;
-        matchList->AddItem(row);
-    }
 }
 
 void StreetListPage::EngineMatch(bool isDelete, const char16_t* text, int32_t length) {

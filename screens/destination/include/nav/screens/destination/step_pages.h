@@ -40,6 +40,9 @@ class SearchStepPage : public KeyboardPage {
 public:
     // The highlight colour of the typed letters, (0, 136, 255).
     static constexpr uint16_t kTypedColour = 0x045F;
+    // The waiting text of the rows that stand in the match list until a
+    // worker answers.
+    static constexpr int32_t kPlaceholderText = 90;
 
     ~SearchStepPage() override;
 
@@ -81,6 +84,9 @@ protected:
     virtual void EngineCancel() {}
     // Busy indicator around typing (the street page's worker answers later).
     virtual bool BusyWhileTyping() const { return true; }
+    // The two grey rows that stand in the match list until a worker
+    // answers.
+    void ShowPlaceholders();
 
     // The typed text of the entry field.
     std::u16string TypedText() const;
@@ -141,8 +147,6 @@ protected:
 
 class StreetListPage final : public SearchStepPage {
 public:
-    static constexpr int32_t kPlaceholderText = 90;
-
     StreetListPage(Widget* parent, search::SearchEngine* engine, const char16_t* title, int32_t titleLength);
     ~StreetListPage() override;
 
@@ -163,10 +167,6 @@ protected:
     bool BusyWhileTyping() const override { return false; }
 
 private:
-    // The two grey rows that stand in the match list until the worker
-    // answers.
-    void ShowPlaceholders();
-
     int pagesShown_ = 0;
     int pagesDropped_ = 0;
 };
