@@ -532,6 +532,19 @@ TEST(OpenStepResults, ThePagesArgumentsChooseThePayloadForm) {
     EXPECT_FALSE(nav::app::ParseOpenTarget("", &t));
     EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1 2 3 4 5 6 7", &t));
     EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1x", &t));
+
+    // The nearby list takes its category as text, spaces and all; the
+    // guide list its filter words as one comma list (all 32 bits of a mask).
+    ASSERT_TRUE(nav::app::ParseOpenTarget("NearbyObjectsPage  Petrol station ", &t));
+    EXPECT_EQ(t.text, "Petrol station");
+    EXPECT_TRUE(t.args.empty());
+    EXPECT_FALSE(nav::app::ParseOpenTarget("NearbyObjectsPage", &t));
+    ASSERT_TRUE(nav::app::ParseOpenTarget("GuideListPage 2 5,0x80000000,3", &t));
+    EXPECT_EQ(t.args, (std::vector<int32_t>{2, 5, static_cast<int32_t>(0x80000000u), 3}));
+    ASSERT_TRUE(nav::app::ParseOpenTarget("GuideListPage 6", &t));
+    EXPECT_EQ(t.args, (std::vector<int32_t>{6}));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("GuideListPage 2 5,,3", &t));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("FavouritesPage 1,2", &t));
 }
 
 TEST(OpenStepResults, LinesGiveEveryFieldOfTheirForm) {

@@ -233,12 +233,13 @@ inline fs::path SlowDriveDevice(const fs::path& dir, const std::string& extract,
 // <name>.out. The including test defines NAV_TAVRIN_EXE.
 inline nav::test::ProgramRun RunWithLog(const fs::path& dir, const fs::path& device, const fs::path& log,
                                         const ScreenSize& size, const StepScript& script, const std::string& name,
-                                        const std::string& oem) {
+                                        const std::string& oem, const std::vector<std::string>& extra = {}) {
     std::ofstream(dir / (name + ".txt")) << script.text();
-    return nav::test::RunProgram({NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
-                                  (dir / (name + ".txt")).string(), "--screen=" + size.Name(),
-                                  "--platform_type=NAVIGATION", "--oem_info=" + oem, "--gps-log", log.string()},
-                                 dir / (name + ".out"), nav::test::ErrorOutput::kApart);
+    std::vector<std::string> args = {NAV_TAVRIN_EXE, "--root", device.string(), "--headless", "--script",
+                                     (dir / (name + ".txt")).string(), "--screen=" + size.Name(),
+                                     "--platform_type=NAVIGATION", "--oem_info=" + oem, "--gps-log", log.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return nav::test::RunProgram(args, dir / (name + ".out"), nav::test::ErrorOutput::kApart);
 }
 
 // The script's presses and typing the program found nothing to answer.

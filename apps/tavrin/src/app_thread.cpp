@@ -47,6 +47,7 @@
 #include "nav/screens/destination/browse_pages.h"
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/favourite_mgr.h"
+#include "nav/screens/destination/nearby_collector.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
@@ -817,6 +818,9 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     services.pages.startBlocked = OnStartBlocked;
     // The favourites store (pgFavouriteMgr) lives with the map screen.
     services.favourites = [](Surface* s) { return MakeMapScreenFavourites(s); };
+    // The places along the route are searched from the route ahead: the
+    // screen's own route work waits while that search runs.
+    services.routeWorkHeld = [] { return pgNearbyCollector != nullptr && pgNearbyCollector->IsBusy(); };
     InstallMainMenu(o);
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
@@ -918,10 +922,11 @@ bool WaitRouteWorkerIdle() {
             // frame shown, so a step after this one meets the map as drawn.
             busy = busy || (pgMapRenderer != nullptr && pgMapRenderer->IsBusy());
         }
-        busy = busy || search::AnyListWorkerBusy();
+        busy = busy || search::AnyListWorkerBusy() || NearbyCollector::AnyBusy();
         if (!busy) break;
         if (std::chrono::steady_clock::now() > until) {
-            std::fprintf(stderr, "tavrin: the route calculation, list search or map frame did not end in %lld s\n",
+            std::fprintf(stderr,
+                         "tavrin: the route calculation, list search, nearby search or map frame did not end in %lld s\n",
                          static_cast<long long>(std::chrono::seconds(kSettleGuard).count()));
             break;
         }

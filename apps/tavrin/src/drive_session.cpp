@@ -27,6 +27,7 @@
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route_worker.h"
 #include "nav/routing/routing_errors.h"
+#include "nav/screens/destination/nearby_collector.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/panel_rules.h"
@@ -173,6 +174,9 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
         line += buf;
     } else {
         line += " dest=-";
+    }
+    if (NearbyCollector* c = pgNearbyCollector; c != nullptr) {
+        line += " collector=" + std::to_string(c->state()) + "," + (c->IsBusy() ? "1" : "0");
     }
     if (s == nullptr) return line;
     const bool bar = s->barShown();

@@ -36,10 +36,14 @@ void PrintHelp() {
         "                     '<ms> idle' (waits for route calculations, list\n"
         "                     searches and map frames to end),\n"
         "                     '<ms> open PAGE ARG...' (opens a\n"
-        "                     registered page over the map with up to six numbers and\n"
-        "                     prints what it hands back: fav_selected, pos_selected),\n"
+        "                     registered page over the map with up to six numbers, or\n"
+        "                     'NearbyObjectsPage CATEGORY', and prints what it hands\n"
+        "                     back: fav_selected, pos_selected, nearby rows, guide pages),\n"
         "                     '<ms> quit' and so on; pages' report lines print as they\n"
         "                     come\n"
+        "  --feature=BYTE:VALUE  set a feature byte (292..441) over the device's, e.g.\n"
+        "                     the editions 435..440 that show the guides; the map still\n"
+        "                     clears the editions it has no data for\n"
         "  --wav FILE         record the program's sound into FILE (16-bit PCM stereo,\n"
         "                     16000 Hz) instead of playing it\n"
         "  --KEY=VALUE        override the host device's configuration (\\host.ini):\n"
@@ -188,6 +192,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.showcase = v;
+        } else if (arg.rfind("--feature=", 0) == 0) {
+            std::pair<int, int> p;
+            if (!nav::app::ParseFeatureOverride(argv[i] + std::strlen("--feature="), &p)) {
+                std::fprintf(stderr, "tavrin: --feature needs BYTE:VALUE with a feature byte 292..441\n");
+                return 2;
+            }
+            options.features.push_back(p);
         } else if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
             options.hostArgs.push_back(arg);
         } else {

@@ -51,18 +51,6 @@ struct MenuEntriesOptions {
     std::optional<bool> vehicleMode;
 };
 
-// "BYTE:VALUE" with both parts decimal, VALUE 0..255.
-bool ParseBytePair(const char* text, std::pair<int, int>* out) {
-    char* end = nullptr;
-    const long byte = std::strtol(text, &end, 10);
-    if (end == text || *end != ':') return false;
-    const char* v = end + 1;
-    const long value = std::strtol(v, &end, 10);
-    if (end == v || *end != '\0' || byte < 0 || byte > 65535 || value < 0 || value > 255) return false;
-    *out = {static_cast<int>(byte), static_cast<int>(value)};
-    return true;
-}
-
 // 0 when the options are good, else the exit code (the reason printed).
 int ParseOptions(int argc, char** argv, std::FILE* err, MenuEntriesOptions* o) {
     for (int i = 1; i < argc; ++i) {
@@ -79,8 +67,7 @@ int ParseOptions(int argc, char** argv, std::FILE* err, MenuEntriesOptions* o) {
             o->deviceRoot = argv[++i];
         } else if (const char* v = valueOf("--feature=")) {
             std::pair<int, int> p;
-            AppRecord probe;
-            if (!ParseBytePair(v, &p) || !probe.FeatureByte(p.first).has_value()) {
+            if (!ParseFeatureOverride(v, &p)) {
                 std::fprintf(err, "tavrin: --feature needs BYTE:VALUE with a feature byte 292..441\n");
                 return 2;
             }
@@ -332,6 +319,22 @@ int MenuEntriesMain(int argc, char** argv, const char* defaultRoot, std::FILE* o
     PrintMenu(services, out);
     FreeTextTable();
     return 0;
+}
+
+bool ParseBytePair(const char* text, std::pair<int, int>* out) {
+    char* end = nullptr;
+    const long byte = std::strtol(text, &end, 10);
+    if (end == text || *end != ':') return false;
+    const char* v = end + 1;
+    const long value = std::strtol(v, &end, 10);
+    if (end == v || *end != '\0' || byte < 0 || byte > 65535 || value < 0 || value > 255) return false;
+    *out = {static_cast<int>(byte), static_cast<int>(value)};
+    return true;
+}
+
+bool ParseFeatureOverride(const char* text, std::pair<int, int>* out) {
+    AppRecord probe;
+    return ParseBytePair(text, out) && probe.FeatureByte(out->first).has_value();
 }
 
 }  // namespace nav::app

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "nav/ui/wnd_msg.h"
 
 namespace nav::app {
+
+// "BYTE:VALUE" with both parts decimal, VALUE 0..255.
+bool ParseBytePair(const char* text, std::pair<int, int>* out);
+// The same, BYTE one of the feature bytes (292..441).
+bool ParseFeatureOverride(const char* text, std::pair<int, int>* out);
 
 // Whether the command line asks for the menu entries.
 bool IsMenuEntriesCommand(int argc, char** argv);

@@ -9,7 +9,13 @@
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_view.h"
+#include "nav/screens/destination/guide_list_page.h"
+#include "nav/screens/destination/nearby_objects_page.h"
+#include "nav/screens/destination/poi_search_source.h"
 #include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/route/route_services.h"
+#include "nav/search/engine/search_engine.h"
+#include "nav/text/text_table.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/shell/app_globals.h"
 #include "nav/text/text.h"
@@ -113,6 +119,52 @@ void OnResult(void* user, const char* name, void* payload, intptr_t) {
     while (GetPageCount() > r->mark) PopPage();
 }
 
+// The guides' titles: the main menu's names of them.
+std::u16string GuideTitle(int32_t kind) {
+    static constexpr int32_t kTexts[] = {230, 251, 94, 236};
+    const char* text = kind >= 2 && kind <= 5 ? GetText(kTexts[kind - 2]) : nullptr;
+    return text != nullptr ? Utf8ToUtf16String(text) : std::u16string();
+}
+
+// The pages that search points take the engine of their opener; opened by
+// the step, they get one of their own, which the page then keeps. False
+// when the map has no such points or the category is not found.
+bool SourceFor(const OpenTarget& target, const ResultBinding& binding, PageRequest* page,
+               std::unique_ptr<PoiSearchSource>* source) {
+    const RoutePageServices& services = GetRoutePageServices();
+    if (target.page == "GuideListPage") {
+        const int32_t kind = target.args.empty() ? 0 : target.args[0];
+        const int type = GuideFeatureType(kind);
+        *source = type != 0 ? PoiSearchSource::Open(services.db, type, services.recentSearches) : nullptr;
+        if (*source == nullptr) return false;
+        GuideListRequest data;
+        data.engine = (*source)->engine();
+        data.title = GuideTitle(kind);
+        data.pick = binding;
+        page->data = data;
+        return true;
+    }
+    if (target.page == "NearbyObjectsPage") {
+        *source = PoiSearchSource::Open(services.db, 0, services.recentSearches);
+        if (*source == nullptr || (*source)->SelectCategory(target.text) != 0) return false;
+        NearbyObjectsRequest data;
+        data.engine = (*source)->engine();
+        uint16_t key = 0;
+        int length = 0;
+        data.engine->GetSelectedPlace(&key, &length, &data.title);
+        // The maker hands it to the page.
+        data.source = std::shared_ptr<PoiSearchSource>(std::move(*source));
+        page->data = data;
+        return true;
+    }
+    return true;
+}
+
+void AdoptSource(Page* shown, std::unique_ptr<PoiSearchSource> source) {
+    if (source == nullptr) return;
+    if (auto* guide = dynamic_cast<GuideListPage*>(shown)) guide->AdoptSource(std::move(source));
+}
+
 void Open(const std::string& request, int64_t timeMs) {
     OpenTarget target;
     auto* screen = dynamic_cast<MapScreen*>(ScriptStepWidget());
@@ -130,6 +182,12 @@ void Open(const std::string& request, int64_t timeMs) {
     for (size_t i = 0; i < target.args.size(); ++i) page.args[i] = target.args[i];
     page.opener = kOpener;
     page.data = binding;
+    std::unique_ptr<PoiSearchSource> source;
+    if (!SourceFor(target, binding, &page, &source)) {
+        gReceivers.pop_back();
+        PrintLine("open none");
+        return;
+    }
     // A page that cannot be made is reported by the page table itself
     // ("missing page=PAGE from=script").
     Page* shown = screen->OpenPageOverMap([&page] { return MakePage(page); });
@@ -137,6 +195,7 @@ void Open(const std::string& request, int64_t timeMs) {
         gReceivers.pop_back();
         return;
     }
+    AdoptSource(shown, std::move(source));
     // As an opener does: the result of the page comes to the binding.
     binding.BindTo(shown, kFavSelectedEvent);
     binding.BindTo(shown, kPosSelectedEvent);
@@ -146,25 +205,74 @@ void Open(const std::string& request, int64_t timeMs) {
 }  // namespace open_step
 }  // namespace
 
+namespace {
+namespace open_step {
+
+std::string_view Trimmed(std::string_view s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos) return {};
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+
+// A number of the step: decimal, or hexadecimal after "0x"; masks may use
+// all 32 bits.
+bool ParseNumber(std::string_view word, int32_t* out) {
+    int base = 10;
+    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+        word.remove_prefix(2);
+        base = 16;
+    }
+    if (!word.empty() && word[0] == '-') {
+        int32_t v = 0;
+        const auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v, base);
+        if (ec != std::errc() || p != word.data() + word.size()) return false;
+        *out = v;
+        return true;
+    }
+    uint32_t v = 0;
+    const auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v, base);
+    if (ec != std::errc() || p != word.data() + word.size()) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace open_step
+}  // namespace
+
 bool ParseOpenTarget(std::string_view request, OpenTarget* out) {
     OpenTarget t;
+    request = open_step::Trimmed(request);
+    const size_t nameEnd = std::min(request.find(' '), request.size());
+    t.page = std::string(request.substr(0, nameEnd));
+    request.remove_prefix(nameEnd);
+    if (t.page.empty()) return false;
+    // The category of the nearby list is a key or a text, spaces and all.
+    if (t.page == "NearbyObjectsPage") {
+        t.text = std::string(open_step::Trimmed(request));
+        if (t.text.empty()) return false;
+        *out = std::move(t);
+        return true;
+    }
     while (!request.empty()) {
         const size_t start = request.find_first_not_of(' ');
         if (start == std::string_view::npos) break;
         request.remove_prefix(start);
         const size_t end = std::min(request.find(' '), request.size());
-        const std::string_view word = request.substr(0, end);
+        std::string_view word = request.substr(0, end);
         request.remove_prefix(end);
-        if (t.page.empty()) {
-            t.page = std::string(word);
-            continue;
+        // The guide list's filter words come as one comma list.
+        const bool list = t.page == "GuideListPage" && t.args.size() == 1;
+        while (true) {
+            const size_t comma = list ? std::min(word.find(','), word.size()) : word.size();
+            int32_t v = 0;
+            if (!open_step::ParseNumber(word.substr(0, comma), &v)) return false;
+            t.args.push_back(v);
+            if (comma >= word.size()) break;
+            word.remove_prefix(comma + 1);
         }
-        int32_t v = 0;
-        const auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-        if (ec != std::errc() || p != word.data() + word.size()) return false;
-        t.args.push_back(v);
     }
-    if (t.page.empty() || t.args.size() > PageRequest{}.args.size()) return false;
+    if (t.args.size() > PageRequest{}.args.size()) return false;
     *out = std::move(t);
     return true;
 }

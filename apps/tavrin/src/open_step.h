@@ -41,9 +41,13 @@ void ForgetOpenRequests();
 struct OpenTarget {
     std::string page;
     std::vector<int32_t> args;
+    // The nearby list's category: a key or a text.
+    std::string text;
 };
 // From "PAGE ARG..."; false for no name, more than six arguments or an
-// argument that is no number.
+// argument that is no number. "NearbyObjectsPage CATEGORY" keeps the rest
+// of the line as its text; "GuideListPage KIND W1,W2,W3" takes the comma
+// list as further numbers.
 bool ParseOpenTarget(std::string_view request, OpenTarget* out);
 
 // Which "pos_selected" payload the page fires, by the selection kind its

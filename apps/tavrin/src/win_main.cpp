@@ -157,6 +157,7 @@ int WinMain(const LaunchOptions& options) {
         case StartupResult::kUnsupported:
         case StartupResult::kNoDataFolder: return 0;
     }
+    for (const auto& [byte, value] : options.features) gAppRecord.SetFeatureByte(byte, static_cast<uint8_t>(value));
     ConfigureLibrariesFromProfile();
     AttachHostCallbacks();
     // The receiver behind the profile's GPS port: a log replayed through a

@@ -11,7 +11,9 @@
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/favourite_lists.h"
 #include "nav/screens/destination/favourite_pages.h"
+#include "nav/screens/destination/guide_list_page.h"
 #include "nav/screens/destination/location_detail_page.h"
+#include "nav/screens/destination/nearby_objects_page.h"
 #include "nav/screens/destination/place_search_page.h"
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/route/route_services.h"
@@ -105,6 +107,8 @@ void RegisterDestinationPages() {
     RegisterFavouriteLists();
     RegisterAddressEntryPages();
     RegisterCoordinatePage();
+    RegisterNearbyObjectsPage();
+    RegisterGuideListPage();
 }
 
 }  // namespace nav

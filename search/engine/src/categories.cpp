@@ -226,6 +226,16 @@ int SearchEngine::SelectPlace(int row) {
     return 0;
 }
 
+int SearchEngine::SelectPlaceKey(uint16_t key) {
+    setB_ = 0;
+    const auto entry = std::find_if(placeEntries_.begin(), placeEntries_.end(),
+                                    [key](const PlaceEntry& e) { return e.key == key; });
+    if (key == kPlaceNoKey || entry == placeEntries_.end()) return -1;
+    categoryKey_ = entry->key == kPlaceAnyKey ? kPlaceNoKey : entry->key;
+    placeText_ = entry->text;
+    return 0;
+}
+
 int SearchEngine::GetSelectedPlace(uint16_t* key, int* length, std::u16string* text) {
     if (key) *key = categoryKey_;
     if (length) *length = static_cast<int>(placeText_.size());

@@ -28,6 +28,7 @@
 #include "nav/platform/device_fs.h"
 #include "nav/search/area_table.h"
 #include "nav/search/category_index.h"
+#include "nav/search/engine/feature_set_readers.h"
 #include "nav/search/code_page.h"
 #include "nav/search/engine/city_lister.h"
 #include "nav/search/engine/result_view.h"
@@ -267,20 +268,7 @@ private:
     bool texts_ = false;
 };
 
-// The readers of one feature type, as the engine borrows them.
-struct FeatureReaders {
-    search::CodePage page;
-    search::FeatureTileSet tiles;
-    search::FeatureTable table;
-    search::CategoryIndex categories;
-    search::NameIndex names;
-
-    bool Open(MapDb* db, TileIndex* index, int type) {
-        return page.Open(db, false) == 0 && tiles.Open(db, index, type) == 0 && table.Open(db, &tiles, type) == 0 &&
-               categories.Load(db, type, {}) == 0 && names.Open(db, type, &page) == 0;
-    }
-    search::FeatureSet Set() { return search::FeatureSet{&names, &table, &categories, &tiles}; }
-};
+using FeatureReaders = search::FeatureSetReaders;
 
 // One row of an answer.
 struct PoiRow {

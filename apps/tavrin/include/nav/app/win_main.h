@@ -24,6 +24,9 @@ struct LaunchOptions {
     // degrees; empty for none.
     std::vector<std::pair<double, double>> stops;
     std::string shotsDir;          // --shots: a PNG and a state line after each fix
+    // --feature=BYTE:VALUE: feature bytes set over the platform profile's,
+    // before the map's header clears the editions it cannot serve.
+    std::vector<std::pair<int, int>> features;
 };
 
 // Answers the process exit code: 0 after a normal run, a second start, an

@@ -298,6 +298,10 @@ public:
     virtual void FreePlaces();
     // 0; -1 for a row without category (or outside the list).
     virtual int SelectPlace(int row);
+    // The category of a key listed by ListPlaces (rebuilt), as SelectPlace
+    // would choose its row, for callers that know the key rather than a
+    // row. 0; -1 when the list holds no such key.
+    virtual int SelectPlaceKey(uint16_t key);
     // 0.
     virtual int GetSelectedPlace(uint16_t* key, int* length, std::u16string* text);
 
