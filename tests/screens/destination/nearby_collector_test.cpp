@@ -152,7 +152,8 @@ TEST_F(NearbyCollectorTest, RowsComeInRoadDistanceOrderWithLabelAndAddress) {
     EXPECT_EQ(engine_.uses.load(), 1);
     EXPECT_EQ(engine_.releases.load(), 1);
 
-    // Eight hotels, the motel and the hotel on Side Lane; no restaurant.
+    // Eight hotels, the motel and the hotel on Side Lane; no restaurant,
+    // and not the hotel without a name.
     ASSERT_EQ(c.rowCount(), 10);
     ASSERT_EQ(list_->GetCount(), 10);
     std::vector<std::u16string> names;

@@ -100,6 +100,8 @@ inline std::string NearbyRouteXml() {
         node(at(200.0 * k + 100, 15), {{"tourism", "hotel"}, {"name", "Hotel " + std::to_string(k)}});
     }
     node(at(900, 15), {{"tourism", "motel"}, {"name", "Roadside Motel"}});
+    // A hotel the map marks without a name: never a row.
+    node(at(600, 15), {{"tourism", "hotel"}});
     node(at(1010, 300), {{"tourism", "hotel"}, {"name", "Lane Hotel"}});
     for (int k = 0; k < kNearbyRestaurants; ++k) {
         const double east = 10 + 2180.0 * k / kNearbyRestaurants;
