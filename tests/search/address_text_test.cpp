@@ -27,27 +27,7 @@ struct AddressCard {
     // first region is not shown).
     explicit AddressCard(uint16_t countryFlags, std::vector<uint32_t> parents = {0xFFFFFFFF, 0, 1, 2},
                          std::string postcode = "", uint8_t showFlags = 0x01) {
-        card.header.codeProperties = {0};
-        card.SetSection(test::kSecCodePage, cardbuilder::BuildCodePageSection(test::FixtureCodePage(1)));
-        cardbuilder::RoadNameRecord street;
-        street.text = test::FixtureCodes(u"Hauptstrasse");
-        street.length = static_cast<int>(street.text.size());
-        const cardbuilder::RoadNameSection names = cardbuilder::BuildRoadNameSection({street}, 1);
-        card.SetSection(test::kSecRoadNames, names.bytes);
-        card.AddTile(0, 0, 2);
-        cardbuilder::LinkNameEntry name;
-        name.id = names.offsets[0];
-        name.attributes = cardbuilder::NameAttributes(0, true);
-        cardbuilder::LinkNameTile tile;
-        tile.links = {{name}, {}};
-        card.SetSection(test::kSecLinkNames,
-                        test::BlockSection("linknames", 0x2000, cardbuilder::LinkNameLayerHeader(1),
-                                           {{0, cardbuilder::BuildLinkNameBlock(tile)}}));
-        const std::vector<std::vector<uint32_t>> places = {
-            {3 | cardbuilder::kPlaceFirstSide | cardbuilder::kPlaceSecondSide}, {}};
-        card.SetSection(test::kSecPlaces,
-                        test::BlockSection("places", 0x2000, {},
-                                           {{0, cardbuilder::BuildLinkEntryBlock(places, cardbuilder::kNoPlaceId)}}));
+        test::AddNamedLinkInPlace(card, u"Hauptstrasse", 3);
         cardbuilder::PlaceTableSpec t;
         t.countries = {{276, 49, countryFlags}};
         const std::vector<uint8_t> levels = {0, 1, 3, 4};

@@ -106,4 +106,26 @@ int TextCard::Open(bool extended, bool withCodePage) {
     return 0;
 }
 
+void AddNamedLinkInPlace(TextCard& card, std::u16string_view road, uint32_t place) {
+    card.header.codeProperties = {0};
+    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(FixtureCodePage(1)));
+    cardbuilder::RoadNameRecord street;
+    street.text = FixtureCodes(road);
+    street.length = static_cast<int>(street.text.size());
+    const cardbuilder::RoadNameSection names = cardbuilder::BuildRoadNameSection({street}, 1);
+    card.SetSection(kSecRoadNames, names.bytes);
+    card.AddTile(0, 0, 2);
+    cardbuilder::LinkNameEntry name;
+    name.id = names.offsets[0];
+    name.attributes = cardbuilder::NameAttributes(0, true);
+    cardbuilder::LinkNameTile tile;
+    tile.links = {{name}, {}};
+    card.SetSection(kSecLinkNames, BlockSection("linknames", 0x2000, cardbuilder::LinkNameLayerHeader(1),
+                                                {{0, cardbuilder::BuildLinkNameBlock(tile)}}));
+    const std::vector<std::vector<uint32_t>> places = {
+        {place | cardbuilder::kPlaceFirstSide | cardbuilder::kPlaceSecondSide}, {}};
+    card.SetSection(kSecPlaces, BlockSection("places", 0x2000, {},
+                                             {{0, cardbuilder::BuildLinkEntryBlock(places, cardbuilder::kNoPlaceId)}}));
+}
+
 }  // namespace nav::test

@@ -320,27 +320,7 @@ struct NearbyAddressCard {
 
     NearbyAddressCard(const std::u16string& road, const std::array<uint16_t, 4>& flags,
                       const std::array<uint8_t, 4>& bytes, const std::array<std::u16string, 4>& names) {
-        card.header.codeProperties = {0};
-        card.SetSection(test::kSecCodePage, cardbuilder::BuildCodePageSection(test::FixtureCodePage(1)));
-        cardbuilder::RoadNameRecord street;
-        street.text = test::FixtureCodes(road);
-        street.length = static_cast<int>(street.text.size());
-        const cardbuilder::RoadNameSection roadNames = cardbuilder::BuildRoadNameSection({street}, 1);
-        card.SetSection(test::kSecRoadNames, roadNames.bytes);
-        card.AddTile(0, 0, 2);
-        cardbuilder::LinkNameEntry name;
-        name.id = roadNames.offsets[0];
-        name.attributes = cardbuilder::NameAttributes(0, true);
-        cardbuilder::LinkNameTile tile;
-        tile.links = {{name}, {}};
-        card.SetSection(test::kSecLinkNames,
-                        test::BlockSection("linknames", 0x2000, cardbuilder::LinkNameLayerHeader(1),
-                                           {{0, cardbuilder::BuildLinkNameBlock(tile)}}));
-        const std::vector<std::vector<uint32_t>> places = {
-            {3 | cardbuilder::kPlaceFirstSide | cardbuilder::kPlaceSecondSide}, {}};
-        card.SetSection(test::kSecPlaces,
-                        test::BlockSection("places", 0x2000, {},
-                                           {{0, cardbuilder::BuildLinkEntryBlock(places, cardbuilder::kNoPlaceId)}}));
+        test::AddNamedLinkInPlace(card, road, 3);
         cardbuilder::PlaceTableSpec t;
         t.countries = {{276, 49, 0}};
         cardbuilder::NameTableSpec n;

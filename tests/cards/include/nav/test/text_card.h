@@ -44,6 +44,12 @@ std::vector<uint8_t> FixtureCodes(std::u16string_view text);
 std::vector<uint8_t> BlockSection(const char* name, uint16_t version, std::vector<uint8_t> specific,
                                   const std::map<uint32_t, std::vector<uint8_t>>& blocks);
 
+class TextCard;
+// The fixture's character table with one slot, one tile whose link 0 lies
+// on the road named `road` and in `place` on both sides (link 1 without
+// name or place): the start of a card for address texts.
+void AddNamedLinkInPlace(TextCard& card, std::u16string_view road, uint32_t place);
+
 class TextCard final {
 public:
     TextCard();
