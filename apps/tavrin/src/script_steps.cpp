@@ -501,6 +501,9 @@ bool MapFramePending() {
         if (view == nullptr || view->renderer() == nullptr) continue;
         const RenderedFrame* frame = view->renderer()->GetFrontFrame();
         if (frame == nullptr || frame->valid == 0) return true;
+        // A frame on its way may be the one that brings the point into
+        // view (a map that has just been moved there).
+        if (view->renderer()->IsBusy()) return true;
     }
     return false;
 }

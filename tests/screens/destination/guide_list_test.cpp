@@ -235,12 +235,15 @@ TEST_F(GuideListTest, AnAnswerForATextNoLongerTypedIsDroppedAndItsTextFreed) {
     AnswersIn();
     const int64_t live = search::WorkerParcel::LiveCount();
     const int shown = page->matchesShown();
+    // The worker's answer for "B" is itself stale when "e" was typed before
+    // it came (a loaded machine): counted from here.
+    const int dropped = page->matchesDropped();
     const Strings before = Rows(page->matchList);
 
     Post(search::MakeListPageMessage(page->windowId(), GuideListPage::kMatchMessage, u"B", 0, 1));
     EXPECT_EQ(search::WorkerParcel::LiveCount(), live + 1);
     Pump();
-    EXPECT_EQ(page->matchesDropped(), 1);
+    EXPECT_EQ(page->matchesDropped(), dropped + 1);
     EXPECT_EQ(page->matchesShown(), shown);
     EXPECT_EQ(Rows(page->matchList), before);
     EXPECT_EQ(search::WorkerParcel::LiveCount(), live);
@@ -248,7 +251,7 @@ TEST_F(GuideListTest, AnAnswerForATextNoLongerTypedIsDroppedAndItsTextFreed) {
     // The same length but another text is as stale.
     Post(search::MakeListPageMessage(page->windowId(), GuideListPage::kMatchMessage, u"Se", 3, -1));
     Pump();
-    EXPECT_EQ(page->matchesDropped(), 2);
+    EXPECT_EQ(page->matchesDropped(), dropped + 2);
 
     // The answer for the entry's text is shown (entry 2 is Berghof), and
     // freed as well.
