@@ -560,6 +560,22 @@ int NaviEngine::ClearRoute() {
     return 1;
 }
 
+bool NaviEngine::UpdateRouteInstructions(const std::function<void(Route&)>& change) {
+    // The route lock first, as ClearRoute takes it: a clear from another
+    // thread cannot free the route meanwhile, and no installation can
+    // restart the tracking before the change is made (starts come from
+    // the owner's thread, which is here). Nothing is freed,
+    // so a hold of the calling thread is no reason to refuse.
+    std::lock_guard<platform::CriticalSection> r(routeLock_);
+    if (!route_) return false;
+    const int32_t before = runState();
+    StopGuidance();
+    auto hold = loop_.Take();
+    change(*route_);
+    if (before == kRunRequested || before == kRunRunning) loop_.SetState(kRunRequested);
+    return true;
+}
+
 bool NaviEngine::HasRoute() {
     std::lock_guard<platform::CriticalSection> r(routeLock_);
     return route_ != nullptr;

@@ -48,6 +48,7 @@
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/favourite_mgr.h"
 #include "nav/screens/destination/nearby_collector.h"
+#include "nav/screens/route/route_guide_page.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
@@ -778,6 +779,7 @@ void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
     SetRoutePageServices(r);
     InstallRouteCalcPages();
     RegisterDestinationPages();
+    RegisterRouteGuidePage();
     // A client's point on the map and a point picked on the browse map open
     // the position page.
     MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, &MakeMapScreenPositionPage);

@@ -18,6 +18,7 @@
 #include "open_step.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/render/map_renderer.h"
+#include "nav/screens/route/route_guide_page.h"
 #include "nav/screens/map/map_view.h"
 #include "nav/screens/menu/pin_keypad.h"
 #include "nav/text/text.h"
@@ -604,12 +605,20 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
                 if (const auto* t = dynamic_cast<const TextListItem*>(row); t != nullptr && sub.empty()) {
                     sub = t->extraText;
                 }
-                lines.push_back("row list=" + std::to_string(list) + " i=" + std::to_string(i) +
-                                " shown=" + (RowShown(*box, n, i) ? "1" : "0") + " sel=" + (i == box->selected ? "1" : "0") +
-                                " text=" + Quoted(Utf16ToUtf8String(row->textString())) +
-                                " sub=" + Quoted(Utf16ToUtf8String(sub)) +
-                                " data=" + Quoted(item != nullptr ? item->data : std::string()) +
-                                " value=" + std::to_string(item != nullptr ? item->tag : 0));
+                std::string rowLine = "row list=" + std::to_string(list) + " i=" + std::to_string(i) +
+                                      " shown=" + (RowShown(*box, n, i) ? "1" : "0") +
+                                      " sel=" + (i == box->selected ? "1" : "0") +
+                                      " text=" + Quoted(Utf16ToUtf8String(row->textString())) +
+                                      " sub=" + Quoted(Utf16ToUtf8String(sub)) +
+                                      " data=" + Quoted(item != nullptr ? item->data : std::string()) +
+                                      " value=" + std::to_string(item != nullptr ? item->tag : 0);
+                // A turn of the route guide: its unit, icon and road.
+                if (const auto* turn = dynamic_cast<const RouteGuideItem*>(row); turn != nullptr) {
+                    rowLine += " unit=" + Quoted(Utf16ToUtf8String(turn->unit())) +
+                               " icon=" + std::to_string(turn->iconFrame()) +
+                               " name=" + Quoted(Utf16ToUtf8String(turn->roadName()));
+                }
+                lines.push_back(rowLine);
             }
             ++list;
             continue;

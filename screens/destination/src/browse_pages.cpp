@@ -1,6 +1,7 @@
 #include "nav/screens/destination/browse_pages.h"
 
 #include <any>
+#include <list>
 
 #include "nav/ui/page.h"
 #include "nav/ui/page_makers.h"
@@ -18,11 +19,18 @@ struct PendingClose {
     void* user = nullptr;
 };
 
+// The closes still to come, kept here rather than by the pages' hooks: a
+// page still open when the program ends never sends its destroy message.
+std::list<PendingClose>& Pending() {
+    static std::list<PendingClose> pending;
+    return pending;
+}
+
 int32_t OnBrowsePageDestroyed(void* pending, const WndMsg&, intptr_t page) {
     auto* p = static_cast<PendingClose*>(pending);
     const bool cancelled = page != 0 && reinterpret_cast<Page*>(page)->closedByUser;
     const PendingClose copy = *p;
-    delete p;
+    Pending().remove_if([p](const PendingClose& c) { return &c == p; });
     copy.closed(copy.user, cancelled);
     return 0;
 }
@@ -74,8 +82,10 @@ void DestinationBrowseOpener::Open(const BrowsePageRequest& request, BrowsePageC
     }
     page->Show();
     if (closed != nullptr) {
-        page->AddMessageHook(MSG_DESTROY, new browse_pages::PendingClose{closed, user},
-                             &browse_pages::OnBrowsePageDestroyed, reinterpret_cast<intptr_t>(page));
+        browse_pages::PendingClose& pending =
+            browse_pages::Pending().emplace_back(browse_pages::PendingClose{closed, user});
+        page->AddMessageHook(MSG_DESTROY, &pending, &browse_pages::OnBrowsePageDestroyed,
+                             reinterpret_cast<intptr_t>(page));
     }
 }
 

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -170,6 +171,14 @@ public:
                                          uint8_t further);
 
     // ---- Beyond the table ----
+    // Runs change on the current route's records (codes and spans only;
+    // links and lengths stay) while the tracking thread is kept out of
+    // guidance, which reads and classifies the same records without a
+    // lock, and under the route lock; tracking goes on as it was. False
+    // (change not run) without a route. From the owner's thread, as the
+    // setters; that thread may hold the route. change must not call the
+    // engine.
+    virtual bool UpdateRouteInstructions(const std::function<void(Route&)>& change);
     // Fixes from another source (replays, tests); it must outlive the
     // engine's use. Replaces the receiver.
     void SetFixSource(FixSource* source);
