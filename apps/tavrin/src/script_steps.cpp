@@ -494,19 +494,23 @@ void TypeNext() {
     if (!PostStep(kMsgTypeStep, 1)) EndTyping("type " + TypedText(t, t.text) + " keys=" + std::to_string(t.keys));
 }
 
-// A map on show whose first frame has not come back from the renderer:
-// its points cannot be found yet.
+// No map on show yet, or a map whose frame has not come back from the
+// renderer: its points cannot be found yet.
 bool MapFramePending() {
+    bool anyMap = false;
     for (const Shown& s : ShownControls()) {
         auto* view = dynamic_cast<MapView*>(s.widget);
         if (view == nullptr || view->renderer() == nullptr) continue;
+        anyMap = true;
         const RenderedFrame* frame = view->renderer()->GetFrontFrame();
         if (frame == nullptr || frame->valid == 0) return true;
         // A frame on its way may be the one that brings the point into
         // view (a map that has just been moved there).
         if (view->renderer()->IsBusy()) return true;
     }
-    return false;
+    // A page with a map that is still on its way (opened by the input just
+    // before) shows none yet.
+    return !anyMap;
 }
 
 // How long a map point waits for its map's first frame.
