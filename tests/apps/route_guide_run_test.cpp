@@ -178,10 +178,14 @@ TEST_F(RouteGuideRun, TheTurnsAheadAreTheRoutesAtEverySize) {
         }
         // The last row is the destination, at the remaining distance less
         // what the format cuts off (two decimals of a mile) and the few
-        // metres driven between the state line and the list.
+        // metres driven between the state line and the list. The screen
+        // shows the engine's status a fix later: on a loaded machine the
+        // first state line may not have it yet, and the route's length
+        // (the vehicle has hardly moved) stands in.
         const Fields state = ParseState(Lines(run.out, "state ").at(0));
+        const double remaining = Num(state, "remaining_m") > 0 ? Num(state, "remaining_m") : Num(route, "length_m");
         EXPECT_EQ(Int(rows.back(), "icon"), 18);
-        EXPECT_NEAR(RowMetres(rows.back()), Num(state, "remaining_m"), 25.0) << rows.back().at("text");
+        EXPECT_NEAR(RowMetres(rows.back()), remaining, 25.0) << rows.back().at("text");
 
         // Through the confirmation: the guide again, its demonstration
         // button asks the page table.
