@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "queue_fix_source.h"
 #include "guidance_fixture.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/routing/navi_engine.h"
@@ -30,33 +31,12 @@ using guidetest::Recorder;
 using guidetest::Road;
 
 // Fixes handed over one at a time; silent (time-outs) when none is queued.
-class QueueSource : public FixSource {
+class QueueSource : public test::QueueFixSource {
 public:
-    int NextFix(GpsFix* fix, int* sunChanged, uint32_t timeoutMs) override {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !q_.empty(); })) return 0;
-        *fix = q_.front();
-        q_.pop_front();
-        *sunChanged = 0;
-        return 1;
-    }
     void Push(P p, int course, int speed = 50000) {
-        GpsFix f;
-        f.valid = 1;
         const route::GeoPoint g = Geo(p);
-        f.latitude = g.lat;
-        f.longitude = g.lon;
-        f.course = course;
-        f.speedMph = speed;
-        std::lock_guard<std::mutex> lock(m_);
-        q_.push_back(f);
-        cv_.notify_all();
+        PushFix(g.lat, g.lon, course, speed);
     }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<GpsFix> q_;
 };
 
 // Counts the tracking passes.

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "queue_fix_source.h"
 #include "../../core/userdata/store_fixture.h"
 #include "guidance_fixture.h"
 #include "nav/core/app_messages.h"
@@ -44,33 +45,12 @@ using guidetest::Map;
 using guidetest::P;
 
 // Fixes handed to the engine one at a time.
-class QueueSource : public FixSource {
+class QueueSource : public test::QueueFixSource {
 public:
-    int NextFix(GpsFix* fix, int* sunChanged, uint32_t timeoutMs) override {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !q_.empty(); })) return 0;
-        *fix = q_.front();
-        q_.pop_front();
-        *sunChanged = 0;
-        return 1;
-    }
     void Push(P p, int course) {
-        GpsFix f;
-        f.valid = 1;
         const route::GeoPoint g = Geo(p);
-        f.latitude = g.lat;
-        f.longitude = g.lon;
-        f.course = course;
-        f.speedMph = 30000;
-        std::lock_guard<std::mutex> lock(m_);
-        q_.push_back(f);
-        cv_.notify_all();
+        PushFix(g.lat, g.lon, course, 30000);
     }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<GpsFix> q_;
 };
 
 std::vector<ArchiveSet> RouteScreenSets() {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "queue_fix_source.h"
 #include "card_map.h"
 #include "guidance_fixture.h"
 #include "nav/cardbuilder/string_arc_writer.h"
@@ -472,33 +473,12 @@ TEST_F(RouteGuideTest, TheDemoButtonHidesThePageUntilTheDemoCloses) {
 // ---- While the engine guides -----------------------------------------------------------
 
 // Fixes handed over one at a time; silent (time-outs) when none is queued.
-class QueueSource final : public FixSource {
+class QueueSource final : public test::QueueFixSource {
 public:
-    int NextFix(GpsFix* fix, int* sunChanged, uint32_t timeoutMs) override {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !q_.empty(); })) return 0;
-        *fix = q_.front();
-        q_.pop_front();
-        *sunChanged = 0;
-        return 1;
-    }
     void Push(P p, int course) {
-        GpsFix f;
-        f.valid = 1;
         const route::GeoPoint g = guidetest::Geo(p);
-        f.latitude = g.lat;
-        f.longitude = g.lon;
-        f.course = course;
-        f.speedMph = 30000;
-        std::lock_guard<std::mutex> lock(m_);
-        q_.push_back(f);
-        cv_.notify_all();
+        PushFix(g.lat, g.lon, course, 30000);
     }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<GpsFix> q_;
 };
 
 class Passes final : public PositionEventSink {

@@ -729,12 +729,19 @@ def scaled_down(lib, p, at, to, origin):
     y_end = (at[1] + p.h) * n / d + oy
     w = max(1, int(math.ceil(x_end - to[0])))
     h = max(1, int(math.ceil(y_end - to[1])))
+    return box_sample(lib, p, w, h, f, ox - to[0], oy - to[1], at)
+
+
+def box_sample(lib, p, w, h, f, ox, oy, at=(0, 0)):
+    """A w x h picture whose pixel (i, j) covers the f x f box of p from
+    ((i - ox) * f - at[0], (j - oy) * f - at[1]): colours weighted by the
+    covered area and alpha, alpha the covered share."""
     q = lib.Picture(w, h)
     for j in range(h):
-        sy0 = (to[1] + j - oy) * f - at[1]
+        sy0 = (j - oy) * f - at[1]
         sy1 = sy0 + f
         for i in range(w):
-            sx0 = (to[0] + i - ox) * f - at[0]
+            sx0 = (i - ox) * f - at[0]
             sx1 = sx0 + f
             acc = [0.0, 0.0, 0.0, 0.0]
             for yy in range(max(0, int(math.floor(sy0))), min(p.h, int(math.ceil(sy1)))):

@@ -28,38 +28,11 @@ def _picture(lib, m, under, shapes, layers):
     return m.draw_shapes(p, shapes, layers, x0, y0)
 
 
-def _fit(lib, p, size):
+def _fit(lib, m, p, size):
     """p box-filtered into a size x size icon, centred, its aspect kept."""
     f = max(p.w, p.h) / float(size - 2)
     w, h = p.w / f, p.h / f
-    ox, oy = (size - w) / 2.0, (size - h) / 2.0
-    q = lib.Picture(size, size)
-    for j in range(size):
-        sy0 = (j - oy) * f
-        sy1 = sy0 + f
-        for i in range(size):
-            sx0 = (i - ox) * f
-            sx1 = sx0 + f
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for yy in range(max(0, int(math.floor(sy0))), min(p.h, int(math.ceil(sy1)))):
-                cy = min(sy1, yy + 1) - max(sy0, yy)
-                if cy <= 0:
-                    continue
-                for xx in range(max(0, int(math.floor(sx0))), min(p.w, int(math.ceil(sx1)))):
-                    cx = min(sx1, xx + 1) - max(sx0, xx)
-                    if cx <= 0:
-                        continue
-                    r, g, b, a = p.get(xx, yy)
-                    wgt = cx * cy * a / 255.0
-                    acc[0] += r * wgt
-                    acc[1] += g * wgt
-                    acc[2] += b * wgt
-                    acc[3] += wgt
-            if acc[3] <= 0:
-                continue
-            alpha = acc[3] / (f * f)
-            q.set(i, j, [int(round(acc[c] / acc[3])) for c in range(3)] + [int(round(min(1.0, alpha) * 255))])
-    return q
+    return m.box_sample(lib, p, size, size, f, (size - w) / 2.0, (size - h) / 2.0)
 
 
 def draw_layout(big, lib):
@@ -70,7 +43,7 @@ def draw_layout(big, lib):
     out = {}
 
     def shaped(name, shapes, under=()):
-        out[name] = _fit(lib, _picture(lib, m, list(under), shapes, layers), size)
+        out[name] = _fit(lib, m, _picture(lib, m, list(under), shapes, layers), size)
 
     # Frames 0-5: sharp, plain and slight turns, left then right.
     for name, angle in (("sharp_left", -135), ("left", -90), ("slight_left", -45),
@@ -92,11 +65,11 @@ def draw_layout(big, lib):
     island = [m.Ellipse(g.rcx, g.rcy, g.ring_mid - g.ring_half, (g.ring_mid - g.ring_half) * g.flat)]
     shaped("rguide_roundabout", m.roundabout_arrow(g, 8, False), island)
     # 14 and 15: boat and rail ferries.
-    out["rguide_boat_ferry"] = _fit(lib, m.ferry(lib, g, None, False), size)
-    out["rguide_rail_ferry"] = _fit(lib, m.ferry(lib, g, None, True), size)
+    out["rguide_boat_ferry"] = _fit(lib, m, m.ferry(lib, g, None, False), size)
+    out["rguide_rail_ferry"] = _fit(lib, m, m.ferry(lib, g, None, True), size)
     # 16 and 17: going on along the road, straight and following its bend.
     shaped("rguide_continue", m.straight_arrow(g, 0.0))
     shaped("rguide_follow", m.lane_run(g, 0.0))
     # 18: the destination.
-    out["rguide_destination"] = _fit(lib, m.dest_flag(lib, g), size)
+    out["rguide_destination"] = _fit(lib, m, m.dest_flag(lib, g), size)
     return out
