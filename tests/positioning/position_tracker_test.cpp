@@ -192,7 +192,9 @@ TEST(PositionTracker, ThreadMatchesFixesAndPostsEvents) {
         EXPECT_EQ(changed, 0);
         EXPECT_EQ(p.matchType, -1);  // no roads: the fix itself
         EXPECT_DOUBLE_EQ(p.fix.longitude, 16.372);
-        // The destructor ends the waiting thread before the matcher goes.
+        // With the fixes used up the thread goes on asking the source; the
+        // destructor then ends the waiting thread before the matcher goes.
+        test::WaitUntil([&] { return source.waits.load() > 0; });
     }
     EXPECT_GT(source.waits.load(), 0);
 }
