@@ -179,11 +179,9 @@ TEST_F(FavouritesRun, HomeOfficeAndAMemoAreStoredKeptAndRoutedTo) {
     StoreAddress(store, 2, "ESCAL", "Escaldes-Engordany", "CARLEM", "Avinguda Carlemany", "93", shots, "2-office");
     // The map screen's browse map (its bar's second button), the point's
     // action, the memo's name typed on the keyboard.
-    // The bar goes when its timer runs out (3 s of real time): its button
-    // is tapped right behind the tap that shows it, so that a loaded
-    // machine handles both before the timer; the browse map then stands
-    // before it is pressed.
-    store.Then("idle", 1000).Then("tap 400 35", 300).Then("tap 302 40", 50);
+    // The bar goes when its timer runs out (3 s of real time): the press
+    // shows it again when a loaded machine came too late for it.
+    store.Then("idle", 1000).Then("press bar:1", 300);
     store.Then("idle", 300);
     store.Then("press map:" + LatLon(kPlacaMajor4), 1000).Then("press text:63", 500).Then("press item:0", 500);
     Shot(store, shots, "3-memo-page");

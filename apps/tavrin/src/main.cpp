@@ -30,7 +30,7 @@ void PrintHelp() {
         "                     menu's entries, tabs, grids and arrows), '<ms> page' (the\n"
         "                     top page's controls and list rows), '<ms> press TARGET'\n"
         "                     (taps text:N, \"LABEL\", row:N, item:N, ok, list or\n"
-        "                     map:LAT,LON), '<ms> type TEXT' (presses the shown\n"
+        "                     map:LAT,LON, bar:N), '<ms> type TEXT' (presses the shown\n"
         "                     keyboard's keys), '<ms> settings' (the settings line),\n"
         "                     '<ms> answer 1|2' (answers the top message box),\n"
         "                     '<ms> idle' (waits for route calculations, list\n"

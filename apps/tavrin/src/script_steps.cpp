@@ -18,6 +18,7 @@
 #include "open_step.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/render/map_renderer.h"
+#include "nav/screens/map/map_screen.h"
 #include "nav/screens/route/route_guide_page.h"
 #include "nav/screens/map/map_view.h"
 #include "nav/screens/menu/pin_keypad.h"
@@ -704,6 +705,24 @@ bool FindPressPoint(std::string_view target, int32_t* x, int32_t* y) {
     }
     if (target == "ok") return OkPoint(controls, x, y);
     if (target == "list") return ListSwitchPoint(controls, x, y);
+    if (target.rfind("bar:", 0) == 0) {
+        // The map screen's button bar goes when its timer runs out: shown
+        // here when it is not, so that the tap behind it finds its button
+        // however long a loaded machine took since the last input.
+        int32_t zone = 0;
+        auto* screen = dynamic_cast<MapScreen*>(ScriptStepWidget());
+        if (!ParseIndex(target.substr(4), &zone) || zone >= 5 || screen == nullptr ||
+            screen->pagesOpen() > 0 || screen->buttonBarItem() == nullptr)
+            return false;
+        const Shown shown = FindShown(controls, screen);
+        if (shown.node == nullptr) return false;
+        if (!screen->barShown()) screen->ShowMapButtons();
+        const ButtonBarItem& bar = *screen->buttonBarItem();
+        const ItemRect& r = bar.button(zone);
+        *x = shown.node->absX + bar.x() + r.x + r.width / 2;
+        *y = shown.node->absY + bar.y() + r.y + r.height / 2;
+        return r.width > 0 && r.height > 0 && HitNode(*x, *y) == shown.node;
+    }
     if (target.rfind("map:", 0) == 0) {
         double lat = 0, lon = 0;
         if (!ParseLatLon(std::string(target.substr(4)), &lat, &lon)) return false;

@@ -112,7 +112,7 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //   <ms> page             the program prints its top page's controls (kPage)
 //   <ms> press TARGET     the program taps the control TARGET names (kPress):
 //                         text:N, "LABEL" (blanks allowed inside the quotes),
-//                         row:N, item:N, ok, list or map:LAT,LON
+//                         row:N, item:N, ok, list, map:LAT,LON or bar:N
 //   <ms> type TEXT        the program presses the shown keyboard's keys for
 //                         TEXT, the rest of the line (kType)
 //   <ms> idle             the program waits until no route is being calculated
