@@ -1,0 +1,1 @@
+#include "nav/render/poi_icon_painter.h"

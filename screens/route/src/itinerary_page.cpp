@@ -1,0 +1,1 @@
+#include "nav/screens/route/itinerary_page.h"
