@@ -20,6 +20,7 @@
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/route/route_guide_page.h"
+#include "nav/screens/route/route_info_panel.h"
 #include "nav/screens/map/map_view.h"
 #include "nav/screens/menu/pin_keypad.h"
 #include "nav/text/text.h"
@@ -641,6 +642,12 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
             }
             ++list;
             continue;
+        }
+        // A route's bar or panel: its texts as the page set them.
+        if (const auto* info = dynamic_cast<const RouteInfoPanel*>(w)) {
+            line += " name=" + Quoted(info->name()) + " distance=" + Quoted(info->distanceText()) +
+                    " unit=" + Quoted(info->distanceUnit()) + " value=" + Quoted(info->valueText()) +
+                    " suffix=" + Quoted(info->valueSuffix());
         }
         lines.push_back(line);
         // The menu's tabs and the grid's items on show, each as a control

@@ -73,6 +73,12 @@ void DestinationBrowseOpener::Open(const BrowsePageRequest& request, BrowsePageC
             r.args[0] = request.pageMode;
             r.argCount = 1;
             break;
+        case BrowsePageKind::kRouteSummary:
+            // The summary of the own route drawn on the map, before it is
+            // stored.
+            r.args[0] = 0;
+            r.argCount = 1;
+            break;
         default: r.data = request; break;
     }
     Page* page = MakePage(r);
