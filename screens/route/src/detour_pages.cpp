@@ -1,0 +1,1 @@
+#include "nav/screens/route/detour_pages.h"

@@ -1,0 +1,1 @@
+#include "nav/screens/route/detour_request.h"

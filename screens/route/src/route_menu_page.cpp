@@ -1,0 +1,1 @@
+#include "nav/screens/route/route_menu_page.h"
