@@ -244,6 +244,12 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
                 m.path += " " + std::to_string(v);
             }
             msgs.push_back(m);
+        } else if (action == "route") {
+            if (args < 1 || args > 2 || (args == 2 && words[3] != "alt")) return fail("expected a file and alt or nothing");
+            WindowMessage m = Msg(WindowMessageKind::kRouteFile);
+            m.path = std::string(words[2]);
+            m.x = args == 2 ? 1 : 0;
+            msgs.push_back(m);
         } else if (action == "page" && args == 0) {
             WindowMessage m = Msg(WindowMessageKind::kPage);
             m.x = static_cast<int32_t>(atMs);
@@ -502,7 +508,8 @@ int MainWindow::RunMessageLoop() {
             msg.kind == WindowMessageKind::kSettings || msg.kind == WindowMessageKind::kMenu ||
             msg.kind == WindowMessageKind::kAnswer || msg.kind == WindowMessageKind::kPage ||
             msg.kind == WindowMessageKind::kPress || msg.kind == WindowMessageKind::kType ||
-            msg.kind == WindowMessageKind::kIdle || msg.kind == WindowMessageKind::kOpen) {
+            msg.kind == WindowMessageKind::kIdle || msg.kind == WindowMessageKind::kOpen ||
+            msg.kind == WindowMessageKind::kRouteFile) {
             // The input before the step was only handed to the program:
             // what it shows and reports must be what that input did.
             settle();

@@ -175,6 +175,7 @@ intptr_t NaviWndProc(platform::MainWindow& window, const WindowMessage& m) {
     case Kind::kType:
     case Kind::kIdle:
     case Kind::kOpen:
+    case Kind::kRouteFile:
         return 0;  // the program's own procedure answers it before this one
     }
     return 0;

@@ -130,7 +130,15 @@ TEST(RouteCommandTest, DemoTownRoutesArePlausible) {
         EXPECT_GE(s.lengthM + 2, shortest);
         EXPECT_LE(s.lengthM, shortest * 2);
         EXPECT_GT(s.timeS, 0u);
-        EXPECT_NE(cmd.GeoJson().find("\"LineString\""), std::string::npos);
+        // The feature the tool and the program's route step write: the
+        // summary's figures as properties, then the driven path.
+        const std::string json = cmd.GeoJson();
+        const std::string props = "{\"type\":\"Feature\",\"properties\":{\"length_m\":" + std::to_string(s.lengthM) +
+                                  ",\"time_s\":" + std::to_string(s.timeS) + ",\"links\":" +
+                                  std::to_string(s.links) + "},";
+        EXPECT_EQ(json.rfind(props, 0), 0u) << json.substr(0, 120);
+        EXPECT_NE(json.find("\"LineString\""), std::string::npos);
+        EXPECT_EQ(json.back(), '\n');
     }
 }
 

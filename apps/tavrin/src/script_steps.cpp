@@ -17,7 +17,10 @@
 #include "drive_session.h"
 #include "open_step.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/road_view.h"
 #include "nav/render/map_renderer.h"
+#include "nav/routing/navi_engine.h"
+#include "nav/routing/route_geojson.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/route/route_guide_page.h"
 #include "nav/screens/route/route_info_panel.h"
@@ -67,6 +70,7 @@ std::atomic<uint16_t> gStepWindow{0};
 std::mutex gPendingMutex;
 std::deque<std::string> gPendingPress;
 std::deque<std::string> gPendingType;
+std::deque<std::pair<std::string, bool>> gPendingRoute;
 
 // The `type` step in progress (user-interface thread).
 struct TypeProgress {
@@ -532,6 +536,7 @@ void AttachScriptSteps(Widget* window) {
         std::lock_guard lk(steps::gPendingMutex);
         steps::gPendingPress.clear();
         steps::gPendingType.clear();
+        steps::gPendingRoute.clear();
     }
     ForgetOpenRequests();
     steps::gTyping.reset();
@@ -539,6 +544,7 @@ void AttachScriptSteps(Widget* window) {
     window->AddMessageHook(kMsgPressStep, nullptr, &OnPressStep, 0);
     window->AddMessageHook(kMsgTypeStep, nullptr, &OnTypeStep, 0);
     window->AddMessageHook(kMsgOpenStep, nullptr, &OnOpenStep, 0);
+    window->AddMessageHook(kMsgRouteStep, nullptr, &OnRouteStep, 0);
     SetScriptStepWindow(window->windowId());
 }
 
@@ -553,6 +559,17 @@ std::string WidgetClassName(const Widget& w) { return steps::ClassNameOf(w); }
 
 bool PostPageRequest(int64_t timeMs) {
     return steps::PostStep(kMsgPageStep, static_cast<uint32_t>(timeMs));
+}
+
+bool PostRouteRequest(const std::string& file, bool alternative) {
+    {
+        std::lock_guard lk(steps::gPendingMutex);
+        steps::gPendingRoute.emplace_back(file, alternative);
+    }
+    if (steps::PostStep(kMsgRouteStep, 0)) return true;
+    std::lock_guard lk(steps::gPendingMutex);
+    steps::gPendingRoute.pop_back();
+    return false;
 }
 
 bool PostPressRequest(const std::string& target) {
@@ -817,6 +834,54 @@ int32_t OnTypeStep(void*, const WndMsg& msg, intptr_t) {
         steps::gPendingType.pop_front();
     }
     steps::TypeNext();
+    return 1;
+}
+
+int32_t OnRouteStep(void*, const WndMsg&, intptr_t) {
+    std::pair<std::string, bool> step;
+    {
+        std::lock_guard lk(steps::gPendingMutex);
+        if (steps::gPendingRoute.empty()) return 1;
+        step = std::move(steps::gPendingRoute.front());
+        steps::gPendingRoute.pop_front();
+    }
+    const std::string head = "route file=" + step.first;
+    NaviEngine* engine = pgNaviEngine;
+    if (engine == nullptr || pgMapDb == nullptr) {
+        steps::PrintLine(head + " none");
+        return 1;
+    }
+    std::string json;
+    int32_t links = 0;
+    uint32_t length = 0;
+    {
+        // The route stays the engine's: the current one is held while it is
+        // read; the alternative changes only on this thread.
+        RouteTileBox box;
+        const Route* route = step.second ? engine->GetAlternativeRoute(&box) : engine->GetCurrentRoute(&box);
+        if (route != nullptr && route->linkCount() > 0) {
+            RoadView view;
+            if (view.Open(pgMapDb) == 0) {
+                json = RouteGeoJson(view, *route);
+                view.Close();
+            }
+            links = route->linkCount();
+            for (const RouteInstruction& in : route->instructions) length += in.length;
+        }
+        if (route != nullptr && !step.second) engine->ReleaseRoute();
+    }
+    if (json.empty()) {
+        steps::PrintLine(head + " none");
+        return 1;
+    }
+    FILE* out = std::fopen(step.first.c_str(), "wb");
+    const bool written = out != nullptr && std::fwrite(json.data(), 1, json.size(), out) == json.size();
+    if (out != nullptr && std::fclose(out) != 0) {
+        steps::PrintLine(head + " none");
+        return 1;
+    }
+    steps::PrintLine(written ? head + " links=" + std::to_string(links) + " length_m=" + std::to_string(length)
+                             : head + " none");
     return 1;
 }
 

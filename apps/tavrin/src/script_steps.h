@@ -31,6 +31,7 @@ std::string Quoted(std::string_view text);
 inline constexpr uint32_t kMsgPageStep = 244;
 inline constexpr uint32_t kMsgPressStep = 245;
 inline constexpr uint32_t kMsgTypeStep = 246;
+inline constexpr uint32_t kMsgRouteStep = 242;
 
 // The window whose hooks answer the steps; 0 while there is none.
 void SetScriptStepWindow(uint16_t windowId);
@@ -51,6 +52,10 @@ std::string WidgetClassName(const Widget& w);
 bool PostPageRequest(int64_t timeMs);
 bool PostPressRequest(const std::string& target);
 bool PostTypeRequest(const std::string& text);
+// `route FILE [alt]`: the engine's current route (or its alternative)
+// written as a GeoJSON feature; prints `route file=FILE links=N
+// length_m=D` or `route file=FILE none`.
+bool PostRouteRequest(const std::string& file, bool alternative);
 
 // User-interface thread. The `page` step's lines for the screen as it is.
 std::vector<std::string> DescribeTopPage(int64_t timeMs);
@@ -64,5 +69,6 @@ bool FindKeyPoint(char32_t c, int32_t* x, int32_t* y);
 int32_t OnPageStep(void* user, const WndMsg& msg, intptr_t extra);
 int32_t OnPressStep(void* user, const WndMsg& msg, intptr_t extra);
 int32_t OnTypeStep(void* user, const WndMsg& msg, intptr_t extra);
+int32_t OnRouteStep(void* user, const WndMsg& msg, intptr_t extra);
 
 }  // namespace nav::app

@@ -219,6 +219,11 @@ int WinMain(const LaunchOptions& options) {
             std::fflush(stdout);
             return 0;
         }
+        if (m.kind == platform::WindowMessageKind::kRouteFile) {
+            if (!PostRouteRequest(m.path, m.x != 0)) std::printf("route file=%s none\n", m.path.c_str());
+            std::fflush(stdout);
+            return 0;
+        }
         if (m.kind == platform::WindowMessageKind::kOpen) {
             if (!PostOpenRequest(m.path, m.x)) std::printf("open none\n");
             std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_texts.h"
 #include "nav/routing/manoeuvre.h"
+#include "nav/routing/route_geojson.h"
 #include "nav/routing/route_request.h"
 #include "nav/routing/search_params.h"
 #include "nav/search/code_page.h"
@@ -19,22 +20,6 @@
 namespace nav::route {
 
 namespace {
-
-// Lengths in metres of the local frame (sx, sy metres per map unit east
-// and north), as a waypoint's percent along its link is measured: map
-// units east are shorter than north away from the equator.
-double PolylineLength(const std::vector<MapPoint>& line, double sx, double sy) {
-    double total = 0;
-    for (size_t k = 1; k < line.size(); ++k)
-        total += std::hypot(double(line[k].x - line[k - 1].x) * sx, double(line[k].y - line[k - 1].y) * sy);
-    return total;
-}
-
-int32_t CandidateValue(const Waypoint& w, const LinkRef& link) {
-    for (size_t i = 0; i < w.candidates.size() && i < w.values.size(); ++i)
-        if (LinkRefEqual(w.candidates[i], link)) return w.values[i];
-    return -1;
-}
 
 uint32_t Centimetres(double metres) { return metres > 0 ? static_cast<uint32_t>(metres * 100 + 0.5) : 0; }
 
@@ -157,43 +142,6 @@ RouteSummary RouteCommand::Run(const std::vector<SnappedPoint>& points, const Ve
     return s;
 }
 
-void RouteCommand::PolylineDegrees(const LinkRef& link, int linkIndex, double from, double to,
-                                   std::vector<PathPoint>* out) {
-    if (view_.LoadTile(link.column, link.row) != 0) return;
-    std::vector<MapPoint> line;
-    if (view_.GetLinkPolyline(link.index(), &line) < 2) return;
-    if (link.direction() == kDirEndToStart) std::reverse(line.begin(), line.end());
-    double grid[4];
-    MapToGrid(line.front(), grid);
-    const double sx = grid[0], sy = grid[3];
-    const double total = PolylineLength(line, sx, sy);
-    // Cut points are interpolated in the tile's frame, where coordinates
-    // are small, and then moved into the map's.
-    const MapPoint origin = view_.tileOrigin();
-    const double ox = origin.x, oy = origin.y;
-    auto emit = [&](double x, double y) {
-        MapPoint mp{static_cast<int32_t>(std::lround(ox + x)), static_cast<int32_t>(std::lround(oy + y))};
-        GeoPoint g;
-        MapToDegrees(mp, &g.lon, &g.lat);
-        if (!out->empty() && out->back().where.lat == g.lat && out->back().where.lon == g.lon) return;
-        out->push_back({g, linkIndex});
-    };
-    const double a = from * total, b = to * total;
-    double at = 0;
-    for (size_t k = 1; k < line.size(); ++k) {
-        const double x0 = line[k - 1].x - origin.x, y0 = line[k - 1].y - origin.y;
-        const double x1 = line[k].x - origin.x, y1 = line[k].y - origin.y;
-        const double len = std::hypot((x1 - x0) * sx, (y1 - y0) * sy);
-        const double s0 = std::clamp((a - at) / (len > 0 ? len : 1), 0.0, 1.0);
-        const double s1 = std::clamp((b - at) / (len > 0 ? len : 1), 0.0, 1.0);
-        if (at + len >= a && at <= b) {
-            emit(x0 + s0 * (x1 - x0), y0 + s0 * (y1 - y0));
-            emit(x0 + s1 * (x1 - x0), y0 + s1 * (y1 - y0));
-        }
-        at += len;
-    }
-}
-
 std::vector<double> RouteCommand::LinkSpeedsMps() {
     std::vector<double> speeds;
     if (!route_ || !route_->request) return speeds;
@@ -219,43 +167,12 @@ std::vector<double> RouteCommand::LinkSpeedsMps() {
 
 std::vector<PathPoint> RouteCommand::DrivenPath() {
     std::vector<PathPoint> points;
-    if (route_ && route_->request && route_->linkCount() > 0) {
-        const RouteRequest& rq = *route_->request;
-        const int n = route_->linkCount();
-        for (int i = 0; i < n; ++i) {
-            const LinkRef& l = route_->links[static_cast<size_t>(i)];
-            double from = 0, to = 1;
-            // Positions count from the link's start node; the path runs in
-            // the driving direction.
-            auto driven = [&](int32_t v) {
-                const double f = std::clamp(v, 0, 100) / 100.0;
-                return l.direction() == kDirEndToStart ? 1 - f : f;
-            };
-            if (i == 0) {
-                const int32_t v = CandidateValue(rq.waypoints.front(), l);
-                if (v >= 0) from = driven(v);
-            }
-            if (i == n - 1) {
-                const int32_t v = CandidateValue(rq.waypoints.back(), l);
-                if (v >= 0) to = driven(v);
-            }
-            PolylineDegrees(l, i, from, std::max(from, to), &points);
-        }
-    }
+    if (!route_) return points;
+    for (const RoutePathPoint& p : RouteDrivenPath(view_, *route_)) points.push_back({{p.lat, p.lon}, p.link});
     return points;
 }
 
-std::string RouteCommand::GeoJson() {
-    const std::vector<PathPoint> points = DrivenPath();
-    std::string s = "{\"type\":\"Feature\",\"properties\":{},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
-    char buf[64];
-    for (size_t i = 0; i < points.size(); ++i) {
-        std::snprintf(buf, sizeof buf, "%s[%.6f,%.6f]", i ? "," : "", points[i].where.lon, points[i].where.lat);
-        s += buf;
-    }
-    s += "]}}\n";
-    return s;
-}
+std::string RouteCommand::GeoJson() { return route_ ? RouteGeoJson(view_, *route_) : std::string(); }
 
 namespace {
 

@@ -49,6 +49,7 @@ enum class WindowMessageKind {
                      // calculations to end and their results to be handled
     kOpen,           // x: the script step's time in ms; path: "PAGE ARG..." (single blanks);
                      // the program opens that registered page over its map screen
+    kRouteFile,      // path: a file; x: 1 for the alternative route; the program writes the route
 };
 
 struct WindowMessage {
@@ -121,6 +122,8 @@ uint32_t DeviceKeyFromSdl(int32_t sdlKeycode);
 //                         its map screen with up to six number arguments, as
 //                         the page's opener would, and receives its result
 //                         (kOpen)
+//   <ms> route FILE [alt] the program writes its current route (or with alt
+//                         its alternative) as a GeoJSON feature (kRouteFile)
 //   <ms> quit             the user closes the window
 // Times must not decrease.
 struct ScriptStep {

@@ -98,8 +98,6 @@ public:
 
 private:
     void RoadTexts(const LinkRef& taken, TurnListEntry* e);
-    void PolylineDegrees(const LinkRef& link, int linkIndex, double fromFraction, double toFraction,
-                         std::vector<PathPoint>* out);
 
     ContainerFile file_{1};
     bool fileOpen_ = false;
