@@ -91,11 +91,11 @@ namespace {
 // `stops` being its stops' points and `start` its start.
 template <typename Legs>
 std::shared_ptr<const PlanDrawing> DrawingOf(const Legs& legs, MapPoint start, const std::vector<MapPoint>& stops,
-                                             int first) {
+                                             int first, bool whole = false) {
     auto d = std::make_shared<PlanDrawing>();
     legs.GetBounds(&d->least, &d->greatest);
     const int n = static_cast<int>(stops.size());
-    for (int i = first; i < n; ++i) {
+    for (int i = whole ? 0 : first; i < n; ++i) {
         PlanDrawing::Leg leg;
         const Route* r = legs.LegRoute(i);
         if (r) {
@@ -124,7 +124,7 @@ std::shared_ptr<const PlanDrawing> MakePlanDrawing(const RoutePlan& plan) {
     for (int j = 0; j < n; ++j) stops.push_back(e->stops[static_cast<size_t>(j)].point);
     int first = 0;
     while (first < n && e->stops[static_cast<size_t>(first)].state != kStopOpen) ++first;
-    return DrawingOf(plan, e->start, stops, first);
+    return DrawingOf(plan, e->start, stops, first, plan.showWholePlan());
 }
 
 std::shared_ptr<const PlanDrawing> MakePlanDrawing(const OwnRoute& ownRoute) {
@@ -141,7 +141,7 @@ std::shared_ptr<const PlanDrawing> MakePlanDrawing(const OwnRoute& ownRoute) {
 
 void RouteLinePainter::Prepare() {
     std::shared_ptr<const PlanDrawing> d;
-    if (plan_ && planDriven_) d = MakePlanDrawing(*plan_);
+    if (plan_ && (planDriven_ || plan_->showWholePlan())) d = MakePlanDrawing(*plan_);
     if (!d && ownRoute_) d = MakePlanDrawing(*ownRoute_);
     std::lock_guard<std::mutex> hold(lock_);
     planDrawing_ = std::move(d);

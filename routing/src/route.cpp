@@ -50,6 +50,64 @@ Route* CreateRoute(RouteRequest* request) {
 
 void FreeRoute(Route* route) { delete route; }
 
+namespace {
+namespace route_clone {
+
+RouteRequest* CloneRequest(const RouteRequest& source) {
+    RouteRequestPtr copy(new RouteRequest);
+    copy->costMode = source.costMode;
+    copy->departureTime = source.departureTime;
+    copy->restrictionLevel = source.restrictionLevel;
+    copy->waypoints = source.waypoints;
+    copy->excludedLinks = source.excludedLinks;
+    copy->penalisedLinks = source.penalisedLinks;
+    copy->routeType = source.routeType;
+    copy->flaggedLinkPenalty = source.flaggedLinkPenalty;
+    copy->classBit0Penalty = source.classBit0Penalty;
+    copy->refusedFerryBits = source.refusedFerryBits;
+    copy->refuseMarkedLinks = source.refuseMarkedLinks;
+    copy->junctionKind1Allowed = source.junctionKind1Allowed;
+    copy->useTimeRestrictions = source.useTimeRestrictions;
+    copy->scaleVehicleFactors = source.scaleVehicleFactors;
+    copy->vehicleProfile = source.vehicleProfile;
+    if (source.rejoin) copy->rejoin = new RejoinTarget(*source.rejoin);
+    // Each exemption the copy holds is released once when it goes.
+    copy->exemptions.reserve(source.exemptions.size());
+    for (const RestrictionHit& e : source.exemptions) {
+        copy->exemptions.push_back(e);
+        if (e.exemptLinks) e.exemptLinks->AddRef();
+    }
+    return copy.release();
+}
+
+}  // namespace route_clone
+}  // namespace
+
+Route* CloneRoute(const Route& route) {
+    try {
+        RoutePtr copy(new Route);
+        copy->status = route.status;
+        copy->links = route.links;
+        copy->instructions = route.instructions;
+        if (route.request) copy->request.reset(route_clone::CloneRequest(*route.request));
+        copy->waypointLinkIndex = route.waypointLinkIndex;
+        copy->ferryMask = route.ferryMask;
+        copy->featureFlag = route.featureFlag;
+        copy->restrictionFlag = route.restrictionFlag;
+        copy->restrictionMarkerFlag = route.restrictionMarkerFlag;
+        copy->lastFlag = route.lastFlag;
+        copy->extra = route.extra;
+        copy->travelTime = route.travelTime;
+        if (route.blockingRestriction) {
+            copy->blockingRestriction = new RestrictionHit(*route.blockingRestriction);
+            if (copy->blockingRestriction->exemptLinks) copy->blockingRestriction->exemptLinks->AddRef();
+        }
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void TrimRouteEnds(Route* route) {
     if (!route || route->links.empty() || route->instructions.size() != route->links.size())
         return;

@@ -398,10 +398,16 @@ TEST_F(RouteLineTest, OneLinkRouteWithBothEndsCutRunsFromTheLowerPosition) {
 // ends where its stops project onto its links; a flag on every stop.
 TEST_F(RouteLineTest, DrivenPlanDrawsItsOpenLegsAndEveryStopsFlag) {
     PlanEntry entry = TwoStopPlan();
-    for (const bool firstReached : {false, true}) {
+    // The whole plan looked at on a map: the reached stop's leg too.
+    struct Case {
+        bool firstReached, whole;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        const bool firstReached = c.firstReached;
         RoutePlan plan(nullptr, 26);
         entry.stops[0].state = firstReached ? kStopReached : kStopOpen;
         plan.LoadEntry(0, entry);
+        plan.SetShowWholePlan(c.whole);
         plan.SetLegRoute(0, TileLeg(0), 0);
         plan.SetLegRoute(1, TileLeg(1), 0);
         engine.current = forward.get();
@@ -417,8 +423,8 @@ TEST_F(RouteLineTest, DrivenPlanDrawsItsOpenLegsAndEveryStopsFlag) {
             Screen(kLinkPoints[4]),
             Screen({{6000, 2000}, {6100, 1900}, {6150, 1900}}),
         };
-        if (firstReached) expected.erase(expected.begin(), expected.begin() + 3);
-        ASSERT_EQ(core.size(), expected.size()) << firstReached;
+        if (firstReached && !c.whole) expected.erase(expected.begin(), expected.begin() + 3);
+        ASSERT_EQ(core.size(), expected.size()) << firstReached << c.whole;
         for (size_t k = 0; k < core.size(); ++k) EXPECT_EQ(core[k].points, expected[k]) << k;
         ASSERT_EQ(sink.placed.size(), 2u);
         EXPECT_EQ(sink.placed[0].second.x, Screen(entry.stops[0].point).x - 8);

@@ -22,6 +22,7 @@
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route_geojson.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/route/itinerary_page.h"
 #include "nav/screens/route/route_guide_page.h"
 #include "nav/screens/route/route_info_panel.h"
 #include "nav/screens/map/map_view.h"
@@ -640,6 +641,11 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
                     rowLine += " unit=" + Quoted(Utf16ToUtf8String(turn->unit())) +
                                " icon=" + std::to_string(turn->iconFrame()) +
                                " name=" + Quoted(Utf16ToUtf8String(turn->roadName()));
+                }
+                // A stop of the itinerary: its driving time as the row shows it.
+                if (const auto* itinerary = dynamic_cast<const ItineraryPage*>(TopWidget());
+                    itinerary != nullptr && box == itinerary->list()) {
+                    rowLine += " time=" + Quoted(itinerary->RowTimeText(i));
                 }
                 lines.push_back(rowLine);
             }

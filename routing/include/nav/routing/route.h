@@ -79,6 +79,12 @@ inline Route* CreateCancelledRoute(RouteRequest* request) { return CreateRoute(r
 // reference of the restriction's link set). Accepts null.
 void FreeRoute(Route* route);
 
+// A copy that owns everything it holds: its own request (rejoin target
+// included) and blocking restriction, sharing their exempt-link sets by
+// one more reference each. A page can then show a route someone else owns
+// without either freeing the other's. Null when memory is short.
+Route* CloneRoute(const Route& route);
+
 // How the libraries hold a route they own: freed with FreeRoute.
 struct RouteFree {
     void operator()(Route* route) const { FreeRoute(route); }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -237,6 +238,12 @@ public:
     void Finish();
     void SaveToRecent() { Finish(); }
 
+    // Set while the whole plan is looked at on a map: the route line then
+    // draws every leg the plan holds, those behind the vehicle too. Read by
+    // the painter on the thread that prepares frames.
+    void SetShowWholePlan(bool on) { showWholePlan_.store(on ? 1 : 0); }
+    bool showWholePlan() const { return showWholePlan_.load() != 0; }
+
 private:
     LegOptions OptionsOf(int stop) const;
 
@@ -245,6 +252,7 @@ private:
     std::unique_ptr<PlanEntry> entry_;
     std::u16string name_;
     std::array<std::u16string, kPlanStopSlots> stopNames_;
+    std::atomic<uint8_t> showWholePlan_{0};
 };
 
 class OwnRoute final : public PlanLegs {
