@@ -426,6 +426,15 @@ public:
         virtual void Suppress(int value) = 0;
         // The driver has seen the alert: it stops asking for attention.
         virtual void Acknowledge() = 0;
+        // The simulated drive as a second client (its window and the base
+        // message of its record): while demo mode is on (1) the alerts go
+        // to it; leaving (1) makes the main client current again. Without a
+        // warner behind the link these do nothing.
+        virtual void SetDemoClient(uint32_t baseMessage, uint16_t window) { (void)baseMessage, (void)window; }
+        virtual void EnterDemoMode(int on) { (void)on; }
+        virtual void LeaveDemoMode(int on) { (void)on; }
+        // One position to warn about; `real` 0 for a simulated one.
+        virtual void SetPosition(const MatchedPosition& position, int real) { (void)position, (void)real; }
     };
     struct RestrictionAlert {
         uint32_t code = 0;
@@ -439,6 +448,14 @@ public:
         virtual bool GetWarning(RestrictionAlert* out) = 0;
         virtual void Suppress(int on) = 0;
         virtual void Resume(int on) = 0;
+        // The simulated drive's client, as the camera link's.
+        virtual void SetDemoClient(uint32_t baseMessage, uint16_t window) { (void)baseMessage, (void)window; }
+        virtual void EnterDemoMode(int on) { (void)on; }
+        virtual void LeaveDemoMode(int on) { (void)on; }
+        // The alert record the demonstration reads (GetWarning's); false
+        // without one.
+        virtual bool GetAlert(RestrictionAlert* out) { return GetWarning(out); }
+        virtual void SetPosition(const MatchedPosition& position, int real) { (void)position, (void)real; }
     };
     struct TmcEvent {
         MapPoint point{};
