@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "nav/mapdb/map_header.h"
 #include "nav/routing/route_cost_tables.h"
@@ -34,6 +35,13 @@ bool ContainsLink(const std::vector<LinkRef>& list, const LinkRef& l) {
     for (const LinkRef& x : list)
         if (LinkRefEqual(x, l)) return true;
     return false;
+}
+
+// The whole reference (tile, index and direction bits), as LinkRefEqual
+// compares it.
+uint64_t LinkKey(const LinkRef& l) {
+    return uint64_t{static_cast<uint16_t>(l.column)} | uint64_t{static_cast<uint16_t>(l.row)} << 16 |
+           uint64_t{l.word} << 32;
 }
 
 }  // namespace
@@ -121,7 +129,24 @@ SearchFrontier::LinkCost SearchFrontier::BaseCost(const LinkAttributes& a, int l
             uint64_t{params_->timeTable[i]} * lengthPlusOne};
 }
 
-bool SearchFrontier::IsPenalised(const LinkRef& l) const { return ContainsLink(params_->penalisedLinks, l); }
+bool SearchFrontier::IsPenalised(const LinkRef& l) const {
+    if (penalisedIndexed_) return !penalised_.empty() && penalised_.count(LinkKey(l)) != 0;
+    return ContainsLink(params_->penalisedLinks, l);
+}
+
+void SearchFrontier::IndexPenalisedLinks() {
+    penalised_.clear();
+    penalisedIndexed_ = false;
+    try {
+        penalised_.reserve(params_->penalisedLinks.size());
+        for (const LinkRef& l : params_->penalisedLinks) penalised_.insert(LinkKey(l));
+        penalisedIndexed_ = true;
+    } catch (const std::bad_alloc&) {
+        // Short of memory the list is scanned as it is.
+        penalised_.clear();
+    }
+}
+
 bool SearchFrontier::IsExcluded(const LinkRef& l) const { return ContainsLink(params_->excludedLinks, l); }
 
 uint32_t SearchFrontier::SignFactor(const LinkAttributes&, const LinkRef& link) {
@@ -180,6 +205,7 @@ int SearchFrontier::CheckArm(const LinkRef& link, const LinkAttributes& a, uint3
 
 int SearchFrontier::Start(SearchParams* params, bool forward) {
     params_ = params;
+    IndexPenalisedLinks();
     forward_ = forward;
     estimateCached_ = false;
     if (params->hit && params->hitDistance == -1 && !params->targetLinks.empty())

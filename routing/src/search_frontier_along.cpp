@@ -16,6 +16,7 @@ int SearchFrontier::OpenAlongRoute(RoadAccess* access, PoiLinkLayer* layer, uint
 
 int SearchFrontier::StartAlongRoute(SearchParams* params) {
     params_ = params;
+    IndexPenalisedLinks();
     forward_ = true;
     estimateCached_ = false;
     nodeTable_.Reset();

@@ -413,5 +413,46 @@ TEST(RouteSearchTest, CheapestAgainstAPlainDijkstra) {
     }
 }
 
+// Penalised (detour) links make the search go round them, matched on the
+// whole reference: the other direction of a link is not penalised. A list
+// of thousands (a long detour) answers the same as the short one.
+TEST(RouteSearchTest, PenalisedLinksByTheirWholeReference) {
+    Grid grid = MakeGrid(5, 3);
+    Searcher s;
+    ASSERT_TRUE(s.Open(grid.g));
+    const std::vector<LinkRef> middle = {grid.g.Ref(grid.East(1, 1), F), grid.g.Ref(grid.East(2, 1), F)};
+    const std::vector<LinkRef> reversed = {grid.g.Ref(grid.East(1, 1), B), grid.g.Ref(grid.East(2, 1), B)};
+    std::vector<LinkRef> many;
+    for (int k = 0; k < 5000; ++k)
+        many.push_back(LinkRef{static_cast<int16_t>(50 + k % 7), 9, static_cast<uint16_t>(k)});
+    std::vector<LinkRef> manyAndMiddle = many;
+    manyAndMiddle.insert(manyAndMiddle.begin() + 2500, middle.begin(), middle.end());
+    struct Case {
+        const char* what;
+        std::vector<LinkRef> penalised;
+        bool straight;
+    };
+    const Case cases[] = {
+        {"none", {}, true},
+        {"the middle links", middle, false},
+        {"their other direction", reversed, true},
+        {"thousands elsewhere", many, true},
+        {"thousands with the middle links", manyAndMiddle, false},
+    };
+    for (const Case& c : cases) {
+        RouteRequest* rq = MakeRequest(grid.g, {{{grid.East(0, 1), F, 50}}, {{grid.East(3, 1), F, 50}}});
+        rq->AddDetourLinks(static_cast<int>(c.penalised.size()), c.penalised.data());
+        Route* r = s.Run(rq);
+        ASSERT_EQ(r->status, 0) << c.what;
+        bool usesMiddle = false;
+        for (const LinkRef& l : r->links)
+            for (const LinkRef& m : middle) usesMiddle = usesMiddle || LinkRefEqual(l, m);
+        EXPECT_EQ(usesMiddle, c.straight) << c.what;
+        EXPECT_EQ(r->linkCount() == 4, c.straight) << c.what;
+        ExpectConnected(grid.g, *r);
+        FreeRoute(r);
+    }
+}
+
 }  // namespace
 }  // namespace nav

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "nav/routing/link_set.h"
@@ -93,6 +94,9 @@ private:
     uint32_t SignFactor(const LinkAttributes& a, const LinkRef& link);
     bool IsPenalised(const LinkRef& link) const;
     bool IsExcluded(const LinkRef& link) const;
+    // The parameters' penalised links as a set: a detour avoids thousands
+    // of links and every relaxed link is looked up.
+    void IndexPenalisedLinks();
     uint32_t CurrentTime(uint32_t timeUnits) const;
     int CheckArm(const LinkRef& link, const LinkAttributes& a, uint32_t distance,
                  uint8_t* state, uint32_t timeUnits, ArmMarks* marks);
@@ -130,6 +134,8 @@ private:
     NodeTable nodeTable_;
     OpenHeap heap_;
     SearchParams* params_ = nullptr;
+    std::unordered_set<uint64_t> penalised_;
+    bool penalisedIndexed_ = false;  // else the list is scanned
     std::unique_ptr<RouteTailSet> rejoinSet_;
     bool forward_ = true;
     std::array<uint32_t, 5> levelCount_{};
