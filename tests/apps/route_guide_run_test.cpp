@@ -6,8 +6,8 @@
 //   order, with its road), the last the destination at the state line's
 //   remaining distance;
 // - the same route started from the coordinate page: the confirmation's
-//   route guide button opens the guide, whose demonstration button reaches
-//   the page table.
+//   route guide button opens the guide, whose demonstration button starts
+//   the demonstration.
 // Pictures of the guide at every screen size.
 //
 // NAV_ROUTE_GUIDE_SHOTS_DIR, when set, receives the pictures and what the
@@ -188,11 +188,15 @@ TEST_F(RouteGuideRun, TheTurnsAheadAreTheRoutesAtEverySize) {
         EXPECT_NEAR(RowMetres(rows.back()), remaining, 25.0) << rows.back().at("text");
 
         // Through the confirmation: the guide again, its demonstration
-        // button asks the page table.
+        // button opens the demonstration of the same route.
         EXPECT_NE(run.out.find("page t=", secondPage), std::string::npos);
         EXPECT_NE(run.out.substr(secondPage).find("class=RouteGuidePage"), std::string::npos) << run.out;
         EXPECT_FALSE(Lines(run.out.substr(secondPage), "row list=0 ").empty()) << run.out;
-        EXPECT_EQ(Lines(run.out, "missing page=RouteDemoPage from=RouteGuidePage").size(), 1u) << run.out;
+        EXPECT_TRUE(Lines(run.out, "missing page=").empty()) << run.out;
+        const std::vector<std::string> demos = Lines(run.out, "demo start ");
+        ASSERT_EQ(demos.size(), 1u) << run.out;
+        EXPECT_NE(demos[0], "demo start none");
+        EXPECT_EQ(ParseState(Lines(run.out, "state ").back()).at("top"), "RouteDemoPage") << run.out;
     }
 }
 

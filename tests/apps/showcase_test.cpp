@@ -608,6 +608,23 @@ TEST_F(ShowcaseRun, BrowseMapDrawsAnOwnRoute) {
     RunAll(cases);
 }
 
+// The drawing's route button: the own route's summary over the drawing,
+// with its mini map on the drawing's renderer.
+TEST_F(ShowcaseRun, TheOwnRoutesSummaryOpensFromTheDrawing) {
+    std::vector<Case> cases;
+    cases.push_back({"browse:4:48.0092,8.0050:5000", "800x480",
+                     "3000 tap 300 240\n3400 tap 458 445\n3800 tap 453 180\n4200 tap 458 445\n"
+                     "6000 tap 640 445\n7000 SHOT ownroute_summary_800\n7300 quit\n",
+                     {"ownroute_summary_800"},
+                     {"showcase ownroute leg n=1 status=0 ", "showcase browse open page=route_summary"}});
+    cases.push_back({"browse:4:48.0092,8.0050:5000", "480x272",
+                     "3000 tap 180 136\n3400 tap 275 252\n3800 tap 293 76\n4200 tap 275 252\n"
+                     "6000 tap 385 252\n7000 SHOT ownroute_summary_480\n7300 quit\n",
+                     {"ownroute_summary_480"},
+                     {"showcase ownroute leg n=1 status=0 ", "showcase browse open page=route_summary"}});
+    RunAll(cases);
+}
+
 
 // The destination search pages: an engine on the running card fills the
 // list (child 1 of its result view), and each row comes as a check line.

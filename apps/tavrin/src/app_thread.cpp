@@ -49,6 +49,10 @@
 #include "nav/screens/destination/favourite_mgr.h"
 #include "nav/screens/destination/nearby_collector.h"
 #include "nav/screens/route/route_guide_page.h"
+#include "nav/screens/route/detour_pages.h"
+#include "nav/screens/route/route_demo_page.h"
+#include "nav/screens/route/route_menu_page.h"
+#include "nav/screens/route/route_summary_page.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
@@ -780,6 +784,10 @@ void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
     InstallRouteCalcPages();
     RegisterDestinationPages();
     RegisterRouteGuidePage();
+    RegisterRouteSummaryPages();
+    RegisterRouteMenuPages();
+    RegisterRouteDemoPage();
+    RegisterDetourPages();
     // A client's point on the map and a point picked on the browse map open
     // the position page.
     MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, &MakeMapScreenPositionPage);
@@ -824,6 +832,9 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     // screen's own route work waits while that search runs.
     services.routeWorkHeld = [] { return pgNearbyCollector != nullptr && pgNearbyCollector->IsBusy(); };
     InstallMainMenu(o);
+    // A view asked for on the command line is the map layout setting of
+    // this run: every map that follows the setting shows it.
+    if (gStartViewMode >= 0 && o.settings) o.settings->SetMapLayout(static_cast<uint8_t>(gStartViewMode));
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
     InstallRouteScreens(o, screen->mapRenderer());
@@ -924,11 +935,13 @@ bool WaitRouteWorkerIdle() {
             // frame shown, so a step after this one meets the map as drawn.
             busy = busy || (pgMapRenderer != nullptr && pgMapRenderer->IsBusy());
         }
-        busy = busy || search::AnyListWorkerBusy() || NearbyCollector::AnyBusy();
+        // A demonstration drive runs to its end: the step after it meets
+        // the end's message.
+        busy = busy || search::AnyListWorkerBusy() || NearbyCollector::AnyBusy() || RouteDemoMap::AnyDriveUnfinished();
         if (!busy) break;
         if (std::chrono::steady_clock::now() > until) {
             std::fprintf(stderr,
-                         "tavrin: the route calculation, list search, nearby search or map frame did not end in %lld s\n",
+                         "tavrin: the route calculation, list search, nearby search, demonstration or map frame did not end in %lld s\n",
                          static_cast<long long>(std::chrono::seconds(kSettleGuard).count()));
             break;
         }

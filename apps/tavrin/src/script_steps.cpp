@@ -23,6 +23,7 @@
 #include "nav/routing/route_geojson.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/route/itinerary_page.h"
+#include "nav/screens/route/route_demo_page.h"
 #include "nav/screens/route/route_guide_page.h"
 #include "nav/screens/route/route_info_panel.h"
 #include "nav/screens/map/map_view.h"
@@ -665,6 +666,21 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
             }
             ++list;
             continue;
+        }
+        // The demonstration's map: where the drive is and how it shows.
+        if (const auto* demo = dynamic_cast<const RouteDemoMap*>(w)) {
+            double lat = 0, lon = 0;
+            MapToDegrees(demo->vehicle(), &lon, &lat);
+            char where[64];
+            std::snprintf(where, sizeof where, " lat=%.6f lon=%.6f", lat, lon);
+            char link[48];
+            std::snprintf(link, sizeof link, "%d,%d,0x%04X", demo->currentLink().column, demo->currentLink().row,
+                          demo->currentLink().word);
+            line += " remaining_m=" + std::to_string(demo->remainingMetres()) +
+                    " remaining_s=" + std::to_string(demo->remainingSeconds()) + " link=" + link + where +
+                    " heading=" + std::to_string(demo->vehicleHeading()) + " scale=" + std::to_string(demo->scale()) +
+                    " target=" + std::to_string(demo->targetScale()) + " paused=" + (demo->paused() ? "1" : "0") +
+                    " steps=" + std::to_string(demo->steps()) + " alert=" + (demo->alertShown() ? "1" : "0");
         }
         // A route's bar or panel: its texts as the page set them.
         if (const auto* info = dynamic_cast<const RouteInfoPanel*>(w)) {

@@ -1,5 +1,8 @@
 #include "showcase.h"
 
+#include "nav/screens/destination/browse_pages.h"
+#include "nav/screens/route/route_services.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -897,6 +900,12 @@ class BrowseShowcase final : public Widget, public BrowseOpener {
 public:
     BrowseShowcase() : Widget(nullptr, 0, 0, 1, 1, false) {}
     ~BrowseShowcase() override {
+        // The route pages' mini maps drew on this renderer.
+        RoutePageServices services = GetRoutePageServices();
+        if (services.renderer == renderer_.get()) {
+            services.renderer = nullptr;
+            SetRoutePageServices(services);
+        }
         SetMapControlFactory(nullptr);
         factory_.reset();
         if (routeLine_) renderer_->RemovePainter(routeLine_.get(), 1);
@@ -926,6 +935,12 @@ public:
         routeLine_->SetPlans(pgRoutePlan, pgOwnRoute);
         routeLine_->SetPlanDriven(true);
         renderer_->AddPainter(routeLine_.get(), 1);
+        // The pages the drawing opens (the own route's summary) draw their
+        // mini maps here, as the map screen's renderer serves them in a
+        // normal run.
+        RoutePageServices services = GetRoutePageServices();
+        services.renderer = renderer_.get();
+        SetRoutePageServices(services);
         context_.renderer = renderer_.get();
         context_.levels = renderer_->styles();
         context_.roads = &readers_.roads;
@@ -953,6 +968,12 @@ public:
 
     void Open(const BrowsePageRequest& request, BrowsePageClosedFn closed, void* user) override {
         Line(std::string("browse open page=") + BrowsePageName(request.kind));
+        // The own route's summary is the program's own page: it shows over
+        // the drawing and the drawing comes back when it closes.
+        if (request.kind == BrowsePageKind::kRouteSummary) {
+            GetDestinationBrowseOpener()->Open(request, closed, user);
+            return;
+        }
         closed(user, false);
     }
 
