@@ -126,3 +126,56 @@ TEST(RouteDemoRun, TheDemonstrationDrivesTheRouteToItsEndAtEverySize) {
 
 }  // namespace route_demo_run
 }  // namespace
+
+namespace {
+namespace route_pages_run {
+
+using namespace tavrin_test;
+
+// The route pages opened by the script while no route, plan or own route
+// is set: each builds as it would with one, without a mini map and with
+// empty texts, and closes again; the route menu offers its detours.
+TEST(RoutePagesRun, WithoutARouteThePagesOpenEmptyAndClose) {
+    nav::test::TempDir tmp;
+    fs::path log;
+    const fs::path device = SlowDriveDevice(tmp.path(), ExtractPath("andorra.osm.pbf"), "eu", "pages",
+                                            route_demo_run::kAndorraLaVella, route_demo_run::kEscaldes, &log);
+    StepScript s(300);
+    s.At(1500, "press text:162").Then("idle");
+    for (const char* page : {"RouteSummaryPage -1", "DestInfoPage 3", "ItineraryPage"})
+        s.Then(std::string("open ") + page, 500).Then("page", 500).Then("press text:76", 300);
+    s.Then("open RouteDemoPage", 500).Then("state", 500);
+    s.Then("open RouteMenuPage", 1000).Then("page", 500).Then("press text:140", 300).Then("page", 500);
+    s.Then("quit", 1000);
+    const nav::test::ProgramRun run = RunWithLog(tmp.path(), device, log, {800, 480}, s, "pages", route_demo_run::kOem);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(Unanswered(run.out).empty()) << run.out;
+    EXPECT_TRUE(Lines(run.out, "missing page=").empty()) << run.out;
+    std::vector<std::string> opened;
+    for (const std::string& l : Lines(run.out, "open page=")) opened.push_back(l.substr(0, l.find(" t=")));
+    EXPECT_EQ(opened, (std::vector<std::string>{"open page=RouteSummaryPage", "open page=DestInfoPage",
+                                                "open page=ItineraryPage", "open page=RouteDemoPage",
+                                                "open page=RouteMenuPage"}))
+        << run.out;
+    // No route: no mini map, no install, no guidance; the demonstration
+    // shows the map without a drive.
+    EXPECT_EQ(run.out.find("class=MiniMapCtrl"), std::string::npos) << run.out;
+    EXPECT_TRUE(Lines(run.out, "itinerary install ").empty()) << run.out;
+    EXPECT_TRUE(Lines(run.out, "guidance start").empty()) << run.out;
+    EXPECT_EQ(Lines(run.out, "demo start "), std::vector<std::string>{"demo start none"}) << run.out;
+    // The itinerary of no plan has no rows.
+    const size_t itinerary = run.out.find("page t=", run.out.find("open page=ItineraryPage"));
+    ASSERT_NE(itinerary, std::string::npos);
+    const size_t next = run.out.find("page t=", itinerary + 1);
+    EXPECT_TRUE(Lines(run.out.substr(itinerary, next - itinerary), "row ").empty()) << run.out;
+    // The route menu's detour of a road ahead: an empty list without a
+    // route.
+    const std::vector<std::string> pages = Lines(run.out, "page t=");
+    ASSERT_GE(pages.size(), 5u);
+    EXPECT_NE(pages[3].find("class=RouteMenuPage"), std::string::npos) << pages[3];
+    EXPECT_NE(pages[4].find("class=DetourRoadsPage"), std::string::npos) << pages[4];
+    EXPECT_TRUE(Lines(run.out, "detour row=").empty()) << run.out;
+}
+
+}  // namespace route_pages_run
+}  // namespace
