@@ -290,7 +290,11 @@ void RouteMenuPage::OnReplan() {
     engine->GetRouteStatus(&status);
     RecalcParams p;
     p.kind = RecalcKind::kCancel;
+    // A status from before this route was installed may point past it: the
+    // request then starts at the route's first link, and so do its line and
+    // the start name.
     p.current = CurrentRouteIndex(status);
+    if (p.current < 0 || p.current >= route->linkCount()) p.current = 0;
     p.stopsAhead = engine->CountStopsAhead(MapPoint{status.x, status.y});
     p.passedThrough = p.current;
     p.departureTime = rm::DepartureTime();
@@ -303,9 +307,9 @@ void RouteMenuPage::OnReplan() {
         readers = std::make_unique<search::MapReaders>();
         if (readers->Open(db) != 0 && !readers->roads.isOpen()) readers.reset();
     }
-    const int32_t d = std::clamp<int32_t>(p.current, 0, route->linkCount() - 1);
-    const std::u16string startName =
-        route->links.empty() ? rm::TextBZero() : rm::StartNameOf(readers.get(), route->links[static_cast<size_t>(d)]);
+    const std::u16string startName = route->links.empty()
+                                         ? rm::TextBZero()
+                                         : rm::StartNameOf(readers.get(), route->links[static_cast<size_t>(p.current)]);
     // The request is built: the route is not read again.
     hold.Release();
 

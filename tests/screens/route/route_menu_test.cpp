@@ -175,6 +175,22 @@ TEST_F(RouteMenuTest, CancelDetourAsksForARouteFromTheVehicleWithoutTheDetour) {
     EXPECT_EQ(engine_.installs, 1);
 }
 
+// A status left from an earlier, longer route points past this one: the
+// request, its line and its start name all start at the first link.
+TEST_F(RouteMenuTest, CancelDetourFromAStatusPastTheRouteStartsAtItsFirstLink) {
+    ASSERT_EQ(1, engine_.SetRoute(MadeRoute(8, 4, {}, 2), false, 0, 3, 0, true, true));
+    const LinkRef first = engine_.Current()->links[0];
+    engine_.status.routeMatch = 1;
+    engine_.status.onRoute = 1;
+    engine_.status.currentLinkIndex = 40;
+    RouteMenuPage* page = Open();
+    Click(page->cancelDetourButton());
+    ASSERT_EQ(worker_.requests.size(), 1u);
+    EXPECT_TRUE(LinkRefEqual(worker_.requests[0]->waypoints[0].candidates.front(), first));
+    EXPECT_EQ(Lines("detour request "),
+              std::vector<std::string>{"detour request kind=cancel origin=0 vias=0 detour_links=0 excluded=1"});
+}
+
 TEST_F(RouteMenuTest, CancelResultsShowTheirMessageOrConfirmTheNewRoute) {
     struct Case {
         int32_t status;
