@@ -16,6 +16,7 @@
 
 #include "card_map.h"
 #include "guidance_fixture.h"
+#include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -27,10 +28,12 @@
 #include "nav/render/poi_icon_painter.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route.h"
+#include "nav/route/route_command.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/screens/route/route_demo_page.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
@@ -669,6 +672,60 @@ TEST_F(RouteDemoTest, TheEngineDrivesTheRouteToItsEndTenMetresAStep) {
     EXPECT_TRUE(HasLine("demo closed"));
     EXPECT_EQ(GetPageCount(), 0);
     EXPECT_FALSE(engine.IsRouteInUse());
+    engine.ClearRoute();
+}
+
+// A real town: the route out of Andorra la Vella up the valley to Encamp,
+// on a card of the extract, driven to its end.
+TEST_F(RouteDemoTest, TheEngineDrivesARealRouteUpTheValleyToItsEnd) {
+    test::TempDir card;
+    {
+        std::string error;
+        cardbuilder::OsmCardOptions options;
+        cardbuilder::OsmBuildStats stats;
+        ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath("andorra.osm.pbf"), card.path(), options,
+                                                  &stats, &error))
+            << error;
+    }
+    route::RouteCommand cmd;
+    ASSERT_EQ(cmd.Open(card.path().string()), "");
+    route::SnappedPoint from, to;
+    ASSERT_TRUE(cmd.Snap({42.5063, 1.5218}, &from));
+    ASSERT_TRUE(cmd.Snap({42.5347, 1.5800}, &to));
+    const route::RouteSummary summary = cmd.Run({from, to}, route::Vehicle());
+    ASSERT_EQ(summary.status, 0);
+    ASSERT_GT(summary.lengthM, 5000u);
+
+    ContainerFile file{1};
+    MapDb db;
+    ASSERT_TRUE(OpenCardMap(card.path().string(), file, db));
+    ContainerFile engineFile{1};
+    MapDb engineDb;
+    ASSERT_TRUE(OpenCardMap(card.path().string(), engineFile, engineDb));
+    std::unique_ptr<RouteCostTables> tables = BuildRouteCostTables(nullptr);
+    NaviEngine engine;
+    ASSERT_EQ(0, engine.Open(false, &engineDb, tables.get(), 26.0));
+    ASSERT_EQ(1, engine.SetRoute(CloneRoute(*cmd.route()), false, 0, kSideUnknown, 0, true, true));
+    RoutePageServices s;
+    s.engine = &engine;
+    s.settings = &settings_;
+    s.state = &state_;
+    s.db = &db;
+    SetRoutePageServices(s);
+
+    RouteDemoPage* page = Open();
+    RouteDemoMap* map = page->map();
+    ASSERT_TRUE(map->driving());
+    for (int k = 0; k < 2000 && dynamic_cast<MessageBoxPage*>(GetTopPage()) == nullptr; ++k) Advance(500);
+    auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
+    ASSERT_NE(box, nullptr);
+    const double length = summary.lengthM;
+    EXPECT_NEAR(10.0 * map->steps(), length, 0.05 * length) << map->steps() << " steps";
+    EXPECT_LT(map->remainingMetres(), 30);
+    box->Close(1);
+    Pump();
+    EXPECT_TRUE(HasLine("demo closed"));
+    EXPECT_EQ(GetPageCount(), 0);
     engine.ClearRoute();
 }
 
