@@ -1,0 +1,1 @@
+#include "nav/screens/destination/amenity_pages.h"

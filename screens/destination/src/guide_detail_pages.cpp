@@ -1,0 +1,1 @@
+#include "nav/screens/destination/guide_detail_pages.h"

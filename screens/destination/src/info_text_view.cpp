@@ -1,0 +1,1 @@
+#include "nav/screens/destination/info_text_view.h"

@@ -1,0 +1,1 @@
+#include "nav/screens/destination/place_list_page.h"

@@ -1,0 +1,1 @@
+#include "nav/screens/destination/poi_results_page.h"
