@@ -133,6 +133,7 @@ void MapRenderer::Run() {
         if (result == 0) {
             f.scale = req.scale;
             f.heading = req.heading;
+            f.window = req.window;
             f.transform = frame_->transform();
             f.valid = 1;
             if (req.window != 0) {

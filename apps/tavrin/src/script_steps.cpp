@@ -392,6 +392,9 @@ bool MapPointOnShow(const std::vector<Shown>& controls, double lat, double lon, 
         if (view == nullptr || view->renderer() == nullptr) continue;
         const RenderedFrame* frame = view->renderer()->GetFrontFrame();
         if (frame == nullptr || frame->valid == 0) continue;
+        // Another view's frame on a shared renderer: not where this view's
+        // points are.
+        if (frame->window != 0 && frame->window != view->windowId()) continue;
         PixelPoint p;
         if (frame->transform.MapToScreen(point, p) == 0) continue;
         const PixelPoint w = view->FrameToScreen(p);
@@ -502,6 +505,15 @@ void TypeNext() {
     if (!PostStep(kMsgTypeStep, 1)) EndTyping("type " + TypedText(t, t.text) + " keys=" + std::to_string(t.keys));
 }
 
+// The map view on top of the others on show; null without one.
+MapView* TopMapView() {
+    MapView* top = nullptr;
+    for (const Shown& s : ShownControls()) {
+        if (auto* view = dynamic_cast<MapView*>(s.widget); view != nullptr && view->renderer() != nullptr) top = view;
+    }
+    return top;
+}
+
 // No map on show yet, or a map whose frame has not come back from the
 // renderer: its points cannot be found yet.
 bool MapFramePending() {
@@ -515,6 +527,9 @@ bool MapFramePending() {
         // A frame on its way may be the one that brings the point into
         // view (a map that has just been moved there).
         if (view->renderer()->IsBusy()) return true;
+        // A map that shares its renderer with the screen below it shows the
+        // other view's frame until its own first one comes.
+        if (view == TopMapView() && frame->window != 0 && frame->window != view->windowId()) return true;
     }
     // A page with a map that is still on its way (opened by the input just
     // before) shows none yet.

@@ -55,6 +55,7 @@ struct RenderedFrame {
     uint32_t scale = 0;
     int32_t heading = 0;
     ViewTransform transform;  // the one the frame was drawn with
+    uint16_t window = 0;      // the window of the view that asked for it
     int8_t valid = 0;
 };
 
