@@ -32,7 +32,10 @@ std::u16string StreetText(MapReaders& r, LinkRef* named, const AddressRequest& q
     const int n = r.linkNames.GetNames(named->index(), names.data(), c);
     char16_t buf[kRoadTextMax];
     auto text = [&](const LinkName& name) {
-        const int k = GetRoadNameText(r.roadNames, true, false, false, name.id, buf, kRoadTextMax);
+        const int k = q.keepCase < 0
+                          ? GetRoadNameText(r.roadNames, true, false, false, name.id, buf, kRoadTextMax)
+                          : GetRoadNameTextKeepCase(q.keepCase != 0, r.roadNames, true, false, false, name.id, buf,
+                                                    kRoadTextMax);
         return std::u16string(buf, static_cast<size_t>(k));
     };
     if (n > 1 && !q.match.empty()) {

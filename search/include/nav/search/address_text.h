@@ -29,6 +29,9 @@ struct AddressRequest {
     // (each followed by ',') in the second.
     bool split = false;
     int language = 0;  // of the place names
+    // Road names as the program's name-case switch says (-1), or folded to
+    // title case (0) or kept as stored (1) whatever the switch says.
+    int8_t keepCase = -1;
 };
 
 struct AddressText {
