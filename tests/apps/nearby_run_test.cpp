@@ -138,6 +138,7 @@ TEST_F(NearbyRun, HotelsAlongTheRouteAndACampsiteByNameAtEverySize) {
         s.Then("press list", 500).Then("idle");
         Shot(s, shots, size.Name() + "-5-guide-list", 800);
         s.Then("press \"" + std::string(kCampsite) + "\"", 500);
+        Shot(s, shots, size.Name() + "-6-campsite", 800);
         s.Then("quit", 1000);
         runs.push_back(std::async(std::launch::async, [this, device, log, size, s, name] {
             return RunWithLog(tmp_.path(), device, log, size, s, name, kOem, {kCampingEdition});
@@ -199,7 +200,11 @@ TEST_F(NearbyRun, HotelsAlongTheRouteAndACampsiteByNameAtEverySize) {
         ASSERT_FALSE(guides.empty()) << run.out;
         EXPECT_EQ(ParseState(guides.back()).at("typed"), kCampsiteLetters) << guides.back();
         EXPECT_NE(run.out.find(std::string("text=\"") + kCampsite + "\""), std::string::npos) << run.out;
-        EXPECT_EQ(Lines(run.out, "missing page=CampsiteDetailPage from=GuideListPage").size(), 1u) << run.out;
+        // Its detail page, titled with its name.
+        EXPECT_TRUE(Lines(run.out, "missing page=").empty()) << run.out;
+        const std::vector<std::string> details = Lines(run.out, "detail kind=2 ");
+        ASSERT_EQ(details.size(), 1u) << run.out;
+        EXPECT_EQ(ParseState(details[0]).at("title"), kCampsite) << details[0];
     }
 }
 

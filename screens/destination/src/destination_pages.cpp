@@ -7,14 +7,18 @@
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/plan/recent_lists.h"
 #include "nav/screens/destination/address_entry.h"
+#include "nav/screens/destination/amenity_pages.h"
 #include "nav/screens/destination/coordinate_entry_page.h"
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/favourite_lists.h"
 #include "nav/screens/destination/favourite_pages.h"
+#include "nav/screens/destination/guide_detail_pages.h"
 #include "nav/screens/destination/guide_list_page.h"
+#include "nav/screens/destination/info_text_view.h"
 #include "nav/screens/destination/location_detail_page.h"
 #include "nav/screens/destination/nearby_objects_page.h"
 #include "nav/screens/destination/place_search_page.h"
+#include "nav/screens/destination/poi_results_page.h"
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/text/text.h"
@@ -109,6 +113,10 @@ void RegisterDestinationPages() {
     RegisterCoordinatePage();
     RegisterNearbyObjectsPage();
     RegisterGuideListPage();
+    RegisterGuideDetailPages();
+    RegisterPoiDescriptionPage();
+    RegisterPoiResultsPages();
+    RegisterAmenityPages();
 }
 
 }  // namespace nav

@@ -1,5 +1,7 @@
 #include "nav/screens/menu/main_menu.h"
 
+#include "nav/screens/destination/poi_results_page.h"
+
 #include <utility>
 
 #include "nav/core/shared_state.h"
@@ -157,6 +159,8 @@ MainMenuPage::MainMenuPage(Widget* parent, const MainMenuServices& services)
     for (const MenuEntry& e : entries_) deviceIcons = deviceIcons || e.iconSet == MenuIconSet::kDevice;
     if (deviceIcons) deviceIconSet_ = OpenImageSet("DEVICEICON");
     if (profile_.features.editionZevrik != 0) gZevrikImageSet = OpenImageSet("Zevrik");
+    // The contact guide's pages draw its header from the menu's set.
+    SetPoiContactImageSet(gZevrikImageSet);
 
     int32_t tw = 0, th = 0;
     GetImageSize(gMenuImageSet, 0, &tw, &th);
@@ -213,6 +217,7 @@ MainMenuPage::~MainMenuPage() {
         CloseImageSet(gZevrikImageSet);
         gZevrikImageSet = -1;
     }
+    SetPoiContactImageSet(-1);
 }
 
 int32_t MainMenuPage::OnShow(const WndMsg&) {
