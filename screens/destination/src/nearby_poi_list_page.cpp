@@ -1,0 +1,1 @@
+#include "nav/screens/destination/nearby_poi_list_page.h"
