@@ -22,6 +22,10 @@
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route_geojson.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/destination/amenity_pages.h"
+#include "nav/screens/destination/button_bar.h"
+#include "nav/screens/destination/guide_detail_pages.h"
+#include "nav/screens/destination/info_text_view.h"
 #include "nav/screens/route/itinerary_page.h"
 #include "nav/screens/route/route_demo_page.h"
 #include "nav/screens/route/route_guide_page.h"
@@ -615,8 +619,15 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
     using namespace steps;
     std::vector<std::string> lines;
     Widget* top = TopWidget();
-    lines.push_back("page t=" + std::to_string(timeMs) + " class=" + (top != nullptr ? ClassNameOf(*top) : "-") +
-                    " pages=" + std::to_string(GetPageCount()));
+    std::string head = "page t=" + std::to_string(timeMs) + " class=" + (top != nullptr ? ClassNameOf(*top) : "-") +
+                       " pages=" + std::to_string(GetPageCount());
+    // The stopover page draws its amenity icons itself.
+    if (const auto* stopover = dynamic_cast<const StopoverDetailPage*>(top)) {
+        std::string icons;
+        for (int32_t f : stopover->drawnIcons()) icons += (icons.empty() ? "" : ",") + std::to_string(f);
+        head += " icons=" + (icons.empty() ? std::string("-") : icons);
+    }
+    lines.push_back(head);
     auto rect = [](const WindowNode& n, int32_t dx, int32_t dy, int32_t w, int32_t h) {
         return " x=" + std::to_string(n.absX + dx) + " y=" + std::to_string(n.absY + dy) + " w=" + std::to_string(w) +
                " h=" + std::to_string(h);
@@ -678,6 +689,36 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
                                 (i == popup->current() ? "1" : "0") +
                                 " text=" + Quoted(item != nullptr && item->text ? Utf16ToUtf8String(*item->text) : "") +
                                 " sub=\"\" data=\"\" value=" + std::to_string(item != nullptr ? item->enabled : 0));
+            }
+            ++list;
+            continue;
+        }
+        // A text view: one row per line laid out, with the icons drawn.
+        if (const auto* view = dynamic_cast<const InfoTextView*>(w)) {
+            std::string icons;
+            for (int32_t f : view->drawnIcons()) icons += (icons.empty() ? "" : ",") + std::to_string(f);
+            line += " lines=" + std::to_string(view->laidOut().size()) + " icons=" + (icons.empty() ? "-" : icons);
+            lines.push_back(line);
+            int32_t i = 0;
+            for (const InfoTextView::LaidOutLine& l : view->laidOut()) {
+                const char* kind = l.kind == InfoTextView::LineKind::kHeading ? "heading"
+                                   : l.text.empty()                            ? "blank"
+                                                                               : "text";
+                lines.push_back("row list=" + std::to_string(list) + " i=" + std::to_string(i++) + " kind=" + kind +
+                                " text=" + Quoted(Utf16ToUtf8String(l.text)));
+            }
+            ++list;
+            continue;
+        }
+        // The amenity browser's rows with their ticks.
+        if (const auto* browser = dynamic_cast<const AmenityBrowserPage*>(top);
+            browser != nullptr && w == static_cast<const Widget*>(browser->bar())) {
+            lines.push_back(line);
+            for (int32_t i = 0; i < browser->rowCount(); ++i) {
+                const ColourListItem* item = browser->bar()->GetItem(i);
+                lines.push_back("row list=" + std::to_string(list) + " i=" + std::to_string(i) + " text=" +
+                                Quoted(item != nullptr ? Utf16ToUtf8String(item->textString()) : std::string()) +
+                                " mark=" + std::to_string(browser->RowMark(i)));
             }
             ++list;
             continue;

@@ -329,7 +329,6 @@ ImageButton* AmenityFilterPage::MakeGridButton(int32_t x, int32_t y, int32_t w, 
     b->captionColours[ImageButton::kFocused] = kBlack565;
     b->captionColours[ImageButton::kDisabled] = kGrey565;
     b->AddEventHandler("clicked", this, &AmenityFilterPage::OnButtonEvent, index);
-    b->Show();
     AddChild(b);
     buttons_[static_cast<size_t>(index)] = b;
     buttonCount_ = std::max(buttonCount_, index + 1);
@@ -369,7 +368,10 @@ void AmenityFilterPage::BuildCategoryGrid(int32_t count) {
         const int32_t x = i % 2 == 0 ? margin : W - margin - width;
         ImageButton* b = MakeGridButton(x, top + row * (height + gap), width, height, i);
         b->SetSelectedMark(amenity_pages::kMarkFrame, markX, 8);
-        b->SetText(AmenityMask::ItemText(mode_, cats[static_cast<size_t>(i)].buttonText), nullptr);
+        const char* text = AmenityMask::ItemText(mode_, cats[static_cast<size_t>(i)].buttonText);
+        b->SetText(text, nullptr);
+        // A category the card names no amenity of offers nothing to choose.
+        if (text != nullptr && *text != '\0') b->Show();
     }
 }
 
@@ -391,7 +393,9 @@ void AmenityFilterPage::BuildCategoryColumn() {
     for (int32_t i = 0; i < n; ++i) {
         ImageButton* b = MakeGridButton((W - width) / 2, top + i * (height + gap), width, height, i);
         b->SetSelectedMark(amenity_pages::kMarkFrame, width - (wide ? 50 : 22), 8);
-        b->SetText(AmenityMask::ItemText(mode_, cats[static_cast<size_t>(i)].buttonText), nullptr);
+        const char* text = AmenityMask::ItemText(mode_, cats[static_cast<size_t>(i)].buttonText);
+        b->SetText(text, nullptr);
+        if (text != nullptr && *text != '\0') b->Show();
     }
 }
 
@@ -416,6 +420,7 @@ void AmenityFilterPage::BuildIconGrid() {
         b->SetIcon(icons[static_cast<size_t>(i)].frame, icons[static_cast<size_t>(i)].frame);
         b->SetSelectedMark(amenity_pages::kMarkFrame, width - (wide ? 50 : 22), 8);
         b->SetSelected(toggles_[static_cast<size_t>(i)] != 0);
+        b->Show();
     }
 }
 

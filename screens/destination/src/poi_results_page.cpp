@@ -280,6 +280,7 @@ void PoiResultsPage::BuildLayout() {
         title_->SetFont(pr::kBold, wide ? 26 : 16, wide ? 26 : 16);
         title_->textColour = kBlack565;
         title_->noBackground = true;
+        title_->Show();
     }
 
     // Captions and actions.
@@ -322,6 +323,7 @@ void PoiResultsPage::BuildLayout() {
         buttons_[static_cast<size_t>(i)] = b;
         actions_[static_cast<size_t>(i)] = rows[static_cast<size_t>(i)].action;
         AddChild(b);
+        b->Show();
         y += height + gap;
     }
     // The category list for the objects near the vehicle runs along a route
@@ -502,6 +504,7 @@ PoiRadiusPage::PoiRadiusPage(Widget* parent, int32_t mode, search::SearchEngine*
     title_->SetFont(pr::kBold, wide ? 24 : 14, wide ? 24 : 14);
     title_->textColour = kBlack565;
     title_->backgroundColour = pr::kTitleGrey;
+    title_->Show();
     const bool guide = mode_ >= 2 && mode_ <= 6;
     BuildRadiusPairs(guide);
     if (guide) BuildGuideControls();
@@ -566,7 +569,9 @@ void PoiRadiusPage::BuildRadiusPairs(bool guideLayout) {
         radiusImages_[static_cast<size_t>(i)] = image;
         radiusTexts_[static_cast<size_t>(i)] = text;
         AddChild(image);
+        image->Show();
         AddChild(text);
+        text->Show();
     }
 }
 
@@ -589,6 +594,7 @@ void PoiRadiusPage::BuildGuideControls() {
             b->AddEventHandler("clicked", this, &OnToggleEvent, j);
             toggleButtons_[static_cast<size_t>(j)] = b;
             AddChild(b);
+            b->Show();
         }
         return;
     }
@@ -598,12 +604,14 @@ void PoiRadiusPage::BuildGuideControls() {
     filterButton_->SetText(DestText(234), nullptr);
     filterButton_->AddEventHandler("clicked", this, &OnCommand, 0);
     AddChild(filterButton_);
+    filterButton_->Show();
     if (mode_ == 2 || mode_ == 4 || mode_ == 6) {
         showSelectedButton_ = new ImageButton(this, 7, top + height + rowGap, width, height, gMenuImageSet, 3, true);
         pr::StyleMenuButton(showSelectedButton_, 212, 220);
         showSelectedButton_->SetText(DestText(242), nullptr);
         showSelectedButton_->AddEventHandler("clicked", this, &OnCommand, 1);
         AddChild(showSelectedButton_);
+        showSelectedButton_->Show();
     }
 }
 
@@ -624,6 +632,7 @@ void PoiRadiusPage::BuildSearchButton(bool guideLayout) {
     }
     searchButton_->AddEventHandler("clicked", this, &OnCommand, 2);
     AddChild(searchButton_);
+    searchButton_->Show();
 }
 
 void PoiRadiusPage::SelectRadius(int32_t index) {

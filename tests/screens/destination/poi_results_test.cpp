@@ -151,7 +151,24 @@ TEST_F(PoiResultsTest, ButtonsOfEachModeInTheirOrder) {
         EXPECT_EQ(opened_.back(), mode);
         // Mode 0 has no title; the others one over the header picture.
         EXPECT_EQ(page->title() == nullptr, mode == 0);
+        // On show, not only made.
+        for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(page->button(i)->IsShown()) << i;
+        if (page->title() != nullptr) {
+            EXPECT_TRUE(page->title()->IsShown());
+        }
         PopPage();
+        Pump();
+    }
+    // The radius page's title and buttons are on show too.
+    for (const int32_t mode : {0, 2}) {
+        PoiRadiusPage* radius = OpenRadius(mode);
+        ASSERT_NE(radius, nullptr);
+        EXPECT_TRUE(radius->titleLabel()->IsShown());
+        EXPECT_TRUE(radius->searchButton()->IsShown());
+        if (mode == 2) {
+            EXPECT_TRUE(radius->filterButton()->IsShown());
+        }
+        while (GetPageCount() > 0) PopPage();
         Pump();
     }
     // The actions follow the captions: mode 5 searches by name last.

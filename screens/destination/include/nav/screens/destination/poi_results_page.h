@@ -177,6 +177,7 @@ public:
     TextButton* radiusText(int32_t i) const { return radiusTexts_[static_cast<size_t>(i)]; }
     ImageButton* radiusImage(int32_t i) const { return radiusImages_[static_cast<size_t>(i)]; }
     ImageButton* toggleButton(int32_t i) const { return toggleButtons_[static_cast<size_t>(i)]; }
+    TextLabel* titleLabel() const { return title_; }
     ImageButton* filterButton() const { return filterButton_; }
     ImageButton* showSelectedButton() const { return showSelectedButton_; }
     ImageButton* searchButton() const { return searchButton_; }
