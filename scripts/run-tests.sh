@@ -68,7 +68,7 @@ TEST_JOBS=${TEST_JOBS:-$((JOBS * 2))}
 # the engine that stops them, the menu pages' workers. Only their binaries are built (about two
 # minutes from cold on two cores).
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-$BUILD_DIR-tsan}
-TSAN_SUITES='^(CondVar|WorkerThread|MsgQueue|ServiceLoop|SearchWorkerTest|StreetWorkerTest|EngineTest|StreetStepTest|NameListThreadsTest|NearbyThreadTest|NearbyEngineTest|AddressThreadsTest|EngineAddressesTest|FileCheckThreadTest|GpsStatusThreadTest|GpsDetailThreadTest|FavouritePaintThreadTest|NearbyCollectorThreadTest|NearbyObjectsPageTest|GuideListTest|OsmGuideListTest|RouteGuideFillThreadTest|RouteDemoTest|PlaceListTest)$'
+TSAN_SUITES='^(CondVar|WorkerThread|MsgQueue|ServiceLoop|SearchWorkerTest|StreetWorkerTest|EngineTest|StreetStepTest|NameListThreadsTest|NearbyThreadTest|NearbyEngineTest|AddressThreadsTest|EngineAddressesTest|FileCheckThreadTest|GpsStatusThreadTest|GpsDetailThreadTest|FavouritePaintThreadTest|NearbyCollectorThreadTest|NearbyObjectsPageTest|GuideListTest|OsmGuideListTest|RouteGuideFillThreadTest|RouteDemoTest|PlaceListTest|NearbyPoiListTest|OsmNearbyListTest)$'
 cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DNAV_TSAN=ON -DNAV_WERROR=ON -DCMAKE_BUILD_TYPE=Sanitize >/dev/null
 "${PIN[@]}" cmake --build "$TSAN_BUILD_DIR" -j "$JOBS" --target core_tests search_workers_tests search_engine_tests screens_menu_thread_tests screens_destination_favourites_tests screens_destination_nearby_tests screens_destination_nearby_page_tests screens_destination_guide_tests screens_route_guide_tests screens_route_demo_tests screens_destination_poi_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}

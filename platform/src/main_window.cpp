@@ -238,10 +238,27 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             WindowMessage m = Msg(WindowMessageKind::kOpen);
             m.x = static_cast<int32_t>(atMs);
             m.path = std::string(name);
-            for (size_t i = 3; i < words.size(); ++i) {
+            // Numbers, or comma lists of numbers (filter words, a point in
+            // degrees); the page's opener takes them apart.
+            auto isNumber = [&num](std::string_view w) {
                 int32_t v = 0;
-                if (!num(words[i], v)) return fail("expected PAGE and at most six numbers");
-                m.path += " " + std::to_string(v);
+                if (num(w, v)) return true;
+                uint32_t u = 0;
+                if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+                    auto [p, ec] = std::from_chars(w.data() + 2, w.data() + w.size(), u, 16);
+                    return ec == std::errc() && p == w.data() + w.size();
+                }
+                return IsDegrees(w, 180);
+            };
+            for (size_t i = 3; i < words.size(); ++i) {
+                std::string_view w = words[i];
+                while (true) {
+                    const size_t comma = std::min(w.find(','), w.size());
+                    if (!isNumber(w.substr(0, comma))) return fail("expected PAGE and at most six numbers");
+                    if (comma == w.size()) break;
+                    w.remove_prefix(comma + 1);
+                }
+                m.path += " " + std::string(words[i]);
             }
             msgs.push_back(m);
         } else if (action == "route") {

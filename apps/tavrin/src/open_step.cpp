@@ -1,6 +1,8 @@
 #include "open_step.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -261,16 +263,35 @@ bool ParseOpenTarget(std::string_view request, OpenTarget* out) {
         const size_t end = std::min(request.find(' '), request.size());
         std::string_view word = request.substr(0, end);
         request.remove_prefix(end);
-        // The guide list's filter words come as one comma list.
-        const bool list = t.page == "GuideListPage" && t.args.size() == 1;
+        // The guide lists' filter words come as one comma list, and so does
+        // the nearby list's centre (degrees, kept in millionths).
+        const bool nearby = t.page == "NearbyPoiListPage";
+        const bool list = (t.page == "GuideListPage" || nearby) && !t.args.empty();
         while (true) {
             const size_t comma = list ? std::min(word.find(','), word.size()) : word.size();
+            const std::string_view part = word.substr(0, comma);
             int32_t v = 0;
-            if (!open_step::ParseNumber(word.substr(0, comma), &v)) return false;
+            if (nearby && part.find('.') != std::string_view::npos) {
+                const std::string text(part);
+                char* end = nullptr;
+                const double degrees = std::strtod(text.c_str(), &end);
+                if (end != text.c_str() + text.size() || !(std::fabs(degrees) <= 180.0)) return false;
+                v = static_cast<int32_t>(std::lround(degrees * 1e6));
+            } else if (!open_step::ParseNumber(part, &v)) {
+                return false;
+            }
             t.args.push_back(v);
             if (comma >= word.size()) break;
             word.remove_prefix(comma + 1);
         }
+    }
+    // The nearby list is asked for as KIND LAT,LON [RADIUS_INDEX] [W1[,W2]];
+    // its page takes kind, radius index, the centre, then the words.
+    if (t.page == "NearbyPoiListPage") {
+        if (t.args.size() < 3) return false;
+        std::vector<int32_t> a = {t.args[0], t.args.size() > 3 ? t.args[3] : 2, t.args[1], t.args[2]};
+        for (size_t i = 4; i < t.args.size(); ++i) a.push_back(t.args[i]);
+        t.args = std::move(a);
     }
     if (t.args.size() > PageRequest{}.args.size()) return false;
     *out = std::move(t);

@@ -17,6 +17,7 @@
 #include "nav/screens/destination/info_text_view.h"
 #include "nav/screens/destination/location_detail_page.h"
 #include "nav/screens/destination/nearby_objects_page.h"
+#include "nav/screens/destination/nearby_poi_list_page.h"
 #include "nav/screens/destination/place_search_page.h"
 #include "nav/screens/destination/poi_results_page.h"
 #include "nav/screens/map/browse/browse_context.h"
@@ -116,6 +117,7 @@ void RegisterDestinationPages() {
     RegisterGuideDetailPages();
     RegisterPoiDescriptionPage();
     RegisterPoiResultsPages();
+    RegisterNearbyPoiListPage();
     RegisterAmenityPages();
 }
 
