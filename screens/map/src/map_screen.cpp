@@ -668,28 +668,6 @@ void MapScreen::PaintViewNow() {
     if (pgWndMgr != nullptr) pgWndMgr->Present();
 }
 
-bool MapScreen::FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const {
-    PixelPoint q;
-    f.transform.MapToScreen(p, q);
-    const PixelPoint c = focus();
-    bool inside = true;
-    auto axis = [&inside](int32_t pq, int32_t origin, int32_t centre, int32_t extent, int32_t frame) {
-        const int64_t first = int64_t{pq} + origin - centre;
-        if (first < 0) {
-            inside = false;
-            return static_cast<int32_t>(pq - first);
-        }
-        if (first + extent >= frame) {
-            inside = false;
-            return static_cast<int32_t>(pq - (first + extent - frame) - 1);
-        }
-        return pq;
-    };
-    offset->x = axis(q.x, viewportX(), c.x, viewportWidth(), f.painter.GetWidth());
-    offset->y = axis(q.y, viewportY(), c.y, viewportHeight(), f.painter.GetHeight());
-    return inside;
-}
-
 bool MapScreen::FrameDiffers(const RenderedFrame& f) const {
     const int32_t mode = Tilted() ? kViewTilted : kViewFlat;
     return f.heading != viewHeading || f.transform.viewMode != mode || f.scale != scale ||

@@ -297,4 +297,26 @@ int32_t NaviScreen::OnJunctionTimerHook(void* user, const WndMsg&, intptr_t) {
     return 0;
 }
 
+bool NaviScreen::FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const {
+    PixelPoint q;
+    f.transform.MapToScreen(p, q);
+    const PixelPoint c = focus();
+    bool inside = true;
+    auto axis = [&inside](int32_t pq, int32_t origin, int32_t centre, int32_t extent, int32_t frame) {
+        const int64_t first = int64_t{pq} + origin - centre;
+        if (first < 0) {
+            inside = false;
+            return static_cast<int32_t>(pq - first);
+        }
+        if (first + extent >= frame) {
+            inside = false;
+            return static_cast<int32_t>(pq - (first + extent - frame) - 1);
+        }
+        return pq;
+    };
+    offset->x = axis(q.x, viewportX(), c.x, viewportWidth(), f.painter.GetWidth());
+    offset->y = axis(q.y, viewportY(), c.y, viewportHeight(), f.painter.GetHeight());
+    return inside;
+}
+
 }  // namespace nav

@@ -596,9 +596,6 @@ private:
     int64_t Now() const;
     MapPoint SharedPosition() const;
     void SetSharedPosition(MapPoint p);
-    // The frame column and row shown at the focus for point p: false when
-    // the view would leave the frame there (the offset is kept inside).
-    bool FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const;
     bool FrameDiffers(const RenderedFrame& f) const;
     bool Request(MapPoint p, int32_t heading, uint32_t atScale, bool newLabels);
     // During a recalculation away from the route frames come at most

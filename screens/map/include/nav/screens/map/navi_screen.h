@@ -229,6 +229,9 @@ protected:
 
     NaviEngine* engine() const { return engine_; }
     RoadView* roads() const { return roads_; }
+    // The frame column and row shown at the focus for point p: false when
+    // the view would leave the frame there (the offset is kept inside).
+    bool FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const;
 
 private:
     static int32_t OnButtonTimer(void* user, const WndMsg& msg, intptr_t extra);

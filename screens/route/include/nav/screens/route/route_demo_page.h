@@ -162,9 +162,6 @@ private:
     bool Request(MapPoint p, int32_t heading, uint32_t atScale, bool newLabels);
     bool RendererIdle() const;
     bool FrameDiffers(const RenderedFrame& f) const;
-    // Shifts the view offset so that p lies under the focus, clamped to the
-    // frame; false when the viewport had to be clamped (p does not fit).
-    bool FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const;
     void RunBeepControl();
     int PlayingSequence() const;
     DemoBeeper* Beeper() const;
