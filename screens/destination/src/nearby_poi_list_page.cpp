@@ -34,6 +34,7 @@
 #include "nav/userdata/settings.h"
 
 #include "page_texts.h"
+#include "poi_rows.h"
 
 namespace nav {
 
@@ -42,20 +43,8 @@ namespace nearby_poi_list {
 
 constexpr const char* kPageClass = "NearbyPoiListPage";
 constexpr std::array<int32_t, NearbyPoiListPage::kRadiusChoices> kRadii = {10, 20, 30, 40, 50, 60};
-constexpr int32_t kPhoneUnits = 64;
 
 NearbyPoiListPage* Self(void* page) { return static_cast<NearbyPoiListPage*>(page); }
-
-MapDb* Db() {
-    MapDb* db = GetRoutePageServices().db;
-    return db != nullptr ? db : pgMapDb;
-}
-
-MapPoint TilePoint(int16_t tileX, int16_t tileY, int32_t offX, int32_t offY) {
-    TileGrid grid(0);
-    grid.SetTile(tileX, tileY);
-    return MapPoint{grid.originX + grid.unit * offX, grid.originY + grid.unit * offY};
-}
 
 // The level-0 tile that holds the centre, where the search's walk starts.
 search::CentreTile CentreTileOf(MapPoint centre, const LinkRef& link) {
@@ -64,25 +53,10 @@ search::CentreTile CentreTileOf(MapPoint centre, const LinkRef& link) {
                               static_cast<int16_t>(link.word)};
 }
 
-int32_t RoadNameId(search::MapReaders& r, const LinkRef& link) {
-    if (!r.roads.isOpen()) return -1;
-    LinkRef named;
-    const int count = FindNamedLink(r.linkNames, r.roads, link, &named);
-    if (count <= 0) return -1;
-    return static_cast<int32_t>(GetLinkNameId(r.linkNames, named, count, true));
-}
-
-std::u16string Phone(search::MapReaders& r, const LinkRef& link, std::u16string_view number) {
-    std::array<char16_t, kPhoneUnits> phone{};
-    size_t n = 0;
-    if (r.placeTable.isOpen()) {
-        LinkDiallingCode country(r.places, r.placeTable, link);
-        n = FormatPhoneNumber(&country, number, std::span<char16_t>(phone));
-    } else {
-        n = FormatPhoneNumber(nullptr, number, std::span<char16_t>(phone));
-    }
-    return std::u16string(phone.data(), std::min(n, phone.size()));
-}
+using poi_rows::Db;
+using poi_rows::Phone;
+using poi_rows::RoadNameId;
+using poi_rows::TilePoint;
 
 template <typename Detail, typename Read>
 int ReadInto(GuideDetailRequest* request, Read read) {

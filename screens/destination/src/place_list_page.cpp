@@ -34,6 +34,7 @@
 #include "nav/ui/toolkit.h"
 
 #include "page_texts.h"
+#include "poi_rows.h"
 
 namespace nav {
 
@@ -45,41 +46,12 @@ constexpr const char* kNameClass = "PoiSearchResultsPage";
 constexpr const char* kHighlightFont = "VERA_SANS_B";
 constexpr int32_t kPlaceRows = 8;
 constexpr int32_t kNameRows = 7;
-constexpr int32_t kPhoneUnits = 64;
 constexpr int32_t kOffRoadStyle = 2;
 
-MapDb* Db() {
-    MapDb* db = GetRoutePageServices().db;
-    return db != nullptr ? db : pgMapDb;
-}
-
-MapPoint TilePoint(int16_t tileX, int16_t tileY, int32_t offX, int32_t offY) {
-    TileGrid grid(0);
-    grid.SetTile(tileX, tileY);
-    return MapPoint{grid.originX + grid.unit * offX, grid.originY + grid.unit * offY};
-}
-
-// The name id of the road of a link: that of the named link found from it,
-// -1 without one.
-int32_t RoadNameId(search::MapReaders& r, const LinkRef& link) {
-    if (!r.roads.isOpen()) return -1;
-    LinkRef named;
-    const int count = FindNamedLink(r.linkNames, r.roads, link, &named);
-    if (count <= 0) return -1;
-    return static_cast<int32_t>(GetLinkNameId(r.linkNames, named, count, true));
-}
-
-std::u16string Phone(search::MapReaders& r, const LinkRef& link, std::u16string_view number) {
-    std::array<char16_t, kPhoneUnits> phone{};
-    size_t n = 0;
-    if (r.placeTable.isOpen()) {
-        LinkDiallingCode country(r.places, r.placeTable, link);
-        n = FormatPhoneNumber(&country, number, std::span<char16_t>(phone));
-    } else {
-        n = FormatPhoneNumber(nullptr, number, std::span<char16_t>(phone));
-    }
-    return std::u16string(phone.data(), std::min(n, phone.size()));
-}
+using poi_rows::Db;
+using poi_rows::Phone;
+using poi_rows::RoadNameId;
+using poi_rows::TilePoint;
 
 }  // namespace place_list
 }  // namespace

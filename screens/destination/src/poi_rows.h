@@ -1,0 +1,60 @@
+// What the place lists and the nearby POI list share to open a row: the
+// map they read, the map point of a record's tile position, the name of the
+// road a point lies on and the phone number in the country's form.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "nav/mapdb/link_dialling_code.h"
+#include "nav/mapdb/link_names.h"
+#include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/tile_grid.h"
+#include "nav/screens/route/route_services.h"
+#include "nav/search/map_readers.h"
+#include "nav/shell/app_globals.h"
+#include "nav/text/units.h"
+
+namespace nav::poi_rows {
+
+inline constexpr int32_t kPhoneUnits = 64;
+
+// The pages' map: the route pages' one, else the program's.
+inline MapDb* Db() {
+    MapDb* db = GetRoutePageServices().db;
+    return db != nullptr ? db : pgMapDb;
+}
+
+inline MapPoint TilePoint(int16_t tileX, int16_t tileY, int32_t offX, int32_t offY) {
+    TileGrid grid(0);
+    grid.SetTile(tileX, tileY);
+    return MapPoint{grid.originX + grid.unit * offX, grid.originY + grid.unit * offY};
+}
+
+// The name id of the road of a link: that of the named link found from it,
+// -1 without one.
+inline int32_t RoadNameId(search::MapReaders& r, const LinkRef& link) {
+    if (!r.roads.isOpen()) return -1;
+    LinkRef named;
+    const int count = FindNamedLink(r.linkNames, r.roads, link, &named);
+    if (count <= 0) return -1;
+    return static_cast<int32_t>(GetLinkNameId(r.linkNames, named, count, true));
+}
+
+inline std::u16string Phone(search::MapReaders& r, const LinkRef& link, std::u16string_view number) {
+    std::array<char16_t, kPhoneUnits> phone{};
+    size_t n = 0;
+    if (r.placeTable.isOpen()) {
+        LinkDiallingCode country(r.places, r.placeTable, link);
+        n = FormatPhoneNumber(&country, number, std::span<char16_t>(phone));
+    } else {
+        n = FormatPhoneNumber(nullptr, number, std::span<char16_t>(phone));
+    }
+    return std::u16string(phone.data(), std::min(n, phone.size()));
+}
+
+}  // namespace nav::poi_rows
