@@ -112,16 +112,17 @@ TEST_F(FindPoiDemoCard, UsageAndUnreadableInputAnswerTwo) {
         EXPECT_EQ(r.rc, 2) << testing::PrintToString(args);
         EXPECT_NE(r.err.find("usage: findpoi"), std::string::npos) << testing::PrintToString(args);
     }
-    // A card that does not open, a set and a guide the card lacks.
+    // A card that does not open and a set the card lacks. Every card holds
+    // every guide, empty where the extract has none of its objects.
     const Result missing = FindPoi(dir_->path() / "nothing", {"--name", "R"});
     EXPECT_EQ(missing.rc, 2);
     EXPECT_FALSE(missing.err.empty());
     const Result noSet = FindPoi(Card(), {"--source", "set:Fuel", "--name", "R"});
     EXPECT_EQ(noSet.rc, 2);
     EXPECT_NE(noSet.err.find("no point set \"Fuel\""), std::string::npos) << noSet.err;
-    const Result noGuide = FindPoi(Card(), {"--guide", "7", "--name", "C"});
-    EXPECT_EQ(noGuide.rc, 2);
-    EXPECT_NE(noGuide.err.find("no guide of type 7"), std::string::npos) << noGuide.err;
+    const Result clubSites = FindPoi(Card(), {"--guide", "7", "--name", "C"});
+    EXPECT_EQ(clubSites.rc, 0) << clubSites.err;
+    EXPECT_EQ(clubSites.err.find("no guide"), std::string::npos) << clubSites.err;
 }
 
 TEST_F(FindPoiDemoCard, NothingNearAnswersOneAndNamesTheSearch) {

@@ -297,6 +297,7 @@ void PrintHelp(FILE* out) {
         "           Category names come in English, French and German.\n",
         out);
     std::fputs(nav::cardbuilder::CampsiteGuideHelp().c_str(), out);
+    std::fputs(nav::cardbuilder::OsmGuidesHelp().c_str(), out);
     std::fputs(
         "           Point-of-interest sets (--poi-set=NAME:KEY=VALUE[|KEY=VALUE...],\n"
         "           repeatable): upidb/NAME.upi holds every object (node, way or\n"
@@ -816,6 +817,12 @@ int BuildFromOsm(int argc, char** argv) {
                      "tiles without roads\n",
                      stats.campsiteObjects, stats.campsitesUnnamed, stats.campsites, stats.campsiteEntries,
                      stats.campsitesUnplaced);
+        for (const auto& g : stats.guides) {
+            std::fprintf(stderr,
+                         "mkcard: guide type %d: %zu objects, %zu without a name; %zu on the card (%zu names), %zu in "
+                         "tiles without roads\n",
+                         g.type, g.objects, g.unnamed, g.onCard, g.entries, g.unplaced);
+        }
         std::string counts;
         char item[48];
         for (size_t t = 0; t < stats.display.areaRecords.size(); ++t) {

@@ -7,6 +7,7 @@
 
 #include "nav/cardbuilder/card_layout.h"
 #include "osm/junction_kinds.h"
+#include "model/osm_guides.h"
 #include "model/poi_categories.h"
 #include "model/road_tiler.h"
 #include "model/text_layers.h"
@@ -61,11 +62,12 @@ OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets) {
         if (std::find(filter.keys.begin(), filter.keys.end(), key) == filter.keys.end()) filter.keys.emplace_back(key);
     };
     for (const PoiTagRule& rule : PoiTagRules()) addKey(rule.key);
+    for (const std::string_view key : GuideKeys()) addKey(key);
     for (const OsmPoiSetRequest& set : sets) {
         for (const PoiSetTagRule& rule : set.rules) addKey(rule.key);
     }
     filter.keep = [sets](const TagList& tags) {
-        if (PoiCategoryOfTags(tags) != 0) return true;
+        if (PoiCategoryOfTags(tags) != 0 || AnyGuideTakes(tags)) return true;
         return std::any_of(sets.begin(), sets.end(), [&](const OsmPoiSetRequest& s) { return PoiSetMatches(s, tags); });
     };
     return filter;
@@ -186,6 +188,9 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::uni
     // The text layers write the campsite guide as the first optional
     // group (feature type 2).
     header.featureFlags &= ~kGuideType2Absent;
+    // and the other guides the next four (types 3, 5, 6 and 7).
+    header.featureFlags &= ~kGuideType3Absent;
+    header.featureFlags |= kGuideTypes567Present;
     // Names are one-byte codes through the character table, one slot per
     // language.
     header.nameForm = 1;

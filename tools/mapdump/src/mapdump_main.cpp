@@ -17,6 +17,8 @@
 // --housenumber: see nav/mapdump/street_dump.h; with --categories, --pois,
 // --pois-near or --poi-set: see nav/mapdump/poi_dump.h.
 // mapdump --picture FILE KIND KEY: see nav/mapdump/picture_dump.h.
+// mapdump CARD --guide T [--near LAT,LON --radius M]: see
+// nav/mapdump/guide_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/mapdump/card_open.h"
+#include "nav/mapdump/guide_dump.h"
 #include "nav/mapdump/link_dump.h"
 #include "nav/mapdump/match_dump.h"
 #include "nav/mapdump/picture_dump.h"
@@ -68,7 +71,9 @@ int Usage() {
                  "                    | --poi-set NAME (--list | --near LAT,LON [--radius M] | --keys TEXT)\n"
                  "       mapdump --text fold TEXT | compare A B [LANG_A LANG_B] | prefix TYPED NAME LANG\n"
                  "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n"
-                 "       mapdump --picture FILE campsite|amenity|club KEY   (a guide picture, as its page finds it)\n");
+                 "       mapdump --picture FILE campsite|amenity|club KEY   (a guide picture, as its page finds it)\n"
+                 "       mapdump CARD --guide 2|3|5|6|7 [--near LAT,LON --radius M]   (a guide's entries: name,\n"
+                 "                    position, attribute words, detail texts)\n");
     return 2;
 }
 
@@ -278,7 +283,8 @@ int DumpSearch(int argc, char** argv) {
     if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
     const std::string what = argv[2];
     const bool pois = what == "--categories" || what == "--pois" || what == "--pois-near" || what == "--poi-set";
-    const int rc = pois ? nav::mapdump::RunPoiDump(&db, argc, argv, stdout)
+    const int rc = pois               ? nav::mapdump::RunPoiDump(&db, argc, argv, stdout)
+                   : what == "--guide" ? nav::mapdump::RunGuideDump(&db, argc, argv, stdout)
                    : what == "--streets" || what == "--housenumbers" || what == "--housenumber"
                        ? nav::mapdump::RunStreetDump(&db, argc, argv, stdout)
                        : nav::mapdump::RunSearchDump(&db, argc, argv, stdout);
@@ -300,7 +306,8 @@ int main(int argc, char** argv) {
                       std::string(argv[2]) == "--postcodes" || std::string(argv[2]) == "--streets" ||
                       std::string(argv[2]) == "--housenumbers" || std::string(argv[2]) == "--housenumber" ||
                       std::string(argv[2]) == "--categories" || std::string(argv[2]) == "--pois" ||
-                      std::string(argv[2]) == "--pois-near" || std::string(argv[2]) == "--poi-set")) {
+                      std::string(argv[2]) == "--pois-near" || std::string(argv[2]) == "--poi-set" ||
+                      std::string(argv[2]) == "--guide")) {
         return DumpSearch(argc, argv);
     }
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {

@@ -1,10 +1,11 @@
 // The points of an OSM card, by feature type: the points of interest
-// (type 0), every object of the category table, and the campsite guide
-// (type 2). Each point stands in the tile of its position on the nearest
-// link there, with its names, code text and phone (and a guide point with
-// its attribute words and detail texts); the tile set that places them,
-// the name index by city, region and category, and the category index.
-// Both types go through the same steps; only their plans differ.
+// (type 0), every object of the category table, the campsite guide
+// (type 2) and the other guides (types 3, 5, 6 and 7). Each point stands
+// in the tile of its position on the nearest link there, with its names,
+// code text and phone (and a guide point with its attribute words and
+// detail texts); the tile set that places them, the name index by city,
+// region and category, and the category index.
+// Every type goes through the same steps; only their plans differ.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "nav/search/fold.h"
 #include "nav/text/text.h"
 #include "model/campsite_guide.h"
+#include "model/osm_guides.h"
 #include "model/poi_categories.h"
 #include "model/text_layers.h"
 #include "osm/osm_values.h"
@@ -119,7 +121,7 @@ struct FeatureTypePlan {
     uint32_t tilesSection = 0, tableSection = 0, namesSection = 0, categoriesSection = 0;
     // The places-on-links layer of the type's points (0: none).
     uint32_t linksSection = 0;
-    int (*itemOf)(uint16_t code) = nullptr;
+    std::function<int(uint16_t code)> itemOf;
     CategoryIndexSpec categories;
     // A guide's fixed fields and texts from the point's tags and its first
     // name; none for the types without detail blocks.
@@ -158,6 +160,7 @@ void TextLayers::PreparePoints() {
     campsiteSources_.clear();
     campsiteObjects_ = 0;
     campsitesUnnamed_ = 0;
+    guideSources_.assign(OsmGuides().size(), {});
     if (pointSet_ == nullptr) return;
     for (size_t k = 0; k < pointSet_->points.size(); ++k) {
         const TagList& tags = pointSet_->points[k].tags;
@@ -178,6 +181,21 @@ void TextLayers::PreparePoints() {
                 continue;
             }
             campsiteSources_.push_back(std::move(f));
+        }
+        for (size_t g = 0; g < OsmGuides().size(); ++g) {
+            const uint16_t kind = GuideCategoryOfTags(OsmGuides()[g], tags);
+            if (kind == 0) continue;
+            GuideSources& guide = guideSources_[g];
+            ++guide.objects;
+            const std::string fallback = Trim(TagValue(tags, "name")).empty() ? GuideFallbackName(tags) : "";
+            FeatureSource f{k, kind,
+                            category != 0 && fallback.empty() ? featureSources_.back().names
+                                                              : PointNames(tags, fallback)};
+            if (f.names.empty()) {
+                ++guide.unnamed;
+                continue;
+            }
+            guide.sources.push_back(std::move(f));
         }
     }
 }
@@ -222,6 +240,38 @@ void TextLayers::BuildPoints(const std::vector<PieceTrace>& trace, RoadMapWriter
     // The group's fifth section is not read; it is there so that the
     // container holds every section the numbering names.
     writer->SetLayerSection(TextSections::kGuideSpare, {});
+
+    // The other guides, one group each after the campsites' in feature-type
+    // order, written whether or not the extract has points for them: the
+    // map header announces every group.
+    if (stats) stats->guides.clear();
+    for (size_t g = 0; g < OsmGuides().size() && g < guideSources_.size(); ++g) {
+        const OsmGuide& kind = OsmGuides()[g];
+        const uint32_t first = TextSections::GuideGroupFirst(static_cast<int>(g) + 1);
+        const std::string prefix(kind.prefix);
+        FeatureTypePlan plan;
+        plan.type = kind.type;
+        plan.title = std::string(kind.title);
+        plan.tilesName = prefix + "tiles";
+        plan.tableName = prefix + "table";
+        plan.namesName = prefix + "names";
+        plan.tilesSection = first;
+        plan.tableSection = first + 1;
+        plan.namesSection = first + 2;
+        plan.categoriesSection = first + 3;
+        plan.itemOf = [&kind](uint16_t code) { return GuideCategoryItem(kind, code); };
+        plan.categories = GuideCategoryIndexSpec(kind);
+        plan.details = [&kind](const OsmPoint& point, const std::string& name, FeatureSpec* spec) {
+            spec->fixed = GuideFixedBytes(kind, point.tags);
+            spec->texts = GuideDetailTexts(kind, point.tags, name);
+        };
+        const FeatureTypeCounts counts = BuildFeatureType(plan, guideSources_[g].sources, trace, writer);
+        writer->SetLayerSection(first + 4, {});
+        if (stats) {
+            stats->guides.push_back({kind.type, guideSources_[g].objects, guideSources_[g].unnamed, counts.features,
+                                     counts.unplaced, counts.entries});
+        }
+    }
 
     if (stats) {
         stats->pointObjects = featureSources_.size();

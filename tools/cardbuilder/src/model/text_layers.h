@@ -56,6 +56,9 @@ struct TextSections {
     static constexpr uint32_t kGuideNames = 36;
     static constexpr uint32_t kGuideCategories = 37;
     static constexpr uint32_t kGuideSpare = 38;
+    // The groups of feature types 3, 5, 6 and 7 follow, five sections each.
+    static constexpr uint32_t kGuideGroupSections = 5;
+    static constexpr uint32_t GuideGroupFirst(int group) { return kGuideTiles + kGuideGroupSections * group; }
 };
 
 // How a feature type is written (feature_model.cpp), and what came of it.
@@ -176,6 +179,13 @@ private:
     std::vector<FeatureSource> featureSources_;   // type 0: the category table's
     std::vector<FeatureSource> campsiteSources_;  // type 2: the named campsites
     size_t campsiteObjects_ = 0, campsitesUnnamed_ = 0;
+    // Types 3, 5, 6 and 7 in OsmGuides() order: the named points, the
+    // objects taken and those without a name.
+    struct GuideSources {
+        std::vector<FeatureSource> sources;
+        size_t objects = 0, unnamed = 0;
+    };
+    std::vector<GuideSources> guideSources_;
     PlaceModel places_;
     CharacterTable chars_;
     std::vector<RoadTexts> roadTexts_;

@@ -102,6 +102,13 @@ struct OsmBuildStats {
     // The pictures of the guide's points on the card, in table order
     // (app/qumarimg.arc).
     std::vector<CampsitePictureRef> campsitePictures;
+    // The other guides (feature types 3, 5, 6 and 7), as the campsite
+    // guide's counts.
+    struct GuideStats {
+        int type = 0;
+        size_t objects = 0, unnamed = 0, onCard = 0, unplaced = 0, entries = 0;
+    };
+    std::vector<GuideStats> guides;
     std::vector<OsmPoiSetStats> poiSets;
     // No country: the one search region is named after the largest place.
     std::string regionNamedAfter;
@@ -139,6 +146,9 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
 // The campsite guide's part of mkcard --help: its objects, detail texts
 // and the tags of its attribute bits.
 std::string CampsiteGuideHelp();
+// The other guides' part (types 3, 5, 6 and 7): objects, attribute bits
+// and detail texts.
+std::string OsmGuidesHelp();
 // The objects of an extract that may become points: those of the point
 // categories and those the sets take.
 OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets);

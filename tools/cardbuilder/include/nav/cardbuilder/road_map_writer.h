@@ -23,6 +23,10 @@ namespace nav::cardbuilder {
 inline constexpr uint32_t kNoOptionalGroups = 0xC0000000u;
 // The bit of those that says group 1 (feature type 2) is absent.
 inline constexpr uint32_t kGuideType2Absent = 0x80000000u;
+// Group 2 (feature type 3) is absent while this bit is set; groups 3 to 5
+// (types 5, 6 and 7) are present while theirs are.
+inline constexpr uint32_t kGuideType3Absent = 0x40000000u;
+inline constexpr uint32_t kGuideTypes567Present = 0x1C000000u;
 inline constexpr uint32_t kRoadMapSections = 32;
 
 struct RoadTileBlocks {
