@@ -238,23 +238,33 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             WindowMessage m = Msg(WindowMessageKind::kOpen);
             m.x = static_cast<int32_t>(atMs);
             m.path = std::string(name);
-            // Numbers, or comma lists of numbers (filter words, a point in
-            // degrees); the page's opener takes them apart.
-            auto isNumber = [&num](std::string_view w) {
-                int32_t v = 0;
-                if (num(w, v)) return true;
+            // Numbers (written back in plain decimal, or as given in hex), or
+            // comma lists of numbers and degrees (filter words, a point);
+            // the page's opener takes the lists apart.
+            auto isHex = [](std::string_view w) {
                 uint32_t u = 0;
-                if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
-                    auto [p, ec] = std::from_chars(w.data() + 2, w.data() + w.size(), u, 16);
-                    return ec == std::errc() && p == w.data() + w.size();
-                }
-                return IsDegrees(w, 180);
+                if (w.size() <= 2 || w[0] != '0' || (w[1] != 'x' && w[1] != 'X')) return false;
+                auto [p, ec] = std::from_chars(w.data() + 2, w.data() + w.size(), u, 16);
+                return ec == std::errc() && p == w.data() + w.size();
             };
             for (size_t i = 3; i < words.size(); ++i) {
                 std::string_view w = words[i];
+                int32_t v = 0;
+                if (w.find(',') == std::string_view::npos) {
+                    if (num(w, v)) {
+                        m.path += " " + std::to_string(v);
+                    } else if (isHex(w)) {
+                        m.path += " " + std::string(w);
+                    } else {
+                        return fail("expected PAGE and at most six numbers");
+                    }
+                    continue;
+                }
                 while (true) {
                     const size_t comma = std::min(w.find(','), w.size());
-                    if (!isNumber(w.substr(0, comma))) return fail("expected PAGE and at most six numbers");
+                    const std::string_view part = w.substr(0, comma);
+                    if (!num(part, v) && !isHex(part) && !IsDegrees(part, 180))
+                        return fail("expected PAGE and at most six numbers");
                     if (comma == w.size()) break;
                     w.remove_prefix(comma + 1);
                 }

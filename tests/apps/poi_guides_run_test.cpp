@@ -208,5 +208,72 @@ TEST(PoiGuidesRun, HotelsNearHereAGuidesCampsiteAndFuelWithAShop) {
     }
 }
 
+// The guide pages a driver meets, opened by the script for their pictures:
+// the fuel guide's results page and amenities page, the campsite filter's
+// categories, the stopover filter's icons, and a club site's and a
+// contact's detail page from their lists near here.
+TEST(PoiGuidesRun, TheGuidePagesAtEverySize) {
+    nav::test::TempDir tmp;
+    const std::vector<ScreenSize> sizes = {{800, 480}, {480, 272}, {320, 240}};
+    std::vector<std::future<nav::test::ProgramRun>> runs;
+    std::vector<fs::path> shotDirs;
+    for (const ScreenSize& size : sizes) {
+        fs::path log;
+        const std::string name = "guides-" + size.Name();
+        const fs::path device =
+            SlowDriveDevice(tmp.path(), ExtractPath("andorra.osm.pbf"), "eu", name, kAndorraLaVella, kEncamp, &log);
+        const fs::path shots = tmp.path() / ("shots-" + size.Name());
+        fs::create_directories(shots);
+        shotDirs.push_back(shots);
+        auto shot = [&](const std::string& what) {
+            return "shot " + (shots / ("guides-" + size.Name() + "-" + what + ".png")).string();
+        };
+        StepScript s(300);
+        s.At(1500, "press text:162").Then("idle");
+        // Each page closed (the back key) before the next opens.
+        s.Then("open PoiResultsPage 4", 500).Then(shot("1-fuel-results"), 300).Then("key 27", 300);
+        s.Then("open AmenitiesPage 4", 500).Then("idle").Then(shot("2-fuel-amenities"), 500).Then("key 27", 300);
+        s.Then("open AmenityFilterPage 2", 500).Then(shot("3-campsite-filter"), 300).Then("key 27", 300);
+        s.Then("open AmenityFilterPage 3", 500).Then(shot("4-stopover-filter"), 300).Then("key 27", 300);
+        s.Then("open AmenityBrowserPage 2 0", 500).Then("page", 300).Then(shot("4-campsite-browser"), 300);
+        s.Then("key 27", 300);
+        s.Then("open NearbyPoiListPage 6 " + std::string(kAndorraLaVella) + " 5", 500).Then("idle");
+        s.Then("press row:0", 1000).Then("page", 800).Then(shot("5-club-site"), 300);
+        s.Then("key 27", 300).Then("key 27", 300);
+        s.Then("open NearbyPoiListPage 5 " + std::string(kAndorraLaVella) + " 5", 500).Then("idle");
+        s.Then("press row:0", 1000).Then("page", 800).Then(shot("6-contact"), 300);
+        s.Then("quit", 1000);
+        runs.push_back(std::async(std::launch::async, [&tmp, device, log, size, s, name] {
+            return RunWithLog(tmp.path(), device, log, size, s, name, kOem, {"--feature=435:1", "--feature=437:1"});
+        }));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(sizes[k].Name());
+        const nav::test::ProgramRun run = runs[k].get();
+        Keep(tmp.path() / ("guides-" + sizes[k].Name() + ".out"));
+        for (const auto& f : fs::directory_iterator(shotDirs[k])) Keep(f.path());
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(Unanswered(run.out).empty()) << run.out;
+        EXPECT_TRUE(Lines(run.out, "missing page=").empty()) << run.out;
+        std::vector<std::string> opened;
+        for (const std::string& l : Lines(run.out, "open page=")) opened.push_back(l.substr(0, l.find(" t=")));
+        EXPECT_EQ(opened, (std::vector<std::string>{"open page=PoiResultsPage", "open page=AmenitiesPage",
+                                                    "open page=AmenityFilterPage", "open page=AmenityFilterPage",
+                                                    "open page=AmenityBrowserPage", "open page=NearbyPoiListPage",
+                                                    "open page=NearbyPoiListPage"}))
+            << run.out;
+        // A club site and a contact of the extract, each on its page.
+        EXPECT_EQ(Lines(run.out, "detail kind=6 ").size(), 1u) << run.out;
+        EXPECT_EQ(Lines(run.out, "detail kind=5 ").size(), 1u) << run.out;
+        const std::vector<std::string> pages = Lines(run.out, "page t=");
+        ASSERT_EQ(pages.size(), 3u) << run.out;
+        // The browser's rows with their ticks, none ticked yet.
+        EXPECT_NE(pages[0].find("class=AmenityBrowserPage"), std::string::npos) << pages[0];
+        EXPECT_NE(run.out.find(" mark=0"), std::string::npos) << run.out;
+        EXPECT_NE(pages[1].find("class=GuideSetDetailPage"), std::string::npos) << pages[1];
+        EXPECT_NE(pages[2].find("class=ContactDetailPage"), std::string::npos) << pages[2];
+    }
+}
+
 }  // namespace poi_guides_run
 }  // namespace

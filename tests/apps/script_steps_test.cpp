@@ -464,6 +464,10 @@ TEST(ScriptStepLines, PressAndTypeKeepTheirWordsAsWritten) {
         {"10 open   RecentDestPage  2 3  0 \r\n", K::kOpen, "RecentDestPage 2 3 0"},
         {"10 open CoordinateEntryPage\n", K::kOpen, "CoordinateEntryPage"},
         {"10 open PickPositionPage 007 -1\n", K::kOpen, "PickPositionPage 7 -1"},
+        // Filter words in hex and comma lists (a point in degrees) as written.
+        {"10 open GuideListPage 2 1,0x10\n", K::kOpen, "GuideListPage 2 1,0x10"},
+        {"10 open NearbyPoiListPage 4 42.5063,1.5218 5 0x80000000\n", K::kOpen,
+         "NearbyPoiListPage 4 42.5063,1.5218 5 0x80000000"},
     };
     for (const Good& g : good) {
         SCOPED_TRACE(g.line);
@@ -494,7 +498,8 @@ TEST(ScriptStepLines, PressAndTypeKeepTheirWordsAsWritten) {
                          "10 press okay\n",      "10 type\n",             "10 type   \n",
                          "10 page now\n",        "10 idle 5\n",            "10 open\n",
                          "10 open 5Page\n",      "10 open Pa-ge 1\n",      "10 open Page x\n",
-                         "10 open Page 1.5\n",   "10 open Page 1 2 3 4 5 6 7\n"};
+                         "10 open Page 1.5\n",   "10 open Page 1 2 3 4 5 6 7\n", "10 open Page 1,x\n",
+                         "10 open Page 0xZ\n"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
         nav::platform::EventScript s;
