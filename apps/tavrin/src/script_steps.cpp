@@ -509,37 +509,6 @@ void TypeNext() {
     if (!PostStep(kMsgTypeStep, 1)) EndTyping("type " + TypedText(t, t.text) + " keys=" + std::to_string(t.keys));
 }
 
-// The map view on top of the others on show; null without one.
-MapView* TopMapView() {
-    MapView* top = nullptr;
-    for (const Shown& s : ShownControls()) {
-        if (auto* view = dynamic_cast<MapView*>(s.widget); view != nullptr && view->renderer() != nullptr) top = view;
-    }
-    return top;
-}
-
-// No map on show yet, or a map whose frame has not come back from the
-// renderer: its points cannot be found yet.
-bool MapFramePending() {
-    bool anyMap = false;
-    for (const Shown& s : ShownControls()) {
-        auto* view = dynamic_cast<MapView*>(s.widget);
-        if (view == nullptr || view->renderer() == nullptr) continue;
-        anyMap = true;
-        const RenderedFrame* frame = view->renderer()->GetFrontFrame();
-        if (frame == nullptr || frame->valid == 0) return true;
-        // A frame on its way may be the one that brings the point into
-        // view (a map that has just been moved there).
-        if (view->renderer()->IsBusy()) return true;
-        // A map that shares its renderer with the screen below it shows the
-        // other view's frame until its own first one comes.
-        if (view == TopMapView() && frame->window != 0 && frame->window != view->windowId()) return true;
-    }
-    // A page with a map that is still on its way (opened by the input just
-    // before) shows none yet.
-    return !anyMap;
-}
-
 // How long a map point waits for its map's first frame.
 constexpr auto kMapFrameWait = std::chrono::seconds(20);
 std::chrono::steady_clock::time_point gMapWaitStart{};
@@ -874,10 +843,11 @@ int32_t OnPressStep(void*, const WndMsg&, intptr_t) {
     int32_t x = 0, y = 0;
     if (!FindPressPoint(target, &x, &y)) {
         // A map that has just opened draws its first frame on the render
-        // thread: the step comes back behind that frame's message instead
-        // of failing on a loaded machine.
+        // thread, and until then may show a frame another view asked for:
+        // the step comes back behind the frames that follow instead of
+        // failing on a loaded machine, for as long as a map could take.
         const auto now = std::chrono::steady_clock::now();
-        if (target.rfind("map:", 0) == 0 && steps::MapFramePending()) {
+        if (target.rfind("map:", 0) == 0) {
             if (!steps::gMapWaiting) {
                 steps::gMapWaiting = true;
                 steps::gMapWaitStart = now;
