@@ -958,20 +958,7 @@ void MapScreen::OnFrameDone(int frameIndex) {
     const RenderedFrame* f = ownRenderer->GetFrontFrame();
     if (f == nullptr) return;
     const MapPoint ref = followVehicle != 0 ? lastDrawn : SharedPosition();
-    bool needed = false;
-    if (f->transform.viewMode == kViewTilted) {
-        PixelPoint q;
-        f->transform.MapToScreen(ref, q);
-        if (q.x == home().x && q.y == home().y) {
-            set_current(home());
-        } else {
-            needed = true;
-        }
-    } else {
-        PixelPoint offset;
-        needed = !FrameOffset(*f, ref, &offset);
-        set_current(offset);
-    }
+    bool needed = !PlaceViewOnFrame(*f, ref);
     if (PageOpen()) return;
     lastFrameTime = Now();
     PaintViewNow();

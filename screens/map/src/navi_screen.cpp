@@ -319,4 +319,18 @@ bool NaviScreen::FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* off
     return inside;
 }
 
+bool NaviScreen::PlaceViewOnFrame(const RenderedFrame& f, MapPoint p) {
+    if (f.transform.viewMode == kViewTilted) {
+        PixelPoint q;
+        f.transform.MapToScreen(p, q);
+        if (q.x != home().x || q.y != home().y) return false;
+        set_current(home());
+        return true;
+    }
+    PixelPoint offset;
+    const bool inside = FrameOffset(f, p, &offset);
+    set_current(offset);
+    return inside;
+}
+
 }  // namespace nav

@@ -680,20 +680,7 @@ void RouteDemoMap::OnFrameReady(int frameIndex) {
     const RenderedFrame* f = r->GetFrontFrame();
     if (f == nullptr) return;
     const MapPoint ref = followVehicle != 0 ? lastDrawn : vehicle_;
-    bool needed = false;
-    if (f->transform.viewMode == kViewTilted) {
-        PixelPoint q;
-        f->transform.MapToScreen(ref, q);
-        if (q.x == home().x && q.y == home().y) {
-            set_current(home());
-        } else {
-            needed = true;
-        }
-    } else {
-        PixelPoint offset;
-        needed = !FrameOffset(*f, ref, &offset);
-        set_current(offset);
-    }
+    bool needed = !PlaceViewOnFrame(*f, ref);
     if (!Inactive()) PaintNow();
     if (followVehicle != 0) return;
     needed = needed || FrameDiffers(*f);

@@ -232,6 +232,10 @@ protected:
     // The frame column and row shown at the focus for point p: false when
     // the view would leave the frame there (the offset is kept inside).
     bool FrameOffset(const RenderedFrame& f, MapPoint p, PixelPoint* offset) const;
+    // Places the view on point p of a frame just taken: a tilted frame only
+    // when p lies on its centre, a plain one shifted (and clamped) to bring p
+    // under the focus. False when a new frame is needed for p.
+    bool PlaceViewOnFrame(const RenderedFrame& f, MapPoint p);
 
 private:
     static int32_t OnButtonTimer(void* user, const WndMsg& msg, intptr_t extra);
