@@ -374,17 +374,7 @@ void PoiSearchResultsPage::ShowItem() {
     const int32_t nameId = pl::RoadNameId(readers, link);
     const std::u16string name(record.name.data(), std::min<size_t>(record.nameLength, record.name.size()));
     auto* page = new PositionPage(nullptr, true, point, "", 0, 0, 0, 0, 0, selectionFlag_);
-    page->SetTitleText(name.data(), static_cast<int32_t>(name.size()));
-    page->LookUpAddress(link, nameId, nullptr, 0);
-    page->addressComposed = 1;
-    auto text = [&record](int k) {
-        const auto i = static_cast<size_t>(k - 1);
-        return std::u16string_view(record.texts[i].data(),
-                                   std::min<size_t>(record.textLength[i], record.texts[i].size()));
-    };
-    page->ComposeAddress({text(4), text(5), text(3), text(2), text(6), text(1)});
-    page->SetInfoText(text(7).data(), static_cast<int32_t>(text(7).size()));
-    page->SetNoteText(text(8).data(), static_cast<int32_t>(text(8).size()));
+    poi_rows::FillSetEntryPage(page, record, name, link, nameId);
     HookChild(page);
     if (selectionFlag_ == PositionPage::kSelectionMode) binding_.BindTo(page, kPosSelectedEvent);
 }

@@ -14,6 +14,8 @@
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/tile_grid.h"
+#include "nav/screens/destination/location_detail_page.h"
+#include "nav/search/poi_files.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/search/map_readers.h"
 #include "nav/shell/app_globals.h"
@@ -55,6 +57,24 @@ inline std::u16string Phone(search::MapReaders& r, const LinkRef& link, std::u16
         n = FormatPhoneNumber(nullptr, number, std::span<char16_t>(phone));
     }
     return std::u16string(phone.data(), std::min(n, phone.size()));
+}
+
+// A point-set entry's position page: its name as the title, the road's
+// address looked up, then the entry's own address (texts 4, 5, 3, 2, 6, 1),
+// phone (7) and note (8) in its place.
+inline void FillSetEntryPage(PositionPage* page, const search::PoiRecord& record, const std::u16string& name,
+                             const LinkRef& link, int32_t nameId) {
+    page->SetTitleText(name.data(), static_cast<int32_t>(name.size()));
+    page->LookUpAddress(link, nameId, nullptr, 0);
+    page->addressComposed = 1;
+    auto text = [&record](int k) {
+        const auto i = static_cast<size_t>(k - 1);
+        return std::u16string_view(record.texts[i].data(),
+                                   std::min<size_t>(record.textLength[i], record.texts[i].size()));
+    };
+    page->ComposeAddress({text(4), text(5), text(3), text(2), text(6), text(1)});
+    page->SetInfoText(text(7).data(), static_cast<int32_t>(text(7).size()));
+    page->SetNoteText(text(8).data(), static_cast<int32_t>(text(8).size()));
 }
 
 }  // namespace nav::poi_rows
