@@ -234,6 +234,8 @@ TEST_F(PlaceListTest, AddressRowsGoUnderTheListOnlyInTheListViewAndAreFreedAlway
     Pump();
     const int64_t live = search::WorkerParcel::LiveCount();
     const int dropped = page->rowPagesDropped();
+    // The real worker may have answered the list before it went.
+    const int shown = page->rowPagesShown();
 
     // The final message (valid 0) changes nothing; its rows go all the same.
     Post(RowsMessage(page, 0, {u"Zero A", u"Zero B"}));
@@ -247,7 +249,7 @@ TEST_F(PlaceListTest, AddressRowsGoUnderTheListOnlyInTheListViewAndAreFreedAlway
     EXPECT_EQ(Sub(page->resultList, 0), "Main St 1");
     EXPECT_EQ(Sub(page->resultList, 1), "");
     EXPECT_EQ(engine_->resumes, resumes + 1);
-    EXPECT_EQ(page->rowPagesShown(), 1);
+    EXPECT_EQ(page->rowPagesShown(), shown + 1);
     EXPECT_EQ(search::WorkerParcel::LiveCount(), live);
 
     // In the keyboard view they are ignored, and freed.
