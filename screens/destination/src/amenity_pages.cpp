@@ -848,8 +848,7 @@ void AmenitiesPage::BuildLayout() {
         ImageButton* city = values_[1];
         const int32_t w = wide ? 60 : 40;
         const int32_t x = city->width() - 45 - (wide ? 20 : 0);
-        clear_ = new ImageButton(city, x, H == 480 ? 4 : 3, w, std::max(1, rowH - 6), gMenuImageSet, 0, true);
-        clear_->SetFont(amenity_pages::kBold, wide ? 22 : 12, wide ? 22 : 12);
+        clear_ = MakeStandardButton(city, x, H == 480 ? 4 : 3, w, std::max(1, rowH - 6), 3, wide ? 22 : 12);
         clear_->SetText(DestText(amenities_page::kClearText), nullptr);
         clear_->AddEventHandler("clicked", this, &AmenitiesPage::OnButtonEvent, amenities_page::kClear);
         clear_->Show();

@@ -97,7 +97,9 @@ def icon(lib, s, text, colour):
 
 
 def header(lib, w, h, title, colour):
-    """A guide's header: its name in a band of its colour."""
+    """A guide's header: its name in a badge of its colour. The pages put
+    their title 60 (small screens) or 90 pixels right of it, so it stays
+    narrower than that."""
     p = rounded(lib, w, h, colour, tuple(max(0, c - 60) for c in colour))
     label(lib, p, title, w / 2.0, h / 2.0, fit_cell(title, w - 16, h - 8), WHITE)
     return p
@@ -143,14 +145,14 @@ def draw_layout(big, lib):
     lib.button_parts("guidewide_pressed", out, s(6, 10), s(2, 3), (0, 70, 160), (0, 136, 255))
     lib.button_parts("guidesearch", out, s(6, 10), s(2, 3), (6, 90, 0), GREEN)
     lib.button_parts("guidesearch_pressed", out, s(6, 10), s(2, 3), (6, 90, 0), (120, 220, 100))
-    out["guide_campsite_header"] = header(lib, s(180, 300), s(36, 60), "CAMPSITES", (40, 130, 60))
+    out["guide_campsite_header"] = header(lib, s(56, 84), s(36, 60), "CAMP", (40, 130, 60))
     out["guide_campsite_logo"] = logo(lib, s(32, 52), "CAMP", (40, 130, 60))
-    out["guide_club_header"] = header(lib, s(180, 300), s(36, 60), "CLUB SITES", (120, 60, 150))
+    out["guide_club_header"] = header(lib, s(56, 84), s(36, 60), "CLUB", (120, 60, 150))
     out["guide_club_logo"] = logo(lib, s(32, 52), "CLUB", (120, 60, 150))
     out["guide_description"] = icon(lib, s(28, 44), "INFO", GUIDE_BLUE)
     out["guide_description_pressed"] = icon(lib, s(28, 44), "INFO", (0, 136, 255))
 
-    out["yosk_header"] = header(lib, s(180, 300), s(36, 60), "STOPOVERS", STOPOVER_COLOUR)
+    out["yosk_header"] = header(lib, s(56, 84), s(36, 60), "STOP", STOPOVER_COLOUR)
     out["yosk_logo"] = logo(lib, s(32, 52), "STOP", STOPOVER_COLOUR)
     for k in range(28):
         bit = 31 - k if k <= 12 else None
@@ -161,7 +163,7 @@ def draw_layout(big, lib):
         text = STOPOVER.get(bit, "")
         out["yosk_%d" % f] = icon(lib, s(26, 44), text, STOPOVER_COLOUR if text else GREY)
 
-    out["prum_header"] = header(lib, s(180, 300), s(36, 60), "FUEL", AMENITY_COLOUR)
+    out["prum_header"] = header(lib, s(56, 84), s(36, 60), "FUEL", AMENITY_COLOUR)
     out["prum_logo"] = logo(lib, s(32, 52), "FUEL", AMENITY_COLOUR)
     for f in range(24):
         text = AMENITY.get(f, "")

@@ -861,8 +861,12 @@ def draw_layout(big, lib):
         out["menuicon_%02d_%s" % (frame, name)] = icon(lib, side, face, sign)
     for frame, (name, face, sign) in DEVICE_ICONS.items():
         out["deviceicon_%d_%s" % (frame, name)] = icon(lib, side, face, sign)
+    # Frame 0 is the main menu's entry; frame 1 the guide's header beside
+    # the title of its results and search pages (at y 27, above their first
+    # row); frame 2 the contact page's logo at (20, 20), inside its title bar.
+    zevrik_sides = {"0": side, "1": s(28, 48), "2": s(24, 40)}
     for frame, (name, face, sign) in ZEVRIK_ICONS.items():
-        out["zevrik_%s" % name] = icon(lib, side, face, sign)
+        out["zevrik_%s" % name] = icon(lib, zevrik_sides[name], face, sign)
     # The sky: right of the text lines from x 496 (800) or 240 (480; 160
     # on 320, where the longest line's label reaches x 173, so the plot
     # keeps right of it from its rings on), above the signal bars (their
