@@ -80,6 +80,7 @@ bool IsPressTarget(std::string_view t) {
     if (t.rfind("row:", 0) == 0) return IsDecimal(t.substr(4));
     if (t.rfind("item:", 0) == 0) return IsDecimal(t.substr(5));
     if (t.rfind("bar:", 0) == 0) return IsDecimal(t.substr(4));
+    if (t.rfind("ctl:", 0) == 0) return IsDecimal(t.substr(4));
     if (t.size() >= 3 && t.front() == '"' && t.back() == '"') {
         return t.substr(1, t.size() - 2).find('"') == std::string_view::npos;
     }
@@ -293,7 +294,7 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             } else {
                 const size_t end = rest.find_last_not_of(" \t");
                 rest = end == std::string_view::npos ? std::string_view() : rest.substr(0, end + 1);
-                if (!IsPressTarget(rest)) return fail("expected text:N, \"LABEL\", row:N, item:N, ok, list, map:LAT,LON or bar:N");
+                if (!IsPressTarget(rest)) return fail("expected text:N, \"LABEL\", row:N, item:N, ok, list, map:LAT,LON, bar:N or ctl:N");
             }
             m.path = std::string(rest);
             msgs.push_back(m);

@@ -456,6 +456,8 @@ TEST(ScriptStepLines, PressAndTypeKeepTheirWordsAsWritten) {
         {"10 press ok\n", K::kPress, "ok"},
         {"10 press list\n", K::kPress, "list"},
         {"10 press map:42.508416,1.537057\n", K::kPress, "map:42.508416,1.537057"},
+        {"10 press bar:1\n", K::kPress, "bar:1"},
+        {"10 press ctl:5\n", K::kPress, "ctl:5"},
         // The rest of the line, inner and trailing blanks too.
         {"10 type  Avinguda  Meritxell \n", K::kType, "Avinguda  Meritxell "},
         {"10 type 11\r\n", K::kType, "11"},
@@ -495,7 +497,8 @@ TEST(ScriptStepLines, PressAndTypeKeepTheirWordsAsWritten) {
     const char* bad[] = {"10 press\n",          "10 press text:\n",      "10 press text:7a\n",
                          "10 press \"open\n",    "10 press \"\"\n",         "10 press \"a\"b\"\n",
                          "10 press row:-1\n",    "10 press map:91,0\n",   "10 press map:48.1\n",
-                         "10 press okay\n",      "10 type\n",             "10 type   \n",
+                         "10 press okay\n",      "10 press ctl:\n",       "10 press ctl:-2\n",
+                         "10 press ctl:x\n",      "10 type\n",             "10 type   \n",
                          "10 page now\n",        "10 idle 5\n",            "10 open\n",
                          "10 open 5Page\n",      "10 open Pa-ge 1\n",      "10 open Page x\n",
                          "10 open Page 1.5\n",   "10 open Page 1 2 3 4 5 6 7\n", "10 open Page 1,x\n",

@@ -774,6 +774,14 @@ bool FindPressPoint(std::string_view target, int32_t* x, int32_t* y) {
         }
         return false;
     }
+    if (target.rfind("ctl:", 0) == 0) {
+        // A control with no caption (an icon button): the Nth of the top
+        // page's controls in the order `page` lists them.
+        int32_t index = 0;
+        if (!ParseIndex(target.substr(4), &index)) return false;
+        const size_t c = static_cast<size_t>(index) + 1;  // the page itself comes first
+        return c < controls.size() && CentreOf(controls[c], x, y);
+    }
     if (target == "ok") return OkPoint(controls, x, y);
     if (target == "list") return ListSwitchPoint(controls, x, y);
     if (target.rfind("bar:", 0) == 0) {
