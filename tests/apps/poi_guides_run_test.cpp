@@ -12,14 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "nav/cardbuilder/osm_points.h"
+#include "nav/cardbuilder/picture_archive_writer.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 #include "tavrin_run_support.h"
@@ -71,6 +75,31 @@ std::vector<Place> ExtractPlaces(const std::string& key, const std::string& valu
     return places;
 }
 
+// A picture for each club site of the extract (its name with ".jpg" is
+// its key), so that the detail page's Photos button has one to show.
+void ClubPictures(const fs::path& device) {
+    std::vector<uint8_t> jpeg;
+    std::string error;
+    ASSERT_TRUE(nav::cardbuilder::EncodeDemoPicture(nav::cardbuilder::DemoPicture::kLake, &jpeg, &error)) << error;
+    std::vector<nav::cardbuilder::PictureArchiveKey> keys;
+    std::set<std::string> seen;
+    for (const char* kind : {"camp_site", "caravan_site"}) {
+        for (const Place& p : ExtractPlaces("tourism", kind)) {
+            std::string folded = p.name;
+            std::transform(folded.begin(), folded.end(), folded.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (seen.insert(folded).second) keys.push_back({p.name + ".jpg", 0});
+        }
+    }
+    ASSERT_FALSE(keys.empty());
+    std::vector<uint8_t> arc;
+    ASSERT_TRUE(nav::cardbuilder::EncodePictureArchive(nav::cardbuilder::PictureArchiveForm::kClub, keys, {jpeg},
+                                                       false, &arc, &error))
+        << error;
+    std::ofstream(device / "Storage Card" / "tavrin" / "app" / "tesmoimg.arc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(arc.data()), static_cast<std::streamsize>(arc.size()));
+}
+
 void Keep(const fs::path& file) {
     const char* keep = std::getenv("NAV_POI_GUIDES_SHOTS_DIR");
     if (keep == nullptr) return;
@@ -79,12 +108,13 @@ void Keep(const fs::path& file) {
     fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
 }
 
-// The rows of the page dump that starts at `from` in the output.
-std::vector<Fields> RowsOfPage(const std::string& out, size_t from) {
+// The rows of one list (the first by default) of the page dump that
+// starts at `from` in the output.
+std::vector<Fields> RowsOfPage(const std::string& out, size_t from, int list = 0) {
     const size_t next = out.find("page t=", from + 1);
     std::vector<Fields> rows;
     for (const std::string& l : Lines(out.substr(from, next == std::string::npos ? std::string::npos : next - from),
-                                      "row list=0 "))
+                                      "row list=" + std::to_string(list) + " "))
         rows.push_back(ParseState(l));
     return rows;
 }
@@ -222,6 +252,7 @@ TEST(PoiGuidesRun, TheGuidePagesAtEverySize) {
         const std::string name = "guides-" + size.Name();
         const fs::path device =
             SlowDriveDevice(tmp.path(), ExtractPath("andorra.osm.pbf"), "eu", name, kAndorraLaVella, kEncamp, &log);
+        ClubPictures(device);
         const fs::path shots = tmp.path() / ("shots-" + size.Name());
         fs::create_directories(shots);
         shotDirs.push_back(shots);
@@ -239,6 +270,10 @@ TEST(PoiGuidesRun, TheGuidePagesAtEverySize) {
         s.Then("key 27", 300);
         s.Then("open NearbyPoiListPage 6 " + std::string(kAndorraLaVella) + " 5", 500).Then("idle");
         s.Then("press row:0", 1000).Then("page", 800).Then(shot("5-club-site"), 300);
+        // Its picture over the whole screen (a tap closes it), then its
+        // description (the icon button beside Photos).
+        s.Then("press ctl:4", 500).Then(shot("5-club-picture"), 800).Then("tap 10 10", 300);
+        s.Then("press ctl:5", 500).Then("page", 500).Then(shot("5-club-description"), 300).Then("key 27", 300);
         s.Then("key 27", 300).Then("key 27", 300);
         s.Then("open NearbyPoiListPage 5 " + std::string(kAndorraLaVella) + " 5", 500).Then("idle");
         s.Then("press row:0", 1000).Then("page", 800).Then(shot("6-contact"), 300);
@@ -266,12 +301,95 @@ TEST(PoiGuidesRun, TheGuidePagesAtEverySize) {
         EXPECT_EQ(Lines(run.out, "detail kind=6 ").size(), 1u) << run.out;
         EXPECT_EQ(Lines(run.out, "detail kind=5 ").size(), 1u) << run.out;
         const std::vector<std::string> pages = Lines(run.out, "page t=");
-        ASSERT_EQ(pages.size(), 3u) << run.out;
+        ASSERT_EQ(pages.size(), 4u) << run.out;
         // The browser's rows with their ticks, none ticked yet.
         EXPECT_NE(pages[0].find("class=AmenityBrowserPage"), std::string::npos) << pages[0];
         EXPECT_NE(run.out.find(" mark=0"), std::string::npos) << run.out;
         EXPECT_NE(pages[1].find("class=GuideSetDetailPage"), std::string::npos) << pages[1];
-        EXPECT_NE(pages[2].find("class=ContactDetailPage"), std::string::npos) << pages[2];
+        EXPECT_NE(pages[2].find("class=PoiDescriptionPage"), std::string::npos) << pages[2];
+        EXPECT_NE(pages[3].find("class=ContactDetailPage"), std::string::npos) << pages[3];
+        // The club site's picture is on the card, and its button opened it
+        // over the whole screen.
+        const std::vector<std::string> club = Lines(run.out, "detail kind=6 ");
+        ASSERT_EQ(club.size(), 1u);
+        EXPECT_NE(club[0].find(" picture=1"), std::string::npos) << club[0];
+        {
+            int32_t w = 0, h = 0;
+            std::vector<uint8_t> rgba;
+            std::string error;
+            const fs::path file = shotDirs[k] / ("guides-" + sizes[k].Name() + "-5-club-picture.png");
+            ASSERT_TRUE(nav::cardbuilder::ReadPngRgba(file, &w, &h, &rgba, &error)) << error;
+            ASSERT_EQ(w, sizes[k].w);
+            ASSERT_EQ(h, sizes[k].h);
+            // The screen's middle shows the picture's middle.
+            const std::vector<uint8_t> drawn = nav::cardbuilder::DrawDemoPicture(nav::cardbuilder::DemoPicture::kLake);
+            const size_t mid = (static_cast<size_t>(nav::cardbuilder::kDemoPictureHeight / 2) *
+                                    nav::cardbuilder::kDemoPictureWidth +
+                                nav::cardbuilder::kDemoPictureWidth / 2) * 3;
+            const size_t centre = (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgba[centre + c], drawn[mid + c], 24) << file;
+        }
+    }
+}
+
+// Neither extract has a stopover, so the demo town's caravan site gets its
+// amenities here: its detail page, opened from the stopover guide's list
+// near it, shows the logo, the count and fee lines, the amenities' icons
+// and the payment list.
+TEST(PoiGuidesRun, AStopoverWithItsAmenitiesAtEverySize) {
+    nav::test::TempDir tmp;
+    std::ifstream in(NAV_DEMO_OSM, std::ios::binary);
+    std::string town((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string site = "<tag k=\"tourism\" v=\"caravan_site\"/>";
+    const size_t at = town.find(site);
+    ASSERT_NE(at, std::string::npos);
+    town.insert(at + site.size(),
+                "<tag k=\"toilets\" v=\"yes\"/><tag k=\"shower\" v=\"hot\"/><tag k=\"power_supply\" v=\"yes\"/>"
+                "<tag k=\"dog\" v=\"leashed\"/><tag k=\"capacity\" v=\"40\"/><tag k=\"fee\" v=\"yes\"/>"
+                "<tag k=\"payment:coins\" v=\"yes\"/><tag k=\"payment:visa\" v=\"yes\"/>");
+    const fs::path osm = tmp.path() / "town-stopover.osm";
+    std::ofstream(osm, std::ios::binary) << town;
+
+    const std::vector<ScreenSize> sizes = {{800, 480}, {480, 272}, {320, 240}};
+    std::vector<std::future<nav::test::ProgramRun>> runs;
+    for (const ScreenSize& size : sizes) {
+        fs::path log;
+        const std::string name = "stopover-" + size.Name();
+        const fs::path device = SlowDriveDevice(tmp.path(), osm.string(), "de", name, "48.0255,8.0087",
+                                                "48.0300,8.0180", &log);
+        StepScript s(300);
+        s.At(1500, "press text:162").Then("idle");
+        // The guide's results page opens the guide's pictures for the pages
+        // over it.
+        s.Then("open PoiResultsPage 3", 500).Then("open NearbyPoiListPage 3 48.0153,8.0144 3", 500).Then("idle");
+        s.Then("press row:0", 1000).Then("page", 800);
+        s.Then("shot " + (tmp.path() / (name + ".png")).string(), 300).Then("quit", 1000);
+        runs.push_back(std::async(std::launch::async, [&tmp, device, log, size, s, name] {
+            return RunWithLog(tmp.path(), device, log, size, s, name, kOem, {"--feature=436:1"});
+        }));
+    }
+    for (size_t k = 0; k < runs.size(); ++k) {
+        SCOPED_TRACE(sizes[k].Name());
+        const nav::test::ProgramRun run = runs[k].get();
+        const std::string name = "stopover-" + sizes[k].Name();
+        Keep(tmp.path() / (name + ".out"));
+        Keep(tmp.path() / (name + ".png"));
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_TRUE(Unanswered(run.out).empty()) << run.out;
+        const std::vector<std::string> detail = Lines(run.out, "detail kind=3 ");
+        ASSERT_EQ(detail.size(), 1u) << run.out;
+        EXPECT_NE(detail[0].find("title=\"Wohnmobilplatz Auenheim\""), std::string::npos) << detail[0];
+        const std::vector<std::string> pages = Lines(run.out, "page t=");
+        ASSERT_EQ(pages.size(), 1u) << run.out;
+        // Toilets, showers, hook-ups and dogs: W1 bits 31, 30, 28 and 24,
+        // frames 2 + (31 - bit).
+        EXPECT_NE(pages[0].find("class=StopoverDetailPage"), std::string::npos) << pages[0];
+        EXPECT_NE(pages[0].find(" icons=2,3,5,9"), std::string::npos) << pages[0];
+        std::set<std::string> left, right;
+        for (const Fields& r : RowsOfPage(run.out, run.out.find(pages[0]), 0)) left.insert(r.at("text"));
+        for (const Fields& r : RowsOfPage(run.out, run.out.find(pages[0]), 1)) right.insert(r.at("text"));
+        EXPECT_EQ(left.count("Places: P40"), 1u) << run.out;
+        EXPECT_EQ(right.count("Payment: Coins/Visa"), 1u) << run.out;
     }
 }
 
