@@ -538,7 +538,7 @@ TEST(OpenStepResults, ThePagesArgumentsChooseThePayloadForm) {
     }
     nav::app::OpenTarget t;
     EXPECT_FALSE(nav::app::ParseOpenTarget("", &t));
-    EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1 2 3 4 5 6 7", &t));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1 2 3 4 5 6 7 8 9", &t));
     EXPECT_FALSE(nav::app::ParseOpenTarget("Page 1x", &t));
 
     // The nearby list takes its category as text, spaces and all; the
@@ -552,6 +552,15 @@ TEST(OpenStepResults, ThePagesArgumentsChooseThePayloadForm) {
     ASSERT_TRUE(nav::app::ParseOpenTarget("GuideListPage 6", &t));
     EXPECT_EQ(t.args, (std::vector<int32_t>{6}));
     EXPECT_FALSE(nav::app::ParseOpenTarget("GuideListPage 2 5,,3", &t));
+    // The nearby list: kind, radius index (2 unless given), the point in
+    // millionths of degrees, then all three words of a campsite filter.
+    ASSERT_TRUE(nav::app::ParseOpenTarget("NearbyPoiListPage 2 42.5063,1.5218 5 1,0x80000000,3", &t));
+    EXPECT_EQ(t.args, (std::vector<int32_t>{2, 5, 42506300, 1521800, 1, static_cast<int32_t>(0x80000000u), 3}));
+    ASSERT_TRUE(nav::app::ParseOpenTarget("NearbyPoiListPage 3 -0.5,10", &t));
+    EXPECT_EQ(t.args, (std::vector<int32_t>{3, 2, -500000, 10000000}));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("NearbyPoiListPage 3 42.5", &t));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("NearbyPoiListPage 3 42.5,1.5,2", &t));
+    EXPECT_FALSE(nav::app::ParseOpenTarget("NearbyPoiListPage 3 42.5,1.5 2 0.5", &t));
     EXPECT_FALSE(nav::app::ParseOpenTarget("FavouritesPage 1,2", &t));
 }
 

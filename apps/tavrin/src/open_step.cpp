@@ -1,5 +1,6 @@
 #include "open_step.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -267,11 +268,14 @@ bool ParseOpenTarget(std::string_view request, OpenTarget* out) {
         // the nearby list's centre (degrees, kept in millionths).
         const bool nearby = t.page == "NearbyPoiListPage";
         const bool list = (t.page == "GuideListPage" || nearby) && !t.args.empty();
+        // The centre is degrees however it is written ("10" is ten degrees).
+        const bool centre = nearby && t.args.size() == 1;
+        if (centre && std::count(word.begin(), word.end(), ',') != 1) return false;
         while (true) {
             const size_t comma = list ? std::min(word.find(','), word.size()) : word.size();
             const std::string_view part = word.substr(0, comma);
             int32_t v = 0;
-            if (nearby && part.find('.') != std::string_view::npos) {
+            if (centre) {
                 const std::string text(part);
                 char* end = nullptr;
                 const double degrees = std::strtod(text.c_str(), &end);
@@ -285,7 +289,7 @@ bool ParseOpenTarget(std::string_view request, OpenTarget* out) {
             word.remove_prefix(comma + 1);
         }
     }
-    // The nearby list is asked for as KIND LAT,LON [RADIUS_INDEX] [W1[,W2]];
+    // The nearby list is asked for as KIND LAT,LON [RADIUS_INDEX] [W1[,W2[,W3]]];
     // its page takes kind, radius index, the centre, then the words.
     if (t.page == "NearbyPoiListPage") {
         if (t.args.size() < 3) return false;

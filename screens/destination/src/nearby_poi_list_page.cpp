@@ -418,7 +418,7 @@ void RegisterNearbyPoiListPage() {
             link = LinkRef{static_cast<int16_t>(at.column), static_cast<int16_t>(at.row), 0};
         }
         uint32_t words[3] = {0, 0, 0};
-        for (int32_t i = 4; i < std::min<int32_t>(request.argCount, 6); ++i) {
+        for (int32_t i = 4; i < std::min<int32_t>(request.argCount, 7); ++i) {
             words[i - 4] = static_cast<uint32_t>(request.args[static_cast<size_t>(i)]);
         }
         const auto contact = static_cast<uint8_t>(words[0] & 0xFF);

@@ -28,7 +28,7 @@ class Widget;
 
 struct PageRequest {
     std::string target;              // the class name, e.g. "RouteOptionsPage"
-    std::array<int32_t, 6> args{};   // the target's number arguments, in order
+    std::array<int32_t, 8> args{};   // the target's number arguments, in order
     int32_t argCount = 0;
     Widget* owner = nullptr;         // the page that opens it (may be null)
     std::string opener;              // the opener's class name, for the report

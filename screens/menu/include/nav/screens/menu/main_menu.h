@@ -97,7 +97,7 @@ struct MenuEntry {
     // or home, office, stop_resume, route_info, vehicle, exit, phone,
     // launcher79 .. launcher84, launcher92, calibrate, browse.
     std::string opens;
-    std::array<int32_t, 6> args{};  // the target's arguments
+    std::array<int32_t, 8> args{};  // the target's arguments
     int32_t argCount = 0;
     int32_t mode = 0;       // home and office: 0 from tab 0, 1 from tab 1
     int32_t launcher = -1;  // 0..5 for words 79..84
