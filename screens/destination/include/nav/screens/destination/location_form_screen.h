@@ -1,0 +1,2 @@
+// The location search form: a named place by region, city, category and name.
+#pragma once

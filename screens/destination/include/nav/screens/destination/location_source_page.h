@@ -1,0 +1,2 @@
+// The location source and select-a-point menus.
+#pragma once

@@ -1,0 +1,2 @@
+// The POI categories page and the POI display menu.
+#pragma once

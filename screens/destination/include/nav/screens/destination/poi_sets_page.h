@@ -1,0 +1,2 @@
+// The POI set and guide set pages.
+#pragma once

@@ -1,0 +1,1 @@
+#include "nav/screens/destination/location_form_screen.h"

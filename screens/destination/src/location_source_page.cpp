@@ -1,0 +1,1 @@
+#include "nav/screens/destination/location_source_page.h"

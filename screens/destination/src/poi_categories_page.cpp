@@ -1,0 +1,1 @@
+#include "nav/screens/destination/poi_categories_page.h"

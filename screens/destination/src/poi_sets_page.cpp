@@ -1,0 +1,1 @@
+#include "nav/screens/destination/poi_sets_page.h"

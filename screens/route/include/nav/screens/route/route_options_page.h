@@ -1,0 +1,2 @@
+// The route options page.
+#pragma once

@@ -1,0 +1,1 @@
+#include "nav/screens/route/route_options_page.h"
