@@ -417,7 +417,8 @@ TEST_F(MenuCardImagesTest, MenuIconsFitTheGridOnEveryScreen) {
             int last;
         };
         const auto icon = Sizes(g.screen.archive, "MENUICON", 0)[0];
-        for (const IconSet& s : {IconSet{"MENUICON", 51}, IconSet{"DEVICEICON", 9}, IconSet{"Zevrik", 2}}) {
+        // Of the edition's set only frame 0 is a menu entry.
+        for (const IconSet& s : {IconSet{"MENUICON", 51}, IconSet{"DEVICEICON", 9}, IconSet{"Zevrik", 0}}) {
             const auto sizes = Sizes(g.screen.archive, s.name, s.last);
             for (int i = 0; i <= s.last; ++i) {
                 SCOPED_TRACE(std::string(s.name) + " " + std::to_string(i));
@@ -428,6 +429,31 @@ TEST_F(MenuCardImagesTest, MenuIconsFitTheGridOnEveryScreen) {
         EXPECT_LE(g.row1 + icon.second + g.caption, g.row2);
         EXPECT_LE(g.row2 + icon.second + g.caption, gridHeight);
         EXPECT_LT(icon.first, g.column);
+    }
+}
+
+// The edition's guide pictures: frame 1 heads its results and search pages
+// at x 30 (y 27, or 8 up to 240 high), left of their titles (x 90, 120 at
+// 800) and above their first row (44, 58, 86); frame 2 is the contact
+// page's logo at (20, 20), left of its title (x 60, 70) and above its
+// columns (46, 82).
+TEST_F(MenuCardImagesTest, TheEditionsGuidePicturesKeepClearOfTheTitles) {
+    struct Place {
+        Screen screen;
+        int32_t headerY, titleX, firstRow, logoTitleX, columnsY;
+    };
+    const Place places[] = {
+        {kScreens[0], 27, 120, 86, 70, 82},
+        {kScreens[1], 27, 90, 58, 60, 46},
+        {kScreens[2], 8, 90, 44, 60, 46},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(std::to_string(p.screen.w) + "x" + std::to_string(p.screen.h));
+        const auto sizes = Sizes(p.screen.archive, "Zevrik", 2);
+        EXPECT_LE(30 + sizes[1].first, p.titleX);
+        EXPECT_LE(p.headerY + sizes[1].second, p.firstRow);
+        EXPECT_LE(20 + sizes[2].first, p.logoTitleX);
+        EXPECT_LE(20 + sizes[2].second, p.columnsY);
     }
 }
 
