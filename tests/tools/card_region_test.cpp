@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/osm_poi_sets.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/shell/lifecycle_rules.h"
 #include "nav/test/run_program.h"
@@ -26,6 +27,7 @@ struct Extract {
     const char* boundary = "";   // ISO3166-1 of a closed boundary, "" none
     const char* cut = "";        // ISO3166-1 of a boundary missing a way
     const char* addresses = "";  // addr:country of the street nodes
+    bool campsites = false;      // a camp site inside the square, one outside
 };
 
 std::string Osm(const Extract& e) {
@@ -40,6 +42,12 @@ std::string Osm(const Extract& e) {
         o << "  <node id=\"" << k + 11 << "\" lat=\"" << streets[k][0] << "\" lon=\"" << streets[k][1] << "\">";
         if (*e.addresses) o << "<tag k=\"addr:country\" v=\"" << e.addresses << "\"/>";
         o << "</node>\n";
+    }
+    if (e.campsites) {
+        o << "  <node id=\"21\" lat=\"43.733\" lon=\"7.415\"><tag k=\"tourism\" v=\"camp_site\"/>"
+          << "<tag k=\"name\" v=\"Inside\"/></node>\n"
+          << "  <node id=\"22\" lat=\"43.760\" lon=\"7.450\"><tag k=\"tourism\" v=\"caravan_site\"/>"
+          << "<tag k=\"name\" v=\"Outside\"/></node>\n";
     }
     // The boundary: way 1 runs along three sides, way 2 closes it (left
     // out of the extract for a cut boundary).
@@ -122,6 +130,42 @@ TEST(CardRegionTest, ACardWithoutRegionTakesItsExtractsCountry) {
         EXPECT_EQ(InfRegion(card / "tavrin" / "db" / "navimap.inf"), c.inf);
         EXPECT_EQ(stats.zoneOffsetMinutes, c.zoneMinutes);
         EXPECT_EQ(stats.dst, c.dst);
+    }
+}
+
+// The club's guide sets: every site in one, those of the United Kingdom in
+// the other, by its boundary where the extract has one closed, else by the
+// extract's own country.
+TEST(CardRegionTest, TheBritishGuideSetTakesTheSitesOfBritainOnly) {
+    struct Case {
+        const char* name;
+        Extract extract;
+        size_t british;
+    };
+    const Case cases[] = {
+        {"a British boundary", {"GB", "", "", true}, 1},
+        {"another country's boundary", {"MC", "", "", true}, 0},
+        {"a British boundary cut at the edge", {"", "GB", "", true}, 2},
+        {"British addresses only", {"", "", "GB", true}, 2},
+        {"no country", {"", "", "", true}, 0},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path osm = dir.path() / (std::string(c.name) + ".osm");
+        std::ofstream(osm) << Osm(c.extract);
+        cardbuilder::OsmCardOptions options;
+        options.poiSets = cardbuilder::GuideSetRequests();
+        cardbuilder::OsmBuildStats stats;
+        std::string error;
+        ASSERT_TRUE(cardbuilder::BuildCardFromOsm(osm.string(), dir.path() / (std::string(c.name) + "-card"), options,
+                                                  &stats, &error))
+            << error;
+        ASSERT_EQ(stats.poiSets.size(), 2u);
+        EXPECT_EQ(stats.poiSets[0].name, "Halvek_UK");
+        EXPECT_EQ(stats.poiSets[0].points, c.british);
+        EXPECT_EQ(stats.poiSets[1].name, "Brisel_EU");
+        EXPECT_EQ(stats.poiSets[1].points, 2u);
     }
 }
 

@@ -22,7 +22,8 @@ namespace {
 void PrintHelp(FILE* out) {
     std::fputs(
         "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
-        "              [--images=DIR] [--poi-set=NAME:KEY=VALUE[|KEY=VALUE...]]... [--demo-poi-sets]\n"
+        "              [--images=DIR] [--poi-set=NAME:KEY=VALUE[|KEY=VALUE...]]... [--guide-sets]\n"
+        "              [--demo-poi-sets]\n"
         "              [--quiet] INPUT CARD_DIR\n"
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
@@ -354,12 +355,16 @@ void PrintHelp(FILE* out) {
         "               set upidb/NAME.upi of the objects with one of the tags, and\n"
         "               its icon NAME.bmp (see Point-of-interest sets above); e.g.\n"
         "               --poi-set=Fuel:amenity=fuel. Repeatable, one set each.\n"
+        "  --guide-sets the club's two guide sets in upidb, written as --poi-set\n"
+        "               writes a set: Brisel_EU of every tourism=camp_site and\n"
+        "               caravan_site object of the extract, Halvek_UK of those in\n"
+        "               the United Kingdom (inside its boundary where the extract\n"
+        "               holds it, else all when the extract is of that country;\n"
+        "               elsewhere the set is empty), each with its own icon.\n"
         "  --demo-poi-sets  writes the demo's point-of-interest sets to upidb on\n"
         "               the card: the user set Campsites of the extract's\n"
-        "               tourism=camp_site and caravan_site objects (as --poi-set),\n"
-        "               and the guide sets Halvek_UK and Brisel_EU, each a\n"
-        "               container of one section with its name; each with a\n"
-        "               24-bit BMP icon.\n"
+        "               tourism=camp_site and caravan_site objects (as --poi-set)\n"
+        "               and the guide sets (as --guide-sets).\n"
         "  --texts=A.txt[,B.txt...]  writes tavrin/app/string.arc from these text\n"
         "               sources (one language each, in this order; see\n"
         "               tools/cardbuilder/texts) instead of an empty placeholder.\n"
@@ -669,11 +674,15 @@ int BuildFromOsm(int argc, char** argv) {
     std::string country;
     bool quiet = false;
     bool demoPoiSets = false;
+    bool guideSets = false;
     int junctionWidth = 480, junctionHeight = 272;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--demo-poi-sets") {
             demoPoiSets = true;
+            guideSets = true;
+        } else if (a == "--guide-sets") {
+            guideSets = true;
         } else if (a.rfind("--poi-set=", 0) == 0) {
             nav::cardbuilder::OsmPoiSetRequest set;
             std::string why;
@@ -751,11 +760,14 @@ int BuildFromOsm(int argc, char** argv) {
     if (!WriteCardVoices(cardDir, voices, quiet)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
-    if (demoPoiSets) {
-        if (!nav::cardbuilder::WriteDemoGuideSets(cardDir, &error)) {
-            std::fprintf(stderr, "mkcard: %s\n", error.c_str());
-            return 1;
+    if (guideSets) {
+        for (nav::cardbuilder::OsmPoiSetRequest& set : nav::cardbuilder::GuideSetRequests()) {
+            const bool given = std::any_of(options.poiSets.begin(), options.poiSets.end(),
+                                           [&set](const auto& s) { return s.name == set.name; });
+            if (!given) options.poiSets.push_back(std::move(set));
         }
+    }
+    if (demoPoiSets) {
         // The user set comes from the extract, like any --poi-set.
         nav::cardbuilder::OsmPoiSetRequest campsites;
         nav::cardbuilder::ParsePoiSetRequest("Campsites:tourism=camp_site|tourism=caravan_site", &campsites, &error);

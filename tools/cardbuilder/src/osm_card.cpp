@@ -256,7 +256,14 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     if (!o.poiSets.empty()) {
         if (options.progress) options.progress("poi sets", 0, 0);
         std::vector<OsmPoiSetStats> sets;
-        if (!WriteOsmPoiSets(points, o.poiSets, FloorTo(roads.minLon, kTile), FloorTo(roads.minLat, kTile), cardDir,
+        // The card's own country, however the region was come by.
+        std::string own = !o.country.empty() ? o.country : country;
+        for (char& ch : own) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::vector<OsmPoiSetRequest> requests = o.poiSets;
+        for (OsmPoiSetRequest& r : requests) {
+            if (!r.country.empty()) r.inside = CountryTest(places, r.country, own);
+        }
+        if (!WriteOsmPoiSets(points, requests, FloorTo(roads.minLon, kTile), FloorTo(roads.minLat, kTile), cardDir,
                              &sets, error)) {
             return false;
         }

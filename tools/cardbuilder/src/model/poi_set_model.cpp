@@ -235,6 +235,7 @@ bool WriteOneSet(const OsmPointSet& points, const OsmPoiSetRequest& request, int
     for (size_t i = 0; i < points.points.size(); ++i) {
         const OsmPoint& p = points.points[i];
         if (!PoiSetMatches(request, p.tags)) continue;
+        if (request.inside && !request.inside(p.lon, p.lat)) continue;
         const int64_t x = int64_t{p.lon} - mapOriginLon, y = int64_t{p.lat} - mapOriginLat;
         SetPoint s;
         s.tileX = FloorDiv(x, kPoiSetTile);
@@ -399,6 +400,21 @@ bool PoiSetMatches(const OsmPoiSetRequest& request, const TagList& tags) {
         }
     }
     return false;
+}
+
+std::vector<OsmPoiSetRequest> GuideSetRequests() {
+    std::vector<OsmPoiSetRequest> sets(2);
+    const std::vector<PoiSetTagRule> sites = {{"tourism", "camp_site"}, {"tourism", "caravan_site"}};
+    sets[0].name = "Halvek_UK";
+    sets[0].rules = sites;
+    sets[0].country = "gb";
+    sets[0].hasIcon = true;
+    sets[0].icon = PoiSetIcon(0x1E4FA0, 0xFFFFFF);
+    sets[1].name = "Brisel_EU";
+    sets[1].rules = sites;
+    sets[1].hasIcon = true;
+    sets[1].icon = PoiSetIcon(0xB22222, 0xFFD700);
+    return sets;
 }
 
 bool WriteOsmPoiSets(const OsmPointSet& points, const std::vector<OsmPoiSetRequest>& requests,

@@ -314,9 +314,7 @@ struct CountryShape {
     }
 };
 
-}  // namespace
-
-std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads) {
+std::vector<CountryShape> CountryShapes(const OsmPlaceSet& places) {
     std::vector<CountryShape> shapes;
     for (const OsmArea& a : places.areas) {
         if (a.adminLevel != 2) continue;
@@ -334,6 +332,30 @@ std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads) {
         s.maxLat = box.maxLat;
         shapes.push_back(std::move(s));
     }
+    return shapes;
+}
+
+}  // namespace
+
+std::function<bool(int32_t lon, int32_t lat)> CountryTest(const OsmPlaceSet& places, const std::string& code,
+                                                          const std::string& extractCountry) {
+    std::vector<CountryShape> own;
+    for (CountryShape& shape : CountryShapes(places)) {
+        if (shape.code == code) own.push_back(std::move(shape));
+    }
+    if (!own.empty()) {
+        return [own = std::move(own)](int32_t lon, int32_t lat) {
+            return std::any_of(own.begin(), own.end(), [&](const CountryShape& s) { return s.Holds(lon, lat); });
+        };
+    }
+    // No closed boundary of that country: an extract cut inside one country
+    // holds none of its own.
+    const bool all = !code.empty() && code == extractCountry;
+    return [all](int32_t, int32_t) { return all; };
+}
+
+std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads) {
+    const std::vector<CountryShape> shapes = CountryShapes(places);
     // An extract cut around a country holds pieces of its neighbours' roads
     // (and sometimes their boundaries): the country is where most roads are.
     std::map<std::string, size_t> roadsIn;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -125,5 +126,13 @@ bool ReadOsmPlaces(const std::string& path, OsmPlaceSet* out, std::string* error
 // else the country the places, areas and addresses name most often; ""
 // when the extract does not tell.
 std::string ExtractCountry(const OsmPlaceSet& places, const OsmRoadSet& roads);
+
+// Whether a point (1e-5 degree) lies in the country `code` (ISO 3166-1
+// alpha-2, lower case): inside its boundary where the extract holds it as
+// an area; without one, everywhere when it is the extract's own country
+// (`extractCountry`, as ExtractCountry tells it) and nowhere otherwise.
+// The test refers to `places`, which must outlive it.
+std::function<bool(int32_t lon, int32_t lat)> CountryTest(const OsmPlaceSet& places, const std::string& code,
+                                                          const std::string& extractCountry);
 
 }  // namespace nav::cardbuilder

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,19 @@ struct OsmPoiSetRequest {
     std::vector<PoiSetTagRule> rules;
     bool hasIcon = false;  // icon below; else one made from the name
     BmpPicture icon;
+    // Only the objects of this country (ISO 3166-1 alpha-2, lower case);
+    // "" takes every country. The card build sets `inside` from it.
+    std::string country;
+    std::function<bool(int32_t lon, int32_t lat)> inside;  // empty: everywhere
 };
 
 // "NAME:KEY=VALUE[|KEY=VALUE...]". False with a message for a malformed
 // text or a name that is no plain file name.
 bool ParsePoiSetRequest(const std::string& text, OsmPoiSetRequest* out, std::string* error);
+
+// The club's guide sets: "Brisel_EU" of every camp site and caravan site,
+// "Halvek_UK" of those in the United Kingdom; each with its own icon.
+std::vector<OsmPoiSetRequest> GuideSetRequests();
 
 // Whether an object with these tags belongs to the set.
 bool PoiSetMatches(const OsmPoiSetRequest& request, const TagList& tags);
