@@ -52,6 +52,7 @@
 #include "nav/screens/route/detour_pages.h"
 #include "nav/screens/route/route_demo_page.h"
 #include "nav/screens/route/route_menu_page.h"
+#include "nav/screens/route/route_options_page.h"
 #include "nav/screens/route/route_summary_page.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
@@ -788,6 +789,7 @@ void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
     RegisterRouteMenuPages();
     RegisterRouteDemoPage();
     RegisterDetourPages();
+    RegisterRouteOptionsPage();
     // A client's point on the map and a point picked on the browse map open
     // the position page.
     MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, &MakeMapScreenPositionPage);

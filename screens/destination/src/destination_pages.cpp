@@ -16,10 +16,14 @@
 #include "nav/screens/destination/guide_list_page.h"
 #include "nav/screens/destination/info_text_view.h"
 #include "nav/screens/destination/location_detail_page.h"
+#include "nav/screens/destination/location_form_screen.h"
+#include "nav/screens/destination/location_source_page.h"
 #include "nav/screens/destination/nearby_objects_page.h"
 #include "nav/screens/destination/nearby_poi_list_page.h"
 #include "nav/screens/destination/place_search_page.h"
+#include "nav/screens/destination/poi_categories_page.h"
 #include "nav/screens/destination/poi_results_page.h"
+#include "nav/screens/destination/poi_sets_page.h"
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/text/text.h"
@@ -119,6 +123,10 @@ void RegisterDestinationPages() {
     RegisterPoiResultsPages();
     RegisterNearbyPoiListPage();
     RegisterAmenityPages();
+    RegisterLocationFormScreen();
+    RegisterLocationMenus();
+    RegisterPoiSetPages();
+    RegisterPoiCategoryPages();
 }
 
 }  // namespace nav
