@@ -26,6 +26,7 @@
 #include "nav/screens/destination/button_bar.h"
 #include "nav/screens/destination/guide_detail_pages.h"
 #include "nav/screens/destination/info_text_view.h"
+#include "nav/screens/destination/poi_categories_page.h"
 #include "nav/screens/route/itinerary_page.h"
 #include "nav/screens/route/route_demo_page.h"
 #include "nav/screens/route/route_guide_page.h"
@@ -637,6 +638,12 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
                     rowLine += " unit=" + Quoted(Utf16ToUtf8String(turn->unit())) +
                                " icon=" + std::to_string(turn->iconFrame()) +
                                " name=" + Quoted(Utf16ToUtf8String(turn->roadName()));
+                }
+                // A category of the map's point icons: its mark and its icon.
+                if (const auto* categories = dynamic_cast<const PoiCategoriesPage*>(TopWidget());
+                    categories != nullptr && static_cast<const ListBox*>(categories->list()) == box) {
+                    rowLine += " mark=" + std::to_string(categories->RowMark(i)) +
+                               " icon=" + std::to_string(categories->RowIcon(i));
                 }
                 // A stop of the itinerary: its driving time as the row shows it.
                 if (const auto* itinerary = dynamic_cast<const ItineraryPage*>(TopWidget());

@@ -180,21 +180,27 @@ void PoiCategoriesPage::Fill() {
     rows_.clear();
     rows_.reserve(static_cast<size_t>(a + c + b + 1));
     rows_.push_back(Row{1, 0, pc::kAllIcon, pc::RowName(DestText(pc::kAllText))});
+    // A category the card gives no name has no points on it either: it is
+    // left out of the list (as one without an icon) and keeps its mark.
+    auto icon = [](int32_t run, int32_t length, int32_t index, const char* name) {
+        if (name == nullptr || *name == '\0') return uint8_t{0};
+        return static_cast<uint8_t>(PoiCategoryIcon(run, length, index) & 0xFF);
+    };
     for (int32_t j = 0; j < a; ++j) {
-        rows_.push_back(Row{marked(0, j), static_cast<uint16_t>(j),
-                            static_cast<uint8_t>(PoiCategoryIcon(kPoiIconRunA, pc::kRunLengthA, j) & 0xFF),
-                            pc::RowName(pc::OrEmpty(GetCategoryText(j)))});
+        const char* name = GetCategoryText(j);
+        rows_.push_back(Row{marked(0, j), static_cast<uint16_t>(j), icon(kPoiIconRunA, pc::kRunLengthA, j, name),
+                            pc::RowName(pc::OrEmpty(name))});
     }
     for (int32_t l = 0; l < c; ++l) {
-        rows_.push_back(Row{marked(2, l), static_cast<uint16_t>(a + l),
-                            static_cast<uint8_t>(PoiCategoryIcon(kPoiIconRunC, pc::kRunLengthC, l) & 0xFF),
-                            pc::RowName(pc::OrEmpty(GetDemandText2(l)))});
+        const char* name = GetDemandText2(l);
+        rows_.push_back(Row{marked(2, l), static_cast<uint16_t>(a + l), icon(kPoiIconRunC, pc::kRunLengthC, l, name),
+                            pc::RowName(pc::OrEmpty(name))});
     }
     const char* suffix = GetCategoryText(pc::kGroupSuffixCategory);
     for (int32_t t = 0; t < b; ++t) {
+        const char* name = GetDemandText3(t);
         rows_.push_back(Row{marked(1, t), static_cast<uint16_t>(a + c + t),
-                            static_cast<uint8_t>(PoiCategoryIcon(kPoiIconRunB, pc::kRunLengthB, t) & 0xFF),
-                            GroupName(GetDemandText3(t), suffix)});
+                            icon(kPoiIconRunB, pc::kRunLengthB, t, name), GroupName(name, suffix)});
     }
 
     // By name under the all row; equal names keep their order.

@@ -414,6 +414,33 @@ TEST_F(PoiCategoriesTest, TwoCategoriesOfOneNameKeepTheirOwnMarks) {
     EXPECT_TRUE(settings_->SetA().Test(3 - unmarked));
 }
 
+// A card names only the categories it has points of: the others are not
+// listed, whatever their icon, and keep their marks when the page applies.
+TEST_F(PoiCategoriesTest, CategoriesTheCardDoesNotNameAreLeftOut) {
+    language_.demand[1][1] = "";   // main category 1 (icon 24)
+    language_.demand[2][0] = "";   // extra category 0 (icon 40)
+    language_.demand[3][5] = "";   // group 5 (icon 33, a name "(...)" all the same)
+    settings_->SetA().Clear(1);
+    PoiCategoriesPage* page = Open();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->listedCount(), kListed - 3);
+    for (int32_t i = 1; i < page->listedCount(); ++i) {
+        const auto* item = dynamic_cast<const PoiCategoriesPage::Item*>(page->list()->GetItem(i));
+        ASSERT_NE(item, nullptr);
+        EXPECT_NE(item->number, 1);
+        EXPECT_NE(item->number, 88);
+        EXPECT_NE(item->number, 88 + 6 + 5);
+    }
+    // Every listed category off: the unnamed ones are not touched.
+    TapItem(page, 0);
+    Click(page->applyButton());
+    Pump();
+    EXPECT_FALSE(settings_->SetA().Test(1));
+    EXPECT_TRUE(settings_->SetC().Test(0));
+    EXPECT_TRUE(settings_->SetB().Test(5));
+    EXPECT_FALSE(settings_->SetB().Test(4));
+}
+
 TEST_F(PoiCategoriesTest, TruckEditionClosesOnlyThisPage) {
     gAppRecord.features.truck = 1;
     auto* below = new Page(nullptr, false, true);
