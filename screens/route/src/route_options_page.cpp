@@ -193,6 +193,8 @@ void RouteOptionsPage::BuildLayout() {
         rop::StyleMenuButton(button);
         button->SetFont(rop::kBold, e, e);
         button->hAlign = 1;
+        // Left-aligned captions keep clear of the button's frame.
+        button->SetTextIndent(wide ? 10 : 6);
         button->SetText(rop::TextOr(rop::kRouteMenuText + i), nullptr);
         if (i < 2) button->SetSelectedMark(rop::kBottomMarkFrame, 51, 18);
         button->Show();
