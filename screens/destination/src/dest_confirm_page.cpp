@@ -29,6 +29,8 @@
 #include "nav/screens/route/mini_map.h"
 #include "nav/screens/route/route_formats.h"
 #include "nav/screens/route/route_info_panel.h"
+#include "nav/screens/route/route_options_page.h"
+#include "nav/screens/route/route_options_request.h"
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/screens/route/route_start_flow.h"
@@ -503,13 +505,27 @@ void DestConfirmPage::OnMenu(int32_t index) {
     request.owner = this;
     request.opener = kPageClass;
     if (index == 1) {
+        // Only this page offers the route menu from the options page.
+        RouteOptionsRequest data;
+        data.routeMenu = 1;
+        data.optionA = routeOptions_[0];
+        data.optionB = static_cast<int8_t>(routeOptions_[1]);
+        data.optionC = static_cast<int8_t>(routeOptions_[2]);
+        data.optionD = hadDetour_ ? 1 : 0;
+        data.viaFlag = hasVia_ ? 1 : 0;
+        data.viaLinks = viaLinks_;
+        data.startFlag = startChosen_;
+        data.start = startLink_;
+        optionsResult_ = data.result;
         request.args = {1, routeOptions_[0], routeOptions_[1], routeOptions_[2], hadDetour_ ? 1 : 0, hasVia_ ? 1 : 0};
         request.argCount = 6;
+        request.data = std::move(data);
     }
     Page* page = MakePage(request);
     if (page == nullptr) {
         if (index == 1) {
-            OnOptionsResult(nullptr);
+            const std::shared_ptr<RouteOptionsResult> result = std::move(optionsResult_);
+            OnOptionsResult(*result);
         } else {
             OnChildClosed(nullptr);
         }
@@ -521,15 +537,31 @@ void DestConfirmPage::OnMenu(int32_t index) {
                          reinterpret_cast<intptr_t>(page));
 }
 
-int32_t DestConfirmPage::OnOptionsClosedHook(void* user, const WndMsg&, intptr_t page) {
-    Self(user)->OnOptionsResult(reinterpret_cast<Page*>(page));
+int32_t DestConfirmPage::OnOptionsClosedHook(void* user, const WndMsg&, intptr_t) {
+    DestConfirmPage* self = Self(user);
+    // Taken off the page first: the answer belongs to this one opening.
+    const std::shared_ptr<RouteOptionsResult> result = std::move(self->optionsResult_);
+    if (result != nullptr) self->OnOptionsResult(*result);
     return 0;
 }
 
-void DestConfirmPage::OnOptionsResult(Page*) {
-    // The options page's answer is not readable from here yet: every close
-    // counts as not confirmed.
-    Show();
+void DestConfirmPage::OnOptionsResult(const RouteOptionsResult& result) {
+    ReportRouteOptionsResult(result);
+    if (result.status != 0) {
+        Show();
+        return;
+    }
+    routeOptions_ = {result.optionA, static_cast<uint8_t>(result.optionB), static_cast<uint8_t>(result.optionC)};
+    hadDetour_ = result.optionD != 0;
+    hasVia_ = result.viaFlag != 0 && !result.viaLinks.empty();
+    viaLinks_ = hasVia_ ? result.viaLinks : std::vector<LinkRef>{};
+    // The start stays where the shown route began unless the driver chose
+    // another: a cleared link could not be routed from.
+    if (result.startFlag != 0) {
+        startChosen_ = 1;
+        startLink_ = result.start;
+    }
+    StartRoute(startChosen_ != 0, false);
 }
 
 void DestConfirmPage::OnShowMap() {

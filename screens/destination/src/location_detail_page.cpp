@@ -17,6 +17,8 @@
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/widgets/road_texts.h"
+#include "nav/screens/route/route_options_page.h"
+#include "nav/screens/route/route_options_request.h"
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/screens/route/route_start_flow.h"
@@ -110,6 +112,15 @@ int32_t LdShowPageHook(void* user, const WndMsg&, intptr_t) {
 using namespace location_detail;
 
 void SetVehiclePositionSource(VehiclePositionSource source) { LdPositionSource() = std::move(source); }
+
+int ChosenStartCandidates(RoadView& view, const LinkRef& link, std::array<LinkRef, 2>* out) {
+    if (!view.isOpen()) return 0;
+    size_t n = 0;
+    LdAddInDirections(view, link, [&](LinkRef l) {
+        if (n < out->size()) (*out)[n++] = l;
+    });
+    return static_cast<int>(n);
+}
 
 bool CurrentVehiclePosition(VehiclePosition* out) {
     if (LdPositionSource()) return LdPositionSource()(out);
@@ -601,30 +612,65 @@ int32_t LocationDetailPage::ShowAgainHook(void* user, const WndMsg&, intptr_t) {
 
 void LocationDetailPage::OnOptionsClicked() {
     Hide();
+    RouteOptionsRequest data;
+    data.routeMenu = 0;
+    data.optionA = routeOptions[0];
+    data.optionB = static_cast<int8_t>(routeOptions[1]);
+    data.optionC = static_cast<int8_t>(routeOptions[2]);
+    data.optionD = optionD;
+    data.viaFlag = viaFlag;
+    data.viaLinks = viaLinks;
+    data.startFlag = startResolved;
+    data.start = startLinks[0];
+    optionsResult_ = data.result;
     PageRequest request;
     request.target = "RouteOptionsPage";
     request.owner = this;
     request.opener = pageClass_;
     request.args = {0, routeOptions[0], routeOptions[1], routeOptions[2], optionD, viaFlag};
     request.argCount = 6;
+    request.data = std::move(data);
     Page* page = MakePage(request);
     if (page == nullptr) {
-        OnOptionsClosed(nullptr);
+        const std::shared_ptr<RouteOptionsResult> result = std::move(optionsResult_);
+        OnOptionsClosed(*result);
         return;
     }
     page->Show();
-    page->AddMessageHook(MSG_DESTROY, this, &LocationDetailPage::OptionsClosedHook, reinterpret_cast<intptr_t>(page));
+    page->AddMessageHook(MSG_DESTROY, this, &LocationDetailPage::OptionsClosedHook, 0);
 }
 
-int32_t LocationDetailPage::OptionsClosedHook(void* user, const WndMsg&, intptr_t options) {
-    LdSelf(user)->OnOptionsClosed(reinterpret_cast<Page*>(options));
+int32_t LocationDetailPage::OptionsClosedHook(void* user, const WndMsg&, intptr_t) {
+    LocationDetailPage* self = LdSelf(user);
+    // Taken off the page first: the answer belongs to this one opening.
+    const std::shared_ptr<RouteOptionsResult> result = std::move(self->optionsResult_);
+    if (result != nullptr) self->OnOptionsClosed(*result);
     return 0;
 }
 
-void LocationDetailPage::OnOptionsClosed(Page*) {
-    // The options page's answer is not readable from here until that page
-    // exists: every close keeps the options as they were.
+void LocationDetailPage::OnOptionsClosed(const RouteOptionsResult& result) {
     Show();
+    if (result.status == 0) {
+        routeOptions = {result.optionA, static_cast<uint8_t>(result.optionB), static_cast<uint8_t>(result.optionC)};
+        optionD = result.optionD;
+        viaFlag = result.viaFlag;
+        viaLinks = result.viaLinks;
+        if (result.startFlag != 0) {
+            // A start whose tile does not load gives no candidate: Go
+            // starts at the vehicle again rather than at a start that
+            // cannot be built.
+            startResolved = 0;
+            startCount = 0;
+            search::MapReaders* r = Readers();
+            const int n = r != nullptr ? ChosenStartCandidates(r->roads, result.start, &startLinks) : 0;
+            if (n > 0) {
+                startCount = static_cast<uint32_t>(n);
+                startPercents = {kLdMiddlePercent, kLdMiddlePercent};
+                startResolved = 1;
+            }
+        }
+    }
+    ReportRouteOptionsResult(result);
 }
 
 void LocationDetailPage::Confirm() {

@@ -706,13 +706,7 @@ void LocationFormScreen::OnOptionsClosed(const RouteOptionsResult* result) {
             // can never be built.
             startKnown = 0;
             startCount = 0;
-            RoadView& view = owned_->readers.roads;
-            int n = 0;
-            if (view.isOpen()) {
-                lfs::AddLinkDirections(view, result->start, [&](LinkRef l) {
-                    if (n < 2) startLinks[static_cast<size_t>(n++)] = l;
-                });
-            }
+            const int n = ChosenStartCandidates(owned_->readers.roads, result->start, &startLinks);
             if (n > 0) {
                 startCount = n;
                 startWeights = {kStartWeight, kStartWeight};

@@ -16,6 +16,8 @@
 #include "nav/screens/destination/vehicle_profile_check.h"
 #include "nav/screens/map/map_view.h"
 #include "nav/screens/map/widgets/road_texts.h"
+#include "nav/screens/route/route_options_page.h"
+#include "nav/screens/route/route_options_request.h"
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/screens/route/route_start_flow.h"
@@ -345,64 +347,71 @@ int32_t PlaceSearchPage::OnChildClosed(void* form, const WndMsg&, intptr_t) {
 
 void PlaceSearchPage::OnOptionsClicked() {
     Hide();
+    RouteOptionsRequest data;
+    data.routeMenu = 0;
+    data.optionA = optionA;
+    data.optionB = optionB;
+    data.optionC = optionC;
+    data.optionD = static_cast<uint8_t>(optionD);
+    data.viaFlag = static_cast<uint8_t>(viaFlag);
+    data.viaLinks = viaLinks;
+    data.startFlag = startKnown;
+    data.start = startLinks[0];
+    // The pick-position forms behind the options page work on the form's
+    // open tables instead of opening their own.
+    data.areaTable = areaTable();
+    data.postcodeTable = MapPostcodeTable();
+    optionsResult_ = data.result;
     PageRequest request;
     request.target = "RouteOptionsPage";
     request.args = {0, optionA, optionB, optionC, optionD, viaFlag};
     request.argCount = 6;
     request.owner = this;
     request.opener = psp::kPageClass;
-    RouteOptionsRequestData data;
-    data.viaLinks = viaLinks;
-    data.startKnown = startKnown;
-    data.start = startLinks[0];
     request.data = std::move(data);
     Page* page = MakePage(request);
     if (page == nullptr) {
-        OnOptionsClosed(nullptr);
+        const std::shared_ptr<RouteOptionsResult> result = std::move(optionsResult_);
+        OnOptionsClosed(*result);
         return;
     }
     page->Show();
-    page->AddMessageHook(MSG_DESTROY, this, &PlaceSearchPage::OnOptionsClosedHook, reinterpret_cast<intptr_t>(page));
+    page->AddMessageHook(MSG_DESTROY, this, &PlaceSearchPage::OnOptionsClosedHook, 0);
 }
 
-int32_t PlaceSearchPage::OnOptionsClosedHook(void* form, const WndMsg&, intptr_t page) {
-    psp::Self(form)->OnOptionsClosed(reinterpret_cast<Page*>(page));
+int32_t PlaceSearchPage::OnOptionsClosedHook(void* form, const WndMsg&, intptr_t) {
+    PlaceSearchPage* self = psp::Self(form);
+    // Taken off the form first: the answer belongs to this one opening.
+    const std::shared_ptr<RouteOptionsResult> result = std::move(self->optionsResult_);
+    if (result != nullptr) self->OnOptionsClosed(*result);
     return 0;
 }
 
-void PlaceSearchPage::OnOptionsClosed(Page* options) {
+void PlaceSearchPage::OnOptionsClosed(const RouteOptionsResult& result) {
     Show();
-    const auto* source = dynamic_cast<const RouteOptionsResultSource*>(options);
-    RouteOptionsChoice choice;
-    if (source == nullptr || source->GetResult(&choice) != 0) return;
-    optionA = choice.optionA;
-    optionB = choice.optionB;
-    optionC = choice.optionC;
-    optionD = choice.optionD;
-    viaFlag = choice.viaFlag;
-    viaLinks = std::move(choice.viaLinks);
-    if (!choice.hasStart) return;
-
-    // A start whose tile does not load gives no candidate: the vehicle's
-    // position is used again rather than a start that cannot be built.
-    startKnown = 0;
-    startCount = 0;
-    search::MapReaders* r = readers();
-    if (r == nullptr) return;
-    const LinkRef& s = choice.start;
-    const uint16_t index = s.index();
-    if (r->roads.LoadTile(s.column, s.row) != 0 || index >= r->roads.linksLoaded()) return;
-    const uint16_t ways = r->roads.GetLinkOneWay(index);
-    if (ways == kDirStartToEnd || ways == kDirEndToStart) {
-        startLinks[0] = LinkRef{s.column, s.row, static_cast<uint16_t>(index | ways)};
-        startCount = 1;
-    } else {
-        startLinks[0] = LinkRef{s.column, s.row, static_cast<uint16_t>(index | kDirStartToEnd)};
-        startLinks[1] = LinkRef{s.column, s.row, static_cast<uint16_t>(index | kDirEndToStart)};
-        startCount = 2;
+    if (result.status == 0) {
+        optionA = result.optionA;
+        optionB = result.optionB;
+        optionC = result.optionC;
+        optionD = static_cast<int8_t>(result.optionD);
+        viaFlag = static_cast<int8_t>(result.viaFlag);
+        viaLinks = result.viaLinks;
+        if (result.startFlag != 0) {
+            // A start whose tile does not load gives no candidate: the
+            // vehicle's position is used again rather than a start that
+            // cannot be built.
+            startKnown = 0;
+            startCount = 0;
+            search::MapReaders* r = readers();
+            const int n = r != nullptr ? ChosenStartCandidates(r->roads, result.start, &startLinks) : 0;
+            if (n > 0) {
+                startCount = n;
+                startWeights = {psp::kStartWeight, psp::kStartWeight};
+                startKnown = 1;
+            }
+        }
     }
-    startWeights = {psp::kStartWeight, psp::kStartWeight};
-    startKnown = 1;
+    ReportRouteOptionsResult(result);
 }
 
 }  // namespace nav

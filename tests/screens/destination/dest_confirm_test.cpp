@@ -3,10 +3,12 @@
 // clock), the summary it shows and reports, remembering the destination
 // (or not), the automatic close, positions picked on a stand-in browse
 // map, a new destination calculated over a small grid card with a scripted
-// worker, the page makers, and guidance starting when the page goes.
+// worker, route options confirmed or cancelled on a stand-in options page,
+// the page makers, and guidance starting when the page goes.
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "nav/screens/route/mini_map.h"
 #include "nav/screens/route/route_formats.h"
 #include "nav/screens/route/route_info_panel.h"
+#include "nav/screens/route/route_options_request.h"
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_start_flow.h"
 #include "nav/screens/route/route_services.h"
@@ -690,6 +693,123 @@ TEST_F(DestConfirmTest, APickedDestinationIsCalculatedInstalledAndRemembered) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("dest=\"unnamed road\" start=\"Mill Lane\""), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("remember=1"), std::string::npos) << lines[1];
+}
+
+TEST_F(DestConfirmTest, ConfirmedRouteOptionsRecalculateAndACancelKeepsThem) {
+    grid_ = MakeGrid(3, 3);
+    card_ = std::make_unique<RouteCard>();
+    ASSERT_TRUE(card_->Open(grid_.g));
+    RoutePageServices s = GetRoutePageServices();
+    s.db = &card_->db();
+    s.worker = &worker_;
+    SetRoutePageServices(s);
+    const LinkRef start = grid_.g.Ref(grid_.East(0, 0), kDirStartToEnd);
+    const LinkRef dest = grid_.g.Ref(grid_.East(1, 2), kDirStartToEnd);
+    engine_.Craft(start, dest, 50);
+    engine_.route_->request->penalisedLinks.push_back(grid_.g.Ref(grid_.East(1, 1), kDirStartToEnd));
+
+    // The options page as the opener sees it: the test confirms by filling
+    // the request's shared result before the page goes.
+    std::vector<RouteOptionsRequest> seen;
+    SetPageMakerFor("RouteOptionsPage", [&seen](const PageRequest& r) -> Page* {
+        const auto* data = std::any_cast<RouteOptionsRequest>(&r.data);
+        if (data == nullptr) return nullptr;
+        seen.push_back(*data);
+        return new Page(nullptr, true, true);
+    });
+    DestConfirmPage* page = Open(0);
+    Pump();
+
+    page->OnMenu(1);
+    Pump();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(page->IsShown());
+    // The values of the route on show; only this opener offers the route menu.
+    EXPECT_EQ(seen[0].routeMenu, 1);
+    EXPECT_EQ(seen[0].optionA, 2);
+    EXPECT_EQ(seen[0].optionB, 1);
+    EXPECT_EQ(seen[0].optionC, 0);
+    EXPECT_EQ(seen[0].optionD, 1);  // the route was calculated with detour links
+    EXPECT_EQ(seen[0].viaFlag, 0);
+    EXPECT_EQ(seen[0].startFlag, 1);
+    EXPECT_TRUE(Same(seen[0].start, start));
+
+    // Confirmed: a new kind, a via and a start on another (two-way) link.
+    const LinkRef newStart = grid_.g.Ref(grid_.North(2, 0), 0);
+    const LinkRef via = grid_.g.Ref(grid_.North(0, 1), kDirStartToEnd);
+    RouteOptionsResult& answer = *seen[0].result;
+    answer.status = 0;
+    answer.optionA = 1;
+    answer.optionB = 0;
+    answer.optionC = 1;
+    answer.optionD = 1;
+    answer.viaFlag = 1;
+    answer.viaLinks = {via};
+    answer.startFlag = 1;
+    answer.start = newStart;
+    GetTopPage()->Destroy();
+    Pump();  // the progress page's first paint hands the request on
+
+    ASSERT_EQ(worker_.requests.size(), 1u);
+    RouteRequest* rq = worker_.requests[0];
+    EXPECT_EQ(rq->routeType, 1);
+    EXPECT_EQ(rq->flaggedLinkPenalty, 0);
+    EXPECT_EQ(rq->classBit0Penalty, 1);
+    ASSERT_EQ(rq->waypointCount(), 3);
+    // The chosen start in both its directions, at the middle of the link.
+    ASSERT_EQ(rq->waypoints[0].candidates.size(), 2u);
+    EXPECT_TRUE(Same(rq->waypoints[0].candidates[0], grid_.g.Ref(grid_.North(2, 0), kDirStartToEnd)));
+    EXPECT_TRUE(Same(rq->waypoints[0].candidates[1], grid_.g.Ref(grid_.North(2, 0), kDirEndToStart)));
+    EXPECT_EQ(rq->waypoints[0].values[0], 50);
+    ASSERT_FALSE(rq->waypoints[1].candidates.empty());
+    for (const LinkRef& c : rq->waypoints[1].candidates) EXPECT_EQ(c.index(), via.index());
+    EXPECT_EQ(rq->waypoints[2].candidates.front().index(), dest.index());
+    RouteProgressPage* progress = page->flow()->progressPage();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->nameText(), u"unnamed road");  // the start named from its link
+    ASSERT_EQ(Lines("options result=").size(), 1u);
+    EXPECT_EQ(Lines("options result=")[0],
+              "options result=0 a=1 b=0 c=1 d=1 via=1 start=" + std::to_string(newStart.column) + "," +
+                  std::to_string(newStart.row) + ",0x" + [&] {
+                      char hex[8];
+                      std::snprintf(hex, sizeof hex, "%04X", newStart.word);
+                      return std::string(hex);
+                  }());
+
+    Route* route = CreateRoute(rq);
+    worker_.handedOn = rq;
+    route->links = {rq->waypoints[0].candidates[0], via, dest};
+    WndMsg msg;
+    msg.type = kMsgRouteCalculated;
+    msg.windowId = page->windowId();
+    msg.SetPayload(route);
+    ASSERT_NE(WmPostMessage(&msg), 0);
+    Pump();
+    EXPECT_EQ(engine_.installs, 1);
+    EXPECT_TRUE(page->IsShown());
+
+    // A cancel calculates nothing and the next opening carries the
+    // confirmed values again.
+    lines_.clear();
+    page->OnMenu(1);
+    Pump();
+    ASSERT_EQ(seen.size(), 2u);
+    GetTopPage()->Destroy();
+    Pump();
+    EXPECT_TRUE(page->IsShown());
+    EXPECT_EQ(worker_.requests.size(), 1u);
+    EXPECT_EQ(Lines("options result=-1 ").size(), 1u);
+    page->OnMenu(1);
+    Pump();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].optionA, 1);
+    EXPECT_EQ(seen[2].optionC, 1);
+    EXPECT_EQ(seen[2].viaFlag, 1);
+    ASSERT_FALSE(seen[2].viaLinks.empty());
+    EXPECT_EQ(seen[2].viaLinks.front().index(), via.index());
+    EXPECT_TRUE(Same(seen[2].start, rq->waypoints[0].candidates[0]));
+    GetTopPage()->Destroy();
+    Pump();
 }
 
 TEST_F(DestConfirmTest, PageMakersTakeArgsOrTheLastRoute) {

@@ -3,10 +3,12 @@
 // shows and reports, the record it hands on, the cuts that keep whole
 // characters, and Go and the map button: the messages when the vehicle or
 // the point has no road, the candidates of the request, the questions of a
-// failed attempt and the hand-over to the destination confirmation.
+// failed attempt, the hand-over to the destination confirmation, and the
+// route options' answer (options, via, start candidates) reaching Go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -27,6 +29,7 @@
 #include "nav/screens/destination/location_detail_page.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/widgets/road_texts.h"
+#include "nav/screens/route/route_options_request.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/screens/route/route_start_flow.h"
 #include "nav/shell/platform_profile.h"
@@ -531,11 +534,101 @@ TEST_F(LocationDetailTest, TruckModeWithoutItsPagesShowsThePageAgain) {
     EXPECT_TRUE(page->IsShown());
     EXPECT_TRUE(worker_.requests.empty());
 
-    // The route options are not built yet either: the page shows again.
+    // Without the route options page the page shows again.
     page->OnOptionsClicked();
     Pump();
     EXPECT_EQ(Lines("missing page=RouteOptionsPage from=PositionPage").size(), 1u);
     EXPECT_TRUE(page->IsShown());
+}
+
+// A start chosen on the route options page, and what Go then asks for.
+struct OptionsStartCase {
+    const char* what;
+    LinkRef start;
+    std::vector<uint16_t> directions;  // empty: the start is not usable, Go starts at the vehicle
+};
+
+TEST_F(LocationDetailTest, ConfirmedRouteOptionsReachGoAndACancelKeepsThem) {
+    // The options page as the opener sees it: the test confirms by filling
+    // the request's shared result before the page goes.
+    std::vector<RouteOptionsRequest> seen;
+    SetPageMakerFor("RouteOptionsPage", [&seen](const PageRequest& r) -> Page* {
+        const auto* data = std::any_cast<RouteOptionsRequest>(&r.data);
+        if (data == nullptr) return nullptr;
+        seen.push_back(*data);
+        return new Page(nullptr, true, true);
+    });
+    const LinkRef via = Ref(grid_.North(0, 1));
+    const OptionsStartCase cases[] = {
+        {"two-way", Ref(TwoWay()), {kDirStartToEnd, kDirEndToStart}},
+        {"one-way forward", Ref(OneWayForward()), {kDirStartToEnd}},
+        {"one-way backward", Ref(OneWayBackward()), {kDirEndToStart}},
+        {"tile not on the map", LinkRef{300, 300, 1}, {}},
+    };
+    for (const OptionsStartCase& c : cases) {
+        lines_.clear();
+        seen.clear();
+        PositionPage* page = OpenOnLink(BitSetALink(), 30);
+        page->OnOptionsClicked();
+        Pump();
+        ASSERT_EQ(seen.size(), 1u) << c.what;
+        EXPECT_FALSE(page->IsShown()) << c.what;
+        EXPECT_EQ(seen[0].routeMenu, 0) << c.what;
+        EXPECT_EQ(seen[0].startFlag, 0) << c.what;  // not resolved before the first Go
+        EXPECT_EQ(seen[0].areaTable, nullptr) << c.what;
+        RouteOptionsResult& answer = *seen[0].result;
+        answer.status = 0;
+        answer.optionA = 1;
+        answer.optionB = 1;
+        answer.optionC = 1;
+        answer.optionD = 1;
+        answer.viaFlag = 1;
+        answer.viaLinks = {via};
+        answer.startFlag = 1;
+        answer.start = c.start;
+        GetTopPage()->Destroy();
+        Pump();
+        EXPECT_TRUE(page->IsShown()) << c.what;
+        EXPECT_EQ(page->startResolved, c.directions.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(Lines("options result=0 a=1 b=1 c=1 d=1 via=1 start=").size(), 1u) << c.what;
+
+        // A cancel afterwards changes nothing.
+        page->OnOptionsClicked();
+        Pump();
+        ASSERT_EQ(seen.size(), 2u) << c.what;
+        EXPECT_EQ(seen[1].optionA, 1) << c.what;
+        EXPECT_EQ(seen[1].startFlag, page->startResolved) << c.what;
+        GetTopPage()->Destroy();
+        Pump();
+        EXPECT_EQ(Lines("options result=-1 ").size(), 1u) << c.what;
+        EXPECT_EQ(page->routeOptions[0], 1) << c.what;
+        EXPECT_EQ(page->viaLinks.size(), 1u) << c.what;
+
+        page->OnGoClicked();
+        Pump();
+        ASSERT_FALSE(worker_.requests.empty()) << c.what;
+        const RouteRequest* rq = worker_.requests.back();
+        EXPECT_EQ(rq->routeType, 1) << c.what;
+        EXPECT_EQ(rq->flaggedLinkPenalty, 1) << c.what;
+        EXPECT_EQ(rq->classBit0Penalty, 1) << c.what;
+        ASSERT_EQ(rq->waypointCount(), 3) << c.what;
+        const Waypoint& origin = rq->waypoints[0];
+        if (c.directions.empty()) {
+            // The vehicle's two-way link instead.
+            ASSERT_EQ(origin.candidates.size(), 2u) << c.what;
+            EXPECT_EQ(origin.candidates[0].index(), Ref(VehicleLink()).index()) << c.what;
+        } else {
+            ASSERT_EQ(origin.candidates.size(), c.directions.size()) << c.what;
+            for (size_t i = 0; i < c.directions.size(); ++i) {
+                EXPECT_EQ(origin.candidates[i].word, c.start.index() | c.directions[i]) << c.what << " " << i;
+                EXPECT_EQ(origin.values[i], 50) << c.what << " " << i;
+            }
+        }
+        ASSERT_FALSE(rq->waypoints[1].candidates.empty()) << c.what;
+        for (const LinkRef& v : rq->waypoints[1].candidates) EXPECT_EQ(v.index(), via.index()) << c.what;
+        page->Destroy();
+        Pump();
+    }
 }
 
 // The vehicle-profile pages of truck mode, each closed with or without its

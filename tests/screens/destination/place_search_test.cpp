@@ -32,6 +32,7 @@
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/place_search_page.h"
 #include "nav/screens/destination/step_pages.h"
+#include "nav/screens/route/route_options_request.h"
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/screens/route/route_start_flow.h"
@@ -60,21 +61,6 @@
 namespace nav::test {
 namespace {
 namespace placesearch {
-
-// A route options page that answers what the test set.
-class AnsweringOptionsPage final : public Page, public RouteOptionsResultSource {
-public:
-    AnsweringOptionsPage(int result, RouteOptionsChoice choice)
-        : Page(nullptr, true, true), result_(result), choice_(std::move(choice)) {}
-    int GetResult(RouteOptionsChoice* out) const override {
-        if (result_ == 0) *out = choice_;
-        return result_;
-    }
-
-private:
-    int result_;
-    RouteOptionsChoice choice_;
-};
 
 class PlaceSearchTest : public AddressFormFixture {
 protected:
@@ -531,16 +517,22 @@ TEST_F(PlaceSearchTest, AStartFromTheOptionsIsTakenOnlyWhenItLoads) {
     ASSERT_TRUE(twoWay.has_value());
 
     form_ = Open();
-    PageRequest seen;
-    int answer = 0;
-    RouteOptionsChoice choice;
+    // The options page as the opener sees it: it fills the request's shared
+    // result when the driver confirms, then goes.
+    std::optional<RouteOptionsRequest> seen;
+    Page* optionsPage = nullptr;
     SetPageMakerFor("RouteOptionsPage", [&](const PageRequest& r) -> Page* {
-        seen = r;
-        return new AnsweringOptionsPage(answer, choice);
+        const auto* data = std::any_cast<RouteOptionsRequest>(&r.data);
+        if (data == nullptr) return nullptr;
+        seen = *data;
+        optionsPage = new Page(nullptr, true, true);
+        return optionsPage;
     });
-    auto closeOptions = [&] {
-        ASSERT_NE(Top<AnsweringOptionsPage>(), nullptr);
-        GetTopPage()->Destroy();
+    auto closeOptions = [&](const RouteOptionsResult* answer) {
+        ASSERT_TRUE(seen.has_value());
+        ASSERT_EQ(GetTopPage(), optionsPage);
+        if (answer != nullptr) *seen->result = *answer;
+        optionsPage->Destroy();
         Pump();
     };
 
@@ -559,21 +551,27 @@ TEST_F(PlaceSearchTest, AStartFromTheOptionsIsTakenOnlyWhenItLoads) {
         cases.push_back({"one-way", *oneWay, 1,
                          static_cast<uint16_t>(oneWay->index() | roads.GetLinkOneWay(oneWay->index()))});
     }
+    RouteOptionsResult choice;
+    choice.status = 0;
+    choice.optionA = 1;
+    choice.optionB = 1;
+    choice.optionD = 1;
+    choice.viaFlag = 1;
+    choice.viaLinks = {LinkRef{1, 2, 3}};
+    choice.startFlag = 1;
     for (const Case& c : cases) {
         // A start chosen earlier is dropped by one that cannot be used.
         form_->startKnown = 1;
         form_->startCount = 1;
-        choice = RouteOptionsChoice{};
-        choice.optionA = 3;
-        choice.viaFlag = 1;
-        choice.viaLinks = {LinkRef{1, 2, 3}};
-        choice.hasStart = true;
         choice.start = c.start;
+        lines_.clear();
         form_->OnOptionsClicked();
         Pump();
-        closeOptions();
+        closeOptions(&choice);
         EXPECT_TRUE(form_->IsShown()) << c.what;
-        EXPECT_EQ(form_->optionA, 3) << c.what;
+        EXPECT_EQ(form_->optionA, 1) << c.what;
+        EXPECT_EQ(form_->optionB, 1) << c.what;
+        EXPECT_EQ(form_->optionD, 1) << c.what;
         EXPECT_EQ(form_->viaFlag, 1) << c.what;
         EXPECT_EQ(form_->viaLinks.size(), 1u) << c.what;
         EXPECT_EQ(form_->startCount, c.count) << c.what;
@@ -585,24 +583,31 @@ TEST_F(PlaceSearchTest, AStartFromTheOptionsIsTakenOnlyWhenItLoads) {
         if (c.count == 2) {
             EXPECT_EQ(form_->startLinks[1].word, static_cast<uint16_t>(c.start.index() | kDirEndToStart)) << c.what;
         }
+        EXPECT_EQ(Lines("options result=0 a=1 b=1 c=0 d=1 via=1 start=").size(), 1u) << c.what;
     }
-    // The request carried the options in their order and the page's list.
-    EXPECT_EQ(seen.argCount, 6);
-    EXPECT_EQ(seen.args[1], 3);
-    EXPECT_EQ(seen.args[5], 1);
-    const auto* data = std::any_cast<RouteOptionsRequestData>(&seen.data);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->viaLinks.size(), 1u);
+    // The request carried the form's options, its list and its own tables
+    // for the pick-position forms; the route menu is not offered here.
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->routeMenu, 0);
+    EXPECT_EQ(seen->optionA, 1);
+    EXPECT_EQ(seen->optionB, 1);
+    EXPECT_EQ(seen->optionD, 1);
+    EXPECT_EQ(seen->viaFlag, 1);
+    EXPECT_EQ(seen->viaLinks.size(), 1u);
+    EXPECT_EQ(seen->areaTable, form_->areaTable());
 
     // A cancelled options page leaves everything as it was.
-    answer = 1;
-    choice.optionA = 9;
-    choice.viaLinks.clear();
+    lines_.clear();
     form_->OnOptionsClicked();
     Pump();
-    closeOptions();
-    EXPECT_EQ(form_->optionA, 3);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->startFlag, form_->startKnown);
+    closeOptions(nullptr);
+    EXPECT_TRUE(form_->IsShown());
+    EXPECT_EQ(form_->optionA, 1);
+    EXPECT_EQ(form_->viaFlag, 1);
     EXPECT_EQ(form_->viaLinks.size(), 1u);
+    EXPECT_EQ(Lines("options result=-1 ").size(), 1u);
 }
 
 TEST_F(PlaceSearchTest, VehicleModeWithoutItsPagesShowsTheFormAgain) {

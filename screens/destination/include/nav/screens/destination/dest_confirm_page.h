@@ -2,9 +2,8 @@
 // arrival time, the start of the route with distance and travel time, and a
 // mini map of the route. The route is already in the engine when the page
 // opens; the page remembers the destination, recalculates when the driver
-// picks a via point or a new destination on the map (route options are not
-// applied until the options page exists: closing it shows this page again),
-// and starts guidance when it is destroyed, however it closes.
+// picks a via point or a new destination on the map or confirms new route
+// options, and starts guidance when it is destroyed, however it closes.
 //
 // User-interface thread only.
 #pragma once
@@ -28,6 +27,7 @@ class RouteProgressPage;
 class RouteRequest;
 class RouteStartFlow;
 struct Route;
+struct RouteOptionsResult;
 struct RouteQuestionState;
 namespace search {
 struct MapReaders;
@@ -67,8 +67,10 @@ public:
     // point, 1 a new destination.
     void OnPositionPicked(int32_t kind, MapPoint point, LinkRef link);
     void OnChildClosed(Page* child);
-    // The route options page closed (null: it could not be opened).
-    void OnOptionsResult(Page* optionsPage);
+    // The route options page closed (or could not be opened): a confirmed
+    // answer (status 0) replaces the options, the via and the start and
+    // recalculates; otherwise the page shows again.
+    void OnOptionsResult(const RouteOptionsResult& result);
 
     RouteInfoPanel* titleBar() const { return titleBar_; }
     RouteInfoPanel* routeBox() const { return routeBox_; }
@@ -136,6 +138,7 @@ private:
     // taken from it.
     Page* mapHost_ = nullptr;
     bool positionTaken_ = false;
+    std::shared_ptr<RouteOptionsResult> optionsResult_;  // of the open options page
 };
 
 // Installs the page maker of "DestConfirmPage" (data: DestConfirmArgs) and

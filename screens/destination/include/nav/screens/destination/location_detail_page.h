@@ -34,10 +34,12 @@ namespace nav {
 
 class ImageButton;
 class InfoLabel;
+class RoadView;
 class RouteProgressPage;
 class RouteRequest;
 class RouteStartFlow;
 class TextLabel;
+struct RouteOptionsResult;
 struct RouteQuestionState;
 struct VehiclePosition;
 namespace search {
@@ -52,6 +54,12 @@ void SetVehiclePositionSource(VehiclePositionSource source);
 // The vehicle's position from the source; false before the first fix. The
 // tracker's pending day/night switch is left for the map screen.
 bool CurrentVehiclePosition(VehiclePosition* out);
+
+// The start candidates of a start link chosen on the route options page:
+// the link in the one direction it can be driven, else twice (0x8000, then
+// 0x4000). The count (0 to 2); 0 when its tile does not load or does not
+// hold the link, so that the opener falls back to the vehicle.
+int ChosenStartCandidates(RoadView& view, const LinkRef& link, std::array<LinkRef, 2>* out);
 
 
 class LocationDetailPage : public Page {
@@ -134,8 +142,10 @@ protected:
 private:
     // The vehicle-profile pages of Go, in the order they can open.
     void ConfirmVehicleProfile();
-    void OnOptionsClosed(Page* options);
-    static int32_t OptionsClosedHook(void* page, const WndMsg& msg, intptr_t options);
+    // The route options page closed (or could not be opened): its answer,
+    // status -1 when the driver did not confirm.
+    void OnOptionsClosed(const RouteOptionsResult& result);
+    static int32_t OptionsClosedHook(void* page, const WndMsg& msg, intptr_t extra);
     void DescribeProgress(RouteProgressPage& progress);
     // Hides the page and shows one of the one-button messages; its close
     // shows the page again.
@@ -154,6 +164,7 @@ private:
     std::unique_ptr<search::MapReaders, ReadersFree> readers_;
     std::unique_ptr<RouteStartFlow> flow_;
     VehicleProfileCheck vehicleCheck_;
+    std::shared_ptr<RouteOptionsResult> optionsResult_;  // of the open options page
 };
 
 class PositionPage final : public LocationDetailPage {

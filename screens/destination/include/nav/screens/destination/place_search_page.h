@@ -27,39 +27,8 @@ class Page;
 class RouteProgressPage;
 class RouteRequest;
 class RouteStartFlow;
+struct RouteOptionsResult;
 struct RouteQuestionState;
-
-// What the route options page hands back when it closes: the options, the
-// via list and, when the driver chose one, the start point (tile and link
-// index; its direction bits are not used).
-struct RouteOptionsChoice {
-    uint8_t optionA = 0;
-    int8_t optionB = 0;
-    int8_t optionC = 0;
-    int8_t optionD = 0;
-    int8_t viaFlag = 0;
-    std::vector<LinkRef> viaLinks;
-    bool hasStart = false;
-    LinkRef start;
-};
-
-// Implemented by the route options page, which the address search reaches
-// only through the page registry.
-class RouteOptionsResultSource {
-public:
-    virtual ~RouteOptionsResultSource() = default;
-    // 0 when the driver confirmed (out filled); anything else leaves the
-    // opener's options as they were.
-    virtual int GetResult(RouteOptionsChoice* out) const = 0;
-};
-
-// The data of the "RouteOptionsPage" request beside its number arguments
-// (0, option A, B, C, D, via flag).
-struct RouteOptionsRequestData {
-    std::vector<LinkRef> viaLinks;
-    uint8_t startKnown = 0;
-    LinkRef start;  // the first start candidate
-};
 
 class PlaceSearchPage : public SearchFormScreen {
 public:
@@ -87,8 +56,9 @@ public:
     void OnOptionsClicked();
     // Message boxes and the destination confirmation closed.
     static int32_t OnChildClosed(void* form, const WndMsg& msg, intptr_t extra);
-    // The route options page closed (null: it could not be opened).
-    void OnOptionsClosed(Page* options);
+    // The route options page closed (or could not be opened): its answer,
+    // status -1 when the driver did not confirm.
+    void OnOptionsClosed(const RouteOptionsResult& result);
 
     // ---- State (tests) ----
     uint8_t startKnown = 0;
@@ -116,13 +86,14 @@ private:
     RouteRequest* BuildRequest(const RouteQuestionState& state);
     void DescribeProgress(RouteProgressPage& progress);
     void OpenDestConfirm(RouteProgressPage* progress);
-    static int32_t OnOptionsClosedHook(void* form, const WndMsg& msg, intptr_t page);
+    static int32_t OnOptionsClosedHook(void* form, const WndMsg& msg, intptr_t extra);
     // The house number of row 3 as the destination keeps it: UTF-8, at
     // most 20 bytes, cut between characters; empty for a crossing.
     std::string HouseNumberUtf8() const;
 
     std::unique_ptr<RouteStartFlow> flow_;
     std::unique_ptr<Pending> pending_;  // the selection of the start in hand
+    std::shared_ptr<RouteOptionsResult> optionsResult_;  // of the open options page
     VehicleProfileCheck vehicleCheck_;
 };
 
