@@ -104,8 +104,10 @@ protected:
         s.Then("page", 300);
         s.Then("press ok", 300);
         shot("7-form-number");
-        // The route options are not built: the form comes straight back.
-        if (routeOptionsFirst) s.Then("press text:46", 300).Then("page", 300);
+        // The route options: motorways avoided, confirmed, the form back.
+        if (routeOptionsFirst) {
+            s.Then("press text:46", 500).Then("press text:83", 300).Then("press text:87", 500).Then("page", 300);
+        }
         s.Then("press text:44", 300).Then("idle").Then("state", 300);
         s.Then("press text:76", 300).Then("state", 1500);
     }
@@ -288,7 +290,7 @@ TEST_F(AddressSearchRun, LiechtensteinHousesAreReachedByTheirAddresses) {
 
 // The postcode entry of the menu on the demonstration town: 79123, whose
 // own position lies on Lerchenweg, then house number 3 there; the route
-// options, not built yet, are reported and give the form back.
+// options changed on the way give the form back.
 TEST_F(AddressSearchRun, TheDemoTownsPostcodeFormReachesAHouse) {
     const ScreenSize size{800, 480};
     fs::path log;
@@ -302,12 +304,15 @@ TEST_F(AddressSearchRun, TheDemoTownsPostcodeFormReachesAHouse) {
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(Unanswered(run.out).empty()) << run.out;
     ExpectRoutedTo(run.out, FromForm({lerchenweg}));
-    EXPECT_EQ(Lines(run.out, "missing page=").size(), 1u) << run.out;
-    const std::vector<std::string> missing = Lines(run.out, "missing page=RouteOptionsPage from=PlaceSearchPage");
-    ASSERT_EQ(missing.size(), 1u) << run.out;
+    EXPECT_TRUE(Lines(run.out, "missing page=").empty()) << run.out;
+    const std::vector<std::string> options = Lines(run.out, "options result=");
+    ASSERT_EQ(options.size(), 1u) << run.out;
+    const Fields chosen = ParseState(options[0]);
+    EXPECT_EQ(chosen.at("result"), "0") << options[0];
+    EXPECT_EQ(chosen.at("c"), "1") << options[0];
     const std::vector<std::string> pages = Lines(run.out, "page ");
     ASSERT_FALSE(pages.empty()) << run.out;
-    EXPECT_LT(run.out.find(missing[0]), run.out.find(pages.back()));
+    EXPECT_LT(run.out.find(options[0]), run.out.find(pages.back()));
     EXPECT_EQ(ParseState(pages.back()).at("class"), "PlaceSearchPage") << pages.back();
     const std::vector<std::string> forms = Lines(run.out, "form ");
     ASSERT_FALSE(forms.empty()) << run.out;
