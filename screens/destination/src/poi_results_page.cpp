@@ -296,39 +296,51 @@ void PoiResultsPage::BuildLayout() {
     } else {
         rows = {Row{231, kByName}, Row{232, kNearHere}, Row{233, kNearPoint}};
     }
-    // One width for all three: the widest caption and a margin.
-    const int32_t size = wide ? 24 : 14;
-    SetFitBox(0, 0);
-    SelectFitFont(pr::kBold, size, size);
-    int32_t width = pr::LeastButtonWidth();
-    for (const Row& r : rows) {
-        const char* text = DestText(r.text);
-        int32_t w = 0;
-        int32_t h = 0;
-        MeasureFitText(text, static_cast<int32_t>(std::char_traits<char>::length(text)), &w, &h);
-        width = std::max(width, w + 20);
-    }
-    ReleaseFitFont();
-    width = std::min(width, gScreenWidth);
-    const int32_t height = wide ? 57 : 34;
-    const int32_t gap = wide ? 16 : 12;
-    const int32_t total = kButtonCount * height + (kButtonCount - 1) * gap;
-    const int32_t x = (gScreenWidth - width) / 2;
-    int32_t y = (gScreenHeight - total) / 2;
+    std::array<const char*, kButtonCount> captions{};
+    for (int32_t i = 0; i < kButtonCount; ++i) captions[static_cast<size_t>(i)] = DestText(rows[static_cast<size_t>(i)].text);
+    const std::array<ImageButton*, kButtonCount> column = MakeGuideButtonColumn(this, captions);
     for (int32_t i = 0; i < kButtonCount; ++i) {
-        auto* b = new ImageButton(this, x, y, width, height, gMenuImageSet, 3, true);
-        pr::StyleMenuButton(b, 196, 204);
-        b->SetText(DestText(rows[static_cast<size_t>(i)].text), nullptr);
+        ImageButton* b = column[static_cast<size_t>(i)];
         b->AddEventHandler("clicked", this, &OnButtonClicked, i);
         buttons_[static_cast<size_t>(i)] = b;
         actions_[static_cast<size_t>(i)] = rows[static_cast<size_t>(i)].action;
-        AddChild(b);
         b->Show();
-        y += height + gap;
     }
     // The category list for the objects near the vehicle runs along a route
     // that no calculation is replacing.
     if (mode_ == 0) buttons_[2]->SetEnabled(RouteFreeForPlaces());
+}
+
+std::array<ImageButton*, 3> MakeGuideButtonColumn(Page* page, const std::array<const char*, 3>& captions) {
+    const bool wide = pr::Wide();
+    // One width for all three: the widest caption and a margin.
+    const int32_t size = wide ? 24 : 14;
+    page->SetFitBox(0, 0);
+    page->SelectFitFont(pr::kBold, size, size);
+    int32_t width = pr::LeastButtonWidth();
+    for (const char* text : captions) {
+        int32_t w = 0;
+        int32_t h = 0;
+        page->MeasureFitText(text, static_cast<int32_t>(std::char_traits<char>::length(text)), &w, &h);
+        width = std::max(width, w + 20);
+    }
+    page->ReleaseFitFont();
+    width = std::min(width, gScreenWidth);
+    const int32_t height = wide ? 57 : 34;
+    const int32_t gap = wide ? 16 : 12;
+    const int32_t count = static_cast<int32_t>(captions.size());
+    const int32_t x = (gScreenWidth - width) / 2;
+    int32_t y = (gScreenHeight - (count * height + (count - 1) * gap)) / 2;
+    std::array<ImageButton*, 3> column{};
+    for (int32_t i = 0; i < count; ++i) {
+        auto* b = new ImageButton(page, x, y, width, height, gMenuImageSet, 3, true);
+        pr::StyleMenuButton(b, 196, 204);
+        b->SetText(captions[static_cast<size_t>(i)], nullptr);
+        page->AddChild(b);
+        column[static_cast<size_t>(i)] = b;
+        y += height + gap;
+    }
+    return column;
 }
 
 int32_t PoiResultsPage::OnPaint(const WndMsg& msg) {

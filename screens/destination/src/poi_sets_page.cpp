@@ -186,23 +186,6 @@ void ShowMissing(Page* self) {
     ShowMessageBox(kPoiSetMissingMessage, MSG_DESTROY, self, &ShowAgain);
 }
 
-void StyleMenuButton(ImageButton* b) {
-    b->SetImages(196, 204, 196, 196);
-    b->SetTextColours(kBlack565, kBlack565, kBlack565, kBlack565);
-    b->SetFont(kBold, Wide() ? 24 : 14, Wide() ? 24 : 14);
-    b->captionColours[ImageButton::kNormal] = kWhite565;
-    b->captionColours[ImageButton::kPressed] = kBlue565;
-    b->captionColours[ImageButton::kFocused] = kWhite565;
-    b->captionColours[ImageButton::kDisabled] = kGrey565;
-}
-
-// The least button width of the results page's column on this screen.
-int32_t LeastButtonWidth() {
-    if (gScreenWidth == 800) return gScreenWidth / 2;
-    if (gScreenWidth == 480) return 240;
-    return 180;
-}
-
 const char* DemandText7(int32_t id) {
     const char* t = GetDemandText7(id);
     return t != nullptr ? t : "";
@@ -360,34 +343,15 @@ void GuideSetsPage::BuildLayout() {
     title_->noBackground = true;
     title_->Show();
 
-    // One width for the column: the widest caption and a margin.
-    const int32_t size = wide ? 24 : 14;
-    SetFitBox(0, 0);
-    SelectFitFont(poisets::kBold, size, size);
-    int32_t width = poisets::LeastButtonWidth();
+    // The results page's column of buttons, with the guide's captions.
+    const std::array<const char*, kButtonCount> captions = {poisets::DemandText7(1), poisets::DemandText7(2),
+                                                            poisets::DemandText7(3)};
+    const std::array<ImageButton*, kButtonCount> column = MakeGuideButtonColumn(this, captions);
     for (int32_t i = 0; i < kButtonCount; ++i) {
-        const char* text = poisets::DemandText7(i + 1);
-        int32_t w = 0;
-        int32_t h = 0;
-        MeasureFitText(text, static_cast<int32_t>(std::char_traits<char>::length(text)), &w, &h);
-        width = std::max(width, w + 20);
-    }
-    ReleaseFitFont();
-    width = std::min(width, gScreenWidth);
-    const int32_t height = wide ? 57 : 34;
-    const int32_t gap = wide ? 16 : 12;
-    const int32_t total = kButtonCount * height + (kButtonCount - 1) * gap;
-    const int32_t x = (gScreenWidth - width) / 2;
-    int32_t y = (gScreenHeight - total) / 2;
-    for (int32_t i = 0; i < kButtonCount; ++i) {
-        auto* b = new ImageButton(this, x, y, width, height, gMenuImageSet, 3, true);
-        poisets::StyleMenuButton(b);
-        b->SetText(poisets::DemandText7(i + 1), nullptr);
+        ImageButton* b = column[static_cast<size_t>(i)];
         b->AddEventHandler("clicked", this, &OnButtonClicked, i);
         buttons_[static_cast<size_t>(i)] = b;
-        AddChild(b);
         b->Show();
-        y += height + gap;
     }
 }
 

@@ -43,6 +43,11 @@ class SearchEngine;
 // The program-wide "YOSK" image-set slot (-1 while closed): a mode-3
 // results page opens it, and the pages below it draw from it.
 int32_t PoiStopoverImageSet();
+
+// The guide pages' column of three large buttons, captioned: one width for
+// all (the widest caption and a margin, at least half an 800-wide screen,
+// 240 on 480, else 180), centred on the page; added to the page, not shown.
+std::array<ImageButton*, 3> MakeGuideButtonColumn(Page* page, const std::array<const char*, 3>& captions);
 // The contact guide's picture set, opened by the main menu (-1: none).
 void SetPoiContactImageSet(int32_t set);
 
