@@ -49,6 +49,12 @@ public:
             return false;
         }
         pgBitmapArchive = &archive_;
+        return StartScreen();
+    }
+
+    // Without a card: the faces, the window manager and the screen globals;
+    // the image sets find nothing, so the pages' frames draw nothing.
+    bool StartScreen() {
         FontMgrConfig config = LayoutFontConfig(kW, kH);
         config.fontFolder = "/usr/share/fonts/truetype/dejavu";
         fonts_ = std::make_unique<FontMgr>(config);

@@ -20,55 +20,21 @@
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
 
+#include "bench_toolkit.h"
+
 namespace {
 
-constexpr int32_t kW = 800;
-constexpr int32_t kH = 480;
+constexpr int32_t kW = nav::bench::BenchToolkit::kW;
+constexpr int32_t kH = nav::bench::BenchToolkit::kH;
 
-struct DetailBench {
-    std::vector<uint16_t> pixels;
-    std::unique_ptr<nav::WndMgr> mgr;
-    std::unique_ptr<nav::FontMgr> fonts;
-    std::unique_ptr<nav::WidgetRegistry> registry;
-    nav::TextContext context;
-    nav::Surface screen;
-    std::string error;
+struct DetailBench : nav::bench::BenchToolkit {
 
     DetailBench() {
-        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
-        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
-        fonts = std::make_unique<nav::FontMgr>(config);
-        if (!fonts->HasFaces()) {
-            error = "no DejaVu fonts installed";
-            return;
-        }
-        nav::pgFontMgr = fonts.get();
-        pixels.assign(static_cast<size_t>(kW) * kH, 0);
-        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
-        mgr = std::make_unique<nav::WndMgr>();
-        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
-        nav::WmAttach(mgr.get());
-        registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
+        if (!StartScreen()) return;
         nav::SetPageReportSink([](std::string_view) {});
     }
     ~DetailBench() {
-        if (registry) {
-            Pump();
-            registry->DestroyAll();
-            registry.reset();
-            nav::WmDetach();
-        }
-        nav::pgFontMgr = nullptr;
-    }
-    void Pump() {
-        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
-            nav::WndMsg m;
-            const int r = mgr->GetMessage(&m);
-            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
-            registry->Dispatch(m);
-        }
+        Stop();
     }
 };
 

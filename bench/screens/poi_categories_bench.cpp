@@ -29,10 +29,12 @@
 #include "nav/ui/wnd_mgr.h"
 #include "nav/userdata/settings.h"
 
+#include "bench_toolkit.h"
+
 namespace {
 
-constexpr int32_t kW = 800;
-constexpr int32_t kH = 480;
+constexpr int32_t kW = nav::bench::BenchToolkit::kW;
+constexpr int32_t kH = nav::bench::BenchToolkit::kH;
 
 // A name of a few words, the numbers written so that a larger number
 // sorts first.
@@ -41,34 +43,12 @@ std::string Name(const char* lead, int32_t k) {
     return std::string(lead) + std::to_string(999 - k) + " " + kWords[k % 6] + " " + kWords[(k / 6) % 6];
 }
 
-struct CategoriesBench {
-    std::vector<uint16_t> pixels;
-    std::unique_ptr<nav::WndMgr> mgr;
-    std::unique_ptr<nav::FontMgr> fonts;
-    std::unique_ptr<nav::WidgetRegistry> registry;
+struct CategoriesBench : nav::bench::BenchToolkit {
     std::unique_ptr<nav::Settings> settings;
     nav::test::TempDir root;
-    nav::TextContext context;
-    nav::Surface screen;
-    std::string error;
 
     CategoriesBench() {
-        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
-        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
-        fonts = std::make_unique<nav::FontMgr>(config);
-        if (!fonts->HasFaces()) {
-            error = "no DejaVu fonts installed";
-            return;
-        }
-        nav::pgFontMgr = fonts.get();
-        pixels.assign(static_cast<size_t>(kW) * kH, 0);
-        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
-        mgr = std::make_unique<nav::WndMgr>();
-        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
-        nav::WmAttach(mgr.get());
-        registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
+        if (!StartScreen()) return;
         nav::SetPageReportSink([](std::string_view) {});
 
         // Later sets sort first: the whole list comes reversed.
@@ -95,24 +75,10 @@ struct CategoriesBench {
         nav::RegisterPoiCategoryPages();
     }
     ~CategoriesBench() {
-        if (registry) {
-            Pump();
-            registry->DestroyAll();
-            registry.reset();
-            nav::WmDetach();
-        }
+        Stop();
         nav::SetRoutePageServices({});
         nav::FreeTextTable();
         nav::platform::DeviceFs::ClearRoot();
-        nav::pgFontMgr = nullptr;
-    }
-    void Pump() {
-        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
-            nav::WndMsg m;
-            const int r = mgr->GetMessage(&m);
-            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
-            registry->Dispatch(m);
-        }
     }
     nav::Page* Make() {
         nav::PageRequest request;

@@ -24,13 +24,15 @@
 #include "nav/ui/widget_registry.h"
 #include "nav/ui/wnd_mgr.h"
 
+#include "bench_toolkit.h"
+
 namespace {
 
-constexpr int32_t kW = 800;
-constexpr int32_t kH = 480;
+constexpr int32_t kW = nav::bench::BenchToolkit::kW;
+constexpr int32_t kH = nav::bench::BenchToolkit::kH;
 constexpr int kSets = 255;
 
-struct SetsBench {
+struct SetsBench : nav::bench::BenchToolkit {
     SetsBench() {
         for (int i = 0; i < kSets; ++i) {
             // Names out of order, so that the sort has work.
@@ -45,53 +47,15 @@ struct SetsBench {
             return;
         }
         nav::SetPoiSetFolder("\\upidb");
-        nav::FontMgrConfig config = nav::LayoutFontConfig(kW, kH);
-        config.fontFolder = "/usr/share/fonts/truetype/dejavu";
-        fonts = std::make_unique<nav::FontMgr>(config);
-        if (!fonts->HasFaces()) {
-            error = "no DejaVu fonts installed";
-            return;
-        }
-        nav::pgFontMgr = fonts.get();
-        pixels.assign(static_cast<size_t>(kW) * kH, 0);
-        screen.Attach(&context, pixels.data(), kW, kH, kW * 2, 0, 0);
-        mgr = std::make_unique<nav::WndMgr>();
-        mgr->Init([](bool, int32_t, int32_t) {}, &screen);
-        nav::WmAttach(mgr.get());
-        registry = std::make_unique<nav::WidgetRegistry>();
-        nav::gScreenWidth = kW;
-        nav::gScreenHeight = kH;
+        if (!StartScreen()) return;
     }
     ~SetsBench() {
-        if (registry) {
-            Pump();
-            registry->DestroyAll();
-            registry.reset();
-            nav::WmDetach();
-        }
+        Stop();
         nav::UserPoiSets().Free();
-        nav::pgFontMgr = nullptr;
         nav::SetPoiSetFolder("");
         nav::platform::DeviceFs::ClearRoot();
     }
-    void Pump() {
-        for (int guard = 0; guard < 100000 && mgr->Queue().HasMessages(); ++guard) {
-            nav::WndMsg m;
-            const int r = mgr->GetMessage(&m);
-            if (r == -1 || r == static_cast<int>(nav::MSG_QUIT)) continue;
-            registry->Dispatch(m);
-        }
-        mgr->Flush();
-    }
-
     nav::test::TempDir dir;
-    std::string error;
-    std::unique_ptr<nav::FontMgr> fonts;
-    std::vector<uint16_t> pixels;
-    nav::TextContext context;
-    nav::Surface screen;
-    std::unique_ptr<nav::WndMgr> mgr;
-    std::unique_ptr<nav::WidgetRegistry> registry;
 };
 
 SetsBench* TheBench() {
