@@ -128,7 +128,48 @@ def other(lib, s):
     return p
 
 
+def cup(lib, s):
+    """A cup on its saucer (cafes)."""
+    p = face(lib, s, (224, 112, 24))
+    box(lib, p, s * 0.28, s * 0.32, s * 0.62, s * 0.64, WHITE)
+    lib.thick_line(p, s * 0.62, s * 0.4, s * 0.72, s * 0.48, max(1.5, s / 11), WHITE)
+    box(lib, p, s * 0.2, s * 0.7, s * 0.8, s * 0.76, WHITE)
+    return p
+
+
+def glass(lib, s):
+    """A glass on its stem (fast food and bars)."""
+    p = face(lib, s, (224, 112, 24))
+    lib.fill_triangle(p, [(s * 0.26, s * 0.24), (s * 0.74, s * 0.24), (s * 0.5, s * 0.52)], WHITE)
+    lib.thick_line(p, s * 0.5, s * 0.5, s * 0.5, s * 0.74, max(1.5, s / 11), WHITE)
+    box(lib, p, s * 0.34, s * 0.72, s * 0.66, s * 0.78, WHITE)
+    return p
+
+
+def mug(lib, s, rgb=(224, 112, 24)):
+    """A beer mug (pubs; on green, beer gardens)."""
+    p = face(lib, s, rgb)
+    box(lib, p, s * 0.28, s * 0.26, s * 0.6, s * 0.76, WHITE)
+    lib.thick_line(p, s * 0.6, s * 0.36, s * 0.74, s * 0.5, max(1.5, s / 11), WHITE)
+    lib.thick_line(p, s * 0.74, s * 0.5, s * 0.6, s * 0.64, max(1.5, s / 11), WHITE)
+    return p
+
+
+# The map's point icons ("MAPICON" frames 2 to 60) that the categories
+# page shows beside each category: the main categories' frames carry their
+# top category's sign (1 eating and drinking 24, 2 shops 44, 3 lodging 17,
+# 4 car and travel 19, 5 money 16, 7 public services 18, 8 sights and
+# culture 8, 9 leisure 9), the first extra categories theirs (restaurant
+# 40, cafe 54, fast food and bar 58, pub 59, beer garden 60); the other
+# frames a plain dot.
+MAP_ICONS = {24: eating, 44: shops, 17: lodging, 19: car, 16: money, 18: public, 8: sights, 9: leisure,
+             40: eating, 54: cup, 58: glass, 59: mug, 60: lambda lib, s: mug(lib, s, (60, 150, 60))}
+
+
 def draw_layout(big, lib):
     s = 26 if big else 16
     signs = (other, eating, shops, lodging, car, money, health, public, sights, leisure)
-    return {"poi_category_%d" % i: sign(lib, s) for i, sign in enumerate(signs)}
+    out = {"poi_category_%d" % i: sign(lib, s) for i, sign in enumerate(signs)}
+    for frame in range(2, 61):
+        out["mapicon_%d" % frame] = MAP_ICONS.get(frame, other)(lib, s)
+    return out
