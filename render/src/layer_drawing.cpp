@@ -5,9 +5,12 @@
 
 #include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/map_db.h"
+#include "nav/mapdb/poi_sets.h"
 #include "nav/render/draw_styles.h"
 #include "nav/render/map_painter.h"
 #include "nav/render/view_transform.h"
+#include "nav/search/feature_tile_set.h"
+#include "nav/search/poi_files.h"
 #include "tile_points.h"
 
 namespace nav {
@@ -364,12 +367,16 @@ void DisplayLayerDrawer::DrawRoads(MapFrame& frame) {
 }
 
 void DisplayLayerDrawer::DrawPointLayers(MapFrame& frame) {
-    // The feature sets of kinds 0, 2 and 7 and the extra POI layer come
-    // with the search data; until a map has them, only the map symbols of
-    // the display layer are drawn.
-    BaseMapLayer* layer = frame.layers().baseMap;
+    if (!frame.painter() || !frame.styles()) return;
     const int level = frame.detailLevel();
-    if (!layer || level == 0 || !frame.painter() || !frame.styles()) return;
+    if (level == 0) {
+        DrawPoiFeatures(frame);
+        DrawExtraPoiLayer(frame);
+        return;
+    }
+    // Above detail 0 only the map symbols of the display layer are drawn.
+    BaseMapLayer* layer = frame.layers().baseMap;
+    if (!layer) return;
     DrawStyleSet* styles = frame.styles();
     MapPainter* painter = frame.painter();
     ForVisibleTiles(frame, [&](int32_t c, int32_t r) {
@@ -384,6 +391,66 @@ void DisplayLayerDrawer::DrawPointLayers(MapFrame& frame) {
             PixelPoint pixel;
             const TileGrid& g = frame.transform().grid;
             if (frame.transform().MapToScreen(ToMap(g, s.point.x, s.point.y), pixel)) DrawIconAt(frame, pixel);
+        }
+    });
+}
+
+void DrawPoiFeatures(MapFrame& frame) {
+    search::FeatureTileSet* features = frame.layers().features[0];
+    DrawStyleSet* styles = frame.styles();
+    MapPainter* painter = frame.painter();
+    if (!features || !styles || !painter || frame.detailLevel() != 0) return;
+    // From this scale on a tile shows every fifth point only: dense towns
+    // would otherwise be covered in icons.
+    const bool thinned = frame.scale() >= kPoiThinningScale;
+    frame.transform().grid.SetLevel(0);
+    ForVisibleTiles(frame, [&](int32_t c, int32_t r) {
+        if (features->LoadTileAt(c, r) != 0 || !features->hasBlock()) return;
+        uint32_t counter = 0;
+        const TileGrid& g = frame.transform().grid;
+        for (uint32_t k = features->itemCount(); k-- > 0;) {
+            const int32_t type = features->ItemKey(k);
+            if (!styles->HasFeatureIcon(type)) continue;
+            const MapIconStyle* icon = nullptr;
+            styles->GetFeatureIconStyle(type, &icon);
+            painter->SetIconStyle(icon);
+            painter->GetIconMetrics(frame.iconAnchor(), frame.iconSize());
+            const uint32_t first = features->ItemFirstPoint(k);
+            for (uint32_t j = 0; j < features->ItemPointCount(k); ++j) {
+                int16_t x = 0, y = 0;
+                if (features->GetPoint(first + j, &x, &y) != 0) continue;
+                if (thinned && ++counter % kPoiThinning != 0) continue;
+                PixelPoint pixel;
+                if (frame.transform().MapToScreen(ToMap(g, x, y), pixel)) DrawIconAt(frame, pixel);
+            }
+        }
+    });
+}
+
+void DrawExtraPoiLayer(MapFrame& frame) {
+    search::PoiTileReader* reader = frame.extraReader();
+    const PoiIcon* icon = frame.extraIcon();
+    MapDb* db = frame.db();
+    if (frame.extraSetId() < 0 || !reader || !icon || !db || !frame.painter() || frame.detailLevel() != 0) return;
+    const int32_t w = icon->width, h = icon->height;
+    if (w == 0 || h == 0 || icon->pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) return;
+    // The set's tiles count from its own origin tile.
+    int32_t offsetX = 0, offsetY = 0;
+    db->GetExtraFileOffset(0, &offsetX, &offsetY);
+    frame.transform().grid.SetLevel(0);
+    ForVisibleTiles(frame, [&](int32_t c, int32_t r) {
+        if (reader->LoadTileAt(c - offsetX, r - offsetY) != 0) return;
+        const TileGrid& g = frame.transform().grid;
+        for (uint32_t i = 0; i < reader->entryCount(); ++i) {
+            int16_t x = 0, y = 0;
+            PixelPoint pixel;
+            if (reader->GetEntry(i, &x, &y) != 0 || !frame.transform().MapToScreen(ToMap(g, x, y), pixel)) continue;
+            const LabelRect rect{pixel.x - w / 2, pixel.y - h / 2, w, h};
+            if (frame.HitsExclusion(rect.x, rect.y, rect.w, rect.h) ||
+                frame.HitsPlacedLabel(rect.x, rect.y, rect.w, rect.h) || !frame.AddLabelRect(rect)) {
+                continue;
+            }
+            frame.painter()->DrawPixels(PixelPoint{rect.x, rect.y}, w, h, icon->pixels.data());
         }
     });
 }

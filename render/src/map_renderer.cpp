@@ -6,6 +6,7 @@
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/search/feature_tile_set.h"
 #include "nav/search/name_table.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/ui/wnd_msg.h"
@@ -37,6 +38,7 @@ MapRenderer::~MapRenderer() {
     if (extraReader_ && opener_) opener_->Close(extraReader_);
     extraReader_ = nullptr;
     drawer_.reset();
+    poiFeatures_.reset();
     nameTable_.reset();
     roadNames_.reset();
     linkNames_.reset();
@@ -80,9 +82,13 @@ int MapRenderer::Init(const Options& options, std::unique_ptr<DrawStyleSet> styl
     if (roadNames_->Open(db_) != 0) roadNames_.reset();
     nameTable_ = std::make_unique<search::NameTable>();
     if (nameTable_->Open(db_) != 0) nameTable_.reset();
+    // A map without points of interest is drawn without them.
+    poiFeatures_ = std::make_unique<search::FeatureTileSet>();
+    if (poiFeatures_->Open(db_, tileIndex_.get(), 0) != 0) poiFeatures_.reset();
     layers.linkNames = linkNames_.get();
     layers.roadNames = roadNames_.get();
     layers.nameTable = nameTable_.get();
+    layers.features[0] = poiFeatures_.get();
 
     viewWidth_ = options.width;
     viewHeight_ = options.height;
@@ -250,12 +256,14 @@ int MapRenderer::LoadExtraLayer(int32_t set, int8_t selector) {
     extraReader_ = nullptr;
     extraSet_ = -1;
     frame_->SetExtraLayer(-1, nullptr, 0);
+    frame_->SetExtraIcon(nullptr);
     PoiTileReader* reader = opener_ ? opener_->Open(*db_) : nullptr;
     if (!reader) return -1;
     extraReader_ = reader;
     extraSet_ = set;
     extraSelector_ = selector;
     frame_->SetExtraLayer(0, reader, selector);
+    frame_->SetExtraIcon(opener_->Icon(reader));
     return 1;
 }
 
@@ -268,6 +276,7 @@ int MapRenderer::DropExtraLayer(int32_t set, int8_t selector) {
     if (extraReader_ && opener_) opener_->Close(extraReader_);
     extraReader_ = nullptr;
     frame_->SetExtraLayer(-1, nullptr, 0);
+    frame_->SetExtraIcon(nullptr);
     // The key goes with the layer: a later load of the same set must load it.
     extraSet_ = -1;
     extraSelector_ = 0;

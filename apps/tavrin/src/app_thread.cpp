@@ -48,6 +48,8 @@
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/favourite_mgr.h"
 #include "nav/screens/destination/nearby_collector.h"
+#include "nav/screens/destination/poi_categories_page.h"
+#include "nav/screens/destination/poi_sets_page.h"
 #include "nav/screens/route/route_guide_page.h"
 #include "nav/screens/route/detour_pages.h"
 #include "nav/screens/route/route_demo_page.h"
@@ -55,6 +57,7 @@
 #include "nav/screens/route/route_options_page.h"
 #include "nav/screens/route/route_summary_page.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/poi_set_layer.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
 #include "nav/screens/menu/main_menu.h"
@@ -804,6 +807,13 @@ void UninstallRouteScreens() {
     SetRoutePageServices({});
 }
 
+// The layer of the chosen POI set on the map: the set page and the guide
+// page put their open set on the map through it. It outlives the renderer.
+PoiSetLayerOpener& PoiSetLayers() {
+    static PoiSetLayerOpener opener(&UserPoiSets(), &GuidePoiSets());
+    return opener;
+}
+
 // The map screen, at the last saved position; positioning and the route
 // worker start when its start-up notice has closed. A showcase run shows
 // a plain screen and starts them at once.
@@ -826,6 +836,9 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     services.ownRoute = o.ownRoute.get();
     services.state = o.sharedState.get();
     services.settings = o.settings.get();
+    // The category page's icons: the map shows the same.
+    services.mainCategoryIcons = PoiCategoryIconTable().subspan(kPoiIconRunA, kPoiIconRunC - kPoiIconRunA);
+    services.groupCategoryIcons = PoiCategoryIconTable().subspan(kPoiIconRunB);
     services.pages = gMapScreenPages;
     services.pages.startBlocked = OnStartBlocked;
     // The favourites store (pgFavouriteMgr) lives with the map screen.
@@ -839,6 +852,7 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     if (gStartViewMode >= 0 && o.settings) o.settings->SetMapLayout(static_cast<uint8_t>(gStartViewMode));
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
+    if (screen->mapRenderer() != nullptr) screen->mapRenderer()->SetExtraLayerOpener(&PoiSetLayers());
     InstallRouteScreens(o, screen->mapRenderer());
     // The reroute and restriction prompts in the card's voice; the last
     // route it offers again at start-up.

@@ -134,7 +134,15 @@ namespace detail {
 MapScreenMachinery::MapScreenMachinery(Display* display, int32_t width, int32_t height, MapScreenServices& s) {
     ownRoads = std::make_unique<RoadView>();
     if (s.db != nullptr && ownRoads->Open(s.db) != 0) ownRoads.reset();
-    auto st = std::make_unique<MapScreenStyles>(display, width, height);
+    // The map's points of interest show by the settings' category sets:
+    // main categories, groups and brands.
+    PoiCategorySets sets;
+    if (s.settings != nullptr) sets = PoiCategorySets{&s.settings->SetA(), &s.settings->SetB(), &s.settings->SetD()};
+    if (s.db != nullptr && !s.mainCategoryIcons.empty()) {
+        poiCategories = std::make_unique<MapPoiCategories>();
+        if (!poiCategories->Load(s.db, s.mainCategoryIcons, s.groupCategoryIcons)) poiCategories.reset();
+    }
+    auto st = std::make_unique<MapScreenStyles>(display, width, height, poiCategories.get(), sets);
     if (s.settings != nullptr) {
         const bool day = s.state == nullptr || s.state->dayFlag.load() != 0;
         st->SetColourScheme(day ? s.settings->Main(Settings::kColourScheme) : -1);

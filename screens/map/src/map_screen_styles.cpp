@@ -1,8 +1,10 @@
 #include "nav/screens/map/map_screen_styles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 
+#include "nav/search/category_index.h"
 #include "nav/shell/display.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
@@ -138,6 +140,9 @@ constexpr int32_t kFirstGroupKey = 1001;
 constexpr int32_t kGroupKeys = 98;
 constexpr int32_t kFirstBrandKey = 10001;
 constexpr int32_t kBrandKeys = 5241;
+// Finer categories under the main ones.
+constexpr int32_t kFirstSubKey = kMainKeys;
+constexpr int32_t kLastSubKey = kFirstGroupKey - 1;
 
 MapIconStyle CentredIcon(int32_t set, int32_t frame) {
     int32_t w = 0, h = 0;
@@ -345,6 +350,28 @@ void MapScreenStyles::ApplyVisibility() {
     size_t entry = 0;
     for (int32_t k = 0; k < kMainKeys; ++k)
         if (entryOf(index.FindKey(k), entry)) visible_[entry] = Test(sets_.main, static_cast<uint32_t>(k));
+    // A finer category shows as the main category above it: every item of
+    // it, as its points may lie in any of them.
+    for (int32_t code = kFirstSubKey; code <= kLastSubKey; ++code) {
+        const uint16_t key = index.FindKey(code);
+        if (key == kNoCategoryKey) continue;
+        uint16_t main = index.GetParentIndex(key);
+        // The nearest ancestor that is a main category; a chain never runs
+        // longer than the codes it can pass.
+        uint16_t mainCode = kNoCategoryKey;
+        for (int32_t step = 0; main != kNoCategoryKey && step <= kLastSubKey; ++step) {
+            mainCode = index.KeyCode(main);
+            if (mainCode < kMainKeys) break;
+            mainCode = kNoCategoryKey;
+            main = index.GetParentIndex(main);
+        }
+        if (mainCode == kNoCategoryKey) continue;
+        int32_t count = 0, first = 0;
+        if (index.GetItemRange(key, count, first) < 0) continue;
+        const uint8_t shown = Test(sets_.main, mainCode) ? 1 : 0;
+        for (int32_t i = std::max(first, 0); i < first + count && static_cast<size_t>(i) < visible_.size(); ++i)
+            visible_[static_cast<size_t>(i)] = shown;
+    }
     for (int32_t k = 0; k < kGroupKeys; ++k)
         if (entryOf(index.FindKey(kFirstGroupKey + k), entry))
             visible_[entry] = Test(sets_.groups, static_cast<uint32_t>(k));
@@ -408,5 +435,84 @@ void MapScreenStyles::LoadScheme(int scheme) {
     defaultLabelText_ = MapTextStyle{black, fonts_[0], 1, white};
     defaultPlaceText_ = MapTextStyle{black, fonts_[0], 1, white};
 }
+
+// ---- MapPoiCategories -------------------------------------------------------
+
+namespace {
+namespace map_poi_categories {
+
+// The frame of a code's own table entry, 0 when it has none.
+uint16_t OwnFrame(uint32_t code, std::span<const uint16_t> mainFrames, std::span<const uint16_t> groupFrames) {
+    if (code < static_cast<uint32_t>(kMainKeys)) return code < mainFrames.size() ? mainFrames[code] : 0;
+    if (code >= static_cast<uint32_t>(kFirstGroupKey) && code - kFirstGroupKey < groupFrames.size())
+        return groupFrames[code - kFirstGroupKey];
+    return 0;
+}
+
+}  // namespace map_poi_categories
+}  // namespace
+
+MapPoiCategories::MapPoiCategories() = default;
+MapPoiCategories::~MapPoiCategories() = default;
+
+bool MapPoiCategories::Load(MapDb* db, std::span<const uint16_t> mainFrames, std::span<const uint16_t> groupFrames) {
+    namespace mpc = map_poi_categories;
+    index_.reset();
+    auto index = std::make_unique<search::CategoryIndex>();
+    // The tree first, then the values the tree gives each code.
+    if (db == nullptr || index->Load(db, 0, {}) != 0) return false;
+    search::CategoryValueTables tables;
+    std::vector<uint16_t> low(static_cast<size_t>(tables.l1), 0);
+    std::vector<uint16_t> middle(static_cast<size_t>(tables.l2 - tables.l1), 0);
+    std::vector<uint16_t> high(static_cast<size_t>(kBrandKeys), 0);
+    const uint32_t keys = index->keyCount();
+    for (uint32_t key = 0; key < keys; ++key) {
+        const uint16_t code = index->KeyCode(key);
+        uint16_t frame = mpc::OwnFrame(code, mainFrames, groupFrames);
+        uint32_t up = key;
+        for (uint32_t step = 0; frame == 0 && step < keys; ++step) {
+            up = index->GetParentIndex(up);
+            if (up == search::CategoryIndex::kNone) break;
+            frame = mpc::OwnFrame(index->KeyCode(up), mainFrames, groupFrames);
+        }
+        if (code < tables.l1) low[code] = frame;
+        else if (code < tables.l2) middle[code - tables.l1] = frame;
+        else if (code - tables.l2 < high.size()) high[code - tables.l2] = frame;
+    }
+    tables.t1 = low;
+    tables.t1b = std::span<const uint16_t>(low).subspan(tables.split);
+    tables.t2 = middle;
+    tables.t3 = high;
+    tables.upper = 0;
+    if (index->Load(db, 0, tables) != 0) return false;
+    index_ = std::move(index);
+    return true;
+}
+
+int32_t MapPoiCategories::ItemCount() const { return index_ ? index_->itemCount() : 0; }
+
+uint16_t MapPoiCategories::GetItem(int32_t item) const {
+    if (!index_ || item < 0) return kNoCategoryKey;
+    return index_->GetItem(static_cast<uint32_t>(item));
+}
+
+uint16_t MapPoiCategories::FindKey(int32_t code) const {
+    if (!index_ || code < 0 || code > 0xFFFF) return kNoCategoryKey;
+    return index_->FindKey(static_cast<uint16_t>(code));
+}
+
+int MapPoiCategories::GetItemRange(uint16_t key, int32_t& count, int32_t& first) const {
+    uint16_t n = 0, f = 0;
+    if (!index_ || index_->GetItemRange(key, &n, &f) != 0) return -1;
+    count = n;
+    first = f;
+    return 0;
+}
+
+uint16_t MapPoiCategories::GetParentIndex(uint16_t key) const {
+    return index_ ? index_->GetParentIndex(key) : kNoCategoryKey;
+}
+
+uint16_t MapPoiCategories::KeyCode(uint16_t key) const { return index_ ? index_->KeyCode(key) : kNoCategoryKey; }
 
 }  // namespace nav

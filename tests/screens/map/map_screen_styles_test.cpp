@@ -198,6 +198,9 @@ public:
         for (const Key& k : keys) parents.push_back(k.parent);
         return ParentKeyIndex(parents, static_cast<uint32_t>(keys.size()), key);
     }
+    uint16_t KeyCode(uint16_t key) const override {
+        return key < keys.size() ? static_cast<uint16_t>(keys[key].code) : kNoCategoryKey;
+    }
 };
 
 // Image sets of the sizes the styles ask: MAPICON frame f is (f + 2) x
@@ -519,6 +522,36 @@ TEST(MapScreenStylesPoiTest, VisibilityFromTheCategorySets) {
     EXPECT_FALSE(brands.Test(0));
     EXPECT_FALSE(brands.Test(5240));
     EXPECT_TRUE(brands.Test(1));
+}
+
+// A finer category (codes 88 to 1000) shows as the nearest main category
+// above it; one under no main category, or under a group, stays hidden.
+TEST(MapScreenStylesPoiTest, FinerCategoriesFollowTheirMainCategory) {
+    FakeCategories index;
+    index.items.assign(6, 9);
+    index.keys = {
+        {2, 0, kNoCategoryKey},     // key 0: main 2 -> entry 0
+        {120, 1, 0},                // key 1: under main 2 -> entry 1
+        {130, 2, 1},                // key 2: under key 1, so main 2 -> entry 2
+        {140, 3, kNoCategoryKey},   // key 3: no main category above -> entry 3
+        {150, 4, 5},                // key 4: under a group -> entry 4
+        {1001, 5, kNoCategoryKey},  // key 5: group 0 -> entry 5
+    };
+    BitSet main, groups;
+    main.SetRange(0, 87);
+    groups.SetRange(0, 97);
+    main.Set(2);
+    groups.Set(0);
+    MapScreenStyles s(nullptr, 320, 240, &index, PoiCategorySets{&main, &groups, nullptr});
+    const uint8_t shown[] = {1, 1, 1, 0, 0, 1};
+    for (int32_t e = 0; e < 6; ++e) EXPECT_EQ(s.GetVisibleEntry(e), shown[e]) << e;
+    main.Clear(2);
+    s.ApplyPoiVisibility();
+    const uint8_t hidden[] = {0, 0, 0, 0, 0, 1};
+    for (int32_t e = 0; e < 6; ++e) EXPECT_EQ(s.GetVisibleEntry(e), hidden[e]) << e;
+    main.Set(2);
+    s.ApplyPoiVisibility();
+    for (int32_t e = 0; e < 6; ++e) EXPECT_EQ(s.GetVisibleEntry(e), shown[e]) << e;
 }
 
 TEST(MapScreenStylesPoiTest, ParentKeyIndexRule) {

@@ -38,6 +38,15 @@ void DrawRoadLine(MapFrame& frame, uint32_t n, const TilePoint16* points, bool o
 // An icon of the current icon style at a pixel, unless it hits what was
 // placed before.
 void DrawIconAt(MapFrame& frame, PixelPoint pixel);
+// At detail 0: the map's points of interest (feature kind 0), each item in
+// the icon of its style entry when the styles show it; from
+// kPoiThinningScale on only every kPoiThinning-th point of a tile.
+void DrawPoiFeatures(MapFrame& frame);
+// At detail 0: the points of the loaded POI set in the set's icon, centred
+// on each point, never over a placed label or icon.
+void DrawExtraPoiLayer(MapFrame& frame);
+inline constexpr uint32_t kPoiThinningScale = 15000;
+inline constexpr uint32_t kPoiThinning = 5;
 
 // Road widths shrink from the reference row towards the horizon: the width
 // in 1/256 pixel at row y of a line that is lineWidth pixels wide on the

@@ -38,8 +38,14 @@ class BaseMapLayer;
 class RoadDrawLayer;
 // The search side's point layers; none of them exists before a search
 // index is present, so frames draw without them.
+namespace search {
 class FeatureTileSet;
 class PoiTileReader;
+}  // namespace search
+using search::FeatureTileSet;
+using search::PoiTileReader;
+// A POI set's icon (nav/mapdb/poi_sets.h).
+struct PoiIcon;
 
 class MapFrame;
 
@@ -180,6 +186,9 @@ public:
     void PreparePainters();
     int32_t painterCount() const { return static_cast<int32_t>(painters_.size()); }
     void SetExtraLayer(int32_t setId, PoiTileReader* reader, int8_t selector);
+    // The picture the extra layer's points are drawn with (not owned; null:
+    // the points are not drawn). Changes only while the renderer is idle.
+    void SetExtraIcon(const PoiIcon* icon) { extraIcon_ = icon; }
     void SetPainter(MapPainter* painter) { painter_ = painter; }
 
     // 1 when the point buffers hold more than n entries or could grow to
@@ -214,6 +223,7 @@ public:
     int32_t extraSetId() const { return extraSet_; }
     PoiTileReader* extraReader() const { return extraReader_; }
     int8_t extraSelector() const { return extraSelector_; }
+    const PoiIcon* extraIcon() const { return extraIcon_; }
     PoiSetList* poiSets() const { return poiSets_; }
     PoiSetList* clubPoiSets() const { return clubPoiSets_; }
 
@@ -283,6 +293,7 @@ private:
     int32_t extraSet_ = -1;
     PoiTileReader* extraReader_ = nullptr;
     int8_t extraSelector_ = 0;
+    const PoiIcon* extraIcon_ = nullptr;
     PoiSetList* poiSets_ = nullptr;
     PoiSetList* clubPoiSets_ = nullptr;
     std::vector<PainterEntry> painters_;

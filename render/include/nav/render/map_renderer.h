@@ -68,6 +68,12 @@ public:
     // Null when the set's layer cannot be opened.
     virtual PoiTileReader* Open(MapDb& db) = 0;
     virtual void Close(PoiTileReader* reader) = 0;
+    // The picture the layer's points are drawn with, kept until Close;
+    // null: the points are not drawn.
+    virtual const PoiIcon* Icon(const PoiTileReader* reader) const {
+        (void)reader;
+        return nullptr;
+    }
 };
 
 // Hooks for tests: run on the render thread around each drawing.
@@ -148,6 +154,8 @@ private:
     std::unique_ptr<LinkNameLayer> linkNames_;
     std::unique_ptr<RoadNameLayer> roadNames_;
     std::unique_ptr<search::NameTable> nameTable_;
+    // The map's points of interest (feature kind 0); null without them.
+    std::unique_ptr<search::FeatureTileSet> poiFeatures_;
     std::unique_ptr<MapLayerDrawer> drawer_;
     ExtraLayerOpener* opener_ = nullptr;
     PoiTileReader* extraReader_ = nullptr;

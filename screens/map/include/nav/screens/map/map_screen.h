@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class ImageButton;
 class MapDb;
 class MapRenderer;
 class MapScreenStyles;
+class MapPoiCategories;
 class MessageBoxPage;
 class OwnRoute;
 class Page;
@@ -114,6 +116,11 @@ struct MapScreenServices {
     OwnRoute* ownRoute = nullptr;
     SharedState* state = nullptr;
     Settings* settings = nullptr;
+    // The map icon frames of the point-of-interest categories: the main
+    // categories 0 to 87 and the groups 1001 to 1098. Empty: the map shows
+    // no points of interest. Which of them show follows the settings.
+    std::span<const uint16_t> mainCategoryIcons;
+    std::span<const uint16_t> groupCategoryIcons;
     MapScreenPages pages;
     // Draws the map's layers; null: the map's own display layers.
     std::unique_ptr<MapLayerDrawer> drawer;
@@ -141,6 +148,8 @@ struct MapScreenMachinery {
     explicit MapScreenMachinery(Display* display, int32_t width, int32_t height, MapScreenServices& s);
     ~MapScreenMachinery();
     std::unique_ptr<RoadView> ownRoads;
+    // Read by the styles: goes after the renderer.
+    std::unique_ptr<MapPoiCategories> poiCategories;
     std::unique_ptr<MapRenderer> ownRenderer;
     MapScreenStyles* ownStyles = nullptr;  // owned by the renderer
     int rendererErr = 0;

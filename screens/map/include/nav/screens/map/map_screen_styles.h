@@ -23,6 +23,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -48,11 +50,47 @@ inline constexpr int32_t kGuidePostKindBit = 0x80;
 // The settings' point-of-interest category sets (not owned): the 88 main
 // categories (keys 0 to 87), the 98 groups (keys 1001 to 1098) and the
 // 5241 brands (keys 10001 to 15241). A brand follows its parent category:
-// ApplyPoiVisibility writes the brand's bit. Null sets show nothing new.
+// ApplyPoiVisibility writes the brand's bit. A finer category of a main
+// category (codes 88 to 1000, as maps whose main categories group finer
+// ones store them) shows as its main category does. Null sets show
+// nothing new.
 struct PoiCategorySets {
     const BitSet* main = nullptr;
     const BitSet* groups = nullptr;
     BitSet* brands = nullptr;
+};
+
+class MapDb;
+namespace search {
+class CategoryIndex;
+}
+
+// The map's own category index (feature type 0) as the styles read it:
+// every item's value is the map icon frame of its category. Main
+// categories (codes 0 to 87) and groups (codes 1001 to 1098) take the
+// frames given; any other category takes the frame of its nearest parent
+// that has one, else 0 (not drawn).
+//
+// Thread: the user-interface thread (the styles read it there).
+class MapPoiCategories final : public PoiCategoryIndex {
+public:
+    MapPoiCategories();
+    ~MapPoiCategories() override;
+    MapPoiCategories(const MapPoiCategories&) = delete;
+    MapPoiCategories& operator=(const MapPoiCategories&) = delete;
+
+    // False when the map has no category index of type 0.
+    bool Load(MapDb* db, std::span<const uint16_t> mainFrames, std::span<const uint16_t> groupFrames);
+
+    int32_t ItemCount() const override;
+    uint16_t GetItem(int32_t item) const override;
+    uint16_t FindKey(int32_t code) const override;
+    int GetItemRange(uint16_t key, int32_t& count, int32_t& first) const override;
+    uint16_t GetParentIndex(uint16_t key) const override;
+    uint16_t KeyCode(uint16_t key) const override;
+
+private:
+    std::unique_ptr<search::CategoryIndex> index_;
 };
 
 class MapScreenStyles final : public DrawStyleSet {

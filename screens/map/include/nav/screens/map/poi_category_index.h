@@ -30,6 +30,12 @@ public:
     // The key index of the key's parent; kNoCategoryKey for a key without
     // one and for a key index beyond the keys.
     virtual uint16_t GetParentIndex(uint16_t key) const = 0;
+    // The category code of a key index; kNoCategoryKey beyond the keys (and
+    // for an index that cannot name its codes).
+    virtual uint16_t KeyCode(uint16_t key) const {
+        (void)key;
+        return kNoCategoryKey;
+    }
 };
 
 // The parent rule of an index whose parent table holds one u16 per key:
