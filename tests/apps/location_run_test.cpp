@@ -6,7 +6,8 @@
 //   chosen from the recent destinations through the select-a-point menu;
 // - the card's POI sets listed in name order, one opened with its list of
 //   points near here; a guide set opened from the guide page;
-// - a category unmarked, still unmarked after a restart;
+// - two categories unmarked, still unmarked after a restart and gone from
+//   the map;
 // - pictures of the pages at every screen size.
 //
 // NAV_LOCATION_SHOTS_DIR, when set, receives the pictures and what the
@@ -89,6 +90,24 @@ double NearestOnRoute(const fs::path& geojson, double lat, double lon) {
         best = std::min(best, MetresBetween(std::stod((*it)[2]), std::stod((*it)[1]), lat, lon));
     }
     return best;
+}
+
+// The pixels of the map (below its sky, above its bar) in the greens of the
+// car and travel icons' face: more blue than the roads' and the land's.
+size_t CarIconPixels(const fs::path& png) {
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    EXPECT_TRUE(nav::cardbuilder::ReadPngRgba(png, &w, &h, &rgba, &error)) << error;
+    size_t n = 0;
+    for (int32_t y = 40; y < h - 40; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 4;
+            const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+            n += r < 70 && g >= 60 && g <= 150 && b >= 35 && b <= 100 && g - b >= 25 && g - b <= 70;
+        }
+    }
+    return n;
 }
 
 // Adds the POI sets beta, Alpha and alpha2 and the two guide sets, made by
@@ -180,7 +199,7 @@ TEST(LocationRun, AMuseumByNameThenAnotherThroughTheFirstWithOtherOptions) {
     EXPECT_LT(NearestOnRoute(geojson, std::stod(to.substr(0, comma)), std::stod(to.substr(comma + 1))), 30.0);
 }
 
-TEST(LocationRun, PoiSetsGuideSetsAndACategoryKeptUnmarkedOverARestart) {
+TEST(LocationRun, PoiSetsGuideSetsAndCategoriesKeptUnmarkedOverARestart) {
     nav::test::TempDir tmp;
     fs::path log;
     const fs::path device =
@@ -197,8 +216,11 @@ TEST(LocationRun, PoiSetsGuideSetsAndACategoryKeptUnmarkedOverARestart) {
     // The guide sets: Brisel Europe.
     s.Then("open GuideSetsPage", 500).Then("press \"Brisel Europe\"", 800).Then("idle").Then("page", 300);
     s.Then("key 27", 300).Then("key 27", 300);
-    // A category unmarked and applied.
-    s.Then("open PoiCategoriesPage", 500).Then("press \"Cafe\"", 300).Then("press text:60", 800);
+    // Two categories unmarked and applied; the map before, with the car
+    // and travel icons it shows near the start.
+    s.Then("shot " + (tmp.path() / "map-before.png").string(), 300);
+    s.Then("open PoiCategoriesPage", 500).Then("press \"Cafe\"", 300).Then("press \"Car and travel\"", 300);
+    s.Then("press text:60", 800);
     s.Then("quit", 1000);
     const nav::test::ProgramRun run = RunWithLog(tmp.path(), device, log, {480, 272}, s, "sets", kOem);
     Keep(tmp.path() / "sets.out");
@@ -225,9 +247,11 @@ TEST(LocationRun, PoiSetsGuideSetsAndACategoryKeptUnmarkedOverARestart) {
     ASSERT_EQ(applied.size(), 1u) << run.out;
     EXPECT_EQ(applied[0].rfind("categories changed=1 ", 0), 0u) << applied[0];
 
-    // After a restart the category is still unmarked, the others marked.
+    // After a restart the categories are still unmarked, the others marked,
+    // and the map shows none of the unmarked icons.
     StepScript again(300);
-    again.At(1500, "press text:162").Then("idle").Then("open PoiCategoriesPage", 500).Then("page", 300);
+    again.At(1500, "press text:162").Then("idle").Then("shot " + (tmp.path() / "map-after.png").string(), 300);
+    again.Then("open PoiCategoriesPage", 500).Then("page", 300);
     again.Then("quit", 1000);
     const nav::test::ProgramRun second = RunWithLog(tmp.path(), device, log, {480, 272}, again, "sets-again", kOem);
     Keep(tmp.path() / "sets-again.out");
@@ -237,7 +261,7 @@ TEST(LocationRun, PoiSetsGuideSetsAndACategoryKeptUnmarkedOverARestart) {
     int unmarked = 0, marked = 0;
     for (const std::string& l : Lines(second.out, "row list=0 ")) {
         const Fields row = ParseState(l);
-        if (row.at("text") == "Cafe") {
+        if (row.at("text") == "Cafe" || row.at("text") == "Car and travel") {
             EXPECT_EQ(row.at("mark"), "0") << l;
             ++unmarked;
         } else if (row.at("text") != "All") {
@@ -245,8 +269,12 @@ TEST(LocationRun, PoiSetsGuideSetsAndACategoryKeptUnmarkedOverARestart) {
             ++marked;
         }
     }
-    EXPECT_EQ(unmarked, 1) << second.out;
+    EXPECT_EQ(unmarked, 2) << second.out;
     EXPECT_GT(marked, 5) << second.out;
+    Keep(tmp.path() / "map-before.png");
+    Keep(tmp.path() / "map-after.png");
+    EXPECT_GT(CarIconPixels(tmp.path() / "map-before.png"), 100u);
+    EXPECT_EQ(CarIconPixels(tmp.path() / "map-after.png"), 0u);
 }
 
 // The pages of this part at every size, each opened by the script.
