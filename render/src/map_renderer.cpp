@@ -213,6 +213,14 @@ bool MapRenderer::TakeFrame(int index) {
     return true;
 }
 
+bool MapRenderer::DropFrame(int index) {
+    if (!ready_ || index < 0 || index > 1) return false;
+    ServiceLoop::Hold hold = loop_.Take();
+    if (notices_ == 0) return false;
+    notices_ = 0;
+    return true;
+}
+
 bool MapRenderer::IsBusy() {
     if (!ready_) return false;
     ServiceLoop::Hold hold = loop_.Take();

@@ -962,6 +962,13 @@ void MapScreen::OnAnimationTimer() {
 }
 
 void MapScreen::OnFrameDone(int frameIndex) {
+    // Asked for before a page covered the map: a map on that page (browsing)
+    // may be showing its own frame of the shared renderer, which this one
+    // must not replace. The map asks again once it is shown.
+    if (PageOpen()) {
+        ownRenderer->DropFrame(frameIndex);
+        return;
+    }
     if (!ownRenderer->frameRecord(frameIndex).valid || !ownRenderer->TakeFrame(frameIndex)) return;
     const RenderedFrame* f = ownRenderer->GetFrontFrame();
     if (f == nullptr) return;

@@ -119,6 +119,10 @@ public:
     // True when frame `index` is valid and a notice is pending; it becomes
     // the front frame.
     bool TakeFrame(int index);
+    // A frame no longer wanted (its view is covered): its notice goes and
+    // the front frame stays, so that another view sharing the renderer
+    // keeps the frame it shows. False without a pending notice.
+    bool DropFrame(int index);
     bool IsBusy();
     int32_t NoticeCount();
     bool HasFrameNotice() { return NoticeCount() != 0; }
