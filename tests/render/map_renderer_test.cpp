@@ -128,6 +128,29 @@ TEST_F(MapRendererTest, SecondRequestIsRefusedWhileTheFirstIsDrawn) {
     EXPECT_FALSE(r.TakeFrame(1));
 }
 
+// A frame its view no longer wants leaves the front frame as it was (a
+// second view may be showing it) and lets the next request go.
+TEST_F(MapRendererTest, ADroppedFrameKeepsTheFrontFrame) {
+    MapRenderer r;
+    ASSERT_EQ(Init(r), 0);
+    GatePainter gate;
+    ASSERT_TRUE(r.AddPainter(&gate, 0));
+    ASSERT_TRUE(r.RequestFrame(Request(7)));
+    ASSERT_TRUE(Idle(r));
+    ASSERT_TRUE(r.TakeFrame(1));
+    const RenderedFrame* front = r.GetFrontFrame();
+    ASSERT_TRUE(r.RequestFrame(Request(7)));
+    ASSERT_TRUE(Idle(r));
+    EXPECT_EQ(r.NoticeCount(), 1);
+    EXPECT_TRUE(r.DropFrame(0));
+    EXPECT_EQ(r.NoticeCount(), 0);
+    EXPECT_EQ(r.GetFrontFrame(), front);
+    EXPECT_FALSE(r.DropFrame(0));
+    EXPECT_FALSE(r.TakeFrame(0));
+    EXPECT_TRUE(r.RequestFrame(Request(7)));
+    ASSERT_TRUE(Idle(r));
+}
+
 TEST_F(MapRendererTest, UntakenFrameIsInvalidatedByTheNextDrawing) {
     MapRenderer r;
     ASSERT_EQ(Init(r), 0);
