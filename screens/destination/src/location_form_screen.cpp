@@ -60,7 +60,6 @@ constexpr int32_t kValueFrame = 69;
 constexpr int32_t kCloseFrame = 13;
 constexpr int kMaxName = 256;
 constexpr size_t kMaxHouseNumberBytes = 20;
-const std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
 
 LocationFormScreen* Self(void* form) { return static_cast<LocationFormScreen*>(form); }
 
@@ -215,9 +214,7 @@ void LocationFormScreen::OpenReaders() {
     o.areas.Open(db, &o.codePage);
     o.featuresOpen = o.features.Open(db, &o.readers.tileIndex, 0);
 
-    o.engine = std::make_unique<search::SearchEngine>(GetRoutePageServices().recentSearches);
-    const std::array<uint32_t, 5> colours = {kBlack565, kBlue565, kBlack565, kGrey565, kWhite565};
-    o.engine->Init(gMapLanguage, 1, MapRegion(), colours, lfs::kCategoryNumbering);
+    o.engine = poi_rows::NewEngine(GetRoutePageServices().recentSearches);
     search::AddressReaders r;
     r.db = db;
     r.places = o.readers.placeTable.isOpen() ? &o.readers.placeTable : nullptr;

@@ -34,6 +34,7 @@
 #include "nav/userdata/settings.h"
 
 #include "page_texts.h"
+#include "poi_rows.h"
 
 namespace nav {
 
@@ -49,7 +50,6 @@ constexpr uint16_t kBandGrey = 0xCE79;      // 206, 206, 206
 constexpr uint16_t kTitleGrey = 0xCE79;     // 204, 204, 204 in 16 bits
 constexpr uint16_t kSearchGreen = 0x0CE0;   // 11, 159, 0
 constexpr uint16_t kPressedYellow = 0xFFA0;  // 255, 246, 0
-const std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
 
 int32_t gStopoverSet = -1;
 int32_t gContactSet = -1;
@@ -100,9 +100,7 @@ struct BaseSource : PoiModeSource {
         return r;
     }
     void MakeEngine() {
-        engineOwned = std::make_unique<search::SearchEngine>(GetRoutePageServices().recentSearches);
-        const std::array<uint32_t, 5> colours = {kBlack565, kBlue565, kBlack565, kGrey565, kWhite565};
-        engineOwned->Init(gMapLanguage, 1, MapRegion(), colours, kCategoryNumbering);
+        engineOwned = poi_rows::NewEngine(GetRoutePageServices().recentSearches);
     }
 };
 

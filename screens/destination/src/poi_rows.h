@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,19 +14,32 @@
 #include "nav/mapdb/link_dialling_code.h"
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/map_queries.h"
+#include "nav/mapdb/road_texts.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/screens/destination/location_detail_page.h"
 #include "nav/search/poi_files.h"
 #include "nav/screens/route/route_services.h"
+#include "nav/search/engine/search_engine.h"
 #include "nav/search/map_readers.h"
 #include "nav/shell/app_globals.h"
 #include "nav/text/units.h"
+#include "nav/ui/toolkit.h"
 
 namespace nav::poi_rows {
 
 inline constexpr int32_t kPhoneUnits = 64;
 
 // The pages' map: the route pages' one, else the program's.
+// The search engine of a destination form or list: the map's language and
+// region, the forms' text colours and category numbering.
+inline std::unique_ptr<search::SearchEngine> NewEngine(RecentSearches* recent) {
+    static constexpr std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
+    auto engine = std::make_unique<search::SearchEngine>(recent);
+    const std::array<uint32_t, 5> colours = {kBlack565, kBlue565, kBlack565, kGrey565, kWhite565};
+    engine->Init(gMapLanguage, 1, MapRegion(), colours, kCategoryNumbering);
+    return engine;
+}
+
 inline MapDb* Db() {
     MapDb* db = GetRoutePageServices().db;
     return db != nullptr ? db : pgMapDb;

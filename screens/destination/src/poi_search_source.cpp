@@ -13,13 +13,13 @@
 #include "nav/shell/app_globals.h"
 #include "nav/text/text.h"
 #include "nav/ui/toolkit.h"
+#include "poi_rows.h"
 
 namespace nav {
 
 namespace {
 namespace poi_source {
 
-const std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
 
 }  // namespace poi_source
 }  // namespace
@@ -51,9 +51,7 @@ std::unique_ptr<PoiSearchSource> PoiSearchSource::Open(MapDb* db, int featureTyp
     }
     if (!o.points.Open(db, &o.readers.tileIndex, featureType)) return nullptr;
 
-    o.engine = std::make_unique<search::SearchEngine>(recent);
-    const std::array<uint32_t, 5> colours = {kBlack565, kBlue565, kBlack565, kGrey565, kWhite565};
-    o.engine->Init(gMapLanguage, 1, MapRegion(), colours, poi_source::kCategoryNumbering);
+    o.engine = poi_rows::NewEngine(recent);
     search::AddressReaders r;
     r.db = db;
     r.places = &o.readers.placeTable;

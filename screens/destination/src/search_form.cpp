@@ -29,6 +29,7 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/recent_searches.h"
+#include "poi_rows.h"
 
 namespace nav {
 
@@ -63,7 +64,6 @@ constexpr int32_t kBrowsePickPlain = 5;
 
 constexpr int kMaxName = 256;
 
-const std::array<uint16_t, 4> kCategoryNumbering = {1001, 10001, 0, 201};
 
 constexpr int32_t kNoStreetsMessage = 1;
 constexpr int32_t kStreetTitleText = 34;
@@ -175,9 +175,7 @@ search::PostcodeTable* SearchFormScreen::MapPostcodeTable() const {
 
 std::unique_ptr<search::SearchEngine> SearchFormScreen::MakeEngine(search::AreaTable* areas,
                                                                    search::PostcodeTable* postcodes) {
-    auto engine = std::make_unique<search::SearchEngine>(GetRoutePageServices().recentSearches);
-    const std::array<uint32_t, 5> colours = {kBlack565, kBlue565, kBlack565, kGrey565, kWhite565};
-    engine->Init(gMapLanguage, 1, MapRegion(), colours, sfd::kCategoryNumbering);
+    auto engine = poi_rows::NewEngine(GetRoutePageServices().recentSearches);
     search::AddressReaders r;
     r.db = GetRoutePageServices().db;
     r.places = readers_->placeTable.isOpen() ? &readers_->placeTable : nullptr;
