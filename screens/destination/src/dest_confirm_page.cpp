@@ -21,7 +21,7 @@
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"
-#include "nav/screens/destination/vehicle_profile_check.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/screens/map/map_view.h"

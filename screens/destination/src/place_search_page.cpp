@@ -13,7 +13,7 @@
 #include "nav/screens/destination/dest_confirm_page.h"
 #include "nav/screens/destination/location_detail_page.h"
 #include "nav/screens/destination/step_pages.h"
-#include "nav/screens/destination/vehicle_profile_check.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 #include "nav/screens/map/map_view.h"
 #include "nav/screens/map/widgets/road_texts.h"
 #include "nav/screens/route/route_options_page.h"

@@ -8,7 +8,7 @@
 #include "nav/mapdb/link_places.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/screens/destination/step_pages.h"
-#include "nav/screens/destination/vehicle_profile_check.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/screens/map/map_view.h"

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/ui/keyboard_page.h"
 #include "nav/ui/page.h"
 

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/ui/list_page.h"
 
 namespace nav {

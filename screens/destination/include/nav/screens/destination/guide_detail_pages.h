@@ -26,7 +26,7 @@
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
 #include "nav/screens/destination/guide_detail_request.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/search/picture_archive.h"
 #include "nav/ui/page.h"
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "nav/screens/destination/guide_detail_request.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/screens/destination/step_pages.h"
 #include "nav/search/workers/poi_rows.h"
 

@@ -35,8 +35,8 @@
 
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
-#include "nav/screens/destination/position_payloads.h"
-#include "nav/screens/destination/vehicle_profile_check.h"
+#include "nav/screens/map/position_payloads.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 #include "nav/ui/keyboard_page.h"
 
 namespace nav {

@@ -29,7 +29,7 @@
 #include <array>
 #include <cstdint>
 
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/ui/keyboard_page.h"
 #include "nav/ui/page.h"
 

@@ -23,7 +23,7 @@
 
 #include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/screens/destination/step_pages.h"
 
 namespace nav {

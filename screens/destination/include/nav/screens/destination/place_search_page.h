@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "nav/screens/destination/search_form.h"
-#include "nav/screens/destination/vehicle_profile_check.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 
 namespace nav {
 

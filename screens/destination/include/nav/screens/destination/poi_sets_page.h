@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/ui/list_page.h"
 
 namespace nav {

@@ -31,7 +31,7 @@
 #include <string>
 
 #include "nav/mapdb/tile_grid.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/ui/keyboard_page.h"
 
 namespace nav {

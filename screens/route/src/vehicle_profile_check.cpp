@@ -1,4 +1,4 @@
-#include "nav/screens/destination/vehicle_profile_check.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 
 #include <utility>
 
