@@ -120,6 +120,32 @@ RouteStartFlow* AsFlow(void* self) { return static_cast<RouteStartFlow*>(self); 
 
 }  // namespace
 
+bool RouteVehicleMode() { return FlowVehicleMode(); }
+uint32_t RouteDepartureTime() { return FlowDepartureTime(); }
+bool RouteRestrictedForVehicle(const Route& route) { return FlowRestrictedForVehicle(route); }
+void EndActivePlanAndOwnRoute() { FlowEndActivePlanAndOwnRoute(); }
+
+uint16_t NextAvoidMask(uint16_t mask, uint16_t answer) {
+    switch (answer) {
+    case ChoiceBoxPage::kFirst:
+        return mask == ChoiceBoxPage::kSecond ? ChoiceBoxPage::kBoth : ChoiceBoxPage::kFirst;
+    case ChoiceBoxPage::kSecond:
+        return mask == ChoiceBoxPage::kFirst ? ChoiceBoxPage::kBoth : ChoiceBoxPage::kSecond;
+    case ChoiceBoxPage::kBoth:
+        return ChoiceBoxPage::kBoth;
+    default:
+        return 0;
+    }
+}
+
+uint16_t AvoidChoiceStyle(uint16_t featureMask) {
+    const uint16_t used = featureMask & kFlowAvoidBits;
+    if (used == kFlowAvoidBits) return ChoiceBoxPage::kBoth;
+    if ((used & ChoiceBoxPage::kFirst) != 0) return ChoiceBoxPage::kFirst;
+    if ((used & ChoiceBoxPage::kSecond) != 0) return ChoiceBoxPage::kSecond;
+    return 0;
+}
+
 void ReportRouteResult(const char* pageClass, const Route* route, uint8_t side) {
     const int32_t status = route != nullptr ? route->status : kRouteNoMemory;
     uint32_t length = 0;
@@ -289,15 +315,7 @@ void RouteStartFlow::ContinueFromAvoidQuestion() {
 
 void RouteStartFlow::ContinueFromChoice() {
     if (route_ == nullptr) return;
-    const uint16_t used = route_->ferryMask & kFlowAvoidBits;
-    uint16_t style = 0;
-    if (used == kFlowAvoidBits) {
-        style = ChoiceBoxPage::kBoth;
-    } else if ((used & ChoiceBoxPage::kFirst) != 0) {
-        style = ChoiceBoxPage::kFirst;
-    } else if ((used & ChoiceBoxPage::kSecond) != 0) {
-        style = ChoiceBoxPage::kSecond;
-    }
+    const uint16_t style = AvoidChoiceStyle(route_->ferryMask);
     if (style != 0) {
         state_.choiceStyle = style;
         ShowChoice(style);
@@ -398,24 +416,8 @@ int32_t RouteStartFlow::OnAvoidQuestionHook(void* self, const WndMsg&, intptr_t 
 int32_t RouteStartFlow::OnChoiceHook(void* self, const WndMsg&, intptr_t box) {
     RouteStartFlow* flow = AsFlow(self);
     const uint16_t answer = static_cast<ChoiceBoxPage*>(flow->TakeBox(box))->answer;
-    const uint16_t mask = flow->state_.avoidMask;
-    uint16_t next = 0;
-    switch (answer) {
-    case 0:
-        flow->Accept();
-        break;
-    case ChoiceBoxPage::kFirst:
-        next = mask == ChoiceBoxPage::kSecond ? ChoiceBoxPage::kBoth : ChoiceBoxPage::kFirst;
-        break;
-    case ChoiceBoxPage::kSecond:
-        next = mask == ChoiceBoxPage::kFirst ? ChoiceBoxPage::kBoth : ChoiceBoxPage::kSecond;
-        break;
-    case ChoiceBoxPage::kBoth:
-        next = ChoiceBoxPage::kBoth;
-        break;
-    default:
-        break;
-    }
+    if (answer == 0) flow->Accept();
+    const uint16_t next = NextAvoidMask(flow->state_.avoidMask, answer);
     if (next != 0) {
         flow->state_.avoidMask = next;
         flow->Start();

@@ -141,6 +141,36 @@ private:
     bool resultHooked_ = false;
 };
 
+// What the other calculations that ask the same questions share with the
+// flow (the route plan's legs): the texts of its boxes and questions, and
+// its rules.
+inline constexpr int32_t kRouteNoRequestText = 6;
+inline constexpr int32_t kRouteCancelledText = 7;
+inline constexpr int32_t kRouteFailedText = 8;
+inline constexpr int32_t kRouteVehicleFailedText = 40;
+inline constexpr int32_t kRouteAvoidedFailedText = 46;
+inline constexpr int32_t kRouteRetryUnrestrictedQuestion = 2;
+inline constexpr int32_t kRouteFlaggedRoadsQuestion = 55;
+inline constexpr int32_t kRouteRestrictedRoadsQuestion = 56;
+// Routes are calculated for the vehicle profile (the shared state's
+// switch).
+bool RouteVehicleMode();
+// The departure time restrictions are checked at: now when the clock was
+// set from GPS, else 0 (no time known).
+uint32_t RouteDepartureTime();
+// The route passes a link closed to its request's vehicle (no limit on the
+// links looked at).
+bool RouteRestrictedForVehicle(const Route& route);
+// The avoid mask after the choice box answered (0x4000, 0x8000 or 0xC000
+// added to what was chosen before); 0 for any other answer.
+uint16_t NextAvoidMask(uint16_t mask, uint16_t answer);
+// The choice box style for the road features a route met (its avoidance
+// word), 0 for none.
+uint16_t AvoidChoiceStyle(uint16_t featureMask);
+// A new route ends whatever plan or own route was being driven (both
+// marked inactive in their lists, saved).
+void EndActivePlanAndOwnRoute();
+
 // The line a page's route result prints: "route page=<class> status=<code>
 // length_m= time_s= links= from=<lat>,<lon> to=<lat>,<lon> side=<n>".
 void ReportRouteResult(const char* pageClass, const Route* route, uint8_t side);
