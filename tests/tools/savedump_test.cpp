@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "../routing/store_block_writer.h"
+#include "nav/mapdb/geodesy.h"
+#include "nav/routing/plan/plan_lists.h"
+#include "nav/userdata/user_data_store.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 
@@ -356,6 +359,47 @@ TEST_F(SavedumpTest, ResaveChecksTheFavouritesAndCarriesTheSettingsAlong) {
                          "block tag=\"NORVELPOSITION MEMO\" version=3 valid=1 same=0\n"),
               std::string::npos)
         << r.out;
+}
+
+// The plans and own routes print as routeplan --list prints them (the
+// block is this program's own encoding, checked byte for byte elsewhere).
+TEST_F(SavedumpTest, PlansAndOwnRoutesListEveryEntryWithItsPoints) {
+    auto at = [](double lat, double lon) {
+        MapPoint p;
+        DegreesToMap(lon, lat, &p);
+        return p;
+    };
+    PlanEntry trip;
+    trip.active = 1;
+    trip.stopCount = 2;
+    trip.flag = 1;
+    SetShortName(&trip.name, u"Trip", 4, 0);
+    trip.start = at(42.5063, 1.5218);
+    trip.stops[0].point = at(42.5096, 1.5387);
+    trip.stops[0].state = kStopReached;
+    trip.stops[1].point = at(42.5347, 1.5803);
+    PlanEntry empty;
+    SetShortName(&empty.name, u"Caf\u00e9", 4, 0);
+    PutBoth(kRoutePlanBlock.offset, EncodePlanBlock({trip, empty}));
+    OwnRouteEntry way;
+    way.pointCount = 1;
+    SetShortName(&way.name, u"Way", 3, 0);
+    way.points[0].point = at(42.4638, 1.4912);
+    PutBoth(kOwnRouteBlock.offset, EncodeOwnRouteBlock({way}));
+
+    test::ProgramRun r = Dump("plans");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "plan=0 active=1 fixed=1 stops=2 name=Trip\n"
+              "stop=0 lat=42.509600 lon=1.538700 state=2\n"
+              "stop=1 lat=42.534700 lon=1.580300 state=0\n"
+              "plan=1 active=0 fixed=0 stops=0 name=Caf\u00e9\n");
+    r = Dump("ownroutes");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "own=0 active=0 fixed=0 points=1 name=Way\n"
+              "point=0 lat=42.463800 lon=1.491200 state=0\n");
+    EXPECT_EQ(Dump("recent").out, "");
 }
 
 TEST_F(SavedumpTest, BadArgumentsAndMissingSaveFiles) {

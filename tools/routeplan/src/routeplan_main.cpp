@@ -41,6 +41,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/platform/device_fs.h"
+#include "nav/route/plan_listing.h"
 #include "nav/route/route_command.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/plan/stop_order.h"
@@ -106,18 +107,6 @@ bool OpenSaveFiles(const std::filesystem::path& card, nav::UserDataStore* store)
     return store->Open(kSaveExt, kSaveBext) && !store->IsReadOnly();
 }
 
-std::string Utf8(const nav::ShortName& name) {
-    std::string out(name.Length() * 3 + 1, '\0');
-    out.resize(nav::Utf16ToUtf8(name.View(), out));
-    return out;
-}
-
-void PrintPoint(const char* what, int k, nav::MapPoint p, int state) {
-    double lon = 0, lat = 0;
-    nav::MapToDegrees(p, &lon, &lat);
-    std::printf("%s=%d lat=%.6f lon=%.6f state=%d\n", what, k, lat, lon, state);
-}
-
 int List(const std::filesystem::path& card) {
     nav::UserDataStore store;
     if (!OpenSaveFiles(card, &store)) {
@@ -126,22 +115,10 @@ int List(const std::filesystem::path& card) {
     }
     nav::RecentPlanList plans(&store);
     plans.Load();
-    for (int i = 0; i < plans.count(); ++i) {
-        const nav::PlanEntry& e = *plans.GetPlan(i);
-        std::printf("plan=%d active=%d fixed=%d stops=%d name=%s\n", i, e.active, e.flag, e.stopCount,
-                    Utf8(e.name).c_str());
-        for (int k = 0; k < e.stopCount; ++k)
-            PrintPoint("stop", k, e.stops[static_cast<size_t>(k)].point, e.stops[static_cast<size_t>(k)].state);
-    }
+    nav::route::PrintPlans(plans, stdout);
     nav::OwnRouteList routes(&store);
     routes.Load();
-    for (int i = 0; i < routes.count(); ++i) {
-        const nav::OwnRouteEntry& e = *routes.GetRoute(i);
-        std::printf("own=%d active=%d fixed=%d points=%d name=%s\n", i, e.active, e.flag, e.pointCount,
-                    Utf8(e.name).c_str());
-        for (int k = 0; k < e.pointCount; ++k)
-            PrintPoint("point", k, e.points[static_cast<size_t>(k)].point, e.points[static_cast<size_t>(k)].state);
-    }
+    nav::route::PrintOwnRoutes(routes, stdout);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// savedump ROOT recent|lastroute|searches|favourites|resave
+// savedump ROOT recent|lastroute|searches|favourites|plans|ownroutes|resave
 //
 // ROOT is a device's root folder; its save files (ext, bext) are found as
 // the program finds them: in the save folder of the first data folder.
@@ -11,6 +11,8 @@
 //   favourites home and office, then one line per position memo in list
 //              order, as the program loads them at start (the older
 //              single block converted when the current ones are missing)
+//   plans      the stored route plans with their stops, as routeplan
+//   ownroutes  the stored own routes with their points   --list prints them
 //   resave     loads every store of records 0 and 2 with repair, saves
 //              each back and prints per block whether the saved bytes
 //              equal the loaded ones (the settings block of record 0 is
@@ -38,6 +40,7 @@
 
 #include "nav/mapdb/geodesy.h"
 #include "nav/platform/device_fs.h"
+#include "nav/route/plan_listing.h"
 #include "nav/routing/plan/plan_lists.h"
 #include "nav/routing/plan/recent_lists.h"
 #include "nav/screens/destination/favourite_mgr.h"
@@ -56,7 +59,7 @@ constexpr const char* kCopyExt = "\\save\\ext";
 constexpr const char* kCopyBext = "\\save\\bext";
 
 int Usage() {
-    std::fprintf(stderr, "usage: savedump ROOT recent|lastroute|searches|favourites|resave\n");
+    std::fprintf(stderr, "usage: savedump ROOT recent|lastroute|searches|favourites|plans|ownroutes|resave\n");
     return 2;
 }
 
@@ -222,6 +225,20 @@ void PrintPlace(const char* which, const nav::FavPlace& f) {
                 f.routeOptions[2], f.avoidByte, f.roadSide, Quoted(f.HouseNumber()).c_str());
 }
 
+// The stored route plans or own routes as routeplan --list prints them.
+int DumpPlans(nav::UserDataStore& store, bool plans) {
+    if (plans) {
+        nav::RecentPlanList list(&store);
+        list.Load();
+        nav::route::PrintPlans(list, stdout);
+    } else {
+        nav::OwnRouteList list(&store);
+        list.Load();
+        nav::route::PrintOwnRoutes(list, stdout);
+    }
+    return 0;
+}
+
 int DumpFavourites(nav::UserDataStore& store) {
     // Without a surface: no font and no icons to draw, only the store.
     nav::FavouriteMgr favourites(&store);
@@ -335,7 +352,7 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     const std::string_view command = argv[2];
     if (command != "recent" && command != "lastroute" && command != "searches" && command != "favourites" &&
-        command != "resave") {
+        command != "plans" && command != "ownroutes" && command != "resave") {
         return Usage();
     }
     std::error_code ec;
@@ -361,6 +378,7 @@ int main(int argc, char** argv) {
         if (command == "lastroute") rc = DumpLastRoute(store);
         if (command == "searches") rc = DumpSearches(store);
         if (command == "favourites") rc = DumpFavourites(store);
+        if (command == "plans" || command == "ownroutes") rc = DumpPlans(store, command == "plans");
         if (command == "resave") rc = Resave(store);
     }
     DeviceFs::ClearRoot();
