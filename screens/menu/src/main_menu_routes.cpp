@@ -46,7 +46,6 @@ namespace menu_routes {
 
 constexpr int32_t kLinkOffMapText = 6;
 constexpr int32_t kCancelledText = 7;
-constexpr int32_t kRouteFailedText = 8;
 constexpr int32_t kStopRouteQuestion = 9;
 constexpr int32_t kVehicleRouteFailedText = 40;
 constexpr int32_t kEndWeight = 50;
