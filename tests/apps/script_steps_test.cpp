@@ -31,7 +31,7 @@
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "open_step.h"
 #include "script_steps.h"
 #include "tavrin_run_support.h"

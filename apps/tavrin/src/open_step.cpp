@@ -15,7 +15,7 @@
 #include "nav/screens/destination/guide_list_page.h"
 #include "nav/screens/destination/nearby_objects_page.h"
 #include "nav/screens/destination/poi_search_source.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/search/engine/search_engine.h"
 #include "nav/text/text_table.h"

@@ -19,7 +19,7 @@
 #include "nav/routing/navi_engine.h"
 #include "nav/screens/destination/place_list_page.h"
 #include "nav/screens/destination/poi_results_page.h"
-#include "nav/screens/destination/position_payloads.h"
+#include "nav/screens/map/position_payloads.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/search/engine/search_engine.h"
 #include "nav/test/temp_dir.h"
