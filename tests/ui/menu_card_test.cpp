@@ -79,6 +79,11 @@ const std::vector<SectionIds>& MenuTexts() {
         {"favourites main", kSectionA, Join({Range(47, 53), {60, 76, 88, 144, 145, 237, 250}})},
         {"favourites third", kSectionC, {1, 4, 5}},
         {"favourites message", kSectionD, Join({Range(11, 13), Range(15, 17), Range(22, 24), {38}})},
+        // The route plans, their editor and calculation, the own routes and
+        // the delete page.
+        {"route plans main", kSectionA, {44, 48, 49, 53, 57, 60, 159, 192, 196, 197, 200, 201}},
+        {"route plans third", kSectionC, {1}},
+        {"route plans message", kSectionD, {2, 6, 7, 8, 37, 40, 46, 55, 56}},
     };
     return texts;
 }
@@ -328,15 +333,38 @@ TEST_F(MenuCardTextsTest, FavouritesTitleRowButtonsFit) {
     }
 }
 
-// The favourites pages' messages and questions in the standard message
-// box (212 wide, or 351 on 800-wide screens, the text 24 or 34 pixels
-// narrower): a text of several lines is drawn line by line and cut at the
-// box's edge, one line is shrunk until it fits, so every line must fit to
-// be read whole at the box's size; at most three lines.
-TEST_F(MenuCardTextsTest, FavouritesMessagesFitTheBox) {
+// The route plan and own route pages' captions in their buttons (the
+// button less the margins a centred caption keeps): the list pages' bottom
+// pairs beside the close button (new plan and delete; record and delete),
+// the plan editor's side buttons (rename, choose the start: 100 or 170
+// wide) and its bottom row of four beside the close button (add, save,
+// calculate in either mode) from 480 pixels wide up.
+TEST_F(MenuCardTextsTest, RoutePlanCaptionsFitTheirButtons) {
     MeasuringFonts fonts;
     ASSERT_TRUE(fonts.ok());
-    const std::vector<int> ids = Join({Range(11, 13), Range(15, 17), Range(22, 24)});
+    const std::vector<int> pairs = {196, 197, 159, 49};
+    const std::vector<int> side = {200, 201};
+    const std::vector<int> row = {53, 48, 44, 60};
+    const std::vector<OneLineFit> fits = {
+        {"list bottom 320", pairs, 14, (320 - 44 - 3) / 2 - 8},
+        {"list bottom 800", pairs, 24, (800 - 72 - 3) / 2 - 8},
+        {"editor side 480", side, 14, 100 - 8},
+        {"editor side 800", side, 24, 170 - 8},
+        {"editor row 480", row, 14, (480 - 44 - 5) / 4 - 8},
+        {"editor row 800", row, 24, (800 - 72 - 5) / 4 - 8},
+    };
+    ExpectOneLineFits(fonts, fits);
+}
+
+// The favourites pages' and the delete page's messages and questions in
+// the standard message box (212 wide, or 351 on 800-wide screens, the text
+// 24 or 34 pixels narrower): a text of several lines is drawn line by line
+// and cut at the box's edge, one line is shrunk until it fits, so every
+// line must fit to be read whole at the box's size; at most three lines.
+TEST_F(MenuCardTextsTest, ListMessagesFitTheBox) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    const std::vector<int> ids = Join({Range(11, 13), Range(15, 17), Range(22, 24), {37}});
     for (const StringArcLanguage& l : *languages_) {
         for (int id : ids) {
             const std::string text = Text(l, kSectionD, id);

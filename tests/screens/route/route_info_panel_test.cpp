@@ -1,10 +1,13 @@
 // The route information panel: how a name is fitted into its box (as one
 // table over the screen layouts), the limits of every text cut on
 // character boundaries, the name's parts, the standard captions under the
-// caption-swapping language, the bar's pictures and its suffix font.
+// caption-swapping language, the bar's pictures and its suffix font, and
+// the route pages' and plan editor's card pictures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nav/cardbuilder/image_archive_writer.h"
@@ -355,34 +358,45 @@ TEST_F(RouteInfoPanelTest, BarBackgroundSpansTheBarAndPanelIsBlack) {
 
 // ---- The card's pictures ---------------------------------------------------------
 
+struct CardScreen {
+    int32_t w, h;
+    const char* archive;
+};
+constexpr CardScreen kCardScreens[] = {{800, 480, "bitmap.800.arc"}, {480, 272, "bitmap.arc"},
+                                       {320, 240, "bitmap.arc"}};
+
+// The sizes of the first 300 "MENU" frames of an archive, 0 x 0 for a frame
+// it lacks; empty when the archive or the set does not open.
+std::vector<std::pair<int32_t, int32_t>> MenuFrameSizes(const std::filesystem::path& archive) {
+    BitmapArchive a;
+    if (!a.OpenHostFile(archive)) return {};
+    const int32_t slot = a.OpenSet("MENU");
+    if (slot < 0) return {};
+    std::vector<std::pair<int32_t, int32_t>> size(300, {0, 0});
+    {
+        LockedImageSet locked(&a, slot);
+        for (int i = 0; i < 300; ++i) {
+            const ImageFrame* f = locked.Frame(i);
+            if (f != nullptr) size[static_cast<size_t>(i)] = {f->width, f->height};
+        }
+    }
+    a.CloseSet(slot);
+    return size;
+}
+
 // The route pages' "MENU" frames are in both archives at sizes that keep to
 // the places the pages give them.
 TEST(RouteCardImages, RoutePageFramesFitTheirPlaces) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, dir.path(), &error)) << error;
-    struct Screen {
-        int32_t w, h;
-        const char* archive;
-    };
-    for (const Screen& s : {Screen{800, 480, "bitmap.800.arc"}, Screen{480, 272, "bitmap.arc"},
-                            Screen{320, 240, "bitmap.arc"}}) {
+    for (const CardScreen& s : kCardScreens) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         const bool wide = s.w == 800;
-        BitmapArchive a;
-        ASSERT_TRUE(a.OpenHostFile(dir.path() / "tavrin/app" / s.archive));
-        const int32_t slot = a.OpenSet("MENU");
-        ASSERT_GE(slot, 0);
-        std::vector<std::pair<int32_t, int32_t>> size(300, {0, 0});
-        {
-            LockedImageSet locked(&a, slot);
-            for (int i = 0; i < 300; ++i) {
-                const ImageFrame* f = locked.Frame(i);
-                if (f != nullptr) size[static_cast<size_t>(i)] = {f->width, f->height};
-            }
-        }
-        a.CloseSet(slot);
-        for (int i : {61, 62, 63, 64, 65, 89, 95, 114, 115, 116, 117, 118, 119, 266, 267}) {
+        const auto size = MenuFrameSizes(dir.path() / "tavrin/app" / s.archive);
+        ASSERT_FALSE(size.empty());
+        for (int i : {38, 39, 61, 62, 63, 64, 65, 89, 91, 92, 95, 96, 98, 99, 100, 101, 102, 103, 104, 105, 106, 107,
+                      108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 266, 267}) {
             EXPECT_GT(size[static_cast<size_t>(i)].first, 0) << i;
             EXPECT_GT(size[static_cast<size_t>(i)].second, 0) << i;
         }
@@ -416,6 +430,55 @@ TEST(RouteCardImages, RoutePageFramesFitTheirPlaces) {
         EXPECT_LE(size[117].second, wide ? 20 : 12);
         // The progress pages centre a level bar as wide as frame 266.
         EXPECT_LE(size[266].first, s.w - 20);
+    }
+}
+
+// The plan editor's frames. The order icon (91, pressed 92) inside a
+// quarter of the bottom row beside the close button (frame 13), whose
+// buttons are as high as the list rows (51 on 800 x 480, else 30). The stop
+// popup's six buttons, each a sixth of the screen wide less 2, drawn from a
+// left end, a one-pixel middle and a right end (98 to 100, pressed 101 to
+// 103 alike), as high as the left end; every icon they show (the
+// destination flag 38 or the marker 95, then 104 to 112) stands inside one
+// with its pressed look (the next frame) of the same size. The leg-options
+// box's top edge (corners 114 and 116) fits the box (548 or 342 wide).
+TEST(RouteCardImages, PlanEditorFramesFitTheirPlaces) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, dir.path(), &error)) << error;
+    for (const CardScreen& s : kCardScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const bool wide = s.w == 800;
+        const auto size = MenuFrameSizes(dir.path() / "tavrin/app" / s.archive);
+        ASSERT_FALSE(size.empty());
+        const int32_t row = s.h == 480 ? 51 : 30;
+        const int32_t quarter = (s.w - size[13].first - 5) / 4;
+        EXPECT_GT(size[91].first, 0);
+        EXPECT_EQ(size[92], size[91]);
+        EXPECT_LE(size[91].first, quarter - 8);
+        EXPECT_LE(size[91].second, row - 4);
+
+        const int32_t buttonW = s.w / 6 - 2;
+        const int32_t buttonH = size[98].second;
+        EXPECT_LE(1 + 6 * (buttonW + 2) - 2, s.w);
+        for (int f : {98, 101}) {
+            SCOPED_TRACE(f);
+            EXPECT_EQ(size[static_cast<size_t>(f)], size[98]);
+            EXPECT_EQ(size[static_cast<size_t>(f + 1)], std::make_pair(1, buttonH));
+            EXPECT_EQ(size[static_cast<size_t>(f + 2)], size[98]);
+            // Both ends leave room for the middle.
+            EXPECT_LT(2 * size[static_cast<size_t>(f)].first, buttonW);
+        }
+        for (int icon : {38, 95, 104, 106, 108, 110, 112}) {
+            SCOPED_TRACE(icon);
+            const auto normal = size[static_cast<size_t>(icon)];
+            EXPECT_GT(normal.first, 0);
+            EXPECT_EQ(size[static_cast<size_t>(icon + 1)], normal);
+            EXPECT_LE(normal.first, buttonW - 4);
+            EXPECT_LE(normal.second, buttonH - 4);
+        }
+
+        EXPECT_LE(size[114].first + size[116].first, wide ? 548 : 342);
     }
 }
 
