@@ -213,6 +213,8 @@ public:
     void Reset();
     RecentPlanList* list() { return list_.get(); }
     int loadedIndex() const { return loadedIndex_; }
+    // The loaded entry's place in the list after entries before it went.
+    void SetLoadedIndex(int index) { loadedIndex_ = index; }
     const PlanEntry* entry() const { return entry_.get(); }
 
     void LoadEntry(int index, const PlanEntry& stored);
@@ -264,6 +266,8 @@ public:
     void Reset();
     OwnRouteList* list() { return list_.get(); }
     int loadedIndex() const { return loadedIndex_; }
+    // As RoutePlan::SetLoadedIndex.
+    void SetLoadedIndex(int index) { loadedIndex_ = index; }
     const OwnRouteEntry* entry() const { return entry_.get(); }
 
     void LoadEntry(int index, const OwnRouteEntry& stored);
