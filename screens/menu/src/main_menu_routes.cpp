@@ -187,6 +187,9 @@ void MainMenuPage::DeactivatePlanAndOwnRoute(bool ownRouteToo) {
 void MainMenuPage::DropOwnRoute() {
     OwnRoute* own = services_.ownRoute;
     if (own == nullptr) return;
+    // A leg calculated for the engine but never handed to it is nobody
+    // else's to free.
+    if (own->currentLeg() >= 0) FreeRoute(own->TakeLegRoute(own->currentLeg()));
     // Stored back (inactive) and unloaded; the list keeps no active one.
     own->SaveToList();
     if (own->list() != nullptr) own->list()->ClearActive(1);

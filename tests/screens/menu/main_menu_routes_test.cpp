@@ -687,6 +687,25 @@ TEST_F(MainMenuRoutes, AFailingOwnRouteLegDeactivatesTheOwnRoute) {
     EXPECT_EQ(engine_->installs, 0);
 }
 
+// The first leg came back, the second failed: the first leg's route,
+// which the engine never got, goes with the own route (no leak).
+TEST_F(MainMenuRoutes, ASecondLegFailingFreesTheFirstLegsRoute) {
+    MakeEngine(false);
+    MakeWorker(false);
+    StoreActiveOwnRoute();
+    MakeMenu();
+    menu_->StopOrResumeRoute();
+    Route* first = CreateRoute(nullptr);
+    first->status = 0;
+    Post(kMsgOwnRouteLegCalculated, first);
+    ASSERT_FALSE(menu_->IsShown());
+    EXPECT_EQ(own_->LegRoute(0), first);
+    Post(kMsgOwnRouteLegCalculated, FailedRoute(kRouteNoRoute));
+    EXPECT_TRUE(menu_->IsShown());
+    EXPECT_EQ(own_->entry(), nullptr);
+    EXPECT_EQ(engine_->installs, 0);
+}
+
 TEST_F(MainMenuRoutes, AFailedRouteResultShowsItsBox) {
     struct Case {
         const char* name;
