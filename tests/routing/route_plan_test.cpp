@@ -167,6 +167,26 @@ TEST_F(RoutePlanTest, LaterLegsLeaveFromThePreviousStop) {
     EXPECT_TRUE(SameLink(*plan.GetFinalLink(), LinkAt(At(600, 200))));
 }
 
+// Each stored option byte reaches the request field every route start
+// sets from it: option E the scaled vehicle factors, avoid restricted
+// roads the time restrictions, avoid flagged roads the kind-1 junctions.
+TEST_F(RoutePlanTest, PlanOptionBytesReachTheirRequestFields) {
+    RoutePlan plan(&tables_, kRouteTimeScale);
+    plan.SetEnvironment(env_);
+    PlanEntry e = Entry(At(100, 0), {At(450, 0)});
+    e.options = {3, 5, 7};  // option E, avoid restricted, avoid flagged
+    e.stops[0].options = {1, 2, 4};
+    ASSERT_EQ(plan.LoadAndPlan(-1, e), 1);
+    const RouteRequest* rq = plan.LegRequest(0);
+    ASSERT_NE(rq, nullptr);
+    EXPECT_EQ(rq->routeType, 1);
+    EXPECT_EQ(rq->flaggedLinkPenalty, 2);
+    EXPECT_EQ(rq->classBit0Penalty, 4);
+    EXPECT_EQ(rq->scaleVehicleFactors, 3);
+    EXPECT_EQ(rq->useTimeRestrictions, 5);
+    EXPECT_EQ(rq->junctionKind1Allowed, 7);
+}
+
 TEST_F(RoutePlanTest, LegSumsTimesAndBounds) {
     // Ten 99 m instructions at factor 128 and multiplier 26.
     RoutePlan plan(&tables_, 26);

@@ -289,7 +289,7 @@ void PlanLegs::FinishRequest(RouteRequest* rq, const MetricVehicleProfile& form,
     rq->SetVehicleProfile(form);
     const uint8_t costMode = GetVehicleCostMode(form.format, form);
     rq->SetOptions(options.leg[0], options.leg[1], options.leg[2], costMode, 1, DepartureNow(),
-                   options.word & 0xF000u, 0, options.plan[2], options.plan[0], options.plan[1]);
+                   options.word & 0xF000u, 0, options.plan[0], options.plan[2], options.plan[1]);
 }
 
 bool PlanLegs::PlanLeg(int i, int k, const MetricVehicleProfile& form, const LegOptions& options) {

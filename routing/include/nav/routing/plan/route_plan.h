@@ -50,9 +50,11 @@ struct PlanEnvironment {
 };
 
 // Option bytes of one leg's request: the three of its stop (route type,
-// flagged-link penalty, class-bit-0 penalty), the plan's three (junction
-// kind 1 allowed, time restrictions, scaled vehicle factors) and the
-// option word (its top four bits refuse ferry kinds).
+// flagged-link penalty, class-bit-0 penalty), the plan's three as the
+// entry stores them (option E: scaled vehicle factors; avoid restricted
+// roads: time restrictions; avoid flagged roads: junction kind 1 allowed,
+// as every route start sends them) and the option word (its top four bits
+// refuse ferry kinds).
 struct LegOptions {
     std::array<uint8_t, 3> leg{};
     std::array<uint8_t, 3> plan{};
