@@ -17,6 +17,7 @@
 //        save=<0|1> order=<0|1> calc=<0|1>             after every edit
 //   plan leg=<k> status=<code> length_m= time_s= links=  each leg result
 //   plan question=<56|55|2> answer=<0|1>
+//   plan message=<6|7|8|40|46>                          a failure shown
 //   plan choice=0x<style> answer=0x<a>
 //   plan accepted legs=<n> length_m=<total> time_s=<total>
 //
@@ -25,24 +26,41 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "nav/mapdb/map_point.h"
 #include "nav/routing/plan/plan_lists.h"
+#include "nav/screens/route/vehicle_profile_check.h"
 #include "nav/ui/page.h"
 #include "nav/ui/widget.h"
 
 namespace nav {
 
+namespace search {
+struct MapReaders;
+}
+
 class ImageButton;
+class ListItem;
 class MultiLineLabel;
 class PlanProgressPage;
 class RichList;
 class TextButton;
 class TextLabel;
+class TextKeyboardPage;
 class VehicleProfileCheck;
+class RoutePlanPage;
+class RoutePlanCtrl;
 struct PositionRecord;
 struct Route;
+
+// The stop order the editor's order button asks for: as OptimizeStopOrder
+// (0 with the order as stop indices, or -1). Replaceable for tests; an
+// empty function restores OptimizeStopOrder.
+using PlanStopOrderFn = std::function<int(MapPoint origin, int n, const MapPoint* stops, int* order, bool fixedLast)>;
+void SetPlanStopOrderer(PlanStopOrderFn orderer);
 
 class RoutePlansPage final : public Page {
 public:
@@ -73,10 +91,13 @@ private:
     ImageButton* deleteButton_ = nullptr;
 };
 
-// The stop popup: six buttons along the bottom over the editor.
+// The stop popup: six buttons along the bottom over the editor (delete,
+// destination toggle, move up, move down, leg options, close).
 class PlanStopPopup final : public Widget {
 public:
-    explicit PlanStopPopup(Widget* editor);
+    enum ButtonIndex { kDelete = 0, kToggle = 1, kMoveUp = 2, kMoveDown = 3, kOptions = 4, kClose = 5 };
+
+    explicit PlanStopPopup(RoutePlanPage* editor);
 
     ImageButton* toggleButton() const { return toggle_; }
     ImageButton* button(int32_t index) const { return buttons_[static_cast<size_t>(index % 6)]; }
@@ -84,6 +105,7 @@ public:
 private:
     void BuildLayout();
 
+    RoutePlanPage* editor_ = nullptr;
     ImageButton* toggle_ = nullptr;
     std::array<ImageButton*, 6> buttons_{};
 };
@@ -103,6 +125,15 @@ public:
     TextButton* captionButton(int32_t index) const { return captions_[static_cast<size_t>(index & 3)]; }
     ImageButton* confirmButton() const { return confirm_; }
     int32_t captionCell() const { return captionCell_; }
+    bool confirmed() const { return confirmed_ != 0; }
+    uint8_t optionA() const { return optionA_; }
+    uint8_t optionB() const { return optionB_; }
+    uint8_t optionC() const { return optionC_; }
+    // The box's edges and white area (left, top edge, width, white height).
+    int32_t boxLeft() const;
+    int32_t boxTop() const;
+    int32_t boxWidth() const;
+    int32_t boxHeight() const;
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
@@ -134,19 +165,28 @@ public:
     // True when a stop's missing name was filled in from its address.
     bool FillStops();
     void OnRename();
+    void OnNameEntered(TextKeyboardPage* keyboard);
     void OnChooseStart();
     void OnAddStop();
+    // The select-a-point menu closed (its destroy hook).
+    void OnPointMenuClosed();
     void OnPointChosen(intptr_t which, const PositionRecord& record);
     static void PointChosenEvent(void* page, const char* name, void* payload, intptr_t which);
     void OnStopSelected();
+    void OnPopupHidden();
     void OnDeleteStop();
     void OnToggleDestination();
     void OnMoveUp();
     void OnMoveDown();
     void OnStopOptions();
+    void OnStopOptionsClosed(RoutePlanCtrl* box);
     void OnOptimize();
     void OnSave();
     void SwapStops(int32_t a, int32_t b);
+    // The start's and each stop's address texts as the editor shows them;
+    // the calculation hands them to the plan object once it holds the plan.
+    const std::u16string& startText() const;
+    const std::u16string& stopText(int stop) const;
 
     // ---- Calculation ----
     void OnCalculateClicked();
@@ -157,9 +197,28 @@ public:
     void OnAvoidChoice(uint16_t answer);
     void StartPlan(bool afterQuestion);
     void ResetAttempt();
+    // A leg is being calculated, or a question, box or the itinerary of the
+    // calculation is open.
+    bool calculating() const { return legHooked_ || calcChild_ != nullptr; }
+    Page* calcChild() const { return calcChild_; }
+    bool restrictionFound() const { return restrictionFound_ != 0; }
+    bool restrictionQuestionAsked() const { return restrictionQuestionAsked_ != 0; }
+    bool featureQuestionPending() const { return featureQuestionPending_ != 0; }
+    bool featureQuestionAnswered() const { return featureQuestionAnswered_ != 0; }
+    bool avoidRestrictedChosen() const { return avoidRestrictedChosen_ != 0; }
+    bool avoidFlaggedChosen() const { return avoidFlaggedChosen_ != 0; }
 
     // For the tests and the script's page step.
     const PlanEntry& plan() const { return *plan_; }
+    // The editor's copy, for the calculation and the tests.
+    PlanEntry& planCopy() { return *plan_; }
+    int32_t pageDepth() const { return pageDepth_; }
+    // The leg-options box while it is open.
+    RoutePlanCtrl* optionsBox() const { return optionsBox_; }
+    // The stop the popup acts on (the list's selection), -1 none.
+    int32_t selectedStop() const;
+    // The "plan editor ..." line of the state now.
+    std::string EditorLine() const;
     int32_t planIndex() const { return planIndex_; }
     bool stored() const { return stored_ != 0; }
     bool changed() const { return changed_ != 0; }
@@ -181,6 +240,21 @@ protected:
 private:
     void BuildLayout();
     void ReportEditor() const;
+    search::MapReaders* Readers();
+    // True when the plan object (services' plan) holds this very plan, so
+    // that its texts may follow the editor's.
+    bool PlanObjectHoldsThis() const;
+    void HandTextsToPlanObject();
+    void OpenPointMenu(intptr_t which);
+    void ShowStart();
+    void ShowPlanName();
+    void MarkEdited();
+    void UpdateToggleIcon();
+    ListItem* MakeStopRow(const PlanStop& stop, const std::u16string& address) const;
+    static int32_t OnPointMenuClosedHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnKeyboardClosedHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnOptionsClosedHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnPopupHiddenHook(void* self, const WndMsg& msg, intptr_t extra);
 
     // ---- Editing state ----
     RichList* stopList_ = nullptr;
@@ -198,6 +272,13 @@ private:
     uint8_t stored_ = 0;
     int32_t pageDepth_ = 0;
     uint8_t changed_ = 0;
+    // The start's and the stops' address lines as shown; handed to the plan
+    // object only while it holds this plan (never to another being driven).
+    std::u16string startText_;
+    std::array<std::u16string, kPlanStopSlots> stopTexts_;
+    std::unique_ptr<search::MapReaders> readers_;
+    int32_t optionsStop_ = -1;  // the stop whose leg options box is open
+    RoutePlanCtrl* optionsBox_ = nullptr;
 
     // ---- Calculation state ----
     uint8_t avoidFlaggedChosen_ = 0;
@@ -209,6 +290,43 @@ private:
     uint16_t featureStyle_ = 0;
     uint16_t avoidMask_ = 0;
     PlanProgressPage* progress_ = nullptr;
+    uint16_t progressWindow_ = 0;
+    VehicleProfileCheck vehicleCheck_;
+    bool legHooked_ = false;     // the event-210 hook is on the editor
+    bool legsHeld_ = false;      // the plan object holds this editor's legs, leg 0 not installed
+    // The one question, box or itinerary of the calculation that is open,
+    // hooked on its destroy; the question it asks (0 for none).
+    Page* calcChild_ = nullptr;
+    uint16_t calcChildWindow_ = 0;
+    MessageHookFn calcChildHook_ = nullptr;
+    int32_t openQuestion_ = 0;
+
+    void SendLeg(int32_t leg);
+    void AfterLastLeg();
+    void AskQuestion(int32_t textId, int32_t style, int32_t width, MessageHookFn hook);
+    void ShowCalcMessage(int32_t textId);
+    void OpenChoice();
+    void OpenCalcChild(Page* page, MessageHookFn hook);
+    void TakeCalcChild();
+    void DestroyProgress();
+    void UnhookLegResult();
+    void DropUninstalledLegs();
+    void ShowEditorAgain();
+    void EndCalculation();
+    static int32_t OnLegResultHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnProgressDestroyedHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnMessageClosedHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnRestrictionQuestionHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnFeatureQuestionHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnChoiceClosedHook(void* self, const WndMsg& msg, intptr_t extra);
+    static int32_t OnItineraryClosedHook(void* self, const WndMsg& msg, intptr_t extra);
+
+    // Last member, so that it goes first: a calculation still running when
+    // the editor goes is stopped while the editor's other members stand.
+    struct CalcEnd {
+        RoutePlanPage* page;
+        ~CalcEnd();
+    } calcEnd_{this};
 };
 
 void RegisterRoutePlanPages();
