@@ -61,9 +61,9 @@ constexpr int32_t kChildSummary = 4;
 
 const RoutePageServices& Services() { return GetRoutePageServices(); }
 
-bool PageAlive(const Widget* page, uint16_t window) {
-    return pgWidgetRegistry == nullptr || pgWidgetRegistry->FindByWindow(window) == page;
-}
+// At shut-down the registry deletes every widget without their destroy
+// hooks, later ones first: only the registry knows which are gone.
+bool PageAlive(const Widget* page, uint16_t window) { return WidgetStillOpen(page, window); }
 
 std::string TitleText(int32_t id) {
     char text[256];

@@ -52,9 +52,7 @@ RoutePlanPage* AsEditor(void* self) { return static_cast<RoutePlanPage*>(self); 
 // every widget without their destroy hooks, the later ones (the progress
 // page, the boxes) before the editor: only the registry knows which are
 // gone.
-bool CalcPageAlive(const Widget* page, uint16_t window) {
-    return pgWidgetRegistry == nullptr || pgWidgetRegistry->FindByWindow(window) == page;
-}
+bool CalcPageAlive(const Widget* page, uint16_t window) { return WidgetStillOpen(page, window); }
 
 void ReportLeg(int leg, int32_t status, uint32_t length, uint32_t time, uint32_t links) {
     char line[128];

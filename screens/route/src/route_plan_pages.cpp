@@ -32,6 +32,7 @@
 #include "nav/ui/text_button.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "nav/ui/widget_registry.h"
 
 namespace nav {
 
@@ -39,6 +40,8 @@ namespace {
 namespace route_plan_pages {
 
 constexpr const char* kBold = "VERA_SANS_B";
+// Room a caption leaves to its button's frame.
+constexpr int32_t kCaptionMargin = 8;
 constexpr const char* kItalicBold = "VERA_SANS_IB";
 constexpr const char* kNormal = "VERA_SANS_N";
 constexpr const char* kPointMenuTarget = "SelectPointMenu";
@@ -584,8 +587,9 @@ RoutePlanPage::RoutePlanPage(Widget* parent, uint8_t stored, int32_t planIndex) 
 
 RoutePlanPage::~RoutePlanPage() {
     // The options box lives under the root window, not under the editor:
-    // one still open must not call back into an editor that is gone.
-    if (optionsBox_ != nullptr) {
+    // one still open must not call back into an editor that is gone. At
+    // shut-down the registry deletes it first, without its destroy hook.
+    if (optionsBox_ != nullptr && WidgetStillOpen(optionsBox_, optionsBoxWindow_)) {
         optionsBox_->RemoveMessageHook(MSG_DESTROY, this, &RoutePlanPage::OnOptionsClosedHook,
                                        reinterpret_cast<intptr_t>(optionsBox_));
         optionsBox_->Destroy();
@@ -667,8 +671,21 @@ void RoutePlanPage::BuildLayout() {
     const int32_t calcText = RouteVehicleMode() ? rpp::kCalculateVehicleText : rpp::kCalculateText;
     ImageButton** slots[4] = {&add_, &save_, &order_, &calculate_};
     const int32_t texts[4] = {rpp::kAddText, rpp::kSaveText, -1, calcText};
+    // One caption size for the row, small enough for the longest caption
+    // on the narrowest screens.
+    int32_t captionSize = font;
     for (int32_t i = 0; i < 4; ++i) {
-        ImageButton* b = MakeStandardButton(this, 1 + i * (w + 1), H - h, w, h, 2, font);
+        if (texts[i] < 0) continue;
+        const char* caption = rpp::TextOr(texts[i]);
+        SetFitBox(w - rpp::kCaptionMargin, h);
+        SelectFitFont(rpp::kBold, font, font);
+        int32_t fw = font, fh = font;
+        FitFontToText(caption, static_cast<int32_t>(std::char_traits<char>::length(caption)), &fw, &fh);
+        ReleaseFitFont();
+        captionSize = std::min(captionSize, fw);
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        ImageButton* b = MakeStandardButton(this, 1 + i * (w + 1), H - h, w, h, 2, captionSize);
         if (texts[i] >= 0) {
             b->SetText(rpp::TextOr(texts[i]), nullptr);
         } else {
@@ -1102,6 +1119,7 @@ void RoutePlanPage::OnStopOptions() {
     const auto& o = plan_->stops[static_cast<size_t>(s)].options;
     auto* box = new RoutePlanCtrl(nullptr, o[0], o[1], o[2]);
     optionsBox_ = box;
+    optionsBoxWindow_ = box->windowId();
     box->Show();
     box->AddMessageHook(MSG_DESTROY, this, &RoutePlanPage::OnOptionsClosedHook, reinterpret_cast<intptr_t>(box));
 }

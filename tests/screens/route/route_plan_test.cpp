@@ -819,6 +819,20 @@ TEST_F(RoutePlanTest, AnEditorGoneUnderItsOptionsBoxIsNotCalledBack) {
     EXPECT_FALSE(WmIsWindowShown(boxWindow));
 }
 
+// The program ends with the box open: the registry deletes every widget,
+// the box (made later) before the editor, without their destroy hooks; the
+// editor must not touch the box then (AddressSanitizer watches).
+TEST_F(RoutePlanTest, ShutDownWithTheOptionsBoxOpenTouchesNothingGone) {
+    StorePlan(u"Trip", {u"A"});
+    RoutePlanPage* e = OpenEditor(1, 0);
+    ASSERT_NE(e, nullptr);
+    e->OnStopOptions();
+    Pump();
+    ASSERT_NE(e->optionsBox(), nullptr);
+    registry_->DestroyAll();
+    EXPECT_EQ(GetPageCount(), 0);
+}
+
 TEST_F(RoutePlanTest, BoxCaptionsNarrowToTheSmallestCellAndNoFurther) {
     struct Case {
         std::string caption;

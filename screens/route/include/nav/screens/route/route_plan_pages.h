@@ -279,6 +279,7 @@ private:
     std::unique_ptr<search::MapReaders> readers_;
     int32_t optionsStop_ = -1;  // the stop whose leg options box is open
     RoutePlanCtrl* optionsBox_ = nullptr;
+    uint16_t optionsBoxWindow_ = 0;
 
     // ---- Calculation state ----
     uint8_t avoidFlaggedChosen_ = 0;
