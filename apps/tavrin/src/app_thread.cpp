@@ -54,7 +54,9 @@
 #include "nav/screens/route/detour_pages.h"
 #include "nav/screens/route/route_demo_page.h"
 #include "nav/screens/route/route_menu_page.h"
+#include "nav/screens/route/own_route_pages.h"
 #include "nav/screens/route/route_options_page.h"
+#include "nav/screens/route/route_plan_pages.h"
 #include "nav/screens/route/route_summary_page.h"
 #include "nav/render/map_renderer.h"
 #include "nav/render/poi_set_layer.h"
@@ -793,6 +795,8 @@ void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
     RegisterRouteDemoPage();
     RegisterDetourPages();
     RegisterRouteOptionsPage();
+    RegisterRoutePlanPages();
+    RegisterOwnRoutePages();
     // A client's point on the map and a point picked on the browse map open
     // the position page.
     MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, &MakeMapScreenPositionPage);

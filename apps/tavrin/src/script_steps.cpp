@@ -389,26 +389,46 @@ bool ParseIndex(std::string_view text, int32_t* out) {
 }
 
 // The point of a map on show; the top-most map that shows it.
+// Why the last map point was not found, for the run's output.
+std::string gMapPointWhy;
+
 bool MapPointOnShow(const std::vector<Shown>& controls, double lat, double lon, int32_t* x, int32_t* y) {
     MapPoint point;
     DegreesToMap(lon, lat, &point);
+    gMapPointWhy = "no-map";
     for (auto it = controls.rbegin(); it != controls.rend(); ++it) {
         auto* view = dynamic_cast<MapView*>(it->widget);
         if (view == nullptr || view->renderer() == nullptr) continue;
         const RenderedFrame* frame = view->renderer()->GetFrontFrame();
-        if (frame == nullptr || frame->valid == 0) continue;
+        if (frame == nullptr || frame->valid == 0) {
+            gMapPointWhy = "no-frame view=" + ClassNameOf(*view);
+            continue;
+        }
         // Another view's frame on a shared renderer: not where this view's
         // points are.
-        if (frame->window != 0 && frame->window != view->windowId()) continue;
+        if (frame->window != 0 && frame->window != view->windowId()) {
+            gMapPointWhy = "other-frame view=" + ClassNameOf(*view) + " window=" + std::to_string(view->windowId()) +
+                           " frame=" + std::to_string(frame->window);
+            continue;
+        }
         PixelPoint p;
-        if (frame->transform.MapToScreen(point, p) == 0) continue;
-        const PixelPoint w = view->FrameToScreen(p);
         const WindowNode& n = *it->node;
-        if (w.x < 0 || w.y < 0 || w.x >= n.visible.width || w.y >= n.visible.height) continue;
+        if (frame->transform.MapToScreen(point, p) == 0) {
+            gMapPointWhy = "off-frame view=" + ClassNameOf(*view);
+            continue;
+        }
+        const PixelPoint w = view->FrameToScreen(p);
+        if (w.x < 0 || w.y < 0 || w.x >= n.visible.width || w.y >= n.visible.height) {
+            gMapPointWhy = "off-view view=" + ClassNameOf(*view) + " x=" + std::to_string(w.x) +
+                           " y=" + std::to_string(w.y) + " scale=" + std::to_string(frame->scale);
+            continue;
+        }
         *x = n.absX + w.x;
         *y = n.absY + w.y;
         // A control over the map takes the tap instead: not the map's point.
-        return HitNode(*x, *y) == &n;
+        if (HitNode(*x, *y) == &n) return true;
+        gMapPointWhy = "covered view=" + ClassNameOf(*view);
+        return false;
     }
     return false;
 }
@@ -650,6 +670,13 @@ std::vector<std::string> DescribeTopPage(int64_t timeMs) {
                     itinerary != nullptr && box == itinerary->list()) {
                     rowLine += " time=" + Quoted(itinerary->RowTimeText(i));
                 }
+                // A tick row (the pages above give their own marks).
+                if (const auto* rich = dynamic_cast<const RichList*>(box);
+                    rich != nullptr && rich->checkMode && rowLine.find(" mark=") == std::string::npos) {
+                    if (const auto* tick = dynamic_cast<const ColourListItem*>(row)) {
+                        rowLine += " mark=" + std::to_string(tick->ticked != 0 ? 1 : 0);
+                    }
+                }
                 lines.push_back(rowLine);
             }
             ++list;
@@ -879,6 +906,9 @@ int32_t OnPressStep(void*, const WndMsg&, intptr_t) {
             }
         }
         steps::gMapWaiting = false;
+        // What the map step saw, so that a missed point can be told from a
+        // missed frame.
+        if (target.rfind("map:", 0) == 0) steps::PrintLine("note press=" + target + " why=" + steps::gMapPointWhy);
         steps::PrintLine("press " + target + " none");
         return 1;
     }
