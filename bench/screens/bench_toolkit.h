@@ -133,10 +133,11 @@ private:
 
 // The card named by NAV_BENCH_CARD, else the demo town's that `mkcard`
 // makes from `osm` in the temporary folder `tempName` on the first run
-// (with the texts of `texts` when not null) and later runs reuse. An empty
-// path, with `error` set, when it cannot be made.
+// (with the texts of `texts` when not null, for the map region `region`)
+// and later runs reuse. An empty path, with `error` set, when it cannot be
+// made.
 inline std::filesystem::path BenchCard(const char* mkcard, const char* osm, const char* tempName, const char* texts,
-                                       std::string* error) {
+                                       std::string* error, const char* region = "de") {
     if (const char* named = std::getenv("NAV_BENCH_CARD")) return named;
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / tempName / "card";
     const std::filesystem::path app = dir / "tavrin" / "app";
@@ -145,11 +146,11 @@ inline std::filesystem::path BenchCard(const char* mkcard, const char* osm, cons
     const bool reusable = std::filesystem::exists(app / "bitmap.800.arc") &&
                           (texts == nullptr || (std::filesystem::file_size(app / "string.arc", ec) != 0 && !ec));
     if (reusable) return dir;
-    std::string command = std::string("\"") + mkcard + "\" --quiet --region=de ";
+    std::string command = std::string("\"") + mkcard + "\" --quiet --region=" + region + " ";
     if (texts != nullptr) command += std::string("--texts=\"") + texts + "\" ";
     command += std::string("\"") + osm + "\" \"" + dir.string() + "\" >/dev/null";
     if (std::system(command.c_str()) != 0) {
-        *error = "the demo card cannot be built";
+        *error = std::string("the card of ") + osm + " cannot be built";
         return {};
     }
     return dir;
@@ -159,10 +160,11 @@ inline std::filesystem::path BenchCard(const char* mkcard, const char* osm, cons
 // none) for the whole run, on the card BenchCard answers; its error says
 // why it cannot run.
 template <class B>
-B* SharedBench(const char* mkcard, const char* osm, const char* tempName, const char* texts) {
+B* SharedBench(const char* mkcard, const char* osm, const char* tempName, const char* texts,
+               const char* region = "de") {
     static std::unique_ptr<B> bench = [&] {
         std::string cardError;
-        auto made = std::make_unique<B>(BenchCard(mkcard, osm, tempName, texts, &cardError));
+        auto made = std::make_unique<B>(BenchCard(mkcard, osm, tempName, texts, &cardError, region));
         if (!cardError.empty()) made->error = cardError;
         return made;
     }();

@@ -1,6 +1,6 @@
 // The route plan editor on the Andorra card (made by mkcard from
 // data/osm/andorra.osm.pbf on the first run, with the English texts and
-// the images; NAV_BENCH_PLAN_CARD names another card) at 800 x 480: a
+// the images; NAV_BENCH_CARD names another card) at 800 x 480: a
 // stored plan of 16 stops spread from Andorra la Vella to Encamp, each with
 // a house number, so that refilling the stop rows snaps every stop to its
 // road and looks up its address.
@@ -39,24 +39,6 @@ constexpr int kStops = 16;
 // valley road runs near it).
 constexpr double kFromLat = 42.5069, kFromLon = 1.5200;
 constexpr double kToLat = 42.5347, kToLon = 1.5803;
-
-std::filesystem::path AndorraCard(std::string* error) {
-    if (const char* named = std::getenv("NAV_BENCH_PLAN_CARD")) return named;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-plan-bench" / "card";
-    const std::filesystem::path app = dir / "tavrin" / "app";
-    std::error_code ec;
-    if (std::filesystem::exists(app / "bitmap.800.arc") && std::filesystem::file_size(app / "string.arc", ec) != 0 &&
-        !ec) {
-        return dir;
-    }
-    const std::string command = std::string("\"") + NAV_MKCARD_EXE + "\" --quiet --region=eu --texts=\"" +
-                                NAV_CARD_TEXTS + "\" \"" + NAV_ANDORRA_OSM + "\" \"" + dir.string() + "\" >/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        *error = "the Andorra card cannot be built";
-        return {};
-    }
-    return dir;
-}
 
 struct PlanBench : nav::bench::BenchToolkit {
     nav::ContainerFile file{1};
@@ -124,14 +106,7 @@ struct PlanBench : nav::bench::BenchToolkit {
 };
 
 PlanBench* Bench() {
-    static std::unique_ptr<PlanBench> bench = [] {
-        std::string cardError;
-        const std::filesystem::path dir = AndorraCard(&cardError);
-        auto made = std::make_unique<PlanBench>(dir);
-        if (!cardError.empty()) made->error = cardError;
-        return made;
-    }();
-    return bench.get();
+    return nav::bench::SharedBench<PlanBench>(NAV_MKCARD_EXE, NAV_ANDORRA_OSM, "tavrin-plan-bench", NAV_CARD_TEXTS, "eu");
 }
 
 void BM_FillSixteenStops(benchmark::State& state) {

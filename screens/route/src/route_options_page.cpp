@@ -136,36 +136,16 @@ void RouteOptionsPage::BuildLayout() {
     ReleaseFitFont();
     captionCell_ = e;
 
-    int32_t frameW = 0, frameH = 0;
-    GetImageSize(gMenuImageSet, rop::kToggleFrame, &frameW, &frameH);
-    const int32_t col1 = wide ? 170 : (W >= 480 ? 100 : 29);
-    const int32_t row1 = wide ? 100 : (H == 272 ? 55 : 45);
-    const int32_t rowStep = wide ? 70 : 41;
-    const int32_t colStep = wide ? 240 : 141;
-    const int32_t captionW = wide ? 170 : 100;
-    const int32_t captionH = wide ? 70 : 35;
-    const int32_t captionUp = wide ? 9 : 3;
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t x = col1 + (i / 2) * colStep;
-        const int32_t y = row1 + (i % 2) * rowStep;
-        auto* toggle = new ImageButton(this, x, y, frameW, frameH, gMenuImageSet, 0, true);
-        toggle->SetImages(rop::kToggleFrame, rop::kToggleFrame, rop::kToggleFrame, rop::kToggleFrame);
-        toggle->SetSelectedMark(rop::kToggleMarkFrame, -1, -1);
-        toggle->Show();
-        toggle->AddEventHandler("clicked", this, &rop::OnToggleClicked, i);
-        AddChild(toggle);
-        toggles_[static_cast<size_t>(i)] = toggle;
-
-        auto* caption = new TextButton(this, x + frameW + 7, y - captionUp, captionW, captionH,
-                                       rop::TextOr(rop::kFirstCaptionText + i), true);
-        caption->SetFont(rop::kBold, e, b);
-        caption->hAlign = 1;
-        caption->captionColours[0] = kBlack565;
-        caption->selectedCaptionColour = kBlue565;
-        caption->Show();
-        caption->AddEventHandler("clicked", this, &rop::OnToggleClicked, i);
-        captions_[static_cast<size_t>(i)] = caption;
-    }
+    OptionToggleGrid grid;
+    grid.col1 = wide ? 170 : (W >= 480 ? 100 : 29);
+    grid.row1 = wide ? 100 : (H == 272 ? 55 : 45);
+    grid.rowStep = wide ? 70 : 41;
+    grid.colStep = wide ? 240 : 141;
+    grid.captionW = wide ? 170 : 100;
+    grid.captionH = wide ? 70 : 35;
+    grid.captionUp = wide ? 9 : 3;
+    MakeOptionToggles(this, grid, e, b, this, &rop::OnToggleClicked, &toggles_, &captions_);
+    for (ImageButton* toggle : toggles_) AddChild(toggle);
 
     int32_t confirmX = 265, confirmY = 250, confirmW = 270, confirmH = 57;
     if (!wide) {
@@ -303,19 +283,13 @@ void RouteOptionsPage::OnMenu(int32_t index) {
 void RouteOptionsPage::OpenPointMenu(intptr_t kind) {
     Hide();
     pageDepth_ = GetPageCount();
-    PageRequest request;
-    request.target = rop::kPointMenuTarget;
-    request.args[0] = rop::kLinkListSelection;
-    request.argCount = 1;
-    request.owner = this;
-    request.opener = kPageClass;
-    request.data = SelectPointMenuRequest{areaTable_, postcodeTable_, this, &RouteOptionsPage::PointChosenEvent, kind};
-    Page* menu = MakePage(request);
+    Page* menu = OpenSelectPointMenu(
+        this, kPageClass, rop::kLinkListSelection,
+        SelectPointMenuRequest{areaTable_, postcodeTable_, this, &RouteOptionsPage::PointChosenEvent, kind});
     if (menu == nullptr) {
         Show();
         return;
     }
-    menu->Show();
     menu->AddMessageHook(MSG_DESTROY, this, &rop::ShowAgainHook, 0);
     if (kind == kViaPoint) menu->AddEventHandler(rop::kPosSelected, this, &RouteOptionsPage::PointChosenEvent, kind);
 }
@@ -345,6 +319,47 @@ void RouteOptionsPage::OnPointChosen(intptr_t kind, const LinkRefList* links) {
 }
 
 // ---- Report line and page maker ----------------------------------------------------------
+
+Page* OpenSelectPointMenu(Page* opener, const char* openerClass, int32_t selectionKind,
+                          const SelectPointMenuRequest& data) {
+    PageRequest request;
+    request.target = rop::kPointMenuTarget;
+    request.args[0] = selectionKind;
+    request.argCount = 1;
+    request.owner = opener;
+    request.opener = openerClass;
+    request.data = data;
+    Page* menu = MakePage(request);
+    if (menu != nullptr) menu->Show();
+    return menu;
+}
+
+void MakeOptionToggles(Widget* parent, const OptionToggleGrid& grid, int32_t captionCell, int32_t captionHeight,
+                       void* user, EventHandlerFn handler, std::array<ImageButton*, 4>* toggles,
+                       std::array<TextButton*, 4>* captions) {
+    int32_t frameW = 0, frameH = 0;
+    parent->GetImageSize(gMenuImageSet, rop::kToggleFrame, &frameW, &frameH);
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t x = grid.col1 + (i / 2) * grid.colStep;
+        const int32_t y = grid.row1 + (i % 2) * grid.rowStep;
+        auto* toggle = new ImageButton(parent, x, y, frameW, frameH, gMenuImageSet, 0, true);
+        toggle->SetImages(rop::kToggleFrame, rop::kToggleFrame, rop::kToggleFrame, rop::kToggleFrame);
+        toggle->SetSelectedMark(rop::kToggleMarkFrame, -1, -1);
+        toggle->Show();
+        toggle->AddEventHandler("clicked", user, handler, i);
+        (*toggles)[static_cast<size_t>(i)] = toggle;
+
+        auto* caption = new TextButton(parent, x + frameW + 7, y - grid.captionUp, grid.captionW, grid.captionH,
+                                       rop::TextOr(rop::kFirstCaptionText + i), true);
+        caption->SetFont(rop::kBold, captionCell, captionHeight);
+        caption->hAlign = 1;
+        caption->captionColours[0] = kBlack565;
+        caption->selectedCaptionColour = kBlue565;
+        caption->Show();
+        caption->AddEventHandler("clicked", user, handler, i);
+        (*captions)[static_cast<size_t>(i)] = caption;
+    }
+}
 
 std::string RouteOptionsResultLine(const RouteOptionsResult& result) {
     char start[48] = "-";

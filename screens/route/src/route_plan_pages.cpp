@@ -44,7 +44,6 @@ constexpr const char* kBold = "VERA_SANS_B";
 constexpr int32_t kCaptionMargin = 8;
 constexpr const char* kItalicBold = "VERA_SANS_IB";
 constexpr const char* kNormal = "VERA_SANS_N";
-constexpr const char* kPointMenuTarget = "SelectPointMenu";
 
 // Texts of the main section.
 constexpr int32_t kAddText = 53;
@@ -474,26 +473,15 @@ void RoutePlanCtrl::BuildLayout() {
     ReleaseFont(font);
     captionCell_ = cell;
 
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t x = col1 + (i / 2) * colStep;
-        const int32_t y = row1 + (i % 2) * rowStep;
-        auto* toggle = new ImageButton(this, x, y, frameW, frameH, gMenuImageSet, 0, true);
-        toggle->SetImages(rpp::kToggleFrame, rpp::kToggleFrame, rpp::kToggleFrame, rpp::kToggleFrame);
-        toggle->SetSelectedMark(rpp::kToggleMarkFrame, -1, -1);
-        toggle->AddEventHandler("clicked", this, &rpp::OnBoxToggle, i);
-        toggle->Show();
-        toggles_[static_cast<size_t>(i)] = toggle;
-
-        auto* caption = new TextButton(this, x + frameW + 7, y - captionUp, captionW, captionH,
-                                       rpp::TextOr(rpp::kFirstCaptionText + i), true);
-        caption->SetFont(rpp::kBold, cell, b);
-        caption->hAlign = 1;
-        caption->captionColours[0] = kBlack565;
-        caption->selectedCaptionColour = kBlue565;
-        caption->AddEventHandler("clicked", this, &rpp::OnBoxToggle, i);
-        caption->Show();
-        captions_[static_cast<size_t>(i)] = caption;
-    }
+    OptionToggleGrid grid;
+    grid.col1 = col1;
+    grid.row1 = row1;
+    grid.rowStep = rowStep;
+    grid.colStep = colStep;
+    grid.captionW = captionW;
+    grid.captionH = captionH;
+    grid.captionUp = captionUp;
+    MakeOptionToggles(this, grid, cell, b, this, &rpp::OnBoxToggle, &toggles_, &captions_);
 
     if (wide) {
         confirm_ = MakeStandardButton(this, (800 - 96 - 160) / 2, row1 + 150, 256, 58, 3, b);
@@ -902,19 +890,12 @@ int32_t RoutePlanPage::OnPointMenuClosedHook(void* self, const WndMsg&, intptr_t
 void RoutePlanPage::OpenPointMenu(intptr_t which) {
     Hide();
     pageDepth_ = GetPageCount();
-    PageRequest request;
-    request.target = rpp::kPointMenuTarget;
-    request.args[0] = rpp::kRecordSelection;
-    request.argCount = 1;
-    request.owner = this;
-    request.opener = kPageClass;
-    request.data = SelectPointMenuRequest{nullptr, nullptr, this, &RoutePlanPage::PointChosenEvent, which};
-    Page* menu = MakePage(request);
+    Page* menu = OpenSelectPointMenu(this, kPageClass, rpp::kRecordSelection,
+                                     SelectPointMenuRequest{nullptr, nullptr, this, &RoutePlanPage::PointChosenEvent, which});
     if (menu == nullptr) {
         OnPointMenuClosed();
         return;
     }
-    menu->Show();
     menu->AddMessageHook(MSG_DESTROY, this, &RoutePlanPage::OnPointMenuClosedHook, 0);
     menu->AddEventHandler(kPosSelectedEvent, this, &RoutePlanPage::PointChosenEvent, which);
 }

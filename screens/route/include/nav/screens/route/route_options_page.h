@@ -130,6 +130,29 @@ private:
     std::shared_ptr<RouteOptionsResult> sink_;
 };
 
+// Opens the select-a-point menu for the hidden opener with the selection
+// kind (1 a PositionRecord, 0 a LinkRefList) and the request's binding;
+// the menu shown, or null when none could be made.
+Page* OpenSelectPointMenu(Page* opener, const char* openerClass, int32_t selectionKind,
+                          const SelectPointMenuRequest& data);
+
+// Where the four option toggles go: route kinds 0 and 1 down the first
+// column, options B and C down the second, each caption beside its toggle.
+struct OptionToggleGrid {
+    int32_t col1 = 0;
+    int32_t row1 = 0;
+    int32_t rowStep = 0;
+    int32_t colStep = 0;
+    int32_t captionW = 0;
+    int32_t captionH = 0;
+    int32_t captionUp = 0;  // how far a caption starts above its toggle
+};
+// The toggles and their captions (texts 80 to 83 in the caption cell),
+// shown; a toggle and its caption both fire `handler` with the index.
+void MakeOptionToggles(Widget* parent, const OptionToggleGrid& grid, int32_t captionCell, int32_t captionHeight,
+                       void* user, EventHandlerFn handler, std::array<ImageButton*, 4>* toggles,
+                       std::array<TextButton*, 4>* captions);
+
 // The script line of a result the opener read (status -1: not confirmed).
 std::string RouteOptionsResultLine(const RouteOptionsResult& result);
 void ReportRouteOptionsResult(const RouteOptionsResult& result);
