@@ -44,6 +44,7 @@
 #include "nav/ui/page_makers.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
+#include "scripted_route_worker.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -52,37 +53,10 @@ namespace plancalc {
 
 constexpr uint16_t kPcFwd = kDirStartToEnd;
 
-// A grid of 5 x 2 junctions whose second east link carries a height limit
-// of 3.8 m that a truck may be let through: the finished-leg check finds it
-// for a 4 m truck.
-struct PlanCalcCard {
-    PlanCalcCard() {
-        grid = MakeGrid(5, 2);
-        limitedLink = grid.East(1, 0);
-        ok = card.Open(grid.g, &PlanCalcCard::LimitOnLink, this);
-        tables = BuildRouteCostTables(nullptr);
-    }
-    static void LimitOnLink(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg) {
-        if (level != 0) return;
-        const auto* self = static_cast<PlanCalcCard*>(arg);
-        b->bitF.assign(b->lengths.size(), 0);
-        b->bitF[static_cast<size_t>(self->limitedLink)] = 1;
-        cardbuilder::NetDictionary d;
-        d.linkNumbers = {static_cast<uint16_t>(0xC000 | self->limitedLink)};
-        d.records = {3u | kLimitApplies | kLimitWarnOnly | kLimitWaivable | (380u << 16)};
-        b->dictionary = d;
-    }
+struct PlanCalcCard : LimitedGridCard {
+    PlanCalcCard() : LimitedGridCard(5) {}
     // Along the bottom row through the limited link.
-    std::vector<LinkRef> LimitedLinks() const {
-        return {grid.g.Ref(grid.East(0, 0), kPcFwd), grid.g.Ref(grid.East(1, 0), kPcFwd),
-                grid.g.Ref(grid.East(2, 0), kPcFwd)};
-    }
-
-    Grid grid;
-    int limitedLink = -1;
-    RouteCard card;
-    std::unique_ptr<RouteCostTables> tables;
-    bool ok = false;
+    std::vector<LinkRef> LimitedLinks() const { return BottomLinks(); }
 };
 
 PlanCalcCard* gPlanCalcCard = nullptr;
@@ -92,45 +66,29 @@ struct PcTrace {
     void Add(std::string e) { events.push_back(std::move(e)); }
 };
 
-// The worker as a script: it keeps the request it is given and answers
-// when the test says, posting the result to the window that asked.
-class PlanCalcWorker final : public RouteCalculator {
+// The scripted worker noting each request's avoidance fields.
+class PlanCalcWorker final : public ScriptedRouteWorker {
 public:
-    explicit PlanCalcWorker(PcTrace* trace) : trace_(trace) {}
-    ~PlanCalcWorker() override { RouteRequest::Free(pending_); }
-
-    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t) override {
-        char line[64];
-        std::snprintf(line, sizeof line, "request mask=0x%X time=%d", static_cast<unsigned>(request->refusedFerryBits),
-                      request->useTimeRestrictions);
-        trace_->Add(line);
-        if (pending_ != nullptr) Answer(kRouteCancelled);
-        pending_ = request;
-        kind_ = kind;
-        window_ = window;
-        type_ = type;
-        return 1;
-    }
-    int Cancel() override {
-        ++cancels;
-        return pending_ != nullptr ? 1 : 0;
-    }
-    int32_t GetPendingKind() override { return pending_ != nullptr ? kind_ : 0; }
+    explicit PlanCalcWorker(PcTrace* trace)
+        : ScriptedRouteWorker([trace](const RouteRequest& rq) {
+              char line[64];
+              std::snprintf(line, sizeof line, "request mask=0x%X time=%d", static_cast<unsigned>(rq.refusedFerryBits),
+                            rq.useTimeRestrictions);
+              trace->Add(line);
+          }) {}
 
     // Posts the answer to the request in hand. On success two links of 150 m
     // from the request's first candidates, or (restricted) the bottom row
     // through the limited link for a 4 m truck.
     bool Answer(int32_t status, bool restricted = false, uint8_t flagged = 0, uint16_t ferry = 0) {
-        if (pending_ == nullptr) return false;
+        Route* r = TakeRoute(status);
+        if (r == nullptr) return false;
         if (restricted) {
-            pending_->vehicleProfile.format = 1;
-            pending_->vehicleProfile.classCode = 0;
-            pending_->vehicleProfile.limits = {1000, 1200, 0, 400, 250};
-            pending_->costMode = 5;
+            r->request->vehicleProfile.format = 1;
+            r->request->vehicleProfile.classCode = 0;
+            r->request->vehicleProfile.limits = {1000, 1200, 0, 400, 250};
+            r->request->costMode = 5;
         }
-        Route* r = CreateRoute(pending_);
-        pending_ = nullptr;
-        r->status = status;
         if (status == 0) {
             if (restricted) {
                 r->links = gPlanCalcCard->LimitedLinks();
@@ -146,26 +104,8 @@ public:
         r->restrictionFlag = restricted ? 1 : 0;
         r->featureFlag = flagged;
         r->ferryMask = ferry;
-        WndMsg msg;
-        msg.type = type_;
-        msg.windowId = window_;
-        msg.SetPayload(r);
-        if (WmPostMessage(&msg) == 0) {
-            FreeRoute(r);
-            return false;
-        }
-        return true;
+        return Post(r);
     }
-    bool pending() const { return pending_ != nullptr; }
-
-    int cancels = 0;
-
-private:
-    PcTrace* trace_;
-    RouteRequest* pending_ = nullptr;
-    int32_t kind_ = 0;
-    uint16_t window_ = 0;
-    uint32_t type_ = 0;
 };
 
 // The engine as it is, noting each install, or refusing it.

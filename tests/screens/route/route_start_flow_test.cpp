@@ -39,6 +39,7 @@
 #include "nav/ui/page.h"
 #include "nav/ui/page_makers.h"
 #include "nav/userdata/user_data_store.h"
+#include "scripted_route_worker.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -47,37 +48,9 @@ namespace startflow {
 
 constexpr uint16_t kFwd = kDirStartToEnd;
 
-// A grid of 4 x 2 junctions whose second east link carries a height limit
-// of 3.8 m that a truck may be let through (a waivable limit): the
-// finished-route check finds it for a 4 m truck.
-struct FlowCard {
-    FlowCard() {
-        grid = MakeGrid(4, 2);
-        limitedLink = grid.East(1, 0);
-        ok = card.Open(grid.g, &FlowCard::LimitOnLink, this);
-        tables = BuildRouteCostTables(nullptr);
-    }
-    static void LimitOnLink(int level, int16_t, int16_t, cardbuilder::NetLevelBlock* b, void* arg) {
-        if (level != 0) return;
-        const auto* self = static_cast<FlowCard*>(arg);
-        b->bitF.assign(b->lengths.size(), 0);
-        b->bitF[static_cast<size_t>(self->limitedLink)] = 1;
-        cardbuilder::NetDictionary d;
-        d.linkNumbers = {static_cast<uint16_t>(0xC000 | self->limitedLink)};
-        d.records = {3u | kLimitApplies | kLimitWarnOnly | kLimitWaivable | (380u << 16)};
-        b->dictionary = d;
-    }
-    // Along the bottom row from the first link to the third.
-    std::vector<LinkRef> RouteLinks() const {
-        return {grid.g.Ref(grid.East(0, 0), kFwd), grid.g.Ref(grid.East(1, 0), kFwd),
-                grid.g.Ref(grid.East(2, 0), kFwd)};
-    }
-
-    Grid grid;
-    int limitedLink = -1;
-    RouteCard card;
-    std::unique_ptr<RouteCostTables> tables;
-    bool ok = false;
+struct FlowCard : LimitedGridCard {
+    FlowCard() : LimitedGridCard(4) {}
+    std::vector<LinkRef> RouteLinks() const { return BottomLinks(); }
 };
 
 FlowCard* gFlowCard = nullptr;
@@ -94,39 +67,20 @@ std::string Hex(const char* label, unsigned v) {
     return s;
 }
 
-// The worker as a script: it keeps the request it is given and answers
-// when the test says, by posting the result to the window that asked.
-class ScriptedWorker final : public RouteCalculator {
+// The scripted worker noting each request's avoidance fields.
+class ScriptedWorker final : public ScriptedRouteWorker {
 public:
-    explicit ScriptedWorker(Trace* trace) : trace_(trace) {}
-    ~ScriptedWorker() override { RouteRequest::Free(pending_); }
-
-    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t) override {
-        trace_->Add(Hex("request mask=", request->refusedFerryBits) + " flag=" +
-                    std::to_string(request->junctionKind1Allowed) +
-                    " time=" + std::to_string(request->useTimeRestrictions));
-        // A newer request replaces the one in hand, which is answered as
-        // cancelled.
-        if (pending_ != nullptr) Answer(kRouteCancelled);
-        pending_ = request;
-        kind_ = kind;
-        window_ = window;
-        type_ = type;
-        return 1;
-    }
-    int Cancel() override {
-        ++cancels;
-        return pending_ != nullptr ? 1 : 0;
-    }
-    int32_t GetPendingKind() override { return pending_ != nullptr ? kind_ : 0; }
+    explicit ScriptedWorker(Trace* trace)
+        : ScriptedRouteWorker([trace](const RouteRequest& rq) {
+              trace->Add(Hex("request mask=", rq.refusedFerryBits) + " flag=" +
+                         std::to_string(rq.junctionKind1Allowed) + " time=" + std::to_string(rq.useTimeRestrictions));
+          }) {}
 
     // Posts the answer to the request in hand: on success the bottom row's
     // three links with the given route bytes.
     bool Answer(int32_t status, uint8_t restricted = 0, uint8_t flagged = 0, uint16_t ferry = 0) {
-        if (pending_ == nullptr) return false;
-        Route* r = CreateRoute(pending_);
-        pending_ = nullptr;
-        r->status = status;
+        Route* r = TakeRoute(status);
+        if (r == nullptr) return false;
         if (status == 0) {
             r->links = gFlowCard->RouteLinks();
             r->instructions.resize(r->links.size());
@@ -137,27 +91,8 @@ public:
         r->restrictionFlag = restricted;
         r->featureFlag = flagged;
         r->ferryMask = ferry;
-        WndMsg msg;
-        msg.type = type_;
-        msg.windowId = window_;
-        msg.SetPayload(r);
-        if (WmPostMessage(&msg) == 0) {
-            FreeRoute(r);
-            return false;
-        }
-        return true;
+        return Post(r);
     }
-    bool pending() const { return pending_ != nullptr; }
-    uint16_t window() const { return window_; }
-
-    int cancels = 0;
-
-private:
-    Trace* trace_;
-    RouteRequest* pending_ = nullptr;
-    int32_t kind_ = 0;
-    uint16_t window_ = 0;
-    uint32_t type_ = 0;
 };
 
 // Records what the flow installs and keeps it, or refuses it.
