@@ -19,6 +19,7 @@
 // mapdump --picture FILE KIND KEY: see nav/mapdump/picture_dump.h.
 // mapdump CARD --guide T [--near LAT,LON --radius M]: see
 // nav/mapdump/guide_dump.h.
+// mapdump CARD --cameras: see nav/mapdump/camera_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/mapdump/camera_dump.h"
 #include "nav/mapdump/card_open.h"
 #include "nav/mapdump/guide_dump.h"
 #include "nav/mapdump/link_dump.h"
@@ -73,7 +75,8 @@ int Usage() {
                  "                    | keys TEXT | highlight TYPED NAME | abbrev INDEX TEXT\n"
                  "       mapdump --picture FILE campsite|amenity|club KEY   (a guide picture, as its page finds it)\n"
                  "       mapdump CARD --guide 2|3|5|6|7 [--near LAT,LON --radius M]   (a guide's entries: name,\n"
-                 "                    position, attribute words, detail texts)\n");
+                 "                    position, attribute words, detail texts)\n"
+                 "       mapdump CARD --cameras             (the speed-camera database as the warner reads it)\n");
     return 2;
 }
 
@@ -309,6 +312,9 @@ int main(int argc, char** argv) {
                       std::string(argv[2]) == "--pois-near" || std::string(argv[2]) == "--poi-set" ||
                       std::string(argv[2]) == "--guide")) {
         return DumpSearch(argc, argv);
+    }
+    if (argc == 3 && std::string(argv[2]) == "--cameras") {
+        return nav::mapdump::RunCameraDump(argc, argv, stdout, stderr);
     }
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
         return nav::RunMatchDump(argc, argv);
