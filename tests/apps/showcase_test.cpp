@@ -12,6 +12,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -139,9 +140,20 @@ protected:
         if (!nav::test::WaitUntil([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; },
                                   std::chrono::minutes(5))) {
             // Only a hang gets here: a loaded machine slows the run, never by minutes.
+            // Where every thread stands, when a debugger is at hand.
+            std::string stacks;
+            if (fs::exists("/usr/bin/gdb")) {
+                const fs::path trace = r.folder / "hang-stacks.txt";
+                const std::string command = "/usr/bin/gdb -p " + std::to_string(r.pid) +
+                                            " -batch -ex 'thread apply all bt' > '" + trace.string() + "' 2>&1";
+                if (std::system(command.c_str()) >= 0) {
+                    std::ifstream in(trace);
+                    stacks.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+            }
             kill(r.pid, SIGKILL);
             waitpid(r.pid, &status, 0);
-            ADD_FAILURE() << c.showcase << " did not end within 5 minutes of its start";
+            ADD_FAILURE() << c.showcase << " did not end within 5 minutes of its start\n" << stacks;
         }
         outputs_.push_back(r.out);
         std::ifstream f(r.out);
