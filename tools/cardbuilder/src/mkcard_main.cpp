@@ -299,6 +299,7 @@ void PrintHelp(FILE* out) {
         out);
     std::fputs(nav::cardbuilder::CampsiteGuideHelp().c_str(), out);
     std::fputs(nav::cardbuilder::OsmGuidesHelp().c_str(), out);
+    std::fputs(nav::cardbuilder::WarnPointsHelp().c_str(), out);
     std::fputs(
         "           Point-of-interest sets (--poi-set=NAME:KEY=VALUE[|KEY=VALUE...],\n"
         "           repeatable): upidb/NAME.upi holds every object (node, way or\n"
@@ -864,6 +865,11 @@ int BuildFromOsm(int argc, char** argv) {
         for (const auto& set : stats.poiSets) {
             std::fprintf(stderr, "mkcard: poi set: %s %zu points\n", set.name.c_str(), set.points);
         }
+        const nav::cardbuilder::WarnBuildStats& w = stats.warnings;
+        std::fprintf(stderr,
+                     "mkcard: warning points: %zu cameras, %zu sections, %zu red-light, %zu school zones, %zu low "
+                     "bridges\n",
+                     w.cameras, w.sections, w.redLight, w.schoolZones, w.lowBridges);
     }
     for (const std::string& w : stats.display.warnings) std::fprintf(stderr, "mkcard: warning: %s\n", w.c_str());
     return 0;

@@ -273,6 +273,16 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     layout.version = o.version;
     layout.region = o.region;
     layout.program = o.program;
+    if (options.progress) options.progress("warnings", 0, 0);
+    OsmWarningSet warnings;
+    if (!ReadOsmWarnings(input, &warnings, error)) return false;
+    // Both places the program looks, by platform; a card without cameras
+    // still gets the file, with no points.
+    const std::vector<std::string> warnLines = WarnDbLines(BuildWarnPoints(warnings, roads, &stats->warnings));
+    if (!WriteWarnDb(db / "warn.db", warnLines, layout, error) ||
+        !WriteWarnDb(cardDir / "warn.db", warnLines, layout, error)) {
+        return false;
+    }
     if (!LayoutCard(cardDir, layout, error)) return false;
     if (stats->campsitePictures.empty()) return true;
     const char* archive = PictureArchiveFileName(PictureArchiveForm::kCampsite);

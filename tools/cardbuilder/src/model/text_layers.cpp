@@ -209,6 +209,14 @@ constexpr ImplicitSpeed kImplicitSpeeds[] = {
 
 }  // namespace
 
+bool SpeedStatedInMph(const std::string& raw) {
+    const std::string s = Trim(raw);
+    for (const ImplicitSpeed& k : kImplicitSpeeds) {
+        if (s == k.tag) return k.mph;
+    }
+    return s.size() > 3 && s.compare(s.size() - 3, 3, "mph") == 0;
+}
+
 uint8_t SpeedInUnit(const std::string& raw, bool mph) {
     std::string s = Trim(raw);
     if (s == "none") return 255;

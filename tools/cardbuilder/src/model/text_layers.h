@@ -238,6 +238,8 @@ std::vector<NameTrieEntry> NameTriePaths(std::u16string_view text, uint32_t entr
 std::vector<std::pair<std::string, std::vector<TimeWindow>>> ParseConditionalValues(const std::string& text);
 // A speed in the unit of a country: 0 none, 255 no limit, else 1-253.
 uint8_t SpeedInUnit(const std::string& text, bool mph);
+// Whether a speed is stated in miles per hour ("30 mph", "GB:nsl_single").
+bool SpeedStatedInMph(const std::string& text);
 // A road number and its direction code from a trailing N, E, S, W or O.
 std::pair<std::string, uint8_t> SplitDirection(const std::string& ref);
 // name:<lang> tags of an element that differ from its name, with their

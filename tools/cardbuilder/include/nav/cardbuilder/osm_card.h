@@ -15,6 +15,7 @@
 #include "nav/cardbuilder/osm_points.h"
 #include "nav/cardbuilder/osm_poi_sets.h"
 #include "nav/cardbuilder/osm_roads.h"
+#include "nav/cardbuilder/osm_warnings.h"
 #include "nav/cardbuilder/picture_archive_writer.h"
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/cardbuilder/road_map_writer.h"
@@ -116,6 +117,8 @@ struct OsmBuildStats {
     JunctionFolderPlan junctions;
     // Display layers.
     DisplayBuildStats display;
+    // The points of warn.db.
+    WarnBuildStats warnings;
 };
 
 // The regions of a card whose options leave them to the extract, from the
@@ -160,7 +163,8 @@ OsmPointFilter CardPointFilter(const std::vector<OsmPoiSetRequest>& sets);
 // names, English for a language without them.
 void AddCardTexts(StringArcLanguage* language);
 
-// Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs and lays out the
+// Reads the extract, writes CARD_DIR/tavrin/db/navimap.zfs, the warning
+// database warn.db (in tavrin/db and at the card's root) and lays out the
 // rest of the card, with the campsite guide's pictures in
 // tavrin/app/qumarimg.arc when the guide has points. False with a message.
 bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& cardDir,
