@@ -25,6 +25,7 @@
 #include "nav/ui/message_box.h"
 #include "nav/ui/rich_lists.h"
 #include "nav/userdata/user_data_store.h"
+#include "scripted_route_worker.h"
 #include "summary_fixture.h"
 
 namespace nav::test {
@@ -34,68 +35,19 @@ namespace ownpages {
 using summarytest::Stops;
 using summarytest::Town;
 
-// The worker as a script: it keeps the request in hand and answers when
-// the test says, by posting a route to the window that asked.
-class ScriptedWorker final : public RouteCalculator {
+// The scripted worker answering with routes of the card or failures.
+class ScriptedWorker final : public ScriptedRouteWorker {
 public:
-    ~ScriptedWorker() override { RouteRequest::Free(pending_); }
-
-    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t progress) override {
-        ++requests;
-        lastKind = kind;
-        lastProgress = progress;
-        RouteRequest::Free(pending_);
-        pending_ = request;
-        window_ = window;
-        type_ = type;
-        return 1;
-    }
-    int Cancel() override {
-        ++cancels;
-        return pending_ != nullptr ? 1 : 0;
-    }
-    int32_t GetPendingKind() override { return pending_ != nullptr ? lastKind : 0; }
-
     // A route of the card in answer (its own request); the request in hand
     // is dropped.
     bool Answer(Route* route) {
-        if (pending_ == nullptr) {
+        if (!DropPending()) {
             FreeRoute(route);
             return false;
         }
-        RouteRequest::Free(pending_);
-        pending_ = nullptr;
         return Post(route);
     }
-    bool Fail(int32_t status) {
-        if (pending_ == nullptr) return false;
-        Route* r = CreateRoute(pending_);
-        pending_ = nullptr;
-        r->status = status;
-        return Post(r);
-    }
-    bool pending() const { return pending_ != nullptr; }
-
-    int requests = 0;
-    int cancels = 0;
-    int32_t lastKind = 0;
-    uint16_t lastProgress = 0xFFFF;
-
-private:
-    bool Post(Route* r) {
-        WndMsg msg;
-        msg.type = type_;
-        msg.windowId = window_;
-        msg.SetPayload(r);
-        if (WmPostMessage(&msg) == 0) {
-            FreeRoute(r);
-            return false;
-        }
-        return true;
-    }
-    RouteRequest* pending_ = nullptr;
-    uint16_t window_ = 0;
-    uint32_t type_ = 0;
+    bool Fail(int32_t status) { return Post(TakeRoute(status)); }
 };
 
 // Notes what the pages hand the engine.
@@ -334,7 +286,7 @@ TEST_F(OwnRoutePagesTest, ALegByLegCalculationEndsThePlanInstallsLegZeroAndOpens
     uint32_t total = 0;
     for (int k = 0; k < 3; ++k) {
         ASSERT_TRUE(scripted_.pending()) << k;
-        EXPECT_EQ(scripted_.lastKind, 1);
+        EXPECT_EQ(scripted_.lastKind(), 1);
         EXPECT_EQ(scripted_.lastProgress, 0);
         ASSERT_TRUE(scripted_.Answer(CardLeg(k)));
         Pump();

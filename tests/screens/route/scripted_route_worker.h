@@ -62,7 +62,9 @@ public:
     explicit ScriptedRouteWorker(Note note = {}) : note_(std::move(note)) {}
     ~ScriptedRouteWorker() override { RouteRequest::Free(pending_); }
 
-    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t) override {
+    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t progress) override {
+        ++requests;
+        lastProgress = progress;
         if (note_) note_(*request);
         if (pending_ != nullptr) Post(TakeRoute(kRouteCancelled));
         pending_ = request;
@@ -79,7 +81,10 @@ public:
 
     bool pending() const { return pending_ != nullptr; }
     uint16_t window() const { return window_; }
+    int32_t lastKind() const { return kind_; }
+    int requests = 0;
     int cancels = 0;
+    uint16_t lastProgress = 0xFFFF;
 
 protected:
     // A route answering the request in hand (which it then owns); null when
@@ -90,6 +95,13 @@ protected:
         pending_ = nullptr;
         r->status = status;
         return r;
+    }
+    // Drops the request in hand; false when there was none.
+    bool DropPending() {
+        if (pending_ == nullptr) return false;
+        RouteRequest::Free(pending_);
+        pending_ = nullptr;
+        return true;
     }
     // Posts the route to the window that asked; false, with the route
     // freed, when the post is refused.
