@@ -942,32 +942,54 @@ void SettleUi() {
 bool WaitRouteWorkerIdle() {
     // The input before the step first: it may post the requests waited for.
     SettleUi();
-    // The workers wake nobody when they end: the step looks again shortly,
-    // for as long as a hung program would take.
-    const auto until = std::chrono::steady_clock::now() + kSettleGuard;
-    for (;;) {
+    auto busyNow = [](bool* noWorker) {
         bool busy = false;
         {
             std::lock_guard lk(UiObjectsMutex());
-            if (pgRouteWorker == nullptr) return false;
+            if (pgRouteWorker == nullptr) {
+                *noWorker = true;
+                return false;
+            }
             busy = pgRouteWorker->Busy();
             // A frame being drawn: the maps' points are found on the last
             // frame shown, so a step after this one meets the map as drawn.
             busy = busy || (pgMapRenderer != nullptr && pgMapRenderer->IsBusy());
         }
         // A demonstration drive runs to its end: the step after it meets
-        // the end's message.
-        busy = busy || search::AnyListWorkerBusy() || NearbyCollector::AnyBusy() || RouteDemoMap::AnyDriveUnfinished();
-        if (!busy) break;
-        if (std::chrono::steady_clock::now() > until) {
+        // the end's message. A plan's next leg waits for its progress
+        // page's paint between two results, while the worker is idle.
+        return busy || search::AnyListWorkerBusy() || NearbyCollector::AnyBusy() ||
+               RouteDemoMap::AnyDriveUnfinished() || AnyRouteRequestWaiting();
+    };
+    // The workers wake nobody when they end: the step looks again shortly,
+    // for as long as a hung program would take. A result handled while
+    // settling may start the next calculation (a plan's next leg): then
+    // the wait goes on.
+    const auto until = std::chrono::steady_clock::now() + kSettleGuard;
+    for (;;) {
+        bool noWorker = false;
+        while (busyNow(&noWorker)) {
+            if (std::chrono::steady_clock::now() > until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (noWorker) return false;
+        const bool late = std::chrono::steady_clock::now() > until;
+        SettleUi();
+        if (late) {
             std::fprintf(stderr,
                          "tavrin: the route calculation, list search, nearby search, demonstration or map frame did not end in %lld s\n",
                          static_cast<long long>(std::chrono::seconds(kSettleGuard).count()));
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Only a calculation started while settling keeps the step waiting
+        // (the map's frames come and go with every fix).
+        bool calculating = AnyRouteRequestWaiting();
+        {
+            std::lock_guard lk(UiObjectsMutex());
+            calculating = calculating || (pgRouteWorker != nullptr && pgRouteWorker->Busy());
+        }
+        if (!calculating) break;
     }
-    SettleUi();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "nav/screens/route/route_progress.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -67,6 +69,19 @@ ImageButton* MakeCancelButton(Page* page, int32_t font, EventHandlerFn onClicked
     return b;
 }
 
+// Requests the progress pages hold for their next paint: the worker is
+// idle then, yet a calculation is under way.
+std::atomic<int> gRequestsWaiting{0};
+
+bool Sendable(int32_t mode) { return mode == 0 || mode == 1; }
+
+// Counts a page's request as it comes and goes.
+void NoteHeld(const RouteRequest* before, const RouteRequest* after, int32_t mode) {
+    if (!Sendable(mode)) return;
+    if (before == nullptr && after != nullptr) gRequestsWaiting.fetch_add(1);
+    if (before != nullptr && after == nullptr) gRequestsWaiting.fetch_sub(1);
+}
+
 // Hands a pending request to the worker: kind 1 with result 210 in mode 0,
 // kind 2 with result 213 in mode 1. Any other mode sends nothing. The
 // worker takes the request whether or not it accepts the job. False when
@@ -76,6 +91,7 @@ bool SendPending(RouteRequest*& request, int32_t mode, uint16_t ownerWindow, uin
     if (worker == nullptr || request == nullptr || (mode != 0 && mode != 1)) return false;
     RouteRequest* rq = request;
     request = nullptr;
+    NoteHeld(rq, nullptr, mode);
     if (mode == 1)
         worker->Request(2, rq, ownerWindow, kMsgNextLegCalculated, ownWindow);
     else
@@ -102,10 +118,13 @@ std::u16string ConvertText(const char* text) {
 
 using namespace progress_pages;
 
+bool AnyRouteRequestWaiting() { return progress_pages::gRequestsWaiting.load() > 0; }
+
 // ---- RouteProgressPage ----
 
 RouteProgressPage::RouteProgressPage(Widget* parent, uint16_t ownerWindow, RouteRequest* request, int32_t mode)
     : Page(parent, false, true), ownerWindow_(ownerWindow), request_(request), mode_(mode) {
+    NoteHeld(nullptr, request_, mode_);
     SetBusyImage(gCommonImageSet, 0);
     ShowBusyIcon(true, -1, -1);
     const int32_t W = width(), H = height();
@@ -132,7 +151,10 @@ RouteProgressPage::RouteProgressPage(Widget* parent, uint16_t ownerWindow, Route
 }
 
 // A page destroyed before its first paint still holds its request.
-RouteProgressPage::~RouteProgressPage() { RouteRequest::Free(request_); }
+RouteProgressPage::~RouteProgressPage() {
+    NoteHeld(request_, nullptr, mode_);
+    RouteRequest::Free(request_);
+}
 
 void RouteProgressPage::SetNameText(const char16_t* text, int32_t length) {
     if (length <= 0 || text == nullptr) return;
@@ -207,6 +229,7 @@ void RouteProgressPage::OnCancelClicked(void* self, const char*, void*, intptr_t
 
 PlanProgressPage::PlanProgressPage(Widget* parent, uint16_t ownerWindow, RouteRequest* firstLeg, int32_t mode)
     : Page(parent, false, true), ownerWindow_(ownerWindow), request_(firstLeg), mode_(mode) {
+    NoteHeld(nullptr, request_, mode_);
     SetBusyImage(gCommonImageSet, 0);
     ShowBusyIcon(true, -1, -1);
     const int32_t W = width(), H = height();
@@ -240,14 +263,17 @@ PlanProgressPage::PlanProgressPage(Widget* parent, uint16_t ownerWindow, RouteRe
 }
 
 PlanProgressPage::~PlanProgressPage() {
+    NoteHeld(request_, nullptr, mode_);
     RouteRequest::Free(request_);
     if (font_ >= 0) ReleaseFont(font_);
 }
 
 int PlanProgressPage::SetPlan(RouteRequest* request) {
     // A leg still waiting for its paint gives way to the newer one.
+    const RouteRequest* before = request_;
     if (request_ != request) RouteRequest::Free(request_);
     request_ = request;
+    NoteHeld(before, request_, mode_);
     requestPending_ = true;
     Invalidate();
     return 1;

@@ -135,6 +135,10 @@ private:
     int32_t buttonCount_ = 3;
 };
 
+// A progress page holds a request for its next paint (any thread): the
+// worker is idle, yet a calculation is under way.
+bool AnyRouteRequestWaiting();
+
 // Makes these pages the ones the map screen opens for its recalculations
 // (see nav/screens/map/route_calc_pages.h). The program calls it once at
 // start, before the map screen offers a route.
