@@ -91,10 +91,6 @@ double Degrees(uint8_t degrees, uint8_t minutes, double seconds) {
 
 namespace wd = warn_database;
 
-CameraWarner::CameraWarner() = default;
-
-CameraWarner::~CameraWarner() { loop_.Stop(); }
-
 void CameraWarner::SetGrowthHookForTest(bool (*hook)(int32_t capacity)) { wd::gGrowthHook.store(hook); }
 
 int CameraWarner::ReadDatabase(std::string_view devicePath) {
@@ -268,7 +264,7 @@ bool CameraWarner::UpdateBand(int32_t latitude) {
 
 int32_t CameraWarner::CategoryOf(int32_t index) {
     if (index < 0 || index >= published_.load(std::memory_order_acquire)) return 0;
-    return CategoryFor(records_[index], zoneMode_ != 0, &value_);
+    return CategoryFor(records_[index], zone_.mode != 0, &value_);
 }
 
 int32_t CameraWarner::CategoryFor(const WarnPoint& point, bool zoneMode, float* value) {

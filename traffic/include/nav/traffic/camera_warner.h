@@ -1,24 +1,35 @@
-// The speed-camera warner's point table: the speed cameras and other
-// warning points of warn.db (see warn_db_format.h), read once, sorted by
-// latitude, searched for the band of points near the vehicle, and mapped
-// from a point's type to the category that is announced and shown.
+// The speed-camera warner: the speed cameras and other warning points of
+// warn.db (see warn_db_format.h), read once, sorted by latitude, searched
+// for the band of points near the vehicle, and mapped from a point's type
+// to the category that is announced and shown; and the thread that picks
+// the point ahead for every matched position, speaks it, follows section
+// control and tells the map screen (230 alert, 231 alert over, 232
+// section state).
 //
 // Threads: the warner's thread reads the file (ReadDatabase, with the table
 // lock held) and then owns the band. The screens ask from other threads:
 // GetPointCount and GetVisibleRange only try the table lock and answer
 // nothing while it is held; GetPoint takes no lock and answers only for
 // points whose loading is finished. Only the band and the alerted marks
-// change after loading.
+// change after loading. Every slot that changes the warner's state, and
+// the whole evaluation, run under the state lock; the thread lets it go
+// only while it waits and between evaluations. Nothing takes the table
+// lock while it holds the state lock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "nav/core/service_loop.h"
 #include "nav/mapdb/map_point.h"
+#include "nav/mapdb/tile_grid.h"
 #include "nav/platform/sync.h"
+#include "nav/positioning/position_tracker.h"
+#include "nav/ui/wnd_msg.h"
 
 namespace nav {
 
@@ -34,8 +45,73 @@ struct WarnPoint {
     uint8_t alerted = 0;    // set while the warner announces the point
 };
 
-class CameraWarner final {
+class MapDb;
+class Settings;
+class VoicePlayer;
+struct SharedState;
+
+// What the warner needs of the voice player.
+class CameraVoice {
 public:
+    virtual ~CameraVoice() = default;
+    // 0 when the sequence was accepted.
+    virtual int PlayPrompts(int type, int count, const char* const* keys) = 0;
+    // The type of the sequence queued or playing, else -1.
+    virtual int GetPlayingId() = 0;
+};
+
+// What the warner needs of the roads, used on its thread only.
+class CameraRoads {
+public:
+    struct LinkFacts {
+        bool motorway = false;  // attribute flag 0
+        bool dualCarriageway = false;  // bit set B
+        int roadClass = 0;  // 1..8, 0 none
+        bool bitSetA = false;
+    };
+    virtual ~CameraRoads() = default;
+    // On the warner's thread before the first evaluation; false leaves
+    // the roads unused.
+    virtual bool Open(MapDb* db) = 0;
+    virtual void Close() = 0;
+    virtual LinkFacts GetLinkFacts(const LinkRef& link) = 0;
+    // Whether the point lies on the road ahead of the link within
+    // maxDistance metres; distanceSoFar is the candidate's value.
+    virtual bool IsPointReachable(const LinkRef& link, int32_t distanceSoFar, MapPoint point,
+                                  int32_t maxDistance) = 0;
+};
+
+// What GetAlertInfo reports of the present alert.
+struct CameraAlertInfo {
+    int32_t category = 0;
+    float value = 0;         // speed limit or bridge height, 0 none
+    uint8_t unitFlag = 0;    // 1 mph or feet
+    int16_t distance = -1;   // metres, -1 none
+    uint8_t alertClass = 255;
+    uint8_t samePoint = 0;   // a repeat for the point already alerted
+};
+
+// The distances of a zone mode (metres).
+struct CameraZone {
+    int32_t mode = 0;  // 0 off, 1..3 the danger-zone levels
+    int32_t alertRange = 800;
+    int32_t reachLimit = 1000;
+    int32_t oppositeRange = 380;
+};
+
+class CameraWarner final : public PositionListener {
+public:
+    // Where events go; the window manager's queue unless set.
+    using MessageSink = std::function<void(const WndMsg&)>;
+
+    static constexpr int32_t kStatusLoaded = 0;
+    static constexpr int32_t kStatusNoDatabase = -1;
+    static constexpr int32_t kStatusNoCompanion = -2;
+    static constexpr int32_t kStatusUnreadable = -3;
+    // Sequence type of camera announcements.
+    static constexpr int kVoiceSequenceType = 1;
+    static constexpr int kHistorySize = 7;
+
     // The table grows by this many records at a time.
     static constexpr int32_t kTableStep = 1024;
     // Half the height of the band, 1e-5 degree (about 9.4 km).
@@ -44,9 +120,74 @@ public:
     static constexpr int32_t kRiskZoneCategory = 24;
 
     CameraWarner();
-    ~CameraWarner();
+    // Stops and joins the thread (also one waiting for a busy voice).
+    ~CameraWarner() override;
     CameraWarner(const CameraWarner&) = delete;
     CameraWarner& operator=(const CameraWarner&) = delete;
+
+    // ---- Wiring, before Start ---------------------------------------------
+    // The seams default to the voice player given, the map's roads, the
+    // program's settings and WmPostMessage; none is owned.
+    void SetVoice(CameraVoice* voice);
+    void SetRoads(CameraRoads* roads);
+    void SetSettings(const Settings* settings);
+    void SetSharedState(const SharedState* state);
+    void SetMessageSink(MessageSink sink);
+
+    // ---- Slots ------------------------------------------------------------
+    // Keeps the device paths of warn.db and warn.inf and starts the thread,
+    // which loads the table and then evaluates every position: 0. Once.
+    int Start(std::string_view databasePath, std::string_view companionPath, MapDb* db);
+    // The load status (0, -1 no database, -2 no companion, -3 unreadable;
+    // -1 also before loading) and the companion's version, cut to fit.
+    int32_t GetDataVersion(char* buffer, size_t length);
+    void SetAlertTemplate(const WndMsg& msg);
+    void SetPauseTemplate(const WndMsg& msg);
+    void SetVoicePlayer(VoicePlayer* player);
+    void SetLanguage(int32_t index);
+    void Enable(int clearUser, int useAlertTemplate);
+    // Ends an active alert at once with 231 (extra 2); afterwards only
+    // section starts are taken among section points.
+    void Disable(int byUser);
+    void ClearSectionState();
+    void VoiceOn();
+    void VoiceOff();
+    // The present alert is not spoken.
+    void MuteCurrent();
+    void Pause(int usePauseTemplate);
+    void Resume(int useAlertTemplate);
+    int GetAlertInfo(CameraAlertInfo* out);
+    void SetCountry(uint16_t code);
+    void SetRoadSpeedLimit(uint8_t kmh);
+    // The tracker's listener: any thread. A live position while paused or
+    // disabled is ignored.
+    void SetPosition(const MatchedPosition& position, int live) override;
+
+    // Waits until the thread has loaded the table and evaluated every
+    // position handed to it (or has ended): false after timeoutMs. Not
+    // before Start.
+    bool WaitUntilEvaluated(uint32_t timeoutMs);
+    // Evaluations run so far.
+    uint64_t evaluations();
+
+    // ---- Decisions (tables) -----------------------------------------------
+    // 0 ahead, 1 ahead on the opposite carriageway, 255 no match, for the
+    // direction code, heading q, bearing x to the point and distance p.
+    static uint8_t MatchDirection(uint8_t code, int q, int x, double p, int32_t oppositeRange);
+    uint8_t MatchDirection(uint8_t code, int q, int x, double p);
+    static bool HasPassed(uint8_t code, int q, int x);
+    static bool IsWithinAlertRange(double p, const WarnPoint& point, int32_t alertRange, bool zoneMode,
+                                   bool bridgesOff);
+    bool IsWithinAlertRange(double p, const WarnPoint& point);
+    // The speed key for the alert value, or null for none.
+    static const char* SpeedKey(int32_t value, bool mphPoint, bool imperialDisplay);
+    static CameraZone ChooseZone(uint16_t country, const CameraRoads::LinkFacts& link, uint8_t roadLimit);
+    static bool IsSchoolHours(int weekday, int hour, int minute);
+    // School hours, and for a matched position a road that is neither a
+    // motorway nor a major road in bit set A.
+    bool IsSchoolTime();
+    // The distances in use (state lock).
+    CameraZone zone();
 
     // Appends the points of the file at the device path: 1 when it could
     // be opened (whatever it held), 0 when not. Once, before anything reads
@@ -96,6 +237,26 @@ public:
     static void SetGrowthHookForTest(bool (*hook)(int32_t capacity));
 
 private:
+    void ThreadProc();
+    // Steps before the loop: false when the thread has to end.
+    bool Load();
+    // One wake: evaluation and events.
+    void EvaluateAndPost();
+    int Evaluate();
+    int EndCommon();
+    void CheckSection();
+    bool Announce(int32_t position);
+    void AnnounceSectionEnd();
+    void PushHistory();
+    int TravelBearing();
+    void Post(const WndMsg& msg);
+    void ClearMark(int32_t position);
+    uint8_t SettingsByte(size_t byte) const;
+    // Metres east and north from the vehicle to the point.
+    void Local(MapPoint p, double* east, double* north) const;
+    double DistanceTo(MapPoint p) const;
+    MapPoint PointAt(int32_t position) const;
+
     // False when the reading has to end.
     bool ReadLine(char* line);
     bool ReadPointLine(char* line);
@@ -113,13 +274,77 @@ private:
     std::atomic<int32_t> published_{0};
     std::atomic<bool> ordered_{false};
 
+    // ---- Wiring ---------------------------------------------------------
+    CameraVoice* voice_ = nullptr;
+    std::unique_ptr<CameraVoice> ownedVoice_;
+    CameraRoads* roads_ = nullptr;
+    std::unique_ptr<CameraRoads> ownedRoads_;
+    bool roadsOpen_ = false;
+    const Settings* settings_ = nullptr;
+    const SharedState* shared_ = nullptr;
+    MessageSink sink_;
+    MapDb* db_ = nullptr;
+    std::string dbPath_;
+    std::string infPath_;
+    int32_t language_ = 0;
+    std::atomic<int32_t> status_{kStatusNoDatabase};
+
     // ---- The warner's state: its lock is the state lock ----------------
     ServiceLoop loop_;
+    std::string version_;
+    bool started_ = false;
+    bool loaded_ = false;   // the table is read and the roads are open
+    bool ended_ = false;    // the thread has finished
+    bool pending_ = false;  // a wake not yet evaluated
+    uint64_t evaluations_ = 0;
+    // The last position.
+    uint8_t fixValid_ = 0;
+    int8_t matchType_ = 0;
+    MapPoint pos_{};
+    int32_t heading_ = 0;
+    LinkRef link_{};
+    int32_t candidateValue_ = 0;
+    int32_t speedKmh_ = 0;
+    // Alert output.
+    uint8_t unitFlag_ = 0;
+    int32_t category_ = 0;
+    int16_t distance_ = -1;
+    uint8_t class_ = 255;
+    uint8_t samePoint_ = 0;
+    uint8_t extra_ = 0;
+    WndMsg msg_{};
+    WndMsg alertTemplate_{};
+    WndMsg pauseTemplate_{};
+    // Switches.
+    uint8_t enabled_ = 0;
+    uint8_t disabledByUser_ = 0;
+    uint8_t voiceThisAlert_ = 1;
+    uint8_t voiceOn_ = 1;
+    uint8_t paused_ = 0;
+    // Alert state (positions in the latitude order).
+    int32_t current_ = -1;
+    int32_t unreachable_ = -1;
+    MapPoint unreachablePos_{};
+    LinkRef unreachableLink_{};
+    uint8_t unmatchedSeen_ = 0;
+    MapPoint unmatchedPos_{};
+    uint8_t inSection_ = 0;
+    uint8_t sentInSection_ = 0;
+    uint8_t tracking_ = 0;
+    uint8_t startsOnly_ = 0;
+    int32_t sectionEnd_ = -1;
+    uint8_t held_ = 0;
+    // Heading history.
+    MapPoint history_[kHistorySize]{};
+    uint8_t historyNext_ = 0;
+    uint8_t historyFull_ = 0;
+    CameraZone zone_{};
+    uint16_t country_ = 826;
+    uint8_t roadLimit_ = 0;
     int32_t bandFirst_ = 0;
     int32_t bandLast_ = 0;
     bool bandValid_ = false;
     uint8_t showAll_ = 0;
-    int32_t zoneMode_ = 0;  // 0 off, 1..3 the danger-zone levels
     float value_ = 0;       // the alert value: speed limit or bridge height
 };
 
