@@ -31,7 +31,8 @@ inline constexpr uint32_t kRouteResultTypes[] = {kMsgRouteCalculated,       kMsg
                                                  kMsgOwnRouteLegCalculated, kMsgDestinationRoute};
 // The navigation engine finished a tracking pass (route position).
 inline constexpr uint32_t kMsgRoutePositionUpdate = 220;
-// The speed-camera warner: alert, alert over, speeding at the camera.
+// The speed-camera warner: alert, alert over, and the section-control
+// state (extra 1 a section entered, 0 left).
 inline constexpr uint32_t kMsgCameraAlert = 230;
 inline constexpr uint32_t kMsgCameraAlertOver = 231;
 inline constexpr uint32_t kMsgCameraSpeeding = 232;
