@@ -178,7 +178,7 @@ void RoutePlanPage::OnLegResult(Route* route) {
         FreeRoute(route);
         UnhookLegResult();
         DestroyProgress();
-        ShowEditorAgain();
+        Show();
         return;
     }
     if (status != 0) {
@@ -283,7 +283,7 @@ void RoutePlanPage::OnRestrictionAnswer(bool yes) {
     restrictionFound_ = 0;
     featureQuestionPending_ = 0;
     DropUninstalledLegs();
-    ShowEditorAgain();
+    Show();
 }
 
 void RoutePlanPage::OnFeatureAnswer(bool yes) {
@@ -328,7 +328,7 @@ void RoutePlanPage::StartPlan(bool afterQuestion) {
         // No leg to drive: the engine keeps what it has.
         FreeRoute(first);
         DestroyProgress();
-        ShowEditorAgain();
+        Show();
         return;
     }
     // The own route being driven ends; the plan object already holds this
@@ -388,7 +388,7 @@ void RoutePlanPage::ResetAttempt() {
     restrictionQuestionAsked_ = 0;
     DestroyProgress();
     DropUninstalledLegs();
-    ShowEditorAgain();
+    Show();
 }
 
 // ---- Boxes and pages ------------------------------------------------------------------
@@ -515,8 +515,6 @@ void RoutePlanPage::DropUninstalledLegs() {
     RoutePlan* plan = plan_calc::Services().plan;
     if (plan != nullptr && plan->currentLeg() == 0) FreeRoute(plan->TakeLegRoute(0));
 }
-
-void RoutePlanPage::ShowEditorAgain() { Show(); }
 
 // The editor goes with its calculation open: the worker stops, the hook
 // and the pages go, the leg nobody installed is freed; a result still on

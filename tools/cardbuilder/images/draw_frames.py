@@ -133,6 +133,37 @@ def inside_round_rect(x, y, w, h, r):
     return math.hypot(px - cx, py - cy) <= r
 
 
+SAMPLES = 4
+
+
+def sampled(w, h, colour_at):
+    """A w x h picture whose pixels take the mean of colour_at(x, y) over
+    SAMPLES x SAMPLES points (None where nothing is), coverage as alpha."""
+    p = Picture(w, h)
+    n = SAMPLES * SAMPLES
+    for y in range(h):
+        for x in range(w):
+            acc = [0, 0, 0]
+            hits = 0
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    c = colour_at(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES)
+                    if c is not None:
+                        hits += 1
+                        for i in range(3):
+                            acc[i] += c[i]
+            if hits:
+                p.set(x, y, [int(round(acc[i] / hits)) for i in range(3)] + [int(round(255 * hits / n))])
+    return p
+
+
+def seg_dist(px, py, ax, ay, bx, by):
+    """Distance from a point to the segment a-b."""
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
 def round_button(w, h, r, colour, edge):
     p = Picture(w, h)
     for y in range(h):

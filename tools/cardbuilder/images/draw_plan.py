@@ -34,36 +34,6 @@ FACE_PRESSED = (0, 110, 220)
 FACE_EDGE = (40, 40, 44)
 ROAD = (44, 46, 52)
 
-SAMPLES = 4
-
-
-def sampled(lib, w, h, colour_at):
-    """A w x h picture whose pixels take the mean of colour_at(x, y) over
-    SAMPLES x SAMPLES points (None where nothing is), coverage as alpha."""
-    p = lib.Picture(w, h)
-    n = SAMPLES * SAMPLES
-    for y in range(h):
-        for x in range(w):
-            acc = [0, 0, 0]
-            hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    c = colour_at(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES)
-                    if c is not None:
-                        hits += 1
-                        for i in range(3):
-                            acc[i] += c[i]
-            if hits:
-                p.set(x, y, [int(round(acc[i] / hits)) for i in range(3)] + [int(round(255 * hits / n))])
-    return p
-
-
-def seg_dist(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
-
-
 def in_triangle(px, py, a, b, c):
     def side(p, q):
         return (px - q[0]) * (p[1] - q[1]) - (p[0] - q[0]) * (py - q[1])
@@ -103,10 +73,10 @@ def order_icon(lib, w, h, pressed):
         if in_triangle(px, py, *arrow):
             return line
         segs = list(zip(pts, pts[1:])) + [(end, base)]
-        if any(seg_dist(px, py, a[0], a[1], b[0], b[1]) <= lw / 2 for a, b in segs):
+        if any(lib.seg_dist(px, py, a[0], a[1], b[0], b[1]) <= lw / 2 for a, b in segs):
             return line
         return None
-    return sampled(lib, w, h, at)
+    return lib.sampled(w, h, at)
 
 
 # --- the popup's buttons ---------------------------------------------------------
@@ -141,7 +111,7 @@ def bin_icon(lib, s, rgb):
                 slot = any(abs(x - c) <= 0.04 for c in (0.38, 0.5, 0.62)) and 0.45 <= y <= 0.83
                 return None if slot else rgb
         return None
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 def move_icon(lib, s, up, rgb):
@@ -153,7 +123,7 @@ def move_icon(lib, s, up, rgb):
         if abs(x - 0.5) <= 0.12 and 0.45 <= y <= 0.9:
             return rgb
         return None
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 def options_icon(lib, s, rgb):
@@ -183,7 +153,7 @@ def options_icon(lib, s, rgb):
                     return rgb
                 return ROAD
         return None
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 def close_icon(lib, s, rgb):
@@ -195,7 +165,7 @@ def close_icon(lib, s, rgb):
         if abs((x - 0.5) - (y - 0.5)) <= w * 1.41 or abs((x - 0.5) + (y - 0.5)) <= w * 1.41:
             return rgb
         return None
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 def pressed_end_marker(lib, m):

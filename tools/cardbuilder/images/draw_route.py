@@ -33,36 +33,6 @@ FLAG_RED = (226, 48, 40)
 CLOCK_BLUE = (82, 178, 252)
 PHONE_GREY = (56, 60, 68)
 
-SAMPLES = 4
-
-
-def sampled(lib, w, h, colour_at):
-    """A w x h picture whose pixels take the mean of colour_at(x, y) over
-    SAMPLES x SAMPLES points (None where nothing is), coverage as alpha."""
-    p = lib.Picture(w, h)
-    n = SAMPLES * SAMPLES
-    for y in range(h):
-        for x in range(w):
-            acc = [0, 0, 0]
-            hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    c = colour_at(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES)
-                    if c is not None:
-                        hits += 1
-                        for i in range(3):
-                            acc[i] += c[i]
-            if hits:
-                p.set(x, y, [int(round(acc[i] / hits)) for i in range(3)] + [int(round(255 * hits / n))])
-    return p
-
-
-def seg_dist(px, py, ax, ay, bx, by):
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
-    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
-
-
 # --- the bar ----------------------------------------------------------------------
 
 def bar_colour(y, h):
@@ -119,7 +89,7 @@ def flag_icon(lib, s):
             return WHITE
         return None
 
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 def clock_icon(lib, s):
@@ -136,13 +106,13 @@ def clock_icon(lib, s):
         if d >= r - rim:
             return WHITE
         # Hands: to twelve and to three, a little short of the rim.
-        if seg_dist(x, y, c, c, c, c - r * 0.62) <= hand / 2:
+        if lib.seg_dist(x, y, c, c, c, c - r * 0.62) <= hand / 2:
             return WHITE
-        if seg_dist(x, y, c, c, c + r * 0.48, c) <= hand / 2:
+        if lib.seg_dist(x, y, c, c, c + r * 0.48, c) <= hand / 2:
             return WHITE
         return CLOCK_BLUE if d <= hand else (24, 28, 36)
 
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 def phone_icon(lib, s):
@@ -156,13 +126,13 @@ def phone_icon(lib, s):
         ang = math.degrees(math.atan2(v - 7.0, u - 17.0))
         if 10.3 <= d <= 13.7 and 90 <= ang <= 180:
             return PHONE_GREY
-        if seg_dist(u, v, 3.6, 3.4, 6.4, 9.8) <= 3.6:
+        if lib.seg_dist(u, v, 3.6, 3.4, 6.4, 9.8) <= 3.6:
             return PHONE_GREY
-        if seg_dist(u, v, 14.2, 17.6, 20.6, 20.4) <= 3.6:
+        if lib.seg_dist(u, v, 14.2, 17.6, 20.6, 20.4) <= 3.6:
             return PHONE_GREY
         return None
 
-    return sampled(lib, s, s, at)
+    return lib.sampled(s, s, at)
 
 
 # --- the next-stop box's edges ------------------------------------------------------

@@ -312,7 +312,6 @@ private:
     void DestroyProgress();
     void UnhookLegResult();
     void DropUninstalledLegs();
-    void ShowEditorAgain();
     void EndCalculation();
     static int32_t OnLegResultHook(void* self, const WndMsg& msg, intptr_t extra);
     static int32_t OnProgressDestroyedHook(void* self, const WndMsg& msg, intptr_t extra);
