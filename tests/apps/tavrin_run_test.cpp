@@ -297,7 +297,8 @@ TEST_F(TavrinRun, EveryGlobalIsSetWhileRunningAndClearedInOrderAtTheEnd) {
     std::string missing;
     EXPECT_TRUE(InOrder(r.output,
                         {"message loop ended", "Before delete pgRecentSearches",
-                         "Before delete pgPositionTracker", "Before delete pgCamBeeper",
+                         "Before delete pgPositionTracker", "Before delete pgCameraWarner",
+                         "Before delete pgCamBeeper",
                          "Before delete pgRoutePlan",
                          "Before delete pgOwnRoute", "Before delete pgClientQueue", "Before delete pgNaviEngine",
                          "Before delete position logger", "Before delete pgGpsReceiver",

@@ -25,6 +25,8 @@
 
 namespace nav {
 
+CameraWarner* pgCameraWarner = nullptr;
+
 namespace {
 namespace camera_warner {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_objects.h"
+#include "camera_links.h"
 #include "client_take_up.h"
 #include "engine_client.h"
 #include "display_resources.h"
@@ -79,6 +80,7 @@
 #include "nav/sound/sound_imp.h"
 #include "nav/sound/voice_player.h"
 #include "nav/traffic/cam_beeper.h"
+#include "nav/traffic/camera_warner.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/jpeg_decoder.h"
@@ -225,6 +227,7 @@ std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
         {"pgRoutePlan", pgRoutePlan},         {"pgOwnRoute", pgOwnRoute},
         {"pgGpsReceiver", pgGpsReceiver},     {"gMapContainer", gMapContainer},
         {"pgCamBeeper", pgCamBeeper},         {"pgRecentSearches", pgRecentSearches},
+        {"pgCameraWarner", pgCameraWarner},
         {"pgMapDb", pgMapDb},                 {"pgPositionTracker", pgPositionTracker},
         {"pgRouteWorker", pgRouteWorker},     {"pgNaviEngine", pgNaviEngine},
         {"pgRouteCostTables", pgRouteCostTables},
@@ -518,6 +521,9 @@ struct AppObjects {
     std::unique_ptr<RoutePlan> routePlan;
     std::unique_ptr<OwnRoute> ownRoute;
     std::unique_ptr<CamBeeper> camBeeper;
+    std::unique_ptr<CameraWarner> cameraWarner;
+    // The warner as the map screen reaches it.
+    std::unique_ptr<CameraWarnerLinks> cameraLinks;
     std::unique_ptr<PositionTracker> tracker;
     std::unique_ptr<MemArena> smallArena;
     std::unique_ptr<MemArena> largeArena;
@@ -652,8 +658,20 @@ bool CreateSubsystems(AppObjects& o) {
     o.camBeeper->Open(o.sound.get(), o.voice.get());
     o.camBeeper->SetSoundOn(1 - (o.settings->Main(Settings::kCameraSoundSwitch) != 0 ? 1 : 0));
     pgCamBeeper = o.camBeeper.get();
-    // Camera warner, restriction warner: traffic warnings.
+    // The speed-camera warner loads warn.db on its own thread; without the
+    // file it stays quiet. The sound switch off silences its voice too.
+    o.cameraWarner = std::make_unique<CameraWarner>();
+    o.cameraWarner->SetSharedState(o.sharedState.get());
+    o.cameraWarner->SetSettings(o.settings.get());
+    o.cameraWarner->SetVoicePlayer(o.voice.get());
+    o.cameraWarner->SetLanguage(o.voice->GetLanguageIndex());
+    o.cameraWarner->Start(gAppRecord.paths.warnDb, gAppRecord.paths.warnInf, o.mapDb.get());
+    if (o.settings->Main(Settings::kCameraSoundSwitch) == 1) o.cameraWarner->VoiceOff();
+    o.cameraLinks = std::make_unique<CameraWarnerLinks>(o.cameraWarner.get());
+    pgCameraWarner = o.cameraWarner.get();
+    // Restriction warner: truck warnings.
     o.tracker = std::make_unique<PositionTracker>();
+    o.tracker->SetCameraListener(o.cameraWarner.get());
     o.tracker->SetGpsSource(o.gps.get());
     pgPositionTracker = o.tracker.get();
     if (UseLargeArenas(gPlatformCode)) {
@@ -850,6 +868,11 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     // The places along the route are searched from the route ahead: the
     // screen's own route work waits while that search runs.
     services.routeWorkHeld = [] { return pgNearbyCollector != nullptr && pgNearbyCollector->IsBusy(); };
+    if (o.cameraLinks) {
+        services.cameraPoints = o.cameraLinks.get();
+        services.cameraBrowse = o.cameraLinks.get();
+        services.roadLimits = o.cameraLinks.get();
+    }
     InstallMainMenu(o);
     // A view asked for on the command line is the map layout setting of
     // this run: every map that follows the setting shows it.
@@ -857,6 +880,18 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
     auto* screen = new MapScreen(&display, display.Width(), display.Height(), o.start, std::move(services),
                                  MapScreenOptionsFromSettings(*o.settings));
     if (screen->mapRenderer() != nullptr) screen->mapRenderer()->SetExtraLayerOpener(&PoiSetLayers());
+    // The warner's events go to this screen; it enables the warner once its
+    // services start.
+    if (o.cameraWarner) {
+        WndMsg alert;
+        alert.type = kMsgCameraAlertOver;
+        alert.windowId = screen->windowId();
+        o.cameraWarner->SetAlertTemplate(alert);
+        o.cameraWarner->SetPauseTemplate(alert);
+        MapScreen::WarningServices warnings;
+        warnings.cameras = o.cameraLinks.get();
+        screen->SetWarningServices(std::move(warnings));
+    }
     InstallRouteScreens(o, screen->mapRenderer());
     // The reroute and restriction prompts in the card's voice; the last
     // route it offers again at start-up.
@@ -1046,7 +1081,11 @@ void DeleteAll(AppObjects& o) {
     RecentDestList* recentDest = o.recentDest.get();
     DeleteObject("pgRecentDest", recentDest, o.recentDest);
     DeleteObject("pgPositionTracker", pgPositionTracker, o.tracker);
-    // Camera warner, restriction warner.
+    // Its thread may be waiting for the voice player: the destructor wakes
+    // and joins it, long before the player goes.
+    DeleteObject("pgCameraWarner", pgCameraWarner, o.cameraWarner);
+    o.cameraLinks.reset();
+    // Restriction warner.
     // The beeper's thread writes to the sound output: it is joined here,
     // long before the output goes.
     DeleteObject("pgCamBeeper", pgCamBeeper, o.camBeeper);

@@ -195,6 +195,13 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
                   s->options().viewMode, s->followVehicle != 0 ? 1 : 0, lat, lon, route ? 1 : 0,
                   s->Recalculating() ? 1 : 0, s->dayState(), s->warningState());
     line += buf;
+    // The camera alert the warning panel shows: its category and value.
+    if (s->cameraAlertActive) {
+        std::snprintf(buf, sizeof buf, " camera=%d,%g", s->alertKind, static_cast<double>(s->warningValue));
+        line += buf;
+    } else {
+        line += " camera=-";
+    }
     const PixelPoint v = VehicleCentre(*s, src.engine, here);
     line += " vehicle=" + std::to_string(v.x) + "," + std::to_string(v.y);
     const ManeuverView& m = s->maneuvers[0];

@@ -26,6 +26,7 @@
 #include "nav/routing/reroute.h"
 #include "nav/routing/route_worker.h"
 #include "nav/screens/map/auto_zoom.h"
+#include "nav/screens/map/camera_painter.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/panel_rules.h"
 #include "nav/shell/app_globals.h"
@@ -256,6 +257,7 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         limits.places = &readers_->places;
         limits.placeTable = &readers_->placeTable;
         limits.imperialDisplay = options.distanceUnit == 1 || options.distanceUnit == 2;
+        limits.listener = services_.roadLimits;
         SetSpeedLimitContext(limits);
     }
 
@@ -270,6 +272,10 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         routePainter_->SetPlanDriven(true);
         routePainter_->SetImageSet(gServiceIconSet);
         ownRenderer->AddPainter(routePainter_.get(), 1);
+        if (services_.cameraPoints != nullptr) {
+            cameraPainter_ = std::make_unique<CameraPainter>(services_.cameraPoints);
+            ownRenderer->AddPainter(cameraPainter_.get(), 1);
+        }
         // The screen has no surface of its own; fonts come through the
         // window manager's.
         if (services_.favourites) {
@@ -315,6 +321,7 @@ MapScreen::~MapScreen() {
     if (pgMapRenderer == ownRenderer.get()) pgMapRenderer = nullptr;
     ownRenderer.reset();
     favourites_.reset();
+    cameraPainter_.reset();
     if (restrictionSignFont_ >= 0) ReleaseFont(restrictionSignFont_);
     if (ownRoads) ownRoads->Close();
     CloseSet(gTruckMapIconSet);

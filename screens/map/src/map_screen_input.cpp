@@ -169,6 +169,7 @@ void MapScreen::InstallInputHooks() {
             b->context.linkCapacity = GetMaxLevelSize(b->geometry);
             b->context.pixelsPerMetre = layout_.ppmX;
             b->context.opener = &b->opener;
+            b->context.camera = services_.cameraBrowse;
             b->factory = std::make_unique<BrowseControlFactory>(b->context);
             SetMapControlFactory(b->factory.get());
             browse_ = std::move(b);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "nav/screens/map/widgets/speed_limits.h"
 #include "nav/text/units.h"
@@ -153,6 +155,20 @@ TEST_F(GermanCard, EarlyStopKeepsThePreviousValue) {
     EXPECT_EQ(77, s.limitKmh);
     EXPECT_EQ(40, s.country);
     EXPECT_EQ(SpeedLimitSource::kNone, s.source);
+}
+
+TEST_F(GermanCard, TheListenerHearsEveryStoredValueAndNothingOnAnEarlyStop) {
+    struct Heard final : RoadLimitListener {
+        std::vector<std::pair<uint16_t, uint8_t>> values;
+        void OnRoadLimit(uint16_t country, uint8_t kmh) override { values.emplace_back(country, kmh); }
+    } heard;
+    ctx_.listener = &heard;
+    Look(kTwoWay);
+    Look(kNoLimitWay);
+    SpeedLimitState s;
+    EXPECT_EQ(0, FindRoadSpeedLimit(ctx_, LinkRef{3000, 3000, 0x8001}, &s));
+    const std::vector<std::pair<uint16_t, uint8_t>> want = {{276, 70}, {276, kNoGeneralLimit}};
+    EXPECT_EQ(want, heard.values);
 }
 
 class BritishCard : public GermanCard {

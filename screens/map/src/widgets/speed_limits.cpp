@@ -280,6 +280,7 @@ int FindRoadSpeedLimit(const SpeedLimitContext& ctx, const LinkRef& link, SpeedL
     state->link = at;
     state->dual = dual;
     state->motorway = motorway;
+    if (ctx.listener != nullptr) ctx.listener->OnRoadLimit(country, state->limitKmh);
     return 1;
 }
 

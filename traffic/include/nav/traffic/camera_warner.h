@@ -348,4 +348,7 @@ private:
     float value_ = 0;       // the alert value: speed limit or bridge height
 };
 
+// The program's warner while it runs; null before and after.
+extern CameraWarner* pgCameraWarner;
+
 }  // namespace nav

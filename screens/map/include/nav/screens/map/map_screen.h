@@ -35,8 +35,12 @@
 
 namespace nav {
 
+class BrowseFlagTarget;
 class BrowseOpener;
 class CamBeeper;
+class CameraDisplayPoints;
+class CameraPainter;
+class RoadLimitListener;
 class ContainerFile;
 class Display;
 class OffRouteRecalc;
@@ -134,6 +138,13 @@ struct MapScreenServices {
     // route): the screen then leaves its own route work (recalculation off
     // the route, the restriction check) for later. Null: never held.
     std::function<bool()> routeWorkHeld;
+    // The camera warner as the map sees it: its points drawn over the map
+    // (pass 1, after the route line), its flag set while the map is
+    // browsed, and the country and road limit of every look-up of the sign.
+    // Null: none.
+    CameraDisplayPoints* cameraPoints = nullptr;
+    BrowseFlagTarget* cameraBrowse = nullptr;
+    RoadLimitListener* roadLimits = nullptr;
 };
 
 // The vehicle has arrived at the end of the current leg (arrival phase
@@ -637,6 +648,7 @@ private:
     ImageButton* opener_ = nullptr;  // a child window: the window system deletes it
     // Read by the render thread: go after the renderer has.
     std::unique_ptr<RouteLinePainter> routePainter_;
+    std::unique_ptr<CameraPainter> cameraPainter_;
     std::unique_ptr<MapOverlayPainter> favourites_;
     // Trucks with restriction warnings: the roads' limits as signs, the
     // warned one highlighted.

@@ -48,6 +48,15 @@ const char* SpeedLimitSourceName(SpeedLimitSource s);
 
 // The readers and settings a look-up reads. The readers must be open on
 // one map; places is the administrative place layer.
+// Hears every value the look-up stores: the camera warner chooses its
+// distances by the country and the road's limit.
+class RoadLimitListener {
+public:
+    virtual ~RoadLimitListener() = default;
+    // kmh as stored for the sign (255 no general limit).
+    virtual void OnRoadLimit(uint16_t country, uint8_t kmh) = 0;
+};
+
 struct SpeedLimitContext {
     RoadView* roads = nullptr;
     GuidanceInfoLayer* guidance = nullptr;
@@ -59,6 +68,8 @@ struct SpeedLimitContext {
     VehicleEdition edition = VehicleEdition::kNone;
     // 0 for a car, or when no vehicle profile is active; else 1..3.
     int vehicleClass = 0;
+    // Told each stored value; null: nobody.
+    RoadLimitListener* listener = nullptr;
 };
 
 // What the look-up found. limitKmh is what the sign and the speed check

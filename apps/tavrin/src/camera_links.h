@@ -1,0 +1,46 @@
+// The camera warner as the map screen reaches it: the alert questions and
+// switches of the screen, the points its painter draws, the flag set while
+// the map is browsed and the road limit of each look-up of the sign. The
+// screens were written against these small interfaces; the warner keeps
+// its own names.
+#pragma once
+
+#include "nav/screens/map/browse/browse_context.h"
+#include "nav/screens/map/camera_painter.h"
+#include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/widgets/speed_limits.h"
+
+namespace nav {
+
+class CameraWarner;
+
+class CameraWarnerLinks final : public MapScreen::CameraWarnerLink,
+                                public CameraDisplayPoints,
+                                public BrowseFlagTarget,
+                                public RoadLimitListener {
+public:
+    // Not owned; outlives the screens.
+    explicit CameraWarnerLinks(CameraWarner* warner) : warner_(warner) {}
+
+    // MapScreen::CameraWarnerLink
+    bool GetAlert(MapScreen::CameraAlert* out) override;
+    void Resume(int a, int b) override;
+    void ResetRepeats() override;
+    void Suppress(int value) override;
+    void Acknowledge() override;
+
+    // CameraDisplayPoints
+    void GetDisplayRange(int32_t& first, int32_t& last, bool& subset) override;
+    bool GetDisplayPoint(int32_t index, bool subset, MapPoint& point, int32_t& type) override;
+
+    // BrowseFlagTarget
+    void SetBrowsing(int on) override;
+
+    // RoadLimitListener
+    void OnRoadLimit(uint16_t country, uint8_t kmh) override;
+
+private:
+    CameraWarner* warner_;
+};
+
+}  // namespace nav
