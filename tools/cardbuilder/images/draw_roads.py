@@ -41,10 +41,12 @@ def triangle_sign(lib, s):
     return p
 
 
-def camera_glyph(lib, p, cx, cy, u, rgb):
+def camera_glyph(lib, p, cx, cy, u, rgb, ring=WHITE):
+    # The lens ring takes the colour behind the body, or a white camera
+    # on a dark disc reads as a case without a lens.
     rect(lib, p, cx - 2 * u, cy - u, cx + 2 * u, cy + 1.5 * u, rgb)
     rect(lib, p, cx - u, cy - 1.6 * u, cx + 0.2 * u, cy - u, rgb)
-    disc(lib, p, cx + 0.2 * u, cy + 0.2 * u, 0.8 * u, WHITE)
+    disc(lib, p, cx + 0.2 * u, cy + 0.2 * u, 0.8 * u, ring)
     disc(lib, p, cx + 0.2 * u, cy + 0.2 * u, 0.45 * u, rgb)
 
 
@@ -127,7 +129,7 @@ def warn_set(lib, prefix, v_sizes, large, small, plate_size):
     out = {}
     for v, s in enumerate(v_sizes):
         out["%s_%d" % (prefix, 0 + v)] = mark(lib, s, lambda p, s: (disc(lib, p, s / 2, s / 2, s / 2, GREY),
-                                                                  camera_glyph(lib, p, s / 2, s / 2, s / 8, WHITE)))
+                                                                  camera_glyph(lib, p, s / 2, s / 2, s / 7, WHITE, GREY)))
         out["%s_%d" % (prefix, 3 + v)] = mark(lib, s, lambda p, s: (disc(lib, p, s / 2, s / 2, s / 2, GREY),
                                                                   lights_glyph(lib, p, s / 2, s / 2, s / 10)))
         out["%s_%d" % (prefix, 6 + v)] = triangle_sign(lib, s)
