@@ -19,6 +19,7 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/core/md5.h"
 #include "nav/shell/display.h"
+#include "nav/test/data_path.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/temp_dir.h"
 #include "mapshot_run.h"
@@ -347,6 +348,46 @@ TEST_F(MapshotTest, TruckShowsSignsBesideTheLimitedWays) {
     EXPECT_GE(texts["7.5"], 1);
     EXPECT_GE(texts["3.2"], 1);
     EXPECT_GE(texts["2.2"], 1);
+}
+
+// The card's warning points over the map, as the map screen's camera
+// painter draws them: centred on their points up to 1:25,000, none above,
+// none without --cameras.
+TEST(MapshotCameraTest, CamerasStandOnTheirPointsUpToTheLargestScale) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::DataPath("osm/cameras.osm"), dir.path() / "card", {}, nullptr,
+                                              &error))
+        << error;
+    const std::string labels = (dir.path() / "labels.txt").string();
+    // The first point: the enforcement relation's camera, at its road node.
+    const std::string common =
+        (dir.path() / "card").string() + " --center 48.1000,8.1020 --size 800x480 --labels-out " + labels + " ";
+    auto cameras = [&labels] {
+        std::vector<LabelItem> found;
+        for (const LabelItem& i : ReadItems(labels)) {
+            if (i.kind == "camera") found.push_back(i);
+        }
+        return found;
+    };
+    ToolRun r = Mapshot(common + "--denominator 10000 --cameras " + (dir.path() / "a.png").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("cameras=18\n", 0), 0u) << r.out;
+    const std::vector<LabelItem> shown = cameras();
+    ASSERT_FALSE(shown.empty());
+    bool centred = false;
+    for (const LabelItem& i : shown) {
+        centred = centred || (std::abs(i.x + i.w / 2 - 400) <= 1 && std::abs(i.y + i.h / 2 - 240) <= 1);
+    }
+    EXPECT_TRUE(centred) << shown.size() << " cameras, none at the centre";
+
+    r = Mapshot(common + "--denominator 30000 --cameras " + (dir.path() / "b.png").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(cameras().empty()) << "above 1:25,000";
+    r = Mapshot(common + "--denominator 10000 " + (dir.path() / "c.png").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(cameras().empty()) << "without --cameras";
+    EXPECT_EQ(r.out.find("cameras="), std::string::npos);
 }
 
 // Andorra la Vella from the real extract: buildings, the river, a park,

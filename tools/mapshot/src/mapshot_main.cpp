@@ -1,6 +1,6 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
-//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] [--truck]
+//         [--quick] [--no-labels] [--labels-out FILE] [--lang N] [--truck] [--cameras]
 //         [--text-size 0..2] [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]]
 //         OUT.png
 //
@@ -19,7 +19,9 @@
 // --arrow K, the arrow of manoeuvre K (range link, exit offset):
 //   arrow=drawn|marker|none exclusion=<x>,<y>,<w>,<h>
 // Exit 3 when no route is found. --truck draws the restriction signs as a
-// truck edition does.
+// truck edition does. --cameras draws the card's speed cameras and warning
+// points (warn.db) as the map screen does while the map is browsed, and
+// prints "cameras=<points>" before the set-up lines.
 // Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
 // 2 bad arguments.
 #include <chrono>
@@ -48,12 +50,30 @@
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/render/restriction_sign_painter.h"
+#include "nav/platform/device_fs.h"
+#include "nav/screens/map/camera_painter.h"
 #include "nav/screens/map/map_screen_styles.h"
+#include "nav/traffic/camera_warner.h"
 #include "nav/search/code_page.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/font_mgr.h"
 
 namespace {
+
+// The warner's points as the camera painter asks for them.
+class MapshotCameraPoints final : public nav::CameraDisplayPoints {
+public:
+    explicit MapshotCameraPoints(nav::CameraWarner* warner) : warner_(warner) {}
+    void GetDisplayRange(int32_t& first, int32_t& last, bool& subset) override {
+        warner_->GetVisibleRange(first, last, subset);
+    }
+    bool GetDisplayPoint(int32_t index, bool subset, nav::MapPoint& point, int32_t& type) override {
+        return warner_->GetPoint(index, point, type, subset);
+    }
+
+private:
+    nav::CameraWarner* warner_;
+};
 
 // The program's screen resolutions: 112.5 dots per inch on 800-wide
 // screens, 75 on the others.
@@ -66,7 +86,7 @@ int Usage(const char* why) {
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
                  "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
-                 "               [--labels-out FILE] [--lang N] [--truck] [--text-size 0..2]\n"
+                 "               [--labels-out FILE] [--lang N] [--truck] [--cameras] [--text-size 0..2]\n"
                  "               [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
@@ -114,6 +134,7 @@ struct Args {
     std::vector<nav::route::GeoPoint> route;
     int arrow = 0;  // manoeuvre number, 0 none
     bool truck = false;
+    bool cameras = false;
     int textSize = -1;  // the layout's label size
 };
 
@@ -301,6 +322,8 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             a->arrow = static_cast<int>(k);
         } else if (arg == "--truck") {
             a->truck = true;
+        } else if (arg == "--cameras") {
+            a->cameras = true;
         } else if (arg == "--text-size") {
             long long n = 0;
             if (!value(&v) || !ParseLong(v, 0, 2, &n)) return "--text-size wants 0 to 2";
@@ -498,6 +521,27 @@ int main(int argc, char** argv) {
     if (a.truck) {
         signs.SetTextFont(fonts.GetFont("VERA_SANS_N"), 0);
         renderer.AddPainter(&signs, 1);
+    }
+    // The warner's table read at once (no thread, no band): every point is
+    // drawn, as on the browsed map.
+    nav::CameraWarner warner;
+    MapshotCameraPoints cameraPoints(&warner);
+    std::unique_ptr<nav::CameraPainter> cameraPainter;
+    if (a.cameras) {
+        // The card folder; a map file given alone lies in its tavrin\db.
+        const std::filesystem::path root = folder ? std::filesystem::path(a.card)
+                                                  : path.parent_path().parent_path().parent_path();
+        std::error_code ec;
+        std::string db = "\\warn.db";
+        if (nav::platform::DeviceFs::SetRoot(root)) {
+            const nav::platform::ResolvedPath r = nav::platform::DeviceFs::Resolve("\\tavrin\\db\\warn.db");
+            if (r.ok() && std::filesystem::is_regular_file(r.host, ec)) db = "\\tavrin\\db\\warn.db";
+            warner.ReadDatabase(db);
+            warner.SortByLatitude();
+        }
+        std::printf("cameras=%d\n", static_cast<int>(warner.GetPointCount()));
+        cameraPainter = std::make_unique<nav::CameraPainter>(&cameraPoints);
+        renderer.AddPainter(cameraPainter.get(), 1);
     }
     LabelLines placed;
     renderer.frame()->SetLabelsOn(a.labels);
