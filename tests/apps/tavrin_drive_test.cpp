@@ -402,4 +402,36 @@ TEST_F(TavrinDrive, RealExtractDriveRoutesAndShowsTheRoadAndItsLimit) {
     EXPECT_GT(Int(last, "remaining_m"), 0);
 }
 
+// The speed-camera warner in the running program: a drive past the card's
+// camera shows its alert (category 1, the relation's 70 km/h) on the map
+// screen while the camera lies ahead, and ends it once it is passed.
+TEST_F(TavrinDrive, CameraAheadShowsItsAlertUntilItIsPassed) {
+    DriveSpec spec;
+    spec.source = NAV_TEST_DATA_DIR "/osm/cameras.osm";
+    spec.from = "48.1000,8.1002";
+    spec.to = "48.1000,8.1039";
+    spec.kmh = 40;
+    spec.fixes = 30;
+    const DriveResult r = Drive(spec);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_FALSE(r.shots.empty()) << r.out;
+    const auto fixes = LogFixes(tmp_.path() / "run" / "drive.nmea");
+    ASSERT_EQ(fixes.size(), r.shots.size());
+    size_t alerts = 0, firstAlert = r.shots.size(), lastAlert = 0;
+    for (size_t i = 0; i < r.shots.size(); ++i) {
+        if (r.shots[i].at("camera") == "-") continue;
+        EXPECT_EQ(r.shots[i].at("camera"), "1,70") << r.shotLines[i];
+        ++alerts;
+        firstAlert = std::min(firstAlert, i);
+        lastAlert = i;
+    }
+    ASSERT_GT(alerts, 0u) << r.out;
+    // One alert, from ahead of the camera (8.1020) to about where it stands.
+    EXPECT_EQ(alerts, lastAlert - firstAlert + 1);
+    EXPECT_LT(fixes[firstAlert].second, 8.1015);
+    EXPECT_GT(fixes[lastAlert].second, 8.1012);
+    ASSERT_LT(lastAlert + 1, r.shots.size()) << "the drive ends before the camera is passed";
+    EXPECT_LT(fixes[lastAlert].second, 8.1030);
+}
+
 }  // namespace
