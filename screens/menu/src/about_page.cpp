@@ -13,6 +13,7 @@
 #include "nav/shell/host_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
+#include "nav/traffic/camera_warner.h"
 #include "nav/ui/entry_pages.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
@@ -33,6 +34,8 @@ constexpr int32_t kVersionText = 100;
 constexpr int32_t kMapText = 45;
 constexpr int32_t kCameraText = 160;
 constexpr int32_t kCameraDataMissingText = 169;
+constexpr int32_t kCameraCompanionMissingText = 163;
+constexpr int32_t kCameraDataUnreadableText = 164;
 constexpr int32_t kDistributorText = 202;
 constexpr const char* kDistributorName = "Norvel";
 
@@ -170,6 +173,18 @@ AboutPage::AboutPage(Widget* parent) : Page(parent, true, true) {
 
 AboutPage::~AboutPage() = default;
 
+std::string AboutCameraDataText() {
+    char version[256] = {};
+    const int32_t status = pgCameraWarner != nullptr ? pgCameraWarner->GetDataVersion(version, sizeof version)
+                                                     : CameraWarner::kStatusNoDatabase;
+    switch (status) {
+        case CameraWarner::kStatusUnreadable: return GetText(about::kCameraDataUnreadableText);
+        case CameraWarner::kStatusNoCompanion: return GetText(about::kCameraCompanionMissingText);
+        case CameraWarner::kStatusNoDatabase: return GetText(about::kCameraDataMissingText);
+        default: return version;
+    }
+}
+
 void AboutPage::BuildLayout() {
     const int32_t W = width(), H = height();
     const AboutLayout l = AboutLayoutFor(W, H, gPlatformCode);
@@ -188,9 +203,7 @@ void AboutPage::BuildLayout() {
         {about::kDeviceText, device},
         {about::kVersionText, AboutVersionText()},
         {about::kMapText, map},
-        // The speed-camera warner is not part of this program yet: its
-        // data counts as missing.
-        {about::kCameraText, GetText(about::kCameraDataMissingText)},
+        {about::kCameraText, AboutCameraDataText()},
     };
     if (about::HasDistributorRow(gPlatformCode)) rows.push_back({about::kDistributorText, about::kDistributorName});
 

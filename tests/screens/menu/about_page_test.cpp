@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "nav/cardbuilder/string_arc_writer.h"
+#include "nav/cardbuilder/warn_db_writer.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/registry.h"
 #include "nav/screens/menu/file_check.h"
 #include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
+#include "nav/traffic/camera_warner.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_label.h"
@@ -78,6 +80,7 @@ protected:
         en.resident[0][99] = "Device";
         en.resident[0][100] = "Version";
         en.resident[0][160] = "Cameras";
+        en.resident[0][163] = "Camera data without version";
         en.resident[0][169] = "No camera data";
         en.resident[0][202] = "Distributor";
         en.resident[3].resize(32);
@@ -356,6 +359,43 @@ TEST(AboutLayout, OffsetsByScreenAndPlatform) {
 
 // The distributor row of platforms 9, 11 and 12 on the 272-line screen,
 // and the separators painted where the table says.
+// The camera row follows the program's warner: no warner or no warn.db,
+// warn.db without its companion, and the companion's version once loaded.
+TEST_F(AboutPageTest, CameraRowShowsTheDataVersionOrWhyThereIsNone) {
+    Screen(800, 480);
+    ASSERT_EQ(pgCameraWarner, nullptr);
+    EXPECT_EQ(AboutCameraDataText(), "No camera data");
+    cardbuilder::LayoutOptions options;
+    options.version = "2026.12";
+    std::string error;
+    const std::vector<std::string> lines = cardbuilder::WarnDbLines({{4200000, 150000, 1, 0, 9, 1, 50}});
+    ASSERT_TRUE(cardbuilder::WriteWarnDb(root_.path() / "warn.db", lines, options, &error)) << error;
+    struct Case {
+        bool database, companion;
+        const char* want;
+    };
+    for (const Case c : {Case{false, false, "No camera data"}, Case{true, false, "Camera data without version"},
+                         Case{true, true, "2026.12"}}) {
+        SCOPED_TRACE(c.want);
+        const std::filesystem::path hidden = root_.path() / "hidden";
+        std::filesystem::create_directories(hidden);
+        for (const auto& [name, keep] : {std::pair{"warn.db", c.database}, std::pair{"warn.inf", c.companion}}) {
+            const auto [from, to] = keep ? std::pair{hidden / name, root_.path() / name}
+                                         : std::pair{root_.path() / name, hidden / name};
+            if (std::filesystem::exists(from)) std::filesystem::rename(from, to);
+        }
+        CameraWarner warner;
+        ASSERT_EQ(warner.Start("\\warn.db", "\\warn.inf", nullptr), 0);
+        ASSERT_TRUE(warner.WaitUntilEvaluated(60000));
+        pgCameraWarner = &warner;
+        AboutPage* page = Open();
+        EXPECT_EQ(page->valueText(3), c.want);
+        page->Destroy();
+        Pump();
+        pgCameraWarner = nullptr;
+    }
+}
+
 TEST_F(AboutPageTest, PageRowsOnASmallScreen) {
     abouttest::PlatformScope platform11(11);
     Screen(480, 272);

@@ -38,6 +38,10 @@ std::string AboutVersionText();
 // its buffer) gives a space, a missing BootVer 0.0.
 std::string AboutRegistryVersionText();
 
+// The speed-camera row's value: the version of the program's warner's
+// data, or the text that says why there is none.
+std::string AboutCameraDataText();
+
 // Where the rows go on a screen of this size and platform.
 struct AboutLayout {
     int32_t top = 0;        // d: the offset of the first row
