@@ -1,4 +1,4 @@
-// The warner's point table: 60,000 points spread over ten degrees of
+// The warner's point table: 60,000 points spread over 20.4 degrees of
 // latitude (about 500 in any band the vehicle is in), written by the card
 // builder's writer, read and sorted once; then the band search for vehicle
 // latitudes across the table.
@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kPoints = 60000;
 constexpr int32_t kSouth = 4000000;  // 40 degrees north, in 1e-5 degree
-constexpr int32_t kSpan = 1000000;   // ten degrees
+// 60,000 points over this span put about 500 in a band of 17,000 units.
+constexpr int32_t kSpan = kPoints / 500 * 2 * nav::CameraWarner::kBandHalfHeight;
 
 struct Table {
     nav::CameraWarner warner;
