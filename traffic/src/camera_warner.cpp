@@ -565,10 +565,16 @@ uint8_t CameraWarner::SettingsByte(size_t byte) const {
 // ---- Geometry --------------------------------------------------------------
 
 void CameraWarner::Local(MapPoint p, double* east, double* north) const {
-    double m[4];
-    MapToGrid(pos_, m);
-    *east = (static_cast<double>(p.x) - pos_.x) * m[0];
-    *north = (static_cast<double>(p.y) - pos_.y) * m[3];
+    // The projection's scale at the vehicle costs far more than the rest
+    // of a point's measure, and an evaluation measures hundreds of points
+    // from one position.
+    if (!gridValid_ || gridPos_.x != pos_.x || gridPos_.y != pos_.y) {
+        MapToGrid(pos_, gridScale_);
+        gridPos_ = pos_;
+        gridValid_ = true;
+    }
+    *east = (static_cast<double>(p.x) - pos_.x) * gridScale_[0];
+    *north = (static_cast<double>(p.y) - pos_.y) * gridScale_[3];
 }
 
 double CameraWarner::DistanceTo(MapPoint p) const {

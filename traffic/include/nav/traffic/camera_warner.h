@@ -346,6 +346,11 @@ private:
     bool bandValid_ = false;
     uint8_t showAll_ = 0;
     float value_ = 0;       // the alert value: speed limit or bridge height
+    // The grid scale at the last position measured from (the warner's
+    // thread only).
+    mutable MapPoint gridPos_{};
+    mutable double gridScale_[4]{};
+    mutable bool gridValid_ = false;
 };
 
 // The program's warner while it runs; null before and after.
