@@ -251,11 +251,11 @@ bool Settings::GetCurrentProfileMetric(MetricVehicleProfile* out) const {
     const VehicleProfile& p = profiles_[currentProfile_];
     const bool na = IsNorthAmerica();
     *out = MetricVehicleProfile{};
-    out->limits[0] = MetricDimension(p.length, p.lengthInches, p.imperial[0], na);
+    out->limits[0] = MetricDimension(p.height, p.heightInches, p.imperial[0], na);
     out->limits[1] = static_cast<uint32_t>(p.weight);
     out->limits[2] = static_cast<uint32_t>(p.weight2);
     out->limits[3] = MetricDimension(p.width, p.widthInches, p.imperial[1], na);
-    out->limits[4] = MetricDimension(p.height, p.heightInches, p.imperial[2], na);
+    out->limits[4] = MetricDimension(p.length, p.lengthInches, p.imperial[2], na);
     out->classCode = static_cast<uint8_t>(p.vehicleClass + (editionFlag_ ? 16 : 0));
     out->hazardCodeA = p.hazardA;
     out->hazardCodeB = p.hazardB;

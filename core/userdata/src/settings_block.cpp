@@ -177,8 +177,8 @@ void Settings::BuildBlock(std::span<uint8_t, kBlockSize> block) const {
     for (int i = 0; i < profileCount_; ++i) {
         const VehicleProfile& p = profiles_[i];
         uint8_t* o = b + kProfilesAt + 2 + i * kProfileSize;
-        const int32_t words[8] = {p.length, p.lengthInches, p.weight,       p.width,
-                                  p.widthInches, p.height,  p.heightInches, p.weight2};
+        const int32_t words[8] = {p.height, p.heightInches, p.weight,       p.width,
+                                  p.widthInches, p.length,  p.lengthInches, p.weight2};
         for (int w = 0; w < 8; ++w) PutU32(o + 4 * w, static_cast<uint32_t>(words[w]));
         o[32] = p.imperial[0];
         o[33] = p.imperial[1];
@@ -281,8 +281,8 @@ void Settings::UnpackBlock(std::span<const uint8_t, kBlockSize> block, int versi
     for (int i = 0; i < profileCount_; ++i) {
         ByteReader o = records[static_cast<size_t>(i)];
         VehicleProfile& p = profiles_[i];
-        int32_t* words[8] = {&p.length, &p.lengthInches, &p.weight,       &p.width,
-                             &p.widthInches, &p.height,  &p.heightInches, &p.weight2};
+        int32_t* words[8] = {&p.height, &p.heightInches, &p.weight,       &p.width,
+                             &p.widthInches, &p.length,  &p.lengthInches, &p.weight2};
         for (int32_t* w : words) *w = o.i32le();
         p.imperial = {o.u8(), o.u8(), o.u8()};
         const uint8_t vehicleClass = o.u8();

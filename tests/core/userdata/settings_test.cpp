@@ -342,9 +342,12 @@ TEST_F(SettingsTest, MetricProfileConvertsByRegion) {
         SetSettingsMapRegion(c.region);
         Settings settings(nullptr, 88, 98, 6, 5241, 1, 1, 10, 0);
         VehicleProfile p;
-        p.height = c.value;
-        p.heightInches = c.inches;
+        p.length = c.value;
+        p.lengthInches = c.inches;
         p.imperial[2] = c.imperial;
+        // The height is the first dimension: the limit the map's kind 0
+        // gives, as the card builder writes maxheight.
+        p.height = 420;
         p.weight = 7500;
         p.weight2 = 3500;
         p.vehicleClass = 1;
@@ -355,6 +358,7 @@ TEST_F(SettingsTest, MetricProfileConvertsByRegion) {
         settings.AddProfile(p);  // no store: the save fails, the profile stays
         ASSERT_TRUE(settings.GetCurrentProfileMetric(&m));
         EXPECT_EQ(m.limits[4], c.expected);
+        EXPECT_EQ(m.limits[0], std::string(c.region) == "na" ? 1377u : 420u);
         EXPECT_EQ(m.limits[1], 7500u);
         EXPECT_EQ(m.limits[2], 3500u);
         EXPECT_EQ(m.classCode, 17);  // edition flag adds 16

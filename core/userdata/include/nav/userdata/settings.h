@@ -43,13 +43,15 @@ struct MetricVehicleProfile {
 };
 
 struct VehicleProfile {
-    int32_t length = 0;        // 0: cm, or 1/100 ft when imperial[0]
-    int32_t lengthInches = 0;  // 4
+    // The three dimensions in the order of the map's limits of kinds 0,
+    // 3 and 4 and of the editor's buttons: height, width, length.
+    int32_t height = 0;        // 0: cm, or 1/100 ft when imperial[0]
+    int32_t heightInches = 0;  // 4
     int32_t weight = 0;        // 8, shown in tonnes
     int32_t width = 0;         // 12
     int32_t widthInches = 0;   // 16
-    int32_t height = 0;        // 20
-    int32_t heightInches = 0;  // 24
+    int32_t length = 0;        // 20
+    int32_t lengthInches = 0;  // 24
     int32_t weight2 = 0;       // 28
     std::array<uint8_t, 3> imperial{};  // 32..34
     uint8_t vehicleClass = 0;  // 35, 0..3
