@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "real_cards.h"
 
 
 namespace nav {
@@ -398,11 +400,10 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
         for (const char* name : {"liechtenstein", "andorra"}) {
-            const ProgramRun built =
-                RunProgram({NAV_MKCARD_EXE, test::RealExtractPath(std::string(name) + ".osm.pbf"),
-                            (dir_->path() / name).string()},
-                           dir_->path() / (std::string(name) + "-mkcard.txt"));
-            ASSERT_EQ(built.exitCode, 0) << built.out;
+            std::filesystem::path card;
+            std::string error;
+            ASSERT_TRUE(test::RealCard(name, &card, &error)) << error;
+            cards_[name] = card;
         }
     }
     static void TearDownTestSuite() {
@@ -410,6 +411,7 @@ protected:
         dir_ = nullptr;
     }
     static inline test::TempDir* dir_ = nullptr;
+    static inline std::map<std::string, std::filesystem::path> cards_;
 };
 
 TEST_F(NavsimRealRoundabouts, WrongTurnAtTheKthManoeuvreArrives) {
@@ -429,7 +431,7 @@ TEST_F(NavsimRealRoundabouts, WrongTurnAtTheKthManoeuvreArrives) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.card << " " << c.from << " " << c.to << " K=" << c.k);
-        const ProgramRun r = RunProgram({NAV_NAVSIM_EXE, (dir_->path() / c.card).string(), c.from, c.to, "--kmh",
+        const ProgramRun r = RunProgram({NAV_NAVSIM_EXE, cards_[c.card].string(), c.from, c.to, "--kmh",
                                          "40", "--wrong-turn", std::to_string(c.k)},
                                         dir_->path() / "out.txt");
         EXPECT_EQ(r.exitCode, 0) << r.out;

@@ -1,6 +1,7 @@
 // navsim CARD FROM TO [VIA...] (--gps-log FILE | --kmh N [--wrong-turn K] | --demo)
 //        [--units metric|yards|feet] [--voice N] [--wav OUT.wav] [--geojson FILE]
 //        [--profile car|caravan|truck] [--height M] [--width M] [--length M] [--weight T]
+//        [--cameras [--camera-voice on|off]]
 //
 // Drives a route on a card through the navigation engine and prints what
 // the driver hears, one line per event:
@@ -14,6 +15,24 @@
 // both have finished the one before and the voice player has settled, and
 // the sound output is paced by a clock that only the drive moves: the same
 // input gives the same lines and the same WAV bytes, faster than real time.
+//
+// --cameras (with --kmh or --gps-log) adds the speed-camera warner on the
+// card root's warn.db: it is told every position the tracker tells its
+// camera listener, once the engine has finished the fix, with the country
+// and road limit of the map screen's look-up, and speaks through the same
+// voice player (--camera-voice off: silent, as with settings byte 28).
+// Its first line, before the route's, is
+//   cameras=<points> status=<0|-1|-2|-3> version=<text|->
+// (a card without warn.db: cameras=0 status=-1, and the drive goes on);
+// then, among the others in time order:
+//   t=<s> event=camera-alert category=<n> class=<1|2|255> value=<v|->
+//     unit=<kmh|mph|m|ft|-> dist_m=<m> point=<lat>,<lon> keys=<k1,...|->
+//     extra=<0|1> pos=<lat>,<lon>
+//   t=<s> event=camera-end extra=<0|2> pos=<lat>,<lon>
+//   t=<s> event=section state=<1|0> pos=<lat>,<lon>
+// point is the warning point as stored, keys what the player accepted, pos
+// the position the warner was given. The drive has no local clock: school
+// zones are never in their hours.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -45,6 +64,7 @@
 #include "nav/routing/route_request.h"
 #include "nav/routing/route_worker.h"
 #include "sim_audio.h"
+#include "sim_cameras.h"
 #include "sim_drive.h"
 
 namespace {
@@ -66,6 +86,7 @@ int Usage() {
         "usage: navsim CARD FROM TO [VIA...] (--gps-log FILE | --kmh N [--wrong-turn K] | --demo)\n"
         "              [--units metric|yards|feet] [--voice N] [--wav OUT.wav] [--geojson FILE]\n"
         "              [--profile car|caravan|truck] [--height M] [--width M] [--length M] [--weight T]\n"
+        "              [--cameras [--camera-voice on|off]]\n"
         "  points are lat,lon in degrees; the route runs FROM, the VIAs, then TO\n"
         "  --gps-log FILE  fixes of a receiver log (NMEA, SiRF or UBX), timed by their fix times\n"
         "  --kmh N         1 Hz fixes along the route at N km/h\n"
@@ -74,6 +95,9 @@ int Usage() {
         "  --voice N       voice N of the card's voice.arc (0)\n"
         "  --wav FILE      the sound of the drive (16-bit stereo 16 kHz PCM) on its timeline\n"
         "  --geojson FILE  every installed route with its time\n"
+        "  --cameras       the speed-camera warner on the card's warn.db (not with --demo): first\n"
+        "                  cameras= status= version=, then camera-alert, camera-end and section events\n"
+        "  --camera-voice off  the warner alerts without speaking\n"
         "prints one line per event: t= event= keys= dist_m= pos= node=\n"
         "exit: 0 done, 1 unreadable card or no voice archive, 2 usage, 3 no route (status=<code>),\n"
         "      4 --kmh: the car did not arrive, or --wrong-turn K found no K-th manoeuvre or no other\n"
@@ -121,6 +145,8 @@ struct Options {
     int voice = 0;
     std::string wav, geojson;
     route::Vehicle vehicle;
+    bool cameras = false;
+    int cameraVoice = -1;  // -1 not given, 0 off, 1 on
 };
 
 bool Parse(int argc, char** argv, Options* o) {
@@ -134,6 +160,10 @@ bool Parse(int argc, char** argv, Options* o) {
         if (a == "--demo") {
             if (o->mode != Mode::kNone) return false;
             o->mode = Mode::kDemo;
+            continue;
+        }
+        if (a == "--cameras") {
+            o->cameras = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -159,6 +189,11 @@ bool Parse(int argc, char** argv, Options* o) {
             o->wav = v;
         } else if (a == "--geojson") {
             o->geojson = v;
+        } else if (a == "--camera-voice") {
+            const std::string c = v;
+            if (c == "on") o->cameraVoice = 1;
+            else if (c == "off") o->cameraVoice = 0;
+            else return false;
         } else if (a == "--profile") {
             const std::string p = v;
             if (p == "car") o->vehicle.kind = route::Vehicle::kCar;
@@ -176,6 +211,9 @@ bool Parse(int argc, char** argv, Options* o) {
     }
     if (positional.size() < 3 || o->mode == Mode::kNone) return false;
     if (o->wrongTurn != 0 && o->mode != Mode::kKmh) return false;
+    // The demo drive has no tracker to tell the warner where the car is.
+    if (o->cameras && o->mode == Mode::kDemo) return false;
+    if (o->cameraVoice >= 0 && !o->cameras) return false;
     o->card = positional[0];
     std::vector<route::GeoPoint> geo(positional.size() - 1);
     for (size_t k = 1; k < positional.size(); ++k)
@@ -322,6 +360,8 @@ private:
     void PlanWrongTurn();
     std::string Pos(const RouteStatus& s) const { return s.routeMatch == -1 ? "-" : Degrees(MapPoint{s.x, s.y}); }
     void End(double t);
+    // The warner's look at the fix; false when it did not come back.
+    bool CameraStep(const GpsFix& fix, double t, std::vector<std::string>* lines);
 
     const Options& o_;
     route::RouteCommand& cmd_;
@@ -330,6 +370,7 @@ private:
     navsim::FixedSpeedDrive drive_;
     ContainerFile file_{1};
     MapDb db_;
+    std::unique_ptr<navsim::CameraDrive> cameras_;
     std::unique_ptr<RouteCostTables> tables_;
     Answers answers_;
     FixGate gate_;
@@ -477,6 +518,28 @@ void Sim::CheckOffRoute(double t) {
     Installed(*hold.route(), t, "reroute");
 }
 
+bool Sim::CameraStep(const GpsFix& fix, double t, std::vector<std::string>* lines) {
+    // The link the map screen looks the limit up on: the route's while the
+    // car is on it, else the matched road.
+    LinkRef road;
+    bool haveRoad = last_.routeMatch > 0;
+    if (haveRoad) {
+        road = last_.currentLink;
+    } else if (tracker_) {
+        MatchedPosition m;
+        tracker_->PeekMatchedPosition(&m);
+        haveRoad = m.matchType == 1 || m.matchType == 2;
+        road = m.candidate(0);
+    }
+    if (!cameras_->Step(t, haveRoad ? &road : nullptr, navsim::FixUtcSeconds(fix), kStuckMs, lines)) {
+        std::fprintf(stderr, "navsim: the camera warner did not evaluate the fix at t=%.1f\n", t);
+        return false;
+    }
+    // What it said is handed to the output before the next fix.
+    audio_.Settle();
+    return true;
+}
+
 bool Sim::Step(const GpsFix& fix, double t) {
     audio_.AdvanceTo(static_cast<uint64_t>(std::llround(t * 1000)));
     if (!gate_.Deliver(fix)) {
@@ -485,7 +548,11 @@ bool Sim::Step(const GpsFix& fix, double t) {
     }
     audio_.Settle();
     engine_.GetRouteStatus(&last_);
+    std::vector<std::string> cameraLines;
+    if (cameras_ && !CameraStep(fix, t, &cameraLines)) return false;
     Report(last_, t);
+    for (const std::string& line : cameraLines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
     if (o_.mode == Mode::kKmh) PlanWrongTurn();
     CheckOffRoute(t);
     return true;
@@ -503,6 +570,16 @@ int Sim::Run() {
     if (!OpenSession(&error)) {
         std::fprintf(stderr, "navsim: %s\n", error.c_str());
         return 1;
+    }
+    if (o_.cameras) {
+        cameras_ = std::make_unique<navsim::CameraDrive>(audio_.player(), &db_, o_.units, o_.cameraVoice == 0);
+        const std::string first = cameras_->Start(kStuckMs);
+        if (first.empty()) {
+            std::fprintf(stderr, "navsim: the camera warner did not read its database\n");
+            return 1;
+        }
+        std::printf("%s\n", first.c_str());
+        std::fflush(stdout);
     }
     std::vector<route::SnappedPoint> snapped(o_.points.size());
     for (size_t k = 0; k < o_.points.size(); ++k) {
@@ -543,6 +620,7 @@ int Sim::Run() {
     if (o_.mode != Mode::kDemo) {
         tracker_ = std::make_unique<PositionTracker>();
         tracker_->SetFixSource(&gate_.trackerSide);
+        if (cameras_) tracker_->SetCameraListener(cameras_->listener());
         MapPoint start;
         DegreesToMap(o_.points.front().lon, o_.points.front().lat, &start);
         tracker_->Start(&db_, start);
