@@ -20,6 +20,8 @@
 // mapdump CARD --guide T [--near LAT,LON --radius M]: see
 // nav/mapdump/guide_dump.h.
 // mapdump CARD --cameras: see nav/mapdump/camera_dump.h.
+// mapdump CARD --lookahead COL,ROW,0xWORD [--offset M]: see
+// nav/mapdump/lookahead_dump.h.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@
 #include "nav/mapdump/card_open.h"
 #include "nav/mapdump/guide_dump.h"
 #include "nav/mapdump/link_dump.h"
+#include "nav/mapdump/lookahead_dump.h"
 #include "nav/mapdump/match_dump.h"
 #include "nav/mapdump/picture_dump.h"
 #include "nav/mapdump/poi_dump.h"
@@ -76,7 +79,9 @@ int Usage() {
                  "       mapdump --picture FILE campsite|amenity|club KEY   (a guide picture, as its page finds it)\n"
                  "       mapdump CARD --guide 2|3|5|6|7 [--near LAT,LON --radius M]   (a guide's entries: name,\n"
                  "                    position, attribute words, detail texts)\n"
-                 "       mapdump CARD --cameras             (the speed-camera database as the warner reads it)\n");
+                 "       mapdump CARD --cameras             (the speed-camera database as the warner reads it)\n"
+                 "       mapdump CARD --lookahead COL,ROW,0xWORD [--offset M]   (the restrictions the truck\n"
+                 "                    look-ahead finds from the link, without a route)\n");
     return 2;
 }
 
@@ -315,6 +320,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[2]) == "--cameras") {
         return nav::mapdump::RunCameraDump(argc, argv, stdout, stderr);
+    }
+    if (argc >= 3 && std::string(argv[2]) == "--lookahead") {
+        return nav::mapdump::RunLookAheadDump(argc, argv, stdout, stderr);
     }
     if (argc >= 4 && (std::string(argv[2]) == "--near" || std::string(argv[2]) == "--ahead")) {
         return nav::RunMatchDump(argc, argv);
