@@ -298,6 +298,7 @@ TEST_F(TavrinRun, EveryGlobalIsSetWhileRunningAndClearedInOrderAtTheEnd) {
     EXPECT_TRUE(InOrder(r.output,
                         {"message loop ended", "Before delete pgRecentSearches",
                          "Before delete pgPositionTracker", "Before delete pgCameraWarner",
+                         "Before delete pgRestrictionWarner",
                          "Before delete pgCamBeeper",
                          "Before delete pgRoutePlan",
                          "Before delete pgOwnRoute", "Before delete pgClientQueue", "Before delete pgNaviEngine",

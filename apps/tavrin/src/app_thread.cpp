@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app_objects.h"
-#include "camera_links.h"
+#include "warning_links.h"
 #include "client_take_up.h"
 #include "engine_client.h"
 #include "display_resources.h"
@@ -81,6 +81,7 @@
 #include "nav/sound/voice_player.h"
 #include "nav/traffic/cam_beeper.h"
 #include "nav/traffic/camera_warner.h"
+#include "nav/traffic/restriction_warner.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/jpeg_decoder.h"
@@ -227,7 +228,7 @@ std::vector<std::pair<const char*, const void*>> AppGlobalPointers() {
         {"pgRoutePlan", pgRoutePlan},         {"pgOwnRoute", pgOwnRoute},
         {"pgGpsReceiver", pgGpsReceiver},     {"gMapContainer", gMapContainer},
         {"pgCamBeeper", pgCamBeeper},         {"pgRecentSearches", pgRecentSearches},
-        {"pgCameraWarner", pgCameraWarner},
+        {"pgCameraWarner", pgCameraWarner},   {"pgRestrictionWarner", pgRestrictionWarner},
         {"pgMapDb", pgMapDb},                 {"pgPositionTracker", pgPositionTracker},
         {"pgRouteWorker", pgRouteWorker},     {"pgNaviEngine", pgNaviEngine},
         {"pgRouteCostTables", pgRouteCostTables},
@@ -524,6 +525,9 @@ struct AppObjects {
     std::unique_ptr<CameraWarner> cameraWarner;
     // The warner as the map screen reaches it.
     std::unique_ptr<CameraWarnerLinks> cameraLinks;
+    // Truck editions only.
+    std::unique_ptr<RestrictionWarner> restrictionWarner;
+    std::unique_ptr<RestrictionWarnerLinks> restrictionLinks;
     std::unique_ptr<PositionTracker> tracker;
     std::unique_ptr<MemArena> smallArena;
     std::unique_ptr<MemArena> largeArena;
@@ -669,9 +673,19 @@ bool CreateSubsystems(AppObjects& o) {
     if (o.settings->Main(Settings::kCameraSoundSwitch) == 1) o.cameraWarner->VoiceOff();
     o.cameraLinks = std::make_unique<CameraWarnerLinks>(o.cameraWarner.get());
     pgCameraWarner = o.cameraWarner.get();
-    // Restriction warner: truck warnings.
+    // Truck editions look ahead for the limits the vehicle breaks.
+    if (gAppRecord.features.truck != 0) {
+        o.restrictionWarner = std::make_unique<RestrictionWarner>();
+        o.restrictionWarner->SetSettings(o.settings.get());
+        o.restrictionWarner->SetVoicePlayer(o.voice.get());
+        o.restrictionWarner->SetLanguage(o.voice->GetLanguageIndex());
+        o.restrictionWarner->Start(o.mapDb.get());
+        o.restrictionLinks = std::make_unique<RestrictionWarnerLinks>(o.restrictionWarner.get());
+        pgRestrictionWarner = o.restrictionWarner.get();
+    }
     o.tracker = std::make_unique<PositionTracker>();
     o.tracker->SetCameraListener(o.cameraWarner.get());
+    if (o.restrictionWarner) o.tracker->SetRestrictionListener(o.restrictionWarner.get());
     o.tracker->SetGpsSource(o.gps.get());
     pgPositionTracker = o.tracker.get();
     if (UseLargeArenas(gPlatformCode)) {
@@ -702,6 +716,10 @@ bool CreateSubsystems(AppObjects& o) {
     o.engine->SetPromptPrefix(prompts);
     o.engine->SetStartPrompt(prompts);
     pgNaviEngine = o.engine.get();
+    if (o.restrictionWarner) {
+        o.restrictionWarner->SetNaviEngine(o.engine.get());
+        o.engine->SetRouteListener(o.restrictionWarner.get());
+    }
     o.engineClient = std::make_unique<EngineClient>(o.engine.get());
     if (gAppRecord.features.clientQueues) {
         o.clientQueue = std::make_unique<ClientQueue>();
@@ -890,7 +908,14 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
         o.cameraWarner->SetPauseTemplate(alert);
         MapScreen::WarningServices warnings;
         warnings.cameras = o.cameraLinks.get();
+        warnings.restrictions = o.restrictionLinks.get();
         screen->SetWarningServices(std::move(warnings));
+    }
+    if (o.restrictionWarner) {
+        WndMsg alert;
+        alert.windowId = screen->windowId();
+        o.restrictionWarner->SetAlertTemplate(alert);
+        o.restrictionWarner->SetPauseTemplate(alert);
     }
     InstallRouteScreens(o, screen->mapRenderer());
     // The reroute and restriction prompts in the card's voice; the last
@@ -1085,7 +1110,11 @@ void DeleteAll(AppObjects& o) {
     // and joins it, long before the player goes.
     DeleteObject("pgCameraWarner", pgCameraWarner, o.cameraWarner);
     o.cameraLinks.reset();
-    // Restriction warner.
+    // The engine still runs: it must not hand routes to a warner that is
+    // going.
+    if (o.engine) o.engine->SetRouteListener(nullptr);
+    DeleteObject("pgRestrictionWarner", pgRestrictionWarner, o.restrictionWarner);
+    o.restrictionLinks.reset();
     // The beeper's thread writes to the sound output: it is joined here,
     // long before the output goes.
     DeleteObject("pgCamBeeper", pgCamBeeper, o.camBeeper);

@@ -1,6 +1,7 @@
-#include "camera_links.h"
+#include "warning_links.h"
 
 #include "nav/traffic/camera_warner.h"
+#include "nav/traffic/restriction_warner.h"
 
 namespace nav {
 
@@ -38,5 +39,19 @@ void CameraWarnerLinks::OnRoadLimit(uint16_t country, uint8_t kmh) {
     warner_->SetCountry(country);
     warner_->SetRoadSpeedLimit(kmh);
 }
+
+bool RestrictionWarnerLinks::GetWarning(MapScreen::RestrictionAlert* out) {
+    RestrictionInfo info;
+    if (warner_->GetWarningInfo(&info) == 0) return false;
+    out->code = info.code;
+    out->distance = info.distance;
+    out->link = LinkRef{info.column, info.row, info.word};
+    out->type = info.stage;
+    return true;
+}
+
+void RestrictionWarnerLinks::Suppress(int on) { warner_->Disable(on); }
+
+void RestrictionWarnerLinks::Resume(int on) { warner_->Enable(on); }
 
 }  // namespace nav

@@ -1,8 +1,9 @@
-// The camera warner as the map screen reaches it: the alert questions and
-// switches of the screen, the points its painter draws, the flag set while
-// the map is browsed and the road limit of each look-up of the sign. The
-// screens were written against these small interfaces; the warner keeps
-// its own names.
+// The warners as the map screen reaches them. The camera warner: the alert
+// questions and switches of the screen, the points its painter draws, the
+// flag set while the map is browsed and the road limit of each look-up of
+// the sign. The restriction warner: its warning and switches. The screens
+// were written against these small interfaces; the warners keep their own
+// names.
 #pragma once
 
 #include "nav/screens/map/browse/browse_context.h"
@@ -13,6 +14,7 @@
 namespace nav {
 
 class CameraWarner;
+class RestrictionWarner;
 
 class CameraWarnerLinks final : public MapScreen::CameraWarnerLink,
                                 public CameraDisplayPoints,
@@ -41,6 +43,19 @@ public:
 
 private:
     CameraWarner* warner_;
+};
+
+class RestrictionWarnerLinks final : public MapScreen::RestrictionWarnerLink {
+public:
+    // Not owned; outlives the screens.
+    explicit RestrictionWarnerLinks(RestrictionWarner* warner) : warner_(warner) {}
+
+    bool GetWarning(MapScreen::RestrictionAlert* out) override;
+    void Suppress(int on) override;
+    void Resume(int on) override;
+
+private:
+    RestrictionWarner* warner_;
 };
 
 }  // namespace nav
