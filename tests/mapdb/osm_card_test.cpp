@@ -2,6 +2,7 @@
 // what the builder writes is read back through the road views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -155,8 +156,9 @@ TEST(OsmCardTest, LimitsAccessTimesFerriesAndRoundabouts) {
 
     const LinkRef rush = m.At(8.0130, 48.0100);
     l = m.view.NetLevelForLink(rush.index());
-    ASSERT_EQ(l->GetLinkRestrictions(rush.index() | kDirStartToEnd, 16, e, nullptr), 1);
+    ASSERT_EQ(l->GetLinkRestrictions(rush.index() | kDirStartToEnd, 16, e, nullptr), 2);
     EXPECT_EQ(e[0].code, 0x1040 | (381u << 16));  // 12 ft 6 in
+    EXPECT_EQ(e[1].code, 0x1046u);                 // hgv=no: a ban for trucks
     int first = 0;
     ASSERT_EQ(l->GetLinkCodes(rush.index(), &first), 2);
     uint16_t word = 0, code = 0;
@@ -218,7 +220,10 @@ TEST(OsmCardTest, DemoCardAgreesWithItsSource) {
         EXPECT_EQ((d.extraAttr & 0x0F) == 1, r.roundabout);
         EXPECT_EQ((d.extraAttr & 0x10) != 0, r.ramp);
         EXPECT_EQ(d.ferryBits == 0x4000, r.ferry);
-        EXPECT_EQ(!d.restrictionsForward.empty(), r.limits.any());
+        // Kinds 0 to 5: the limits (bans for trucks and signs come after).
+        const bool limited = std::any_of(d.restrictionsForward.begin(), d.restrictionsForward.end(),
+                                         [](const RestrictionEntry& e) { return (e.code & 0xF) <= 5; });
+        EXPECT_EQ(limited, r.limits.any());
     }
     EXPECT_GE(promoted, 1u);
     EXPECT_LE(promoted, m.stats.promoted);

@@ -300,6 +300,7 @@ void PrintHelp(FILE* out) {
     std::fputs(nav::cardbuilder::CampsiteGuideHelp().c_str(), out);
     std::fputs(nav::cardbuilder::OsmGuidesHelp().c_str(), out);
     std::fputs(nav::cardbuilder::WarnPointsHelp().c_str(), out);
+    std::fputs(nav::cardbuilder::RoadRestrictionsHelp().c_str(), out);
     std::fputs(
         "           Point-of-interest sets (--poi-set=NAME:KEY=VALUE[|KEY=VALUE...],\n"
         "           repeatable): upidb/NAME.upi holds every object (node, way or\n"
@@ -870,6 +871,11 @@ int BuildFromOsm(int argc, char** argv) {
                      "mkcard: warning points: %zu cameras, %zu sections, %zu red-light, %zu school zones, %zu low "
                      "bridges\n",
                      w.cameras, w.sections, w.redLight, w.schoolZones, w.lowBridges);
+        const nav::cardbuilder::RestrictionBuildStats& rs = stats.restrictions;
+        std::fprintf(stderr,
+                     "mkcard: vehicle restrictions: %zu roads with limits, %zu closed to trucks, %zu steep grades, "
+                     "%zu with hazards, %zu hazard nodes; %zu codes on %zu links\n",
+                     rs.limitRoads, rs.banRoads, rs.gradeRoads, rs.hazardRoads, rs.hazardNodes, rs.codes, rs.links);
     }
     for (const std::string& w : stats.display.warnings) std::fprintf(stderr, "mkcard: warning: %s\n", w.c_str());
     return 0;

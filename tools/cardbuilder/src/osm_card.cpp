@@ -9,6 +9,7 @@
 #include "osm/junction_kinds.h"
 #include "model/osm_guides.h"
 #include "model/poi_categories.h"
+#include "model/road_restrictions.h"
 #include "model/road_tiler.h"
 #include "model/text_layers.h"
 
@@ -199,6 +200,7 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::uni
     std::vector<PieceExtras> extras = text.extras();
     const std::string country = options.country.empty() ? options.region : options.country;
     MarkJunctionLayout(roads, pieces, levels.dualHalves, DrivesOnLeft(country), &extras);
+    AddRoadRestrictions(roads, pieces, originLon, originLat, &extras, &stats->restrictions);
     std::vector<PieceTrace> trace;
     if (!BuildTiles(roads, pieces, crossings, originLat, writer.get(), stats, options.progress, error,
                     &extras, &trace)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nav/cardbuilder/osm_roads.h"
+#include "nav/cardbuilder/restriction_codes.h"
 
 namespace nav::cardbuilder {
 
@@ -22,6 +23,10 @@ struct PieceExtras {
     bool leftHand = false;
     // Time domains to write into the level's table K, one expression each.
     std::vector<std::vector<TimeWindow>> timeDomains;
+    // Vehicle restrictions and warning signs, for travel from the piece's
+    // start to its end and back (the restriction dictionary).
+    std::vector<RestrictionRecord> restrictAlong;
+    std::vector<RestrictionRecord> restrictAgainst;
 };
 
 struct PieceTrace {

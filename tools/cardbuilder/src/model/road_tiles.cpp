@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/restriction_codes.h"
 #include "model/road_tiler.h"
 
 namespace nav::cardbuilder {
@@ -73,8 +74,6 @@ uint8_t Sector(double angle) {
     if (a <= 135) return left ? 2 : 6;
     return left ? 1 : 7;
 }
-
-uint32_t LimitCode(uint32_t kind, uint32_t value) { return kind | 0x40 | (value << 16); }
 
 // The vehicle mask of a link-code entry has a bit per route cost mode:
 // cars search in modes 0 to 2 (1 is the relaxed second pass), caravans in
@@ -275,19 +274,19 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
             if (blocks.record.linkCounts[lv] == 0) continue;
             NetLevelBlock& b = blocks.net[lv];
             GeomLevelBlock& geo = blocks.geom[lv];
-            std::vector<std::vector<uint32_t>> limitSets;
-            std::vector<std::pair<uint16_t, uint32_t>> limitEntries;  // link, set
+            std::vector<LinkRestrictions> restricted;
+            int firstLink = -1;  // tile-wide index of the level's first link
             std::vector<std::pair<uint16_t, uint16_t>> codes;
             std::vector<uint16_t> codeTimes;  // expression per code, 0xFFFF none
             NetTimeTable time;
             std::vector<uint16_t> forkLinks;
             std::vector<uint8_t> regions;  // per link of the level
-            bool anyFlag = false;
             for (int l = 0; l < static_cast<int>(n); ++l) {
                 const OsmRoad& r = road(l);
                 const Piece& pc = piece(l);
                 if (static_cast<size_t>(pc.level) != lv) continue;
                 const uint16_t idx = static_cast<uint16_t>(l);
+                if (firstLink < 0) firstLink = l;
                 uint16_t perm = 0;
                 if (r.forward) perm |= 0x8000;
                 if (r.backward) perm |= 0x4000;
@@ -305,24 +304,6 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 if (!r.accessOnly) attr |= 0x08;
                 if (r.limits.any()) attr |= 0x10;
                 b.attrs.push_back(attr);
-                b.bitF.push_back(r.limits.any() ? 1 : 0);
-                anyFlag |= r.limits.any();
-                if (r.limits.any()) {
-                    // Sub-kind 1 (bits 12-15): a posted limit, which the
-                    // map shows as a sign; the route search reads it for
-                    // heights only.
-                    std::vector<uint32_t> recs;
-                    if (r.limits.heightCm) recs.push_back(LimitCode(0, r.limits.heightCm) | 0x1000);
-                    if (r.limits.weight10Kg) recs.push_back(LimitCode(1, r.limits.weight10Kg) | 0x1000);
-                    if (r.limits.axleLoad10Kg) recs.push_back(LimitCode(2, r.limits.axleLoad10Kg) | 0x1000);
-                    if (r.limits.widthCm) recs.push_back(LimitCode(3, r.limits.widthCm) | 0x1000);
-                    if (r.limits.lengthCm) recs.push_back(LimitCode(4, r.limits.lengthCm) | 0x1000);
-                    if (r.limits.hazmatBanned) recs.push_back(LimitCode(5, 0) | 0x1000);
-                    auto found = std::find(limitSets.begin(), limitSets.end(), recs);
-                    uint32_t set = static_cast<uint32_t>(found - limitSets.begin());
-                    if (found == limitSets.end()) limitSets.push_back(recs);
-                    limitEntries.push_back({idx, set});
-                }
                 AddVehicleCodes(r, idx, &codes, &codeTimes);
                 if (!r.motorBan.empty()) {
                     const uint16_t expr = static_cast<uint16_t>(time.words.size());
@@ -352,6 +333,9 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                         if (trace) (*trace)[static_cast<size_t>(t.pieces[static_cast<size_t>(l)])].domains.push_back(expr);
                     }
                     if (more->forkIn) forkLinks.push_back(idx);
+                    if (!more->restrictAlong.empty() || !more->restrictAgainst.empty()) {
+                        restricted.push_back({idx, more->restrictAlong, more->restrictAgainst});
+                    }
                 }
                 regions.push_back(more ? static_cast<uint8_t>(more->region & 0x7F) : 0);
                 // Geometry: the link's kind and ramp mark, steps of at most 127.
@@ -389,7 +373,6 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 b.levelBitDefault = b.levelBits.empty() ? 0 : b.levelBits.front();
                 b.levelBits.clear();
             }
-            if (!anyFlag) b.bitF.clear();
             size_t total = 0;
             for (const auto& s : geo.shapes) total += s.size();
             if (total > 0xFFFF) {
@@ -426,18 +409,11 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 geo.nodes.push_back({static_cast<uint16_t>(std::clamp(nd.pos.x - x0, 0, 4095)),
                                      static_cast<uint16_t>(std::clamp(nd.pos.y - y0, 0, 4095))});
             }
-            if (!limitEntries.empty()) {
-                NetDictionary d;
-                d.classes = static_cast<uint16_t>(limitSets.size());
-                for (const auto& s : limitSets) {
-                    d.classFirst.push_back(static_cast<uint32_t>(d.records.size()));
-                    d.records.insert(d.records.end(), s.begin(), s.end());
-                }
-                for (const auto& [link, s] : limitEntries) {
-                    d.linkNumbers.push_back(link);
-                    d.classOf.push_back(s);
-                }
-                b.dictionary = d;
+            if (!restricted.empty() &&
+                !SetLevelRestrictions(std::move(restricted), static_cast<uint16_t>(firstLink), &b, error)) {
+                *error = "tile " + std::to_string(t.column) + "/" + std::to_string(t.row) + " level " +
+                         std::to_string(lv) + ": " + *error;
+                return false;
             }
             if (!codes.empty()) {
                 NetCodeTable c;

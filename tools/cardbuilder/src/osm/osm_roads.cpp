@@ -6,6 +6,7 @@
 #include <osmium/io/any_input.hpp>
 #include <osmium/visitor.hpp>
 
+#include "nav/cardbuilder/restriction_codes.h"
 #include "osm/osm_text_tags.h"
 #include "osm/osm_values.h"
 
@@ -284,6 +285,49 @@ int ParseMaxspeedKmh(const std::string& raw) {
     return unit.empty() || unit == "km/h" ? static_cast<int>(std::lround(v)) : 0;
 }
 
+bool ParseInclineHundredths(const std::string& raw, int* hundredths) {
+    const std::string s = Trim(raw);
+    size_t at = 0;
+    double sign = 1;
+    if (at < s.size() && (s[at] == '+' || s[at] == '-')) sign = s[at++] == '-' ? -1 : 1;
+    if (at >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[at])) || s[at] == '.')) return false;
+    size_t used = 0;
+    const double v = ParseNumber(s.substr(at), &used);
+    const std::string unit = Trim(s.substr(at + used));
+    double percent = 0;
+    if (unit.empty() || unit == "%") {
+        percent = v;
+    } else if (unit == "\u00b0" || unit == "deg") {
+        if (v >= 90) return false;
+        percent = std::tan(v * M_PI / 180) * 100;
+    } else {
+        return false;
+    }
+    if (!std::isfinite(percent)) return false;
+    *hundredths = static_cast<int>(std::lround(sign * std::min(percent * 100, double{0x3FFF})));
+    return true;
+}
+
+// Only values mapped on real roads; a value that names a sign of its own
+// (school_zone, children, ice ...) is no sign of these types.
+const std::vector<HazardSignRule>& HazardSignRules() {
+    static const std::vector<HazardSignRule> kRules = {
+        {"curve", 2}, {"curves", 2}, {"turn", 2}, {"turns", 2},
+        {"animal_crossing", 3},
+        {"falling_rocks", 8},
+        {"side_winds", 10},
+        {"slippery", 11},
+    };
+    return kRules;
+}
+
+uint8_t HazardSignType(const std::string& value) {
+    for (const HazardSignRule& r : HazardSignRules()) {
+        if (value == r.value) return r.type;
+    }
+    return 0;
+}
+
 std::vector<TimeWindow> ParseConditionalNo(const std::string& raw) {
     std::vector<TimeWindow> out;
     const size_t at = raw.find('@');
@@ -336,7 +380,10 @@ public:
     // there carries them only when mapped as junction:ref.
     void node(const osmium::Node& n) {
         const osmium::TagList& tags = n.tags();
-        if (tags.empty() || std::string_view(Tag(tags, "highway")) != "motorway_junction") return;
+        if (tags.empty()) return;
+        std::vector<uint8_t> hazards = HazardTypes(Tag(tags, "hazard"));
+        if (!hazards.empty()) out_->hazardNodes.emplace(n.id(), std::move(hazards));
+        if (std::string_view(Tag(tags, "highway")) != "motorway_junction") return;
         const std::string ref = Tag(tags, "ref");
         if (!ref.empty()) out_->junctionRefs.emplace(n.id(), ref);
     }
@@ -413,6 +460,7 @@ public:
         r.limits.weight10Kg = ParseWeight10Kg(Tag(tags, "maxweight"));
         r.limits.axleLoad10Kg = ParseWeight10Kg(Tag(tags, "maxaxleload"));
         r.limits.hazmatBanned = IsNo(Tag(tags, "hazmat"));
+        if (!r.ferry) ReadSigns(tags, &r);
         for (const char* key : {"motor_vehicle:conditional", "access:conditional", "motorcar:conditional"}) {
             auto windows = ParseConditionalNo(Tag(tags, key));
             if (!windows.empty()) {
@@ -482,6 +530,46 @@ public:
     }
 
 private:
+    // "curves;slippery": the sign types of the values the table knows,
+    // each once.
+    static std::vector<uint8_t> HazardTypes(const std::string& list) {
+        std::vector<uint8_t> out;
+        size_t at = 0;
+        while (at <= list.size() && !list.empty()) {
+            size_t semi = list.find(';', at);
+            if (semi == std::string::npos) semi = list.size();
+            const uint8_t type = HazardSignType(Trim(list.substr(at, semi - at)));
+            if (type != 0 && std::find(out.begin(), out.end(), type) == out.end()) out.push_back(type);
+            at = semi + 1;
+        }
+        return out;
+    }
+
+    // A steep grade faces both ways: a climb for the travel that goes up
+    // and a descent for the other. Hazards face the way's directions their
+    // key names.
+    static void ReadSigns(const osmium::TagList& tags, OsmRoad* r) {
+        int grade = 0;
+        if (ParseInclineHundredths(Tag(tags, "incline"), &grade) && std::abs(grade) >= kSteepGradeHundredths) {
+            const uint16_t value = static_cast<uint16_t>(std::abs(grade));
+            r->signs.push_back({grade > 0 ? kSignClimb : kSignDescent, value, kAlongWay});
+            r->signs.push_back({grade > 0 ? kSignDescent : kSignClimb, value, kAgainstWay});
+        }
+        const std::pair<const char*, uint8_t> keys[] = {
+            {"hazard", kAlongWay | kAgainstWay}, {"hazard:forward", kAlongWay}, {"hazard:backward", kAgainstWay}};
+        for (const auto& [key, dirs] : keys) {
+            for (uint8_t type : HazardTypes(Tag(tags, key))) {
+                auto same = std::find_if(r->signs.begin(), r->signs.end(),
+                                         [&](const RoadSign& s) { return s.type == type && s.value == 0; });
+                if (same != r->signs.end()) {
+                    same->dirs |= dirs;
+                } else {
+                    r->signs.push_back({type, 0, dirs});
+                }
+            }
+        }
+    }
+
     // A way that leaves the extract (and may come back) is cut to its runs
     // of nodes inside: each run of two or more is a road of its own with
     // the way's tags. Dropping the whole way would close an arterial road

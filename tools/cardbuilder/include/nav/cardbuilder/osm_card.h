@@ -47,6 +47,19 @@ struct OsmCardOptions {
     ProgressFn progress;
 };
 
+// The vehicle restrictions of the road links: the roads (ways, or their
+// parts inside the extract) that have each, the hazard nodes placed, and
+// the links and codes (per direction of travel) written.
+struct RestrictionBuildStats {
+    size_t limitRoads = 0;   // posted limits and hazmat=no
+    size_t banRoads = 0;     // closed to trucks where cars may drive
+    size_t gradeRoads = 0;   // steep grades
+    size_t hazardRoads = 0;  // hazards of the way
+    size_t hazardNodes = 0;  // hazards of a node on a link's end or inside it
+    size_t links = 0;
+    size_t codes = 0;
+};
+
 struct OsmBuildStats {
     size_t roads = 0;
     size_t links = 0;
@@ -119,6 +132,7 @@ struct OsmBuildStats {
     DisplayBuildStats display;
     // The points of warn.db.
     WarnBuildStats warnings;
+    RestrictionBuildStats restrictions;
 };
 
 // The regions of a card whose options leave them to the extract, from the
@@ -146,6 +160,8 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& options, std::u
                   OsmBuildStats* stats, std::string* error, const OsmPlaceSet* places = nullptr,
                   const OsmDisplaySet* display = nullptr, const OsmPointSet* points = nullptr);
 
+// The vehicle restrictions' part of mkcard --help, with the hazard table.
+std::string RoadRestrictionsHelp();
 // The campsite guide's part of mkcard --help: its objects, detail texts
 // and the tags of its attribute bits.
 std::string CampsiteGuideHelp();

@@ -29,6 +29,15 @@ struct RoadLimits {
     }
 };
 
+// A warning sign that a road carries: the sign type of the map (kind 12),
+// its value (a grade in hundredths of a percent, else 0) and the
+// directions of travel it faces (kAlongWay, kAgainstWay).
+struct RoadSign {
+    uint8_t type = 0;
+    uint16_t value = 0;
+    uint8_t dirs = 0;
+};
+
 // A weekly window: days (bit d, 0 = Sunday) and minutes of the day; an
 // end before the start runs past midnight.
 struct TimeWindow {
@@ -72,6 +81,7 @@ struct OsmRoad {
     int maxspeedKmh = 0;
     RoadLimits limits;
     std::vector<TimeWindow> motorBan;  // closed to motor vehicles in these windows
+    std::vector<RoadSign> signs;       // steep grades and hazards of the way
     TagList tags;  // names, refs, limits, lanes, signs, tunnels, TMC codes
 };
 
@@ -118,6 +128,8 @@ struct OsmRoadSet {
     std::vector<OsmRouteMember> routeMembers;
     // highway=motorway_junction nodes with a ref: node id, exit number.
     std::unordered_map<int64_t, std::string> junctionRefs;
+    // Nodes with a hazard of the sign table: node id, sign types.
+    std::unordered_map<int64_t, std::vector<uint8_t>> hazardNodes;
     size_t skippedRestrictions = 0;  // via ways, or members missing
     int32_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
 };
@@ -139,6 +151,20 @@ bool ConvertOsmFile(const std::string& in, const std::string& out, std::string* 
 uint32_t ParseLengthCm(const std::string& text);
 uint32_t ParseWeight10Kg(const std::string& text);
 int ParseMaxspeedKmh(const std::string& text);
+// A grade: "12%", "-8 %", "+10%", "6°" (converted), a plain number as a
+// percentage; hundredths of a percent, positive uphill along the way. False
+// when the text gives no grade ("up", "down", "steep").
+bool ParseInclineHundredths(const std::string& text, int* hundredths);
+// The warning signs the card writes for hazard=* values, and the sign type
+// of one value (0: none).
+struct HazardSignRule {
+    const char* value;
+    uint8_t type;
+};
+const std::vector<HazardSignRule>& HazardSignRules();
+uint8_t HazardSignType(const std::string& value);
+// A grade of at least this many hundredths of a percent gets signs.
+inline constexpr int kSteepGradeHundredths = 800;
 // "no @ (Mo-Fr 07:00-19:00; Sa 08:00-12:00)": the windows in which the
 // value before '@' is "no". Empty when the text is not of that form.
 std::vector<TimeWindow> ParseConditionalNo(const std::string& text);
