@@ -305,9 +305,11 @@ int CountColour(const std::vector<uint8_t>& rgb, int r, int g, int b) {
 TEST_F(MapshotTest, TruckShowsSignsBesideTheLimitedWays) {
     ASSERT_TRUE(built_) << buildError_;
     const TownText town = ReadTown(NAV_DEMO_OSM);
-    // Rosenweg's limited piece, Am Steg, Wiesenweg (width and length).
-    const long long limitedNodes[] = {1031, 1043, 1003, 54001, 54002, 1011, 1023, 1035,
-                                      1047, 1059, 1071, 1083, 1095, 1107};
+    // Rosenweg's limited piece, Am Steg, Wiesenweg (width and length);
+    // Schulstrasse, closed to lorries, and Bergstrasse's grade.
+    const long long limitedNodes[] = {1031, 1043, 1003, 54001, 54002, 1011, 1023, 1035, 1047, 1059, 1071, 1083,
+                                      1095, 1107, 1008, 1020, 1032, 1044, 1056, 1068, 1080, 1092, 1104, 1037,
+                                      1038, 1039, 1040, 1041, 1042, 1043, 1045, 1046, 1047, 1048};
     std::map<std::string, int> texts;
     for (const char* center : {"48.0102,8.0012", "48.0040,7.9920"}) {
         const std::string labels = Out("truck.txt");
