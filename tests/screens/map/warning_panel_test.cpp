@@ -120,6 +120,9 @@ TEST(WarningPanel, RestrictionFrames) {
         {0u | (380u << 16), 21}, {0u, 31},  {4u | (1200u << 16), 29}, {5u | (1u << 16), 37}, {5u | (22u << 16), 39},
         {5u | (3u << 16), 35},   {6u, 31},  {12u | (7u << 8), 41},      {12u | (6u << 8), 43}, {12u | (10u << 8), 45},
         {12u | (3u << 8), 47},   {12u | (2u << 8), 49}, {12u | (8u << 8), 51}, {12u | (9u << 8), -1}, {9u, -1},
+        // Limits as cards carry them (bit 6: the limit applies) keep their
+        // own signs; only kind 6 is the class plate (frame 31 without value).
+        {0x1040u | (320u << 16), 21}, {0x41u | (1200u << 16), 23}, {0x46u, 31},
     };
     for (const Case& c : cases) {
         WarningPanelInput in = PanelInput();

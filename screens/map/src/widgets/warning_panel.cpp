@@ -482,7 +482,10 @@ RestrictionFields DecodeRestrictionFlags(uint32_t flags) {
     RestrictionFields r;
     r.kind = static_cast<int>(flags & 0x0F);
     r.imperial = (flags & 0x10) != 0;
-    r.plate = (flags & 0x40) != 0 && (flags & 0x80) == 0;
+    // Bit 6 without bit 7 marks every limit that applies, so only a ban
+    // without a measure (kind 6) is the plate of a vehicle class; a height
+    // or weight limit shows its own sign and value.
+    r.plate = r.kind == 6 && (flags & 0x40) != 0 && (flags & 0x80) == 0;
     r.subKind = r.kind == 12 ? static_cast<int>((flags >> 8) & 0xFF) : 0;
     r.value = static_cast<int>((flags >> 16) & 0x3FFF);
     return r;
