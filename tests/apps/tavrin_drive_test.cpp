@@ -434,4 +434,32 @@ TEST_F(TavrinDrive, CameraAheadShowsItsAlertUntilItIsPassed) {
     EXPECT_LT(fixes[lastAlert].second, 8.1030);
 }
 
+// The truck edition's restriction warner in the running program: driving
+// south to Am Steg, the footbridge's 3.2 m limit ahead shows on the panel
+// with a distance that falls as the truck comes nearer.
+TEST_F(TavrinDrive, TruckSeesTheFootbridgeLimitAheadComingNearer) {
+    DriveSpec spec;
+    spec.from = "48.0090,7.9912";
+    spec.to = "48.0031,7.9912";
+    spec.kmh = 30;
+    spec.fixes = 40;
+    const DriveResult r = Drive(spec);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_FALSE(r.shots.empty()) << r.out;
+    const auto fixes = LogFixes(tmp_.path() / "run" / "drive.nmea");
+    ASSERT_EQ(fixes.size(), r.shots.size());
+    // maxheight 3.2: kind 0, sub-kind 1, the limit applies (bit 6), 320 cm.
+    const std::string code = "0x01401040";
+    std::vector<int> distances;
+    for (size_t i = 0; i < r.shots.size(); ++i) {
+        const std::string& f = r.shots[i].at("restriction");
+        if (f.rfind(code + ",", 0) != 0) continue;
+        EXPECT_GT(fixes[i].first, 48.0052) << "still shown past the footbridge: " << r.shotLines[i];
+        distances.push_back(std::atoi(f.c_str() + code.size() + 1));
+    }
+    ASSERT_GE(distances.size(), 5u) << r.out;
+    EXPECT_GT(distances.front(), distances.back());
+    EXPECT_TRUE(std::is_sorted(distances.rbegin(), distances.rend()));
+}
+
 }  // namespace

@@ -202,6 +202,14 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     } else {
         line += " camera=-";
     }
+    // The restriction the panel shows: its map code and distance.
+    if (s->restrictionWarningShown != 0) {
+        std::snprintf(buf, sizeof buf, " restriction=0x%08X,%d", s->restrictionFlags,
+                      static_cast<int>(s->restrictionDistance));
+        line += buf;
+    } else {
+        line += " restriction=-";
+    }
     const PixelPoint v = VehicleCentre(*s, src.engine, here);
     line += " vehicle=" + std::to_string(v.x) + "," + std::to_string(v.y);
     const ManeuverView& m = s->maneuvers[0];
