@@ -645,9 +645,9 @@ TEST(RestrictionLookAheadTest, SameLinkReusesTheListWithoutReadingTheMap) {
     };
     const Step steps[] = {
         {80, 1, Limit(10), 80, 0},    // still on the link: its own limit first
-        {0, 1, Limit(12), 300, 2},    // at its end: only what lies beyond
+        {0, 1, Limit(10), 0, 0},      // at its end it still applies
         {100, 1, Limit(10), 100, 0},  // the offset given is taken as it is
-        {-1, 1, Limit(12), 300, 2},   // an unknown offset counts as 0
+        {-1, 1, Limit(10), 0, 0},     // an unknown offset counts as 0
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.offset);

@@ -575,6 +575,22 @@ TEST(RestrictionWarnerDrive, EndBeforeSecondWarning) {
     EXPECT_EQ(d.Info().code, 0u);
 }
 
+// A second limit right behind the first, with no fix in between that
+// finds nothing, is announced although it lies at the same stage.
+TEST(RestrictionWarnerDrive, NextLimitAtTheSameStageIsStillAnnounced) {
+    Drive d;
+    d.search.Place(Limit(1, 750), 700);
+    d.Fix();
+    d.search.Place(Limit(1, 750), 600);
+    d.Fix();
+    d.search.Place(Limit(3, 250), 650, 0x22);
+    d.Fix();
+    EXPECT_EQ(d.sink.Take(), (std::vector<uint32_t>{kWarn, kEnd, kWarn}));
+    EXPECT_EQ(d.voice.said().size(), 2u);
+    EXPECT_EQ(d.Info().code, Limit(3, 250));
+    EXPECT_EQ(d.Info().stage, RestrictionWarner::kStageFar);
+}
+
 // Paused, live positions are ignored; others search along the route, and
 // only while matched (the offset of an unknown remainder is 0).
 TEST(RestrictionWarnerDrive, PausedSearchesTheRouteOnlyWhileMatched) {

@@ -111,8 +111,12 @@ int RestrictionLookAhead::Next(RestrictionEntry* out) {
 int RestrictionLookAhead::Reuse(int32_t offset, RestrictionEntry* out) {
     if (count_ == 0) return 0;
     offset_ = offset;
+    // An entry at 0 still counts: at the end of its link the vehicle is on
+    // it, and the same code on the links that follow (a grade, a limit over
+    // several links) was merged into it. Dropping it there would end the
+    // warning and announce it again on the next link.
     for (int k = 0; k < count_; ++k) {
-        if (offset_ + entries_[static_cast<size_t>(k)].distance > 0) {
+        if (offset_ + entries_[static_cast<size_t>(k)].distance >= 0) {
             readPos_ = static_cast<uint8_t>(k);
             *out = Handed(k);
             return 1;

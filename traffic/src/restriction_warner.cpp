@@ -569,7 +569,11 @@ int RestrictionWarner::Evaluate() {
         } else {
             stage = ban_ != 0 ? kStageBanClose : kStageClose;
         }
-        if (stage == last_.stage) return kKeep;
+        // The stage holds back the restriction last announced as it comes
+        // nearer; another one right behind it at the same stage is still
+        // announced.
+        const bool lastOne = last_.code != 0 && (code_ & 0x3FFFFFFFu) == (last_.code & 0x3FFFFFFFu);
+        if (stage == last_.stage && lastOne) return kKeep;
         if (stage == kStageBanClose) {
             if (stage4_ != 0 && level == rw::kTopRoadLevel) return kKeep;
             stage4_ = 1;
