@@ -2,6 +2,7 @@
 //        [--units metric|yards|feet] [--voice N] [--wav OUT.wav] [--geojson FILE]
 //        [--profile car|caravan|truck] [--height M] [--width M] [--length M] [--weight T]
 //        [--cameras [--camera-voice on|off]]
+//        [--restrictions [--hazard A[,B]] [--no-profile] [--free]]
 //
 // Drives a route on a card through the navigation engine and prints what
 // the driver hears, one line per event:
@@ -33,6 +34,27 @@
 // point is the warning point as stored, keys what the player accepted, pos
 // the position the warner was given. The drive has no local clock: school
 // zones are never in their hours.
+//
+// --restrictions (with --kmh or --gps-log) adds the truck restriction
+// warner. The vehicle of --profile, --height, --width, --length and
+// --weight (with the hazardous-goods classes of --hazard) is the settings'
+// current vehicle profile; --profile car routes as a car while the profile
+// is a truck's, which takes the drive onto roads a truck's route avoids.
+// --no-profile leaves the settings without profiles, so that every
+// restriction concerns the vehicle. The warner is the engine's route
+// listener and is told every position the tracker tells its restriction
+// listener, once the engine has finished the fix; --free drives the
+// route's roads without installing the route in the engine, so the warner
+// searches along the road (and no arrival is asked of --kmh). Its lines,
+// among the others in time order:
+//   t=<s> event=restriction code=0x<8 hex> kind=<n> sub=<n> value=<v>
+//     stage=<0..4> dist_m=<m> link=<col>,<row>,0x<word> keys=<k1,...|->
+//     pos=<lat>,<lon>
+//   t=<s> event=restriction-end pos=<lat>,<lon>
+// code is the map's restriction code with its kind (bits 0-3), sub-type
+// (bits 8-15: the sign of a warning sign) and value (bits 16-29, in the
+// map's units: hundredths of metres, tonnes or a percent), link the
+// restricted link, dist_m the metres ahead, keys what the player accepted.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -66,6 +88,7 @@
 #include "sim_audio.h"
 #include "sim_cameras.h"
 #include "sim_drive.h"
+#include "sim_restrictions.h"
 
 namespace {
 
@@ -87,6 +110,7 @@ int Usage() {
         "              [--units metric|yards|feet] [--voice N] [--wav OUT.wav] [--geojson FILE]\n"
         "              [--profile car|caravan|truck] [--height M] [--width M] [--length M] [--weight T]\n"
         "              [--cameras [--camera-voice on|off]]\n"
+        "              [--restrictions [--hazard A[,B]] [--no-profile] [--free]]\n"
         "  points are lat,lon in degrees; the route runs FROM, the VIAs, then TO\n"
         "  --gps-log FILE  fixes of a receiver log (NMEA, SiRF or UBX), timed by their fix times\n"
         "  --kmh N         1 Hz fixes along the route at N km/h\n"
@@ -98,6 +122,13 @@ int Usage() {
         "  --cameras       the speed-camera warner on the card's warn.db (not with --demo): first\n"
         "                  cameras= status= version=, then camera-alert, camera-end and section events\n"
         "  --camera-voice off  the warner alerts without speaking\n"
+        "  --restrictions  the truck restriction warner (not with --demo), the vehicle given its current\n"
+        "                  profile (--profile car: routed as a car, the profile a truck's): restriction\n"
+        "                  and restriction-end events\n"
+        "  --hazard A[,B]  the profile's hazardous-goods classes (1 to 23)\n"
+        "  --no-profile    no vehicle profile: every restriction concerns the vehicle\n"
+        "  --free          the route's roads without the route in the engine: the warner searches\n"
+        "                  along the road; no arrival is asked\n"
         "prints one line per event: t= event= keys= dist_m= pos= node=\n"
         "exit: 0 done, 1 unreadable card or no voice archive, 2 usage, 3 no route (status=<code>),\n"
         "      4 --kmh: the car did not arrive, or --wrong-turn K found no K-th manoeuvre or no other\n"
@@ -147,7 +178,31 @@ struct Options {
     route::Vehicle vehicle;
     bool cameras = false;
     int cameraVoice = -1;  // -1 not given, 0 off, 1 on
+    bool restrictions = false;
+    bool noProfile = false;
+    bool free = false;
+    std::vector<int> hazards;  // the profile's classes, A first
 };
+
+// Measures beyond these are no vehicle's (and would not fit the profile).
+constexpr double kMostMetres = 100;
+constexpr double kMostTonnes = 1000;
+constexpr int kMostHazardClass = 23;
+
+bool ParseHazards(const std::string& text, std::vector<int>* out) {
+    out->clear();
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        const std::string part = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        int v = 0;
+        if (!ParseCount(part.c_str(), &v, 1) || v > kMostHazardClass) return false;
+        out->push_back(v);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return out->size() <= 2;
+}
 
 bool Parse(int argc, char** argv, Options* o) {
     std::vector<std::string> positional;
@@ -164,6 +219,10 @@ bool Parse(int argc, char** argv, Options* o) {
         }
         if (a == "--cameras") {
             o->cameras = true;
+            continue;
+        }
+        if (a == "--restrictions" || a == "--no-profile" || a == "--free") {
+            (a == "--restrictions" ? o->restrictions : a == "--no-profile" ? o->noProfile : o->free) = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -189,6 +248,8 @@ bool Parse(int argc, char** argv, Options* o) {
             o->wav = v;
         } else if (a == "--geojson") {
             o->geojson = v;
+        } else if (a == "--hazard") {
+            if (!ParseHazards(v, &o->hazards)) return false;
         } else if (a == "--camera-voice") {
             const std::string c = v;
             if (c == "on") o->cameraVoice = 1;
@@ -207,6 +268,7 @@ bool Parse(int argc, char** argv, Options* o) {
                              : a == "--weight" ? &o->vehicle.weightT
                                                : nullptr;
             if (!target || !ParseNumber(v, target) || *target < 0) return false;
+            if (*target > (a == "--weight" ? kMostTonnes : kMostMetres)) return false;
         }
     }
     if (positional.size() < 3 || o->mode == Mode::kNone) return false;
@@ -214,6 +276,11 @@ bool Parse(int argc, char** argv, Options* o) {
     // The demo drive has no tracker to tell the warner where the car is.
     if (o->cameras && o->mode == Mode::kDemo) return false;
     if (o->cameraVoice >= 0 && !o->cameras) return false;
+    if (o->restrictions && o->mode == Mode::kDemo) return false;
+    if ((o->noProfile || o->free || !o->hazards.empty()) && !o->restrictions) return false;
+    // The classes belong to the profile; a wrong turn to a guided route.
+    if (o->noProfile && !o->hazards.empty()) return false;
+    if (o->free && o->wrongTurn != 0) return false;
     o->card = positional[0];
     std::vector<route::GeoPoint> geo(positional.size() - 1);
     for (size_t k = 1; k < positional.size(); ++k)
@@ -244,6 +311,13 @@ public:
     Reader engineSide{*this, 0};
     Reader trackerSide{*this, 1};
 
+    // An engine without a route does not track: only the tracker is
+    // waited for. Before the first fix.
+    void TrackerOnly() {
+        std::lock_guard lk(m_);
+        engineTakes_ = false;
+    }
+
     // False when a reader did not finish within the limit.
     bool Deliver(const GpsFix& fix) {
         std::unique_lock lk(m_);
@@ -251,7 +325,7 @@ public:
         fix_ = fix;
         cv_.notify_all();
         return cv_.wait_for(lk, std::chrono::milliseconds(kStuckMs),
-                            [&] { return finished_[0] == seq_ && finished_[1] == seq_; });
+                            [&] { return (!engineTakes_ || finished_[0] == seq_) && finished_[1] == seq_; });
     }
 
 private:
@@ -272,6 +346,7 @@ private:
     GpsFix fix_;
     uint64_t taken_[2] = {0, 0};
     uint64_t finished_[2] = {0, 0};
+    bool engineTakes_ = true;
 };
 
 // The route worker's answers.
@@ -332,6 +407,22 @@ std::string Joined(const std::vector<std::string>& keys) {
     return s;
 }
 
+// The settings' profile of the command-line vehicle: the dimensions in
+// centimetres and the weight in hundredths of tonnes, as the card's limits;
+// a caravan's class, else a truck's (a car has none in the profiles).
+VehicleProfile ProfileOf(const route::Vehicle& v, const std::vector<int>& hazards) {
+    auto hundredths = [](double x) { return static_cast<int32_t>(std::llround(x * 100)); };
+    VehicleProfile p;
+    p.height = hundredths(v.heightM);
+    p.width = hundredths(v.widthM);
+    p.length = hundredths(v.lengthM);
+    p.weight = hundredths(v.weightT);
+    p.vehicleClass = v.kind == route::Vehicle::kCaravan ? 2 : 0;
+    if (!hazards.empty()) p.hazardA = static_cast<uint8_t>(hazards[0]);
+    if (hazards.size() > 1) p.hazardB = static_cast<uint8_t>(hazards[1]);
+    return p;
+}
+
 bool IsArrival(const std::vector<std::string>& keys) {
     return keys.size() == 2 && keys[0] == "guide_prefix" &&
            (keys[1] == "destination" || keys[1] == "right_destination" || keys[1] == "left_destination");
@@ -346,6 +437,9 @@ public:
         engine_.StopGuidance();
         tracker_.reset();
         engine_.ClearRoute();
+        // The warner hears of the clearing, then of nothing more.
+        engine_.SetRouteListener(nullptr);
+        restrictions_.reset();
     }
 
     int Run();
@@ -362,6 +456,9 @@ private:
     void End(double t);
     // The warner's look at the fix; false when it did not come back.
     bool CameraStep(const GpsFix& fix, double t, std::vector<std::string>* lines);
+    bool RestrictionStep(double t, std::vector<std::string>* lines);
+    // The route, installed in the engine or, with --free, only driven.
+    bool TakeRoute(RoutePtr route);
 
     const Options& o_;
     route::RouteCommand& cmd_;
@@ -378,6 +475,8 @@ private:
     NaviEngine engine_;
     std::unique_ptr<PositionTracker> tracker_;
     std::unique_ptr<OffRouteRecalc> recalc_;
+    std::unique_ptr<navsim::RestrictionDrive> restrictions_;
+    RoutePtr freeRoute_;  // --free: the route driven, not in the engine
     std::vector<std::string> features_;
     bool arrived_ = false;
     RouteStatus last_;
@@ -540,6 +639,15 @@ bool Sim::CameraStep(const GpsFix& fix, double t, std::vector<std::string>* line
     return true;
 }
 
+bool Sim::RestrictionStep(double t, std::vector<std::string>* lines) {
+    if (!restrictions_->Step(t, kStuckMs, lines)) {
+        std::fprintf(stderr, "navsim: the restriction warner did not evaluate the fix at t=%.1f\n", t);
+        return false;
+    }
+    audio_.Settle();
+    return true;
+}
+
 bool Sim::Step(const GpsFix& fix, double t) {
     audio_.AdvanceTo(static_cast<uint64_t>(std::llround(t * 1000)));
     if (!gate_.Deliver(fix)) {
@@ -548,10 +656,11 @@ bool Sim::Step(const GpsFix& fix, double t) {
     }
     audio_.Settle();
     engine_.GetRouteStatus(&last_);
-    std::vector<std::string> cameraLines;
-    if (cameras_ && !CameraStep(fix, t, &cameraLines)) return false;
+    std::vector<std::string> warnerLines;
+    if (cameras_ && !CameraStep(fix, t, &warnerLines)) return false;
+    if (restrictions_ && !RestrictionStep(t, &warnerLines)) return false;
     Report(last_, t);
-    for (const std::string& line : cameraLines) std::printf("%s\n", line.c_str());
+    for (const std::string& line : warnerLines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     if (o_.mode == Mode::kKmh) PlanWrongTurn();
     CheckOffRoute(t);
@@ -563,6 +672,24 @@ void Sim::End(double t) {
     engine_.GetRouteStatus(&last_);
     Report(last_, t);
     Line(t, "end", "", std::to_string(last_.remainingDistance), Pos(last_), "-");
+}
+
+bool Sim::TakeRoute(RoutePtr route) {
+    if (o_.free) {
+        gate_.TrackerOnly();
+        freeRoute_ = std::move(route);
+        Installed(*freeRoute_, 0, "route");
+        return true;
+    }
+    if (restrictions_) engine_.SetRouteListener(restrictions_->routeListener());
+    if (engine_.SetRoute(route.get(), true, 0, kSideUnknown, 0, true, true) != 1) {
+        std::fprintf(stderr, "navsim: the engine did not take the route\n");
+        return false;
+    }
+    route.release();
+    RouteHold hold(engine_);
+    if (hold.route()) Installed(*hold.route(), 0, "route");
+    return true;
 }
 
 int Sim::Run() {
@@ -580,6 +707,15 @@ int Sim::Run() {
         }
         std::printf("%s\n", first.c_str());
         std::fflush(stdout);
+    }
+    if (o_.restrictions) {
+        const VehicleProfile profile = ProfileOf(o_.vehicle, o_.hazards);
+        restrictions_ = std::make_unique<navsim::RestrictionDrive>(audio_.player(), &db_, &engine_,
+                                                                   o_.noProfile ? nullptr : &profile);
+        if (!restrictions_->Start(kStuckMs)) {
+            std::fprintf(stderr, "navsim: the restriction warner did not start\n");
+            return 1;
+        }
     }
     std::vector<route::SnappedPoint> snapped(o_.points.size());
     for (size_t k = 0; k < o_.points.size(); ++k) {
@@ -621,20 +757,13 @@ int Sim::Run() {
         tracker_ = std::make_unique<PositionTracker>();
         tracker_->SetFixSource(&gate_.trackerSide);
         if (cameras_) tracker_->SetCameraListener(cameras_->listener());
+        if (restrictions_) tracker_->SetRestrictionListener(restrictions_->listener());
         MapPoint start;
         DegreesToMap(o_.points.front().lon, o_.points.front().lat, &start);
         tracker_->Start(&db_, start);
     }
     recalc_ = std::make_unique<OffRouteRecalc>(engine_, *worker_, cmd_.view(), &voice_, kWindow);
-    Route* installed = route.release();
-    if (engine_.SetRoute(installed, true, 0, kSideUnknown, 0, true, true) != 1) {
-        std::fprintf(stderr, "navsim: the engine did not take the route\n");
-        return 1;
-    }
-    {
-        RouteHold hold(engine_);
-        if (hold.route()) Installed(*hold.route(), 0, "route");
-    }
+    if (!TakeRoute(std::move(route))) return 1;
 
     double t = 0;
     if (o_.mode == Mode::kDemo) {
@@ -694,7 +823,8 @@ int Sim::Run() {
     }
     // A drive along the route that ends short of its destination, or a
     // wrong turn that was not made, did not show what was asked of it.
-    if (o_.mode == Mode::kKmh) {
+    // A free drive is not guided: it ends where its road does.
+    if (o_.mode == Mode::kKmh && !o_.free) {
         if (o_.wrongTurn != 0 && !turnedOff_) {
             std::fprintf(stderr, "navsim: the route has fewer than %d announced manoeuvres\n", o_.wrongTurn);
             return 4;

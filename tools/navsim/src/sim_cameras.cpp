@@ -2,12 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "nav/core/app_messages.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/screens/map/widgets/speed_limits.h"
-#include "nav/sound/voice_player.h"
 
 namespace nav::navsim {
 
@@ -42,39 +40,6 @@ uint8_t ExtraByte(const WndMsg& msg) { return static_cast<uint8_t>(msg.extra & 0
 }  // namespace
 
 namespace sc = sim_cameras;
-
-void CameraDrive::TrackedPosition::SetPosition(const MatchedPosition& position, int real) {
-    std::lock_guard lk(mutex_);
-    position_ = position;
-    real_ = real;
-    fresh_ = true;
-}
-
-bool CameraDrive::TrackedPosition::Take(MatchedPosition* out, int* real) {
-    std::lock_guard lk(mutex_);
-    if (!fresh_) return false;
-    fresh_ = false;
-    *out = position_;
-    *real = real_;
-    return true;
-}
-
-int CameraDrive::Voice::PlayPrompts(int type, int count, const char* const* keys) {
-    const int r = player_.PlayPrompts(type, count, keys);
-    if (r != 0) return r;
-    std::string joined;
-    for (int i = 0; i < count; ++i) joined += (i ? "," : "") + std::string(keys[i] ? keys[i] : "");
-    std::lock_guard lk(mutex_);
-    accepted_.push_back(std::move(joined));
-    return 0;
-}
-
-int CameraDrive::Voice::GetPlayingId() { return player_.GetPlayingId(); }
-
-std::vector<std::string> CameraDrive::Voice::Take() {
-    std::lock_guard lk(mutex_);
-    return std::exchange(accepted_, {});
-}
 
 CameraDrive::CameraDrive(VoicePlayer& player, MapDb* db, int units, bool voiceOff)
     : db_(db), voice_(player), settings_(nullptr, 88, 98, 6, 5241, 0, 1, 10, 0), voiceOff_(voiceOff) {

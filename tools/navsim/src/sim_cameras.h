@@ -23,6 +23,7 @@
 #include "nav/positioning/position_tracker.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/userdata/settings.h"
+#include "sim_feed.h"
 
 namespace nav {
 
@@ -54,35 +55,6 @@ public:
     bool Step(double t, const LinkRef* road, int64_t utc, uint32_t timeoutMs, std::vector<std::string>* lines);
 
 private:
-    // Keeps the tracker's latest position for the drive to hand on.
-    class TrackedPosition final : public PositionListener {
-    public:
-        void SetPosition(const MatchedPosition& position, int real) override;
-        // The position told since the last call; false when none.
-        bool Take(MatchedPosition* out, int* real);
-
-    private:
-        std::mutex mutex_;
-        MatchedPosition position_;
-        int real_ = 0;
-        bool fresh_ = false;
-    };
-
-    // The drive's player, with the keys of each sequence it accepted.
-    class Voice final : public CameraVoice {
-    public:
-        explicit Voice(VoicePlayer& player) : player_(player) {}
-        int PlayPrompts(int type, int count, const char* const* keys) override;
-        int GetPlayingId() override;
-        // The keys of the sequences accepted since the last call.
-        std::vector<std::string> Take();
-
-    private:
-        VoicePlayer& player_;
-        std::mutex mutex_;
-        std::vector<std::string> accepted_;
-    };
-
     void LookUpLimit(const LinkRef& road, int64_t utc);
     // The record the evaluation just marked as alerted; -1 for none.
     int32_t NewlyAlerted();
@@ -90,7 +62,7 @@ private:
                           const MatchedPosition& at);
 
     MapDb* db_;
-    Voice voice_;
+    KeyedVoice voice_;
     Settings settings_;
     TrackedPosition tracked_;
     bool voiceOff_;
