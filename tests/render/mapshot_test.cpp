@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/core/md5.h"
 #include "nav/shell/display.h"
@@ -352,6 +353,35 @@ TEST_F(MapshotTest, TruckShowsSignsBesideTheLimitedWays) {
     EXPECT_GE(texts["2.2"], 1);
 }
 
+// A truck map with the cameras: Am Steg's footbridge has both a height
+// sign and the camera layer's low-bridge icon on one node; the sign with
+// its height shows, the icon gives way.
+TEST(MapshotTruckTest, LowBridgeIconGivesWayToTheHeightSign) {
+    test::TempDir dir;
+    const std::filesystem::path card = dir.path() / "card";
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(NAV_DEMO_OSM, card, {}, nullptr, &error)) << error;
+    // The program's images: the camera icons have their size.
+    ASSERT_TRUE(cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, card, &error)) << error;
+    const std::string labels = (dir.path() / "steg.txt").string();
+    const ToolRun r = Mapshot(card.string() + " --center 48.0044,7.9912 --denominator 2500 --size 800x480 --truck" +
+                              " --cameras --labels-out " + labels + " " + (dir.path() / "steg.png").string());
+    ASSERT_EQ(r.code, 0) << r.out;
+    int heightSigns = 0;
+    for (const LabelItem& i : ReadItems(labels)) {
+        if (i.kind == "sign" && i.text == "3.2") ++heightSigns;
+        if (i.kind == "camera") ADD_FAILURE() << "camera icon at " << i.x << "," << i.y << " " << i.w << "x" << i.h;
+    }
+    EXPECT_EQ(heightSigns, 1);
+    // Without the signs the icons are there.
+    const ToolRun plain = Mapshot(card.string() + " --center 48.0044,7.9912 --denominator 2500 --size 800x480" +
+                                  " --cameras --labels-out " + labels + " " + (dir.path() / "plain.png").string());
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    int icons = 0;
+    for (const LabelItem& i : ReadItems(labels)) icons += i.kind == "camera" && i.w > 0 ? 1 : 0;
+    EXPECT_EQ(icons, 2);
+}
+
 // The card's warning points over the map, as the map screen's camera
 // painter draws them: centred on their points up to 1:25,000, none above,
 // none without --cameras.
@@ -361,6 +391,7 @@ TEST(MapshotCameraTest, CamerasStandOnTheirPointsUpToTheLargestScale) {
     ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::DataPath("osm/cameras.osm"), dir.path() / "card", {}, nullptr,
                                               &error))
         << error;
+    ASSERT_TRUE(cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, dir.path() / "card", &error)) << error;
     const std::string labels = (dir.path() / "labels.txt").string();
     // The first point: the enforcement relation's camera, at its road node.
     const std::string common =
@@ -379,6 +410,7 @@ TEST(MapshotCameraTest, CamerasStandOnTheirPointsUpToTheLargestScale) {
     ASSERT_FALSE(shown.empty());
     bool centred = false;
     for (const LabelItem& i : shown) {
+        EXPECT_GT(i.w, 0) << "the icon has its size";
         centred = centred || (std::abs(i.x + i.w / 2 - 400) <= 1 && std::abs(i.y + i.h / 2 - 240) <= 1);
     }
     EXPECT_TRUE(centred) << shown.size() << " cameras, none at the centre";

@@ -54,6 +54,9 @@ int32_t CameraPainter::DrawCameras(MapFrame& frame, const ViewTransform& transfo
         if (!transform.MapToScreen(p, s)) continue;
         const PixelPoint at{s.x - w / 2, s.y - h / 2};
         if (at.y <= top) continue;
+        // A truck map's restriction sign there already gives the bridge's
+        // height: the icon would only cover it.
+        if (type == 22 && frame.HitsPlacedLabel(at.x, at.y, w, h)) continue;
         const MapIconStyle& icon = icons_[type == 5 ? 1 : type == 22 ? 2 : 0];
         painter->SetIconStyle(&icon);
         painter->DrawIcon(at);

@@ -487,6 +487,11 @@ void MapScreen::StartRestrictionSigns() {
         restrictionSigns_.reset();
         return;
     }
+    // The signs place first: a low bridge's camera icon on the same node
+    // gives way to the sign with its height.
+    if (cameraPainter_ && ownRenderer->RemovePainter(cameraPainter_.get(), 1)) {
+        ownRenderer->AddPainter(cameraPainter_.get(), 1);
+    }
     if (warnings_.restrictionPainter == nullptr) warnings_.restrictionPainter = restrictionSigns_.get();
     Refresh();
 }

@@ -517,7 +517,8 @@ int main(int argc, char** argv) {
     const int32_t mode = a.tilt ? nav::kViewTilted : nav::kViewFlat;
     if (engine) renderer.AddPainter(&routeLine, 1);
     // Truck editions show the restriction signs over the roads, their
-    // values in black.
+    // values in black. They place before the cameras, as on the map screen:
+    // a low bridge's icon on the same node gives way to the sign.
     if (a.truck) {
         signs.SetTextFont(fonts.GetFont("VERA_SANS_N"), 0);
         renderer.AddPainter(&signs, 1);
