@@ -80,13 +80,14 @@ function(nav_add_executable name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} nav_warnings nav_sanitize)
 endfunction()
 
-# nav_add_test(<name> SOURCES ... DEPS ... [INTERNALS <module> ...]): one
-# GoogleTest binary, each of its suites registered with CTest as one test
-# (cmake/NavTestSuites.cmake). INTERNALS links the named libraries (as given
-# to nav_add_library) and lets the test include their private headers from
-# <dir>/src; only tests may see those.
+# nav_add_test(<name> SOURCES ... DEPS ... [INTERNALS <module> ...]
+#              [SERIAL <suite> ...]): one GoogleTest binary, each of its
+# suites registered with CTest as one test (cmake/NavTestSuites.cmake).
+# INTERNALS links the named libraries (as given to nav_add_library) and lets
+# the test include their private headers from <dir>/src; only tests may see
+# those. SERIAL suites run with no other test beside them.
 function(nav_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;INTERNALS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;INTERNALS;SERIAL" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} nav_test_support
                         GTest::gtest GTest::gtest_main nav_warnings nav_sanitize_tests)
@@ -113,6 +114,9 @@ function(nav_add_test name)
   file(WRITE ${include_file}
     "if(EXISTS [==[${suites}]==])\n"
     "  include([==[${suites}]==])\n"
+    "  foreach(suite ${A_SERIAL})\n"
+    "    set_tests_properties(\${suite} PROPERTIES RUN_SERIAL TRUE)\n"
+    "  endforeach()\n"
     "else()\n"
     "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
     "endif()\n")
