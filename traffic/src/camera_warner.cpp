@@ -28,18 +28,6 @@ namespace nav {
 CameraWarner* pgCameraWarner = nullptr;
 
 namespace {
-namespace camera_warner {
-
-constexpr int32_t kLongitudeReach = CameraWarner::kBandHalfHeight;
-constexpr double kNearestAlertM = 70;
-constexpr double kFarthestAlertM = 1500;
-constexpr double kSlowAlertM = 290;  // red lights and section points wait until this near
-constexpr double kUnreachableMovedM = 150;
-constexpr double kUnmatchedMovedM = 100;
-constexpr double kHistoryReachM = 50;
-constexpr double kSectionReachM = 7000;
-constexpr double kSectionEndNearM = 150;
-constexpr int32_t kTrackingStart = 1000;
 
 class PlayerVoice final : public CameraVoice {
 public:
@@ -52,6 +40,24 @@ public:
 private:
     VoicePlayer* player_;
 };
+
+}  // namespace
+
+std::unique_ptr<CameraVoice> MakePlayerVoice(VoicePlayer* player) { return std::make_unique<PlayerVoice>(player); }
+
+namespace {
+namespace camera_warner {
+
+constexpr int32_t kLongitudeReach = CameraWarner::kBandHalfHeight;
+constexpr double kNearestAlertM = 70;
+constexpr double kFarthestAlertM = 1500;
+constexpr double kSlowAlertM = 290;  // red lights and section points wait until this near
+constexpr double kUnreachableMovedM = 150;
+constexpr double kUnmatchedMovedM = 100;
+constexpr double kHistoryReachM = 50;
+constexpr double kSectionReachM = 7000;
+constexpr double kSectionEndNearM = 150;
+constexpr int32_t kTrackingStart = 1000;
 
 // The map's roads through one view of the warner's thread.
 class MapRoads final : public CameraRoads {
@@ -166,7 +172,7 @@ void CameraWarner::SetMessageSink(MessageSink sink) {
 
 void CameraWarner::SetVoicePlayer(VoicePlayer* player) {
     ServiceLoop::Hold hold = loop_.Take();
-    ownedVoice_ = player != nullptr ? std::make_unique<cw::PlayerVoice>(player) : nullptr;
+    ownedVoice_ = player != nullptr ? MakePlayerVoice(player) : nullptr;
     voice_ = ownedVoice_.get();
 }
 

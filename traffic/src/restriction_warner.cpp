@@ -32,18 +32,6 @@ constexpr int32_t kFarStage = 500;
 constexpr int32_t kNearStage = 320;
 constexpr int kTopRoadLevel = 4;
 
-class PlayerVoice final : public CameraVoice {
-public:
-    explicit PlayerVoice(VoicePlayer* player) : player_(player) {}
-    int PlayPrompts(int type, int count, const char* const* keys) override {
-        return player_->PlayPrompts(type, count, keys);
-    }
-    int GetPlayingId() override { return player_->GetPlayingId(); }
-
-private:
-    VoicePlayer* player_;
-};
-
 class EngineLink final : public RestrictionEngine {
 public:
     explicit EngineLink(NaviEngine* engine) : engine_(engine) {}
@@ -290,7 +278,7 @@ void RestrictionWarner::SetPauseTemplate(const WndMsg& msg) {
 
 void RestrictionWarner::SetVoicePlayer(VoicePlayer* player) {
     ServiceLoop::Hold hold = loop_.Take();
-    ownedVoice_ = player != nullptr ? std::make_unique<rw::PlayerVoice>(player) : nullptr;
+    ownedVoice_ = player != nullptr ? MakePlayerVoice(player) : nullptr;
     voice_ = ownedVoice_.get();
 }
 

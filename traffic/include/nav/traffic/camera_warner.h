@@ -60,6 +60,9 @@ public:
     virtual int GetPlayingId() = 0;
 };
 
+// The voice player as both warners speak through it.
+std::unique_ptr<CameraVoice> MakePlayerVoice(VoicePlayer* player);
+
 // What the warner needs of the roads, used on its thread only.
 class CameraRoads {
 public:
