@@ -945,7 +945,7 @@ void QueryTmc(OpenedCard& card) {
                 }
                 std::string number;
                 t.GetRoadNumber(&number);
-                for (const TmcLinkGroup& g : t.LinkGroups()) (void)g.words.size();
+                for (const TmcPointGroup& g : t.LinkGroups()) (void)g.words.size();
                 TmcLinear linear;
                 t.ReadEntry(l.linear1, &linear);
                 t.ReadEntry(l.linear2, &linear);

@@ -246,8 +246,8 @@ int TmcLocationTable::ReadPointData() {
     return 0;
 }
 
-std::vector<TmcLinkGroup> TmcLocationTable::LinkGroups() const {
-    std::vector<TmcLinkGroup> out;
+std::vector<TmcPointGroup> TmcLocationTable::LinkGroups() const {
+    std::vector<TmcPointGroup> out;
     if (loc_.kind != 0) return out;
     ByteReader r(loc_.pointData.data(), loc_.pointData.size());
     for (int g = 0; g < loc_.groupCount; ++g) {
@@ -257,7 +257,7 @@ std::vector<TmcLinkGroup> TmcLocationTable::LinkGroups() const {
         const LeArray<uint16_t> words = r.array<uint16_t>(c);
         const std::span<const uint8_t> bits = r.take((c + 7) / 8);
         if (r.failed()) break;
-        TmcLinkGroup grp;
+        TmcPointGroup grp;
         grp.tile = v & 0x3FFFFF;
         for (size_t k = 0; k < c; ++k) {
             grp.words.push_back(words[k]);
@@ -444,6 +444,39 @@ void TmcTextTable::Close() {
     l_ = 0;
     slot_ = 0;
     language_ = 255;
+}
+
+int TmcTextTable::SelectLanguage(uint8_t code) {
+    if (code == language_) return slot_;
+    for (size_t i = 0; i < languages_.size(); ++i) {
+        if ((languages_[i] & 0x1F) == code) {
+            language_ = code;
+            slot_ = static_cast<int>(i) + 1;
+            return slot_;
+        }
+    }
+    language_ = 255;
+    slot_ = 0;
+    return 0;
+}
+
+int TmcTextTable::ReadString(uint32_t n, char* buffer, int size) {
+    if (!stream_ || buffer == nullptr || size <= 0 || uint64_t{n} >= uint64_t{l_} * c_) return 0;
+    uint8_t e[4];
+    if (!ReadExactAt(*stream_, uint64_t{entriesAt_} + 4 * uint64_t{n}, e, 4)) return 0;
+    const uint32_t entry = GetU32le(e);
+    const int length = static_cast<int>(entry >> 24);
+    if (length >= size) return 0;
+    if (!ReadExactAt(*stream_, uint64_t{dataAt_} + (entry & 0xFFFFFF), buffer, static_cast<size_t>(length))) return 0;
+    buffer[length] = 0;
+    return length;
+}
+
+int TmcTextTable::GetEventText(uint8_t language, int index, char* buffer, int size) {
+    if (index < 0 || index >= c_) return -1;
+    const int block = SelectLanguage(language);
+    const int n = ReadString(static_cast<uint32_t>(index) + static_cast<uint32_t>(block) * c_, buffer, size);
+    return n > 0 ? n : -1;
 }
 
 // ---- Locale table ----

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numeric>
 
+#include <zlib.h>
+
 #include "nav/core/sys_helpers.h"
 #include "nav/text/collation.h"
 #include "nav/text/text.h"
@@ -15,24 +17,43 @@ namespace {
 
 constexpr int kEnd = -1;
 
-// A device file read one byte at a time through a small buffer. Every
-// byte value is a character; only the end of the file ends the input.
-class CharStream final {
+// Characters read one byte at a time through a small buffer. Every byte
+// value is a character; only the end of the input ends it.
+class CharSource {
 public:
-    explicit CharStream(std::string_view devicePath)
-        : file_(FileOpen(devicePath, kGenericRead, kFileShareRead, kOpenExisting, kFileFlagSequentialScan)) {}
-    ~CharStream() {
-        if (file_ != kInvalidFileHandle) FileClose(file_);
-    }
-    CharStream(const CharStream&) = delete;
-    CharStream& operator=(const CharStream&) = delete;
-
-    bool isOpen() const { return file_ != kInvalidFileHandle; }
+    CharSource() = default;
+    virtual ~CharSource() = default;
+    CharSource(const CharSource&) = delete;
+    CharSource& operator=(const CharSource&) = delete;
 
     int Get() {
         if (pos_ == len_ && !Fill()) return kEnd;
         return buffer_[pos_++];
     }
+
+protected:
+    // Refills the buffer (pos_ and len_ set); false at the end.
+    virtual bool Fill() = 0;
+
+    std::array<uint8_t, 4096> buffer_{};
+    size_t pos_ = 0;
+    size_t len_ = 0;
+};
+
+FileHandle OpenForReading(std::string_view devicePath) {
+    return FileOpen(devicePath, kGenericRead, kFileShareRead, kOpenExisting, kFileFlagSequentialScan);
+}
+
+// A device file as it is.
+class CharStream final : public CharSource {
+public:
+    explicit CharStream(std::string_view devicePath) : file_(OpenForReading(devicePath)) {}
+    ~CharStream() override {
+        if (file_ != kInvalidFileHandle) FileClose(file_);
+    }
+
+    bool isOpen() const { return file_ != kInvalidFileHandle; }
+
     // The file offset of the next character.
     int64_t Tell() const { return base_ + static_cast<int64_t>(pos_); }
     bool Seek(int64_t offset) {
@@ -43,7 +64,7 @@ public:
     }
 
 private:
-    bool Fill() {
+    bool Fill() override {
         if (file_ == kInvalidFileHandle) return false;
         base_ += static_cast<int64_t>(len_);
         pos_ = 0;
@@ -52,10 +73,63 @@ private:
     }
 
     FileHandle file_;
-    std::array<uint8_t, 4096> buffer_{};
-    size_t pos_ = 0;
-    size_t len_ = 0;
     int64_t base_ = 0;  // file offset of buffer_[0]
+};
+
+// A gzip-compressed device file, inflated a buffer at a time. Members
+// that follow one another are read as one stream, as gzip allows; damage
+// (or bytes after the last member that begin no member) ends the input
+// as the end of the file would.
+class GzCharStream final : public CharSource {
+public:
+    explicit GzCharStream(std::string_view devicePath) : file_(OpenForReading(devicePath)) {
+        if (file_ == kInvalidFileHandle) return;
+        // 16 + window bits: gzip wrapper only.
+        if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) {
+            FileClose(file_);
+            file_ = kInvalidFileHandle;
+        }
+    }
+    ~GzCharStream() override {
+        if (file_ == kInvalidFileHandle) return;
+        inflateEnd(&z_);
+        FileClose(file_);
+    }
+
+    bool isOpen() const { return file_ != kInvalidFileHandle; }
+
+private:
+    bool Fill() override {
+        pos_ = len_ = 0;
+        if (file_ == kInvalidFileHandle || ended_) return false;
+        const auto room = static_cast<uInt>(buffer_.size());
+        z_.next_out = buffer_.data();
+        z_.avail_out = room;
+        while (z_.avail_out == room && !ended_) {
+            if (z_.avail_in == 0) {
+                const uint32_t n = FileRead(file_, input_.data(), static_cast<uint32_t>(input_.size()));
+                if (n == 0) {
+                    ended_ = true;  // the end, or a member cut short
+                    break;
+                }
+                z_.next_in = input_.data();
+                z_.avail_in = n;
+            }
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                if (inflateReset(&z_) != Z_OK) ended_ = true;
+            } else if (rc != Z_OK) {
+                ended_ = true;
+            }
+        }
+        len_ = room - z_.avail_out;
+        return len_ > 0;
+    }
+
+    FileHandle file_;
+    z_stream z_{};
+    std::array<uint8_t, 4096> input_{};
+    bool ended_ = false;
 };
 
 bool IsSpace(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
@@ -70,12 +144,14 @@ struct XmlRules {
 
 constexpr XmlRules kTreeRules{kXmlTreeBufferSize, false, true, false};
 constexpr XmlRules kDocRules{kXmlDocBufferSize, true, false, true};
+// Traffic files.
+constexpr XmlRules kGzRules{128, false, false, true};
 
 enum class StartTag { kFail, kComplete, kOpen };
 
 class Parser final {
 public:
-    Parser(CharStream& in, const XmlRules& rules) : in_(in), rules_(rules) {}
+    Parser(CharSource& in, const XmlRules& rules) : in_(in), rules_(rules) {}
 
     // The element whose first name character c was read after "<", with
     // its following siblings when `siblings` is set (children always get
@@ -103,7 +179,7 @@ private:
 
     static constexpr int kListEnd = -2;
 
-    CharStream& in_;
+    CharSource& in_;
     const XmlRules& rules_;
 };
 
@@ -295,6 +371,25 @@ XmlNode* Parser::ParseElements(int c, bool siblings) {
     }
 }
 
+// Every top-level element list in turn, up to the end or a stray end
+// tag: the last list read whole is the document (null when none was).
+XmlNode* ParseDocument(CharSource& in, const XmlRules& rules) {
+    Parser parser(in, rules);
+    XmlNode* root = nullptr;
+    for (;;) {
+        int c = in.Get();
+        while (c != kEnd && c != '<') c = in.Get();
+        if (c == kEnd) break;
+        c = in.Get();
+        if (c == '/') break;
+        if (XmlNode* list = parser.ParseElements(c, true)) {
+            XmlNode::FreeTree(root);
+            root = list;
+        }
+    }
+    return root;
+}
+
 }  // namespace
 
 // ---- Nodes ------------------------------------------------------------------
@@ -366,18 +461,15 @@ bool XmlTree::LoadFile(std::string_view devicePath) {
     Clear();
     CharStream in(devicePath);
     if (!in.isOpen()) return false;
-    Parser parser(in, kTreeRules);
-    for (;;) {
-        int c = in.Get();
-        while (c != kEnd && c != '<') c = in.Get();
-        if (c == kEnd) break;
-        c = in.Get();
-        if (c == '/') break;
-        if (XmlNode* list = parser.ParseElements(c, true)) {
-            Clear();
-            root_ = list;
-        }
-    }
+    root_ = ParseDocument(in, kTreeRules);
+    return root_ != nullptr;
+}
+
+bool XmlTree::LoadGzFile(std::string_view devicePath) {
+    Clear();
+    GzCharStream in(devicePath);
+    if (!in.isOpen()) return false;
+    root_ = ParseDocument(in, kGzRules);
     return root_ != nullptr;
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "nav/platform/device_fs.h"
 #include "nav/text/collation.h"
@@ -361,6 +364,150 @@ TEST_F(XmlTest, IndexOrderFollowsTheLanguage) {
     const std::string empty = Write("empty.xml", "<l><c n=\"x\"/></l>");
     ASSERT_EQ(doc.BuildIndex(empty, "c", "n"), 1);
     EXPECT_EQ(doc.LoadByIndex(0), nullptr);
+}
+
+// ---- Gzip-compressed traffic files ------------------------------------------
+
+class XmlGzTest : public XmlTest {
+protected:
+    // Compresses each part as a gzip member of its own into the device
+    // root; answers the file's device path.
+    std::string WriteGz(const std::string& name, const std::vector<std::string>& members) {
+        const std::string host = (root_ / name).string();
+        std::remove(host.c_str());
+        for (const std::string& text : members) {
+            gzFile f = gzopen(host.c_str(), "ab");
+            EXPECT_NE(f, nullptr);
+            if (!f) break;
+            EXPECT_EQ(gzwrite(f, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+            EXPECT_EQ(gzclose(f), Z_OK);
+        }
+        return "\\" + name;
+    }
+    std::string WriteGz(const std::string& name, const std::string& text) {
+        return WriteGz(name, std::vector<std::string>{text});
+    }
+    std::vector<uint8_t> Bytes(const std::string& name) { return test::ReadFileBytes(root_ / name); }
+};
+
+TEST_F(XmlGzTest, ReadsTheTreeAndTrimsText) {
+    XmlTree tree;
+    const std::string doc =
+        "<Incidents>\n <Incident id=\"7\">\n\t<Event_Code>  12 3 \t</Event_Code>\n"
+        "  <Direction>   </Direction>\n </Incident>\n</Incidents>\n";
+    ASSERT_TRUE(tree.LoadGzFile(WriteGz("t.xml.gz", doc)));
+    const XmlNode* root = tree.root();
+    ASSERT_EQ(root->name, "Incidents");
+    EXPECT_EQ(root->next, nullptr);
+    const XmlNode* incident = root->firstChild;
+    ASSERT_NE(incident, nullptr);
+    EXPECT_EQ(*incident->AttributeValue("id"), "7");
+    EXPECT_EQ(Names(incident->firstChild), (std::vector<std::string>{"Event_Code", "Direction"}));
+    EXPECT_EQ(incident->firstChild->text.value_or("?"), "12 3");
+    EXPECT_FALSE(incident->firstChild->next->text.has_value());
+    EXPECT_EQ(tree.SelectFirst("Direction"), incident->firstChild->next);
+
+    // No empty-element forms and no entity decoding.
+    ASSERT_TRUE(tree.LoadGzFile(WriteGz("t.xml.gz", "<r><a>x &amp; y</a></r>")));
+    EXPECT_EQ(tree.root()->firstChild->text.value_or(""), "x &amp; y");
+    EXPECT_FALSE(tree.LoadGzFile(WriteGz("t.xml.gz", "<r><a/><b>1</b></r>")));
+}
+
+TEST_F(XmlGzTest, LongDocumentsAndMembersStream) {
+    std::string doc = "<l>";
+    for (int i = 0; i < 3000; ++i) {
+        doc += "<Incident><Location_Code>" + std::to_string(i) + "</Location_Code></Incident>\n";
+    }
+    doc += "</l>";
+    XmlTree tree;
+    // Split into members mid-element: the stream continues across them.
+    const size_t cut = doc.size() / 2 + 3;
+    ASSERT_TRUE(tree.LoadGzFile(WriteGz("long.xml.gz", {doc.substr(0, cut), doc.substr(cut)})));
+    int n = 0;
+    for (XmlNode* e = tree.SelectFirst("Incident"); e; e = tree.cursor().Next()) {
+        ASSERT_NE(e->firstChild, nullptr);
+        EXPECT_EQ(e->firstChild->text.value_or(""), std::to_string(n));
+        ++n;
+    }
+    EXPECT_EQ(n, 3000);
+}
+
+// Names, values, texts and end tags hold at most 127 bytes; a longer
+// one fails the document, except a value, which ends the attributes.
+TEST_F(XmlGzTest, LimitsAre127Bytes) {
+    const std::string fits(127, 'v');
+    const std::string over(128, 'v');
+    const struct {
+        std::string doc;
+        bool loads;
+    } rows[] = {
+        {"<r>" + fits + "</r>", true},
+        {"<r>" + over + "</r>", false},
+        {"<r>\n  " + fits + "</r>", true},  // leading blanks are skipped
+        {"<" + fits + ">x</" + fits + ">", true},
+        {"<" + over + ">x</" + over + ">", false},
+        {"<r></" + over + ">", false},
+        {"<r a=\"" + fits + "\">x</r>", true},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        XmlTree tree;
+        EXPECT_EQ(tree.LoadGzFile(WriteGz("long.xml.gz", rows[i].doc)), rows[i].loads);
+    }
+    XmlTree tree;
+    ASSERT_TRUE(tree.LoadGzFile(WriteGz("attr.xml.gz", "<r k=\"1\" a=\"" + over + "\" b=\"2\">text</r>")));
+    EXPECT_EQ(Names(tree.root()->attributes), (std::vector<std::string>{"k", "a"}));
+    EXPECT_EQ(*tree.root()->AttributeValue("k"), "1");
+    EXPECT_EQ(tree.root()->AttributeValue("a"), nullptr);
+    EXPECT_EQ(tree.root()->text.value_or(""), "text");
+}
+
+TEST_F(XmlGzTest, MalformedDocumentsFail) {
+    const char* const docs[] = {
+        "<r><a>1</b></r>",                                  // wrong closing tag
+        "<?xml version=\"1.0\"?>\n<r><a>1</a></r>",         // a declaration first
+        "<r><a>1</a>",                                      // never closed
+        "",
+    };
+    for (const char* doc : docs) {
+        SCOPED_TRACE(doc);
+        XmlTree tree;
+        EXPECT_FALSE(tree.LoadGzFile(WriteGz("bad.xml.gz", doc)));
+        EXPECT_EQ(tree.root(), nullptr);
+    }
+}
+
+TEST_F(XmlGzTest, DamagedOrMissingFilesFail) {
+    XmlTree tree;
+    EXPECT_FALSE(tree.LoadGzFile("\\no such file.xml.gz"));
+    // Not compressed at all.
+    EXPECT_FALSE(tree.LoadGzFile(Write("plain.xml", "<r><a>1</a></r>")));
+
+    std::string doc = "<r>";
+    for (int i = 0; i < 200; ++i) doc += "<a>" + std::to_string(i * 7919) + "</a>";
+    doc += "</r>";
+    WriteGz("full.xml.gz", doc);
+    const std::vector<uint8_t> full = Bytes("full.xml.gz");
+    ASSERT_GT(full.size(), 40u);
+    ASSERT_TRUE(tree.LoadGzFile("\\full.xml.gz"));
+    // Cut anywhere before the compressed data is whole: the document is
+    // cut short too.
+    for (size_t len = 0; len + 20 < full.size(); len += 7) {
+        SCOPED_TRACE(len);
+        const std::string cut(reinterpret_cast<const char*>(full.data()), len);
+        EXPECT_FALSE(tree.LoadGzFile(Write("cut.xml.gz", cut)));
+    }
+    // A gzip header followed by a block of a reserved type ends the input
+    // at once; other damage ends it wherever inflating fails.
+    std::string broken(full.begin(), full.begin() + 10);
+    broken += std::string(64, '\xFF');
+    EXPECT_FALSE(tree.LoadGzFile(Write("broken.xml.gz", broken)));
+    std::mt19937 rng(99);
+    for (int round = 0; round < 50; ++round) {
+        std::string damaged(full.begin(), full.end());
+        for (int k = 0; k < 3; ++k) damaged[10 + rng() % (damaged.size() - 10)] = static_cast<char>(rng());
+        tree.LoadGzFile(Write("damaged.xml.gz", damaged));
+    }
 }
 
 }  // namespace

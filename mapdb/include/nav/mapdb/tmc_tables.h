@@ -70,7 +70,7 @@ struct TmcLinear {
 };
 
 // One link group of a point's data.
-struct TmcLinkGroup {
+struct TmcPointGroup {
     uint32_t tile = 0;
     std::vector<uint16_t> words;
     std::vector<uint8_t> directions;  // one 0/1 per link
@@ -140,7 +140,7 @@ public:
     int GetStringB(uint32_t index, char* buffer, int capacity);
     // The link groups of the current point (empty for other kinds or a
     // point without data).
-    std::vector<TmcLinkGroup> LinkGroups() const;
+    std::vector<TmcPointGroup> LinkGroups() const;
 
 private:
     int GetString(uint32_t entriesAt, uint32_t count, uint32_t index, char* buffer, int capacity);
@@ -180,6 +180,18 @@ public:
     uint32_t textDataAt() const { return dataAt_; }
     int currentSlot() const { return slot_; }
     uint8_t currentLanguage() const { return language_; }
+
+    // The block of a language code (the low 5 bits of a listed language
+    // byte): position + 1 in the list, else the default block 0, which
+    // also resets the cached language to none (255).
+    int SelectLanguage(uint8_t code);
+    // String n of the index into buffer, zero-terminated: its byte length,
+    // 0 when n is outside the index, the length is not below size or the
+    // bytes cannot be read.
+    int ReadString(uint32_t n, char* buffer, int size);
+    // String index + block x C of the language: the length, or -1 for an
+    // index outside 0..C-1, an empty string or one that does not fit.
+    int GetEventText(uint8_t language, int index, char* buffer, int size);
 
 private:
     std::unique_ptr<MapStream> stream_;

@@ -83,6 +83,10 @@ public:
 
     // Clears the tree and reads the file: true when a root was read.
     bool LoadFile(std::string_view devicePath);
+    // The same for a gzip-compressed file (traffic files), with the
+    // traffic files' limits: names, values, texts and end tags of at most
+    // 127 bytes; no empty-element forms.
+    bool LoadGzFile(std::string_view devicePath);
     // Frees every node; the search cursor forgets its place.
     void Clear();
     // The same as Clear, for readers done with the tree.
