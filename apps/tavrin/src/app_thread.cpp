@@ -33,6 +33,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
 #include "nav/platform/audio_out.h"
+#include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
 #include "nav/platform/main_window.h"
 #include "nav/platform/screen.h"
@@ -82,6 +83,7 @@
 #include "nav/traffic/cam_beeper.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/traffic/restriction_warner.h"
+#include "nav/traffic/tmc_mgr.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/jpeg_decoder.h"
@@ -528,6 +530,9 @@ struct AppObjects {
     // Truck editions only.
     std::unique_ptr<RestrictionWarner> restrictionWarner;
     std::unique_ptr<RestrictionWarnerLinks> restrictionLinks;
+    // With the traffic feature only.
+    std::unique_ptr<TmcMgr> tmcMgr;
+    std::unique_ptr<TmcLinks> tmcLinks;
     std::unique_ptr<PositionTracker> tracker;
     std::unique_ptr<MemArena> smallArena;
     std::unique_ptr<MemArena> largeArena;
@@ -749,6 +754,17 @@ bool CreateSubsystems(AppObjects& o) {
         }
     }
     // Music player, TMC manager and tuner: media and traffic.
+    if (gAppRecord.features.tmc != 0) {
+        o.tmcMgr = std::make_unique<TmcMgr>();
+        o.tmcMgr->Start(o.mapDb.get(), o.voice.get());
+        pgTmcMgr = o.tmcMgr.get();
+        // A traffic file left on the card is read once, at start.
+        if (!gAppRecord.paths.itisXml.empty() && platform::DeviceFs::Resolve(gAppRecord.paths.itisXml).ok()) {
+            const int stored = o.tmcMgr->ImportAlertC(gAppRecord.paths.itisXml);
+            DebugPrintf("traffic file: %d messages", stored);
+        }
+        o.tmcLinks = std::make_unique<TmcLinks>(o.tmcMgr.get(), o.mapDb.get());
+    }
     return true;
 }
 
@@ -909,6 +925,7 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
         MapScreen::WarningServices warnings;
         warnings.cameras = o.cameraLinks.get();
         warnings.restrictions = o.restrictionLinks.get();
+        warnings.tmc = o.tmcLinks.get();
         screen->SetWarningServices(std::move(warnings));
     }
     if (o.restrictionWarner) {
@@ -1131,7 +1148,10 @@ void DeleteAll(AppObjects& o) {
     DeleteObject("pgNaviEngine", pgNaviEngine, o.engine);
     o.engineClient.reset();
     o.prompts.reset();
-    // Music player; tuner driver; TMC manager.
+    // Music player; tuner driver; TMC manager. The manager's alert thread
+    // speaks through the voice player, which goes later.
+    o.tmcLinks.reset();
+    DeleteObject("pgTmcMgr", pgTmcMgr, o.tmcMgr);
     if (o.logger) {
         DebugPrintf("Before delete position logger");
         o.logger.reset();

@@ -210,6 +210,10 @@ std::string StateLine(int64_t timeMs, const StateSources& src) {
     } else {
         line += " restriction=-";
     }
+    // Traffic: the messages held, the markers drawn and whether one lies
+    // on the route.
+    line += " tmc=" + std::to_string(s->tmcMessageCount) + "," + std::to_string(s->tmcMarkerList.size()) + "," +
+            (s->tmcOnRoute ? "1" : "0");
     const PixelPoint v = VehicleCentre(*s, src.engine, here);
     line += " vehicle=" + std::to_string(v.x) + "," + std::to_string(v.y);
     const ManeuverView& m = s->maneuvers[0];

@@ -1,7 +1,14 @@
 #include "warning_links.h"
 
+#include <algorithm>
+#include <mutex>
+
+#include "nav/mapdb/road_view.h"
+#include "nav/routing/route.h"
+#include "nav/traffic/alertc_events.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/traffic/restriction_warner.h"
+#include "nav/traffic/tmc_mgr.h"
 
 namespace nav {
 
@@ -53,5 +60,45 @@ bool RestrictionWarnerLinks::GetWarning(MapScreen::RestrictionAlert* out) {
 void RestrictionWarnerLinks::Suppress(int on) { warner_->Disable(on); }
 
 void RestrictionWarnerLinks::Resume(int on) { warner_->Enable(on); }
+
+// ---- TMC ---------------------------------------------------------------
+
+TmcLinks::TmcLinks(TmcMgr* manager, MapDb* map) : manager_(manager), view_(std::make_unique<RoadView>()) {
+    if (map != nullptr) view_->Open(map);
+}
+
+TmcLinks::~TmcLinks() { view_->Close(); }
+
+int32_t TmcLinks::ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) {
+    const std::vector<std::unique_ptr<TmcMessage>> messages = manager_->GetActiveMessages();
+    for (const auto& m : messages) {
+        if (IsTmcEventShown(*m)) shown->push_back({MapPoint{m->x, m->y}, m->GetEventCategory()});
+    }
+    return static_cast<int32_t>(messages.size());
+}
+
+void TmcLinks::EventsOnRoute(const Route& route, int32_t fromLink, std::vector<MapScreen::TmcEvent>* out) {
+    TmcMessageDb* db = manager_->GetDatabase();
+    if (db == nullptr || !view_->isOpen()) return;
+    std::vector<const TmcMessage*> taken;
+    std::vector<const TmcLocationIndex::LinkEntry*> entries;
+    std::lock_guard lk(db->lock());
+    for (int32_t k = std::max(fromLink, 0); k < route.linkCount(); ++k) {
+        const LinkRef& link = route.links[static_cast<size_t>(k)];
+        const int32_t tile = view_->FindTile(link.column, link.row);
+        if (tile < 0) continue;
+        // Travel from start to end looks for the entries without bit 14.
+        const int direction = (link.word & kDirMask) == kDirStartToEnd ? 0 : 1;
+        db->index().FindLocations(tile, link.index(), direction, &entries);
+        for (const TmcLocationIndex::LinkEntry* e : entries) {
+            if (std::find(taken.begin(), taken.end(), e->message) != taken.end()) continue;
+            if (!IsTmcEventShown(*e->message) || !IsTmcLinkRelevant(*view_, tile, *e)) continue;
+            taken.push_back(e->message);
+            out->push_back({MapPoint{e->message->x, e->message->y}, e->message->GetEventCategory()});
+        }
+    }
+}
+
+void TmcLinks::Wake() { manager_->Wake(); }
 
 }  // namespace nav

@@ -3,8 +3,11 @@
 // flag set while the map is browsed and the road limit of each look-up of
 // the sign. The restriction warner: its warning and switches. The screens
 // were written against these small interfaces; the warners keep their own
-// names.
+// names. The TMC manager: the active messages the display filter shows,
+// the events on the route ahead, and its alert.
 #pragma once
+
+#include <memory>
 
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/map/camera_painter.h"
@@ -14,7 +17,10 @@
 namespace nav {
 
 class CameraWarner;
+class MapDb;
 class RestrictionWarner;
+class RoadView;
+class TmcMgr;
 
 class CameraWarnerLinks final : public MapScreen::CameraWarnerLink,
                                 public CameraDisplayPoints,
@@ -56,6 +62,23 @@ public:
 
 private:
     RestrictionWarner* warner_;
+};
+
+// Read on the user-interface thread only: the view of the roads that the
+// link filter reads is its own.
+class TmcLinks final : public MapScreen::TmcLink {
+public:
+    // Not owned; both outlive the screens.
+    TmcLinks(TmcMgr* manager, MapDb* map);
+    ~TmcLinks() override;
+
+    int32_t ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) override;
+    void EventsOnRoute(const Route& route, int32_t fromLink, std::vector<MapScreen::TmcEvent>* out) override;
+    void Wake() override;
+
+private:
+    TmcMgr* manager_;
+    std::unique_ptr<RoadView> view_;
 };
 
 }  // namespace nav
