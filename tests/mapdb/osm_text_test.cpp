@@ -2,6 +2,7 @@
 // back link by link and at points, and a TMC-tagged fixture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -348,10 +349,14 @@ TEST(OsmPostcodes, TextCodesInTheCountrysLayout) {
 TEST(OsmTmc, TablesFromTaggedNodesAndWays) {
     OsmTextMap m;
     ASSERT_TRUE(m.Build(DataPath("osm/tmc.osm"), "de", true));
-    EXPECT_EQ(m.stats.tmcLocations, 5u);
+    // Country id 58 is RDS country code 13: service 13 << 6 | 1. The list
+    // of country id 5 has no service and is left out.
+    EXPECT_EQ(m.stats.tmcLocations, 4u);
+    EXPECT_EQ(m.stats.tmcPoints, 3u);
+    EXPECT_EQ(m.stats.tmcUnknownLists, 1u);
     TmcLocationTable t;
     ASSERT_EQ(t.Open(&m.db), 0);
-    const uint16_t table = 58 * 64 + 1;
+    const uint16_t table = 13 * 64 + 1;
     ASSERT_EQ(t.FindLocation(table, 4102), 0);
     EXPECT_EQ(t.current().kind, 0);
     EXPECT_EQ(t.current().negative, 4101);
@@ -366,21 +371,25 @@ TEST(OsmTmc, TablesFromTaggedNodesAndWays) {
     EXPECT_EQ(number, "A 5");
     ASSERT_GT(t.GetLinearRoadName(7, &text), 0);
     EXPECT_EQ(text, u"Autoroute de la vallee");
-    // Two motorway links and the ramp meet at the middle point.
-    size_t links = 0;
-    for (const auto& g : t.LinkGroups()) links += g.words.size();
-    EXPECT_EQ(links, 3u);
+    // The motorway is one-way: list 0 holds the link driven from 4101 to
+    // the point; list 1 (from 4103, against the motorway) none.
     const std::string line = FormatTmcLocation(t, 7);
     EXPECT_EQ(line, "kind=point\tname1=Sortie Centre\tname2=-\troad=Autoroute de la vallee\troadnum=A 5\tneg=4101\t"
-                    "pos=4103\tlinks=3\n");
+                    "pos=4103\tlinks=1\n");
+    const auto groups = t.LinkGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_EQ(groups[0].words.size(), 1u);
+    char lists[64];
+    std::snprintf(lists, sizeof lists, "list=0\ttile=%u\twords=0x%04X\n", groups[0].tile, groups[0].words[0]);
+    EXPECT_EQ(FormatTmcLinkLists(t), lists);
+    EXPECT_EQ(groups[0].words[0] & 0xC000, 0x8000);
     // Only a German name: French falls back to it.
     ASSERT_EQ(t.FindLocation(table, 4103), 0);
     ASSERT_GT(t.GetPrimaryName(7, &text), 0);
     EXPECT_EQ(text, u"Kreuz Ost");
     ASSERT_EQ(t.FindLocation(table, 4000), 0);
     EXPECT_EQ(t.current().kind, 1);
-    ASSERT_EQ(t.FindLocation(5 * 64 + 2, 7), 0);
-    EXPECT_EQ(t.LinkGroups().size(), 1u);
+    EXPECT_EQ(t.FindLocation(5 * 64 + 2, 7), kTmcNotFound);
     EXPECT_EQ(t.FindLocation(table, 9999), kTmcNotFound);
 }
 

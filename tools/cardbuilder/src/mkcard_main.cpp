@@ -22,6 +22,7 @@ namespace {
 void PrintHelp(FILE* out) {
     std::fputs(
         "usage: mkcard [--region=R] [--country=CC] [--version=V] [--zone=Z] [--texts=...] [--voices=...]\n"
+        "              [--tmc-country=CID=CC] [--tmc-service=CID,TABCD=CC,LTN] [--tmc-synth=CC,LTN]\n"
         "              [--images=DIR] [--poi-set=NAME:KEY=VALUE[|KEY=VALUE...]]... [--guide-sets]\n"
         "              [--demo-poi-sets]\n"
         "              [--quiet] INPUT CARD_DIR\n"
@@ -251,11 +252,21 @@ void PrintHelp(FILE* out) {
         "           with the overlays GJV_<code>_L/_R.png. OSM gives no photographs: the\n"
         "           pictures are drawn. A junction without destination tags has no\n"
         "           signpost texts, so no view is shown there and the map stays.\n"
-        "           TMC: TMC:cid_C:tabcd_T:LocationCode on a way makes a road\n"
-        "           (linear: ref and name), on a node a point (NextLocationCode,\n"
-        "           PrevLocationCode, Direction as 1 positive, 2 negative, 3 both,\n"
-        "           the links at the node, the road of a tagged way through it);\n"
-        "           table code C x 64 + T; the text table has one slot and no texts.\n"
+        "           TMC: TMC:cid_C:tabcd_T:LocationCode on a way or a relation of\n"
+        "           type TMC with way members makes a road or segment (ref, name,\n"
+        "           RoadLCD its road); on nodes, or a type=TMC relation of nodes (the\n"
+        "           role its Direction), one point on all its nodes (NextLocationCode\n"
+        "           the positive, PrevLocationCode the negative neighbour, Direction\n"
+        "           positive, negative or both; its road: a tagged way through it,\n"
+        "           else RoadLCD). Ways are cut at the points. A point's list 1 holds\n"
+        "           the links driven from its positive neighbour to it, list 0 those\n"
+        "           from the negative one (without the neighbour on the card: the\n"
+        "           road's links arriving from that side, up to 2 km or the next\n"
+        "           point). The table is the service (RDS country code << 6) | T of\n"
+        "           the country id C (built in: 1 Albania, 6 Belgium, 7 Bosnia and\n"
+        "           Herzegovina, 8 Bulgaria, 9 Croatia, 29 Libya, 46 Serbia, 58\n"
+        "           Germany); lists of other ids are left out. The event texts\n"
+        "           (English, French, German) come from tools/cardbuilder/tmc.\n"
         "           The auxiliary section is neutral (values 0).\n"
         "           Points of interest: an object (node, way or multipolygon) becomes a\n"
         "           point when one of its tags is in this table. Groups and categories:\n"
@@ -336,6 +347,11 @@ void PrintHelp(FILE* out) {
         "  --country=CC country of places outside every country boundary\n"
         "               (default: the region when it names a country, else the\n"
         "               extract's country).\n"
+        "  --tmc-country=CID=CC  the RDS country code of a location-list country id\n"
+        "  --tmc-service=CID,TABCD=CC,LTN  the list CID,TABCD as service CC,LTN\n"
+        "  --tmc-synth=CC,LTN  a TMC table (service CC,LTN) made from the motorways,\n"
+        "               trunk and primary roads: a point at each junction of two\n"
+        "               of them, at most 3 km apart, codes ascending along a road\n"
         "  --version=V  'version' line of the .inf files (1).\n"
         "  --program=FILE  the program build copied to tavrin/app/tavrin.exe (both\n"
         "               commands). Without it an existing program file is kept, else\n"
@@ -722,6 +738,25 @@ int BuildFromOsm(int argc, char** argv) {
                 std::fprintf(stderr, "mkcard: bad text list '%s'\n", a.c_str());
                 return 2;
             }
+        } else if (a.rfind("--tmc-country=", 0) == 0 || a == "--tmc-country") {
+            const std::string v = a.size() > 13 ? a.substr(14) : (i + 1 < argc ? argv[++i] : "");
+            if (!options.tmc.services.AddCountry(v)) {
+                std::fprintf(stderr, "mkcard: bad --tmc-country '%s' (CID=CC)\n", v.c_str());
+                return 2;
+            }
+        } else if (a.rfind("--tmc-service=", 0) == 0 || a == "--tmc-service") {
+            const std::string v = a.size() > 13 ? a.substr(14) : (i + 1 < argc ? argv[++i] : "");
+            if (!options.tmc.services.AddService(v)) {
+                std::fprintf(stderr, "mkcard: bad --tmc-service '%s' (CID,TABCD=CC,LTN)\n", v.c_str());
+                return 2;
+            }
+        } else if (a.rfind("--tmc-synth=", 0) == 0 || a == "--tmc-synth") {
+            const std::string v = a.size() > 11 ? a.substr(12) : (i + 1 < argc ? argv[++i] : "");
+            if (!nav::cardbuilder::ParseTmcService(v, &options.tmc.synthCc, &options.tmc.synthLtn)) {
+                std::fprintf(stderr, "mkcard: bad --tmc-synth '%s' (CC,LTN)\n", v.c_str());
+                return 2;
+            }
+            options.tmc.synth = true;
         } else if (a == "--quiet") {
             quiet = true;
         } else if (a.rfind("--junction-screen=", 0) == 0) {
@@ -808,9 +843,16 @@ int BuildFromOsm(int argc, char** argv) {
         }
         std::fprintf(stderr,
                      "mkcard: text layers: %zu names, %zu places (%zu boundaries skipped), %zu signposts, "
-                     "%zu lane entries, %zu forks, %zu TMC locations; %zu characters stored as '?'\n",
+                     "%zu lane entries, %zu forks, %zu TMC locations (%zu points); %zu characters stored as '?'\n",
                      stats.names, stats.places, stats.boundariesSkipped, stats.signposts, stats.laneEntries,
-                     stats.forks, stats.tmcLocations, stats.uncodable);
+                     stats.forks, stats.tmcLocations, stats.tmcPoints, stats.uncodable);
+        if (stats.tmcUnknownLists) {
+            std::fprintf(stderr, "mkcard: %zu TMC location lists left out: their country ids have no RDS country code "
+                                 "(--tmc-country=CID=CC)\n", stats.tmcUnknownLists);
+        }
+        for (const std::string& f : stats.tmcTextFilesMissing) {
+            std::fprintf(stderr, "mkcard: cannot read %s: the TMC event texts of its language are empty\n", f.c_str());
+        }
         std::fprintf(stderr, "mkcard: search: %zu regions, %zu cities (%zu names), %zu postcodes, %zu street names%s%s\n",
                      stats.searchRegions, stats.cities, stats.cityNames, stats.postcodes, stats.streetNames,
                      stats.regionNamedAfter.empty() ? "" : "; no country: the region is named after ",

@@ -159,13 +159,17 @@ bool BuildRoadMap(const OsmRoadSet& roads, const OsmCardOptions& asked, std::uni
     std::vector<Piece> pieces;
     std::vector<Crossing> crossings;
     if (options.progress) options.progress("cutting", 0, roads.roads.size());
-    CutRoads(roads, originLon, originLat, &pieces, &crossings);
+    const OsmPlaceSet noPlaces;
+    // TMC points are decided first: their nodes become link ends.
+    const TmcPlan tmc = PlanTmc(roads, places ? *places : noPlaces, options.tmc);
+    stats->tmcUnknownLists = tmc.unknownLists;
+    CutRoads(roads, originLon, originLat, &pieces, &crossings, tmc.splitNodes);
     LevelBalanceStats levels;
     BalanceLevels(roads, &pieces, originLat, &levels, options.progress);
     stats->promoted = levels.promoted;
     stats->pairedHalves = levels.pairedHalves;
-    const OsmPlaceSet noPlaces;
     TextLayers text(roads, places ? *places : noPlaces, options.country, points);
+    text.SetTmc(&tmc, options.tmc.eventTextsDir);
     text.Prepare(pieces, crossings, originLon, originLat);
 
     int offset = 0;

@@ -10,8 +10,9 @@
 // With --road-at LAT,LON [--lang L]: one line of what the text layers say
 // about the nearest link; with --address-at LAT,LON [--lang L]: the
 // address of the nearest link ("no road" and exit 1 when its tile and the
-// eight around hold none); with --tmc CID,TABCD,LCD [--lang L]: one TMC
-// location (L: a place-name language number).
+// eight around hold none); with --tmc CID,TABCD,LCD (or --tmc-service
+// CC,LTN,LCD) [--lang L]: one TMC location and its link lists (L: a
+// place-name language number).
 // With --regions, --cities, --postcodes or --text: see
 // nav/mapdump/search_dump.h; with --streets, --housenumbers or
 // --housenumber: see nav/mapdump/street_dump.h; with --categories, --pois,
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/cardbuilder/tmc_services.h"
 #include "nav/core/byte_reader.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
@@ -60,7 +62,8 @@ int Usage() {
                  "       mapdump MAP --ahead COL,ROW,0xWORD --point LAT,LON --radii FIRST,LAST --max-m M\n"
                  "       mapdump MAP --road-at LAT,LON [--lang L]   (names, limit, lanes and place there)\n"
                  "       mapdump MAP --address-at LAT,LON [--lang L]   (the address of the nearest road)\n"
-                 "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location)\n"
+                 "       mapdump MAP --tmc CID,TABCD,LCD [--lang L] (a TMC location and its link lists)\n"
+                 "       mapdump MAP --tmc-service CC,LTN,LCD [--lang L] (the same by service)\n"
                  "       mapdump CARD --regions             (the search regions)\n"
                  "       mapdump CARD --cities [TEXT] [--region R]    (the city table, or what TEXT finds)\n"
                  "       mapdump CARD --postcodes [TEXT] [--region R] (the postcodes, or those TEXT begins)\n"
@@ -159,8 +162,12 @@ int DumpAddressAt(int argc, char** argv) {
 int DumpTmc(int argc, char** argv) {
     int cid = 0, tabcd = 0, lcd = 0, language = 0;
     char tail = 0;
-    if (std::sscanf(argv[3], "%d,%d,%d%c", &cid, &tabcd, &lcd, &tail) != 3 || cid < 0 || cid > 1023 || tabcd < 0 ||
-        tabcd > 63 || lcd < 0 || lcd > 0xFFFF || !ParseLanguage(argc, argv, 4, &language)) {
+    // --tmc-service names the service itself (RDS country code and table
+    // number), as a synthesised table has no country id.
+    const bool byService = std::string(argv[2]) == "--tmc-service";
+    if (std::sscanf(argv[3], "%d,%d,%d%c", &cid, &tabcd, &lcd, &tail) != 3 || cid < 0 ||
+        cid > (byService ? 15 : 1023) || tabcd < 0 || tabcd > 63 || lcd < 0 || lcd > 0xFFFF ||
+        !ParseLanguage(argc, argv, 4, &language)) {
         return Usage();
     }
     nav::ContainerFile f(1);
@@ -172,13 +179,20 @@ int DumpTmc(int argc, char** argv) {
         std::fprintf(stderr, "mapdump: the card has no TMC location tables (error %d)\n", err);
         return 1;
     }
-    // The table code of a country id and table number.
-    const uint16_t code = static_cast<uint16_t>(cid * 64 + tabcd);
+    // The service of a country id and table number, as mkcard makes it.
+    const int service =
+        byService ? nav::cardbuilder::TmcServiceId(cid, tabcd) : nav::cardbuilder::TmcServiceTable().ServiceId(cid, tabcd);
+    if (service < 0) {
+        std::fprintf(stderr, "mapdump: country id %d has no RDS country code\n", cid);
+        return 1;
+    }
+    const uint16_t code = static_cast<uint16_t>(service);
     if (table.FindLocation(code, static_cast<uint16_t>(lcd)) != 0) {
         std::fprintf(stderr, "mapdump: no TMC location %d,%d,%d\n", cid, tabcd, lcd);
         return 1;
     }
     std::fputs(nav::FormatTmcLocation(table, language).c_str(), stdout);
+    std::fputs(nav::FormatTmcLinkLists(table).c_str(), stdout);
     return 0;
 }
 
@@ -329,7 +343,9 @@ int main(int argc, char** argv) {
     }
     if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--road-at") return DumpRoadAt(argc, argv);
     if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--address-at") return DumpAddressAt(argc, argv);
-    if ((argc == 4 || argc == 6) && std::string(argv[2]) == "--tmc") return DumpTmc(argc, argv);
+    if ((argc == 4 || argc == 6) && (std::string(argv[2]) == "--tmc" || std::string(argv[2]) == "--tmc-service")) {
+        return DumpTmc(argc, argv);
+    }
     if (argc == 4 && (std::string(argv[2]) == "--link" || std::string(argv[2]) == "--at")) {
         return DumpRoadLink(argv[1], argv[2], argv[3]);
     }

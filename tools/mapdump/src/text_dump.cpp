@@ -110,6 +110,23 @@ std::string FormatTmcLocation(TmcLocationTable& t, int language) {
            "\tlinks=" + std::to_string(links) + "\n";
 }
 
+std::string FormatTmcLinkLists(const TmcLocationTable& t) {
+    std::string out;
+    for (int list = 1; list >= 0; --list) {
+        for (const auto& g : t.LinkGroups()) {
+            std::string words;
+            for (size_t k = 0; k < g.words.size(); ++k) {
+                if (g.directions[k] != list) continue;
+                char w[8];
+                std::snprintf(w, sizeof w, "0x%04X", g.words[k]);
+                words += (words.empty() ? "" : ",") + std::string(w);
+            }
+            if (!words.empty()) out += "list=" + std::to_string(list) + "\ttile=" + std::to_string(g.tile) + "\twords=" + words + "\n";
+        }
+    }
+    return out;
+}
+
 bool FormatAddressAt(search::MapReaders& readers, MapPoint p, int language, std::string* line) {
     LinkRef link;
     if (SnapToRoad(readers.roads, p, &link) != 0) return false;

@@ -85,7 +85,7 @@ struct TmcLocation {
     uint16_t number = 0;
     // Point.
     uint16_t negative = kTmcNone, positive = kTmcNone;
-    uint32_t value8 = 0, value12 = 0;
+    uint32_t value8 = 0, value12 = 0;  // the point's map position: x, y
     uint32_t firstName = 0xFFFFFFFFu, secondName = 0xFFFFFFFFu;
     uint8_t byte24 = 0, byte25 = 0;
     uint16_t linear1 = kTmcNone, linear2 = kTmcNone, value30 = 0;

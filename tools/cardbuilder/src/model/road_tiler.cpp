@@ -115,12 +115,16 @@ PlacedRestriction PlaceRestriction(const OsmTurnRestriction& r, const std::vecto
 }
 
 void CutRoads(const OsmRoadSet& set, int32_t originLon, int32_t originLat, std::vector<Piece>* pieces,
-              std::vector<Crossing>* crossings) {
+              std::vector<Crossing>* crossings, const std::vector<int64_t>& splitNodes) {
     std::unordered_map<int64_t, int> use;
     for (const OsmRoad& r : set.roads) {
         for (size_t k = 0; k < r.nodes.size(); ++k) {
             use[r.nodes[k]] += (k == 0 || k + 1 == r.nodes.size()) ? 2 : 1;
         }
+    }
+    for (int64_t n : splitNodes) {
+        const auto it = use.find(n);
+        if (it != use.end()) it->second += 2;
     }
     int64_t synthetic = 0;
     for (size_t ri = 0; ri < set.roads.size(); ++ri) {

@@ -96,7 +96,9 @@ bool BuildTiles(const OsmRoadSet& set, const std::vector<Piece>& pieces, const s
                 int32_t originLat, RoadMapWriter* writer, OsmBuildStats* stats, const ProgressFn& progress,
                 std::string* error, const std::vector<PieceExtras>* extras = nullptr,
                 std::vector<PieceTrace>* trace = nullptr);
+// Ways are also split at the nodes of splitNodes (TMC points, whose links
+// must begin and end there).
 void CutRoads(const OsmRoadSet& set, int32_t originLon, int32_t originLat, std::vector<Piece>* pieces,
-              std::vector<Crossing>* crossings);
+              std::vector<Crossing>* crossings, const std::vector<int64_t>& splitNodes = {});
 
 }  // namespace nav::cardbuilder

@@ -20,6 +20,7 @@
 #include "nav/cardbuilder/osm_points.h"
 #include "model/road_tiler.h"
 #include "model/text_model.h"
+#include "model/tmc_plan.h"
 
 namespace nav::cardbuilder {
 
@@ -104,6 +105,13 @@ public:
     // Write; 0xFFFFFFFF for a road without one.
     const std::vector<uint32_t>& roadNameOffsets() const { return roadNameOffsets_; }
 
+    // The TMC tables to write (none when null; the plan must outlive
+    // Write) and the folder of the event texts ("" the builder's own).
+    void SetTmc(const TmcPlan* plan, std::string eventTextsDir) {
+        tmcPlan_ = plan;
+        eventTextsDir_ = std::move(eventTextsDir);
+    }
+
     // Every text section into the writer.
     void Write(const std::vector<PieceTrace>& trace, RoadMapWriter* writer, OsmBuildStats* stats);
 
@@ -168,6 +176,8 @@ private:
 
     const OsmRoadSet& roads_;
     const OsmPlaceSet& placeSet_;
+    const TmcPlan* tmcPlan_ = nullptr;
+    std::string eventTextsDir_;
     const OsmPointSet* pointSet_ = nullptr;
     // The points of a feature type: the point, its category and its names
     // (text, class) in placement order.

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <map>
 #include <set>
@@ -107,6 +108,34 @@ public:
             t.tags = KeepTextTags(n.tags());
             out_->tmcNodes.push_back(std::move(t));
         }
+        const auto member = tmcMembers_.find(n.id());
+        if (member != tmcMembers_.end()) {
+            for (const auto& [rel, role] : member->second) {
+                OsmTmcNode t;
+                t.id = n.id();
+                t.lon = Units(n.location().lon());
+                t.lat = Units(n.location().lat());
+                t.tags = tmcRelationTags_[rel];
+                t.relation = rel;
+                if (role == "positive" || role == "negative" || role == "both") {
+                    // The role tells the direction of this node: it
+                    // replaces the relation's own Direction.
+                    TagList kept;
+                    std::string prefix;
+                    for (const auto& [k, v] : t.tags) {
+                        if (k.rfind("TMC:", 0) == 0 && k.size() > 10 && k.compare(k.size() - 10, 10, ":Direction") == 0) continue;
+                        if (k.rfind("TMC:", 0) == 0 && k.size() > 13 &&
+                            k.compare(k.size() - 13, 13, ":LocationCode") == 0) {
+                            prefix = k.substr(0, k.size() - 13);
+                        }
+                        kept.emplace_back(k, v);
+                    }
+                    if (!prefix.empty()) kept.emplace_back(prefix + ":Direction", role);
+                    t.tags = std::move(kept);
+                }
+                out_->tmcNodes.push_back(std::move(t));
+            }
+        }
     }
 
     void way(const osmium::Way& w) {
@@ -145,6 +174,28 @@ public:
             ++b.ways;
         }
         if (b.ways > 0) out_->countryBoundaries.push_back(std::move(b));
+    }
+
+    // The TMC relations, read before the nodes: node members become
+    // points, way members make a road or segment.
+    void TmcRelation(const osmium::Relation& r) {
+        const char* type = r.tags().get_value_by_key("type");
+        if (!type || strcasecmp(type, "tmc") != 0 || !IsTmcTagged(r.tags())) return;
+        tmcRelationTags_[r.id()] = KeepTextTags(r.tags());
+        OsmTmcRelation rel;
+        rel.id = r.id();
+        rel.tags = KeepTextTags(r.tags());
+        bool nodes = false;
+        for (const auto& m : r.members()) {
+            if (m.type() == osmium::item_type::node) {
+                tmcMembers_[m.ref()].emplace_back(r.id(), m.role());
+                nodes = true;
+            } else if (m.type() == osmium::item_type::way) {
+                rel.ways.push_back(m.ref());
+            }
+        }
+        // Node members make a point; only a relation of ways is a road.
+        if (!nodes && !rel.ways.empty()) out_->tmcRelations.push_back(std::move(rel));
     }
 
     void relation(const osmium::Relation& r) {
@@ -256,6 +307,8 @@ private:
     std::map<int64_t, size_t> addressNodes_;  // node id -> its address
     std::set<int64_t> relations_;
     std::set<int64_t> assembled_;
+    std::map<int64_t, std::vector<std::pair<int64_t, std::string>>> tmcMembers_;  // node -> (relation, role)
+    std::map<int64_t, TagList> tmcRelationTags_;
 };
 
 }  // namespace
@@ -415,7 +468,10 @@ bool ReadOsmPlaces(const std::string& path, OsmPlaceSet* out, std::string* error
         {
             osmium::io::Reader relations(file, osmium::osm_entity_bits::relation);
             while (osmium::memory::Buffer buffer = relations.read()) {
-                for (const osmium::Relation& r : buffer.select<osmium::Relation>()) handler.CountryRelation(r);
+                for (const osmium::Relation& r : buffer.select<osmium::Relation>()) {
+                    handler.CountryRelation(r);
+                    handler.TmcRelation(r);
+                }
             }
             relations.close();
         }

@@ -386,6 +386,8 @@ public:
         if (std::string_view(Tag(tags, "highway")) != "motorway_junction") return;
         const std::string ref = Tag(tags, "ref");
         if (!ref.empty()) out_->junctionRefs.emplace(n.id(), ref);
+        const std::string name = Tag(tags, "name");
+        if (!name.empty()) out_->junctionNames.emplace(n.id(), name);
     }
 
     void way(const osmium::Way& w) {

@@ -20,6 +20,7 @@
 #include "nav/cardbuilder/road_block_writer.h"
 #include "nav/cardbuilder/road_map_writer.h"
 #include "nav/cardbuilder/string_arc_writer.h"
+#include "nav/cardbuilder/tmc_services.h"
 
 namespace nav::cardbuilder {
 
@@ -45,6 +46,8 @@ struct OsmCardOptions {
     // A program build for app/tavrin.exe ("" writes the stand-in text).
     std::filesystem::path program;
     ProgressFn progress;
+    // The TMC location tables' services and the synthesised table.
+    TmcCardOptions tmc;
 };
 
 // The vehicle restrictions of the road links: the roads (ways, or their
@@ -85,6 +88,9 @@ struct OsmBuildStats {
     size_t laneEntries = 0;
     size_t forks = 0;
     size_t tmcLocations = 0;
+    size_t tmcPoints = 0;
+    size_t tmcUnknownLists = 0;  // tagged location lists without a service id
+    std::vector<std::string> tmcTextFilesMissing;  // event text files that could not be read
     // Search sections.
     size_t searchRegions = 0;
     size_t cities = 0;             // areas of the city table (one per city)

@@ -58,6 +58,17 @@ struct OsmTmcNode {
     int64_t id = 0;
     int32_t lon = 0, lat = 0;
     TagList tags;         // the TMC:* tags and the names
+    // A node member of a TMC relation (type=TMC) carries the relation's
+    // tags, with the member's role (positive, negative, both) as its
+    // Direction; 0 for a node tagged itself.
+    int64_t relation = 0;
+};
+
+// A TMC relation (type=TMC) with way members: a road or segment.
+struct OsmTmcRelation {
+    int64_t id = 0;
+    TagList tags;
+    std::vector<int64_t> ways;
 };
 
 // An address's postcode (addr:postcode of a node, or of a way at the
@@ -94,6 +105,7 @@ struct OsmPlaceSet {
     std::vector<OsmPostcodePoint> addressPostcodes;
     std::vector<OsmPlaceNode> placeNodes;
     std::vector<OsmTmcNode> tmcNodes;
+    std::vector<OsmTmcRelation> tmcRelations;
     std::vector<OsmAddress> addresses;
     std::vector<OsmInterpolation> interpolations;
     size_t interpolationsSkipped = 0;  // alphabetic and other kinds

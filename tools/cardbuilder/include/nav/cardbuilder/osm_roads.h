@@ -128,6 +128,9 @@ struct OsmRoadSet {
     std::vector<OsmRouteMember> routeMembers;
     // highway=motorway_junction nodes with a ref: node id, exit number.
     std::unordered_map<int64_t, std::string> junctionRefs;
+    // Names of highway=motorway_junction nodes (the TMC points of a
+    // synthesised table take them).
+    std::unordered_map<int64_t, std::string> junctionNames;
     // Nodes with a hazard of the sign table: node id, sign types.
     std::unordered_map<int64_t, std::vector<uint8_t>> hazardNodes;
     size_t skippedRestrictions = 0;  // via ways, or members missing

@@ -41,6 +41,9 @@ bool FormatAddressAt(search::MapReaders& readers, MapPoint p, int language, std:
 // The current location of the table as the --tmc line: kind=  name1=
 // name2=  road=  roadnum=  neg=  pos=  links=
 std::string FormatTmcLocation(TmcLocationTable& table, int language);
+// A point's links, one line per link group and list: "list=L tile=T
+// words=0x8012,0xC013" (list 1 first); "" for other kinds.
+std::string FormatTmcLinkLists(const TmcLocationTable& table);
 
 std::string ToUtf8(const std::u16string& text);
 
