@@ -18,9 +18,11 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapsh
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
-"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de --demo-poi-sets \
+"$BUILD_DIR"/tools/cardbuilder/mkcard --region=de --demo-poi-sets --tmc-synth=12,10 \
   --texts=tools/cardbuilder/texts/en.txt,tools/cardbuilder/texts/fr.txt,tools/cardbuilder/texts/de.txt \
   demo/town.osm "$DEVICE/Storage Card"
+# Traffic for the town's main roads, read by the program at start.
+gzip -c demo/traffic.xml > "$DEVICE/Storage Card/itis.xml.gz"
 
 # The town's map as the renderer draws it, flat and tilted.
 "$BUILD_DIR"/tools/mapshot/mapshot "$DEVICE/Storage Card" --center 48.008,8.02 --denominator 20000 \

@@ -142,8 +142,10 @@ inline double Num(const Fields& f, const std::string& key) {
 // to the program take it without voice prompts, which halves its making.
 // The including test defines NAV_MKCARD_EXE and NAV_CARD_TEXTS_DIR.
 enum class Voices { kSpoken, kNone };
-inline const fs::path& Card(const std::string& source, const std::string& region, Voices voices = Voices::kSpoken) {
-    const std::string key = source + (voices == Voices::kNone ? "|silent" : "");
+inline const fs::path& Card(const std::string& source, const std::string& region, Voices voices = Voices::kSpoken,
+                            const std::vector<std::string>& options = {}) {
+    std::string key = source + (voices == Voices::kNone ? "|silent" : "");
+    for (const std::string& o : options) key += "|" + o;
     static std::map<std::string, std::unique_ptr<nav::test::TempDir>> dirs;
     auto& dir = dirs[key];
     if (!dir) {
@@ -151,6 +153,7 @@ inline const fs::path& Card(const std::string& source, const std::string& region
         std::vector<std::string> args = {NAV_MKCARD_EXE, "--region=" + region,
                                          "--texts=" NAV_CARD_TEXTS_DIR "/en.txt"};
         if (voices == Voices::kNone) args.push_back("--voices=none");
+        args.insert(args.end(), options.begin(), options.end());
         args.push_back(source);
         args.push_back((dir->path() / "card").string());
         const nav::test::ProgramRun made = nav::test::RunProgram(args, dir->path() / "mkcard.txt");
