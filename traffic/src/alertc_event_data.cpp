@@ -9,6 +9,7 @@
 #include <span>
 
 #include "nav/traffic/alertc_events.h"
+#include "alertc_code_range.h"
 
 namespace nav {
 
@@ -17,12 +18,7 @@ namespace nav {
 namespace event_list {
 namespace {
 
-struct CodeRange {
-    uint16_t lo;
-    uint16_t hi;
-    constexpr CodeRange(uint16_t code) : lo(code), hi(code) {}  // implicit: a single code
-    constexpr CodeRange(uint16_t first, uint16_t last) : lo(first), hi(last) {}
-};
+using alertc::CodeRange;
 
 constexpr size_t kCodeSpace = 2048;
 

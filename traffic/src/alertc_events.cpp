@@ -6,6 +6,7 @@
 
 #include "nav/core/sys_helpers.h"
 #include "nav/mapdb/tmc_tables.h"
+#include "alertc_code_range.h"
 
 namespace nav {
 
@@ -14,12 +15,7 @@ namespace nav {
 namespace event_reads {
 namespace {
 
-struct CodeRange {
-    uint16_t lo;
-    uint16_t hi;
-    constexpr CodeRange(uint16_t code) : lo(code), hi(code) {}  // implicit: a single code
-    constexpr CodeRange(uint16_t first, uint16_t last) : lo(first), hi(last) {}
-};
+using alertc::CodeRange;
 
 // Slow traffic: events of slowly moving traffic, ranked with heavy
 // congestion before their symbol class is looked at. Ascending.

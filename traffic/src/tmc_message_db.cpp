@@ -433,21 +433,22 @@ TmcMessageDb::~TmcMessageDb() {
     // The timer's callback takes the lock: stop it before taking the lock.
     expiryTimer_.reset();
     std::lock_guard<std::mutex> hold(lock_);
+    FreeStores();
+    if (texts_ != nullptr && GetTmcTextTable() == texts_) SetTmcTextTable(nullptr);
+}
+
+void TmcMessageDb::FreeStores() {
     stores_.clear();
     usedStores_.clear();
     serviceIds_.clear();
     index_.FreeAll();
-    if (texts_ != nullptr && GetTmcTextTable() == texts_) SetTmcTextTable(nullptr);
 }
 
 void TmcMessageDb::Init(TmcLocationTable* table, TmcTextTable* texts, RoadView* roads, int32_t expiryPeriodMs) {
     expiryTimer_.reset();
     {
         std::lock_guard<std::mutex> hold(lock_);
-        stores_.clear();
-        usedStores_.clear();
-        serviceIds_.clear();
-        index_.FreeAll();
+        FreeStores();
         table_ = table;
         texts_ = texts;
         roads_ = roads;

@@ -152,6 +152,9 @@ public:
 
 private:
     static void OnExpiryTimer(void* self);
+    // Every store with its messages, the service list and the index; with
+    // the lock held.
+    void FreeStores();
 
     TmcLocationTable* table_ = nullptr;
     TmcTextTable* texts_ = nullptr;
