@@ -318,6 +318,22 @@ TEST_F(WndMgrTest, KeysGoToTheFocusWindowAndQuitKeyBecomesQuit) {
     EXPECT_EQ(msgs[2].param2, kKeyQuit);
 }
 
+// A quit posted while a page had the focus still ends the loop when the
+// page is closed before the quit is taken (a close key handled late).
+TEST_F(WndMgrTest, QuitOutlivesTheFocusWindowItWasPostedTo) {
+    const uint16_t page = Shown(kRootWindowId, 0, 0, 100, 100);
+    mgr_.SetFocus(page);
+    Drain();
+    mgr_.PostKey(1, 0, kKeyQuit);
+    EXPECT_EQ(mgr_.DestroyWindow(page), page);
+    int quits = 0;
+    for (int guard = 0; guard < 20 && mgr_.Queue().HasMessages(); ++guard) {
+        WndMsg m;
+        if (mgr_.GetMessage(&m) == static_cast<int>(MSG_QUIT)) ++quits;
+    }
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(WndMgrTest, PaintPostingChecksTheWindow) {
     const uint16_t shown = Shown(kRootWindowId, 0, 0, 100, 100);
     const uint16_t hidden = mgr_.CreateWindow(kRootWindowId, 0, 0, 100, 100, true);

@@ -79,7 +79,9 @@ void MessageQueue::InsertLocked(const WndMsg& msg, std::vector<Dropped>* dropped
 
     if (msg.type == MSG_DESTROY) {
         std::erase_if(buffer_, [&](const WndMsg& m) {
-            if (m.windowId != msg.windowId) return false;
+            // A quit names the window that had the focus, but it ends the
+            // loop, not that window: it must outlive the window.
+            if (m.windowId != msg.windowId || m.type == MSG_QUIT) return false;
             NoteDropLocked(m, dropped);
             return true;
         });
