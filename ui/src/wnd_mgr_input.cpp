@@ -111,9 +111,10 @@ int WndMgr::GetMessage(WndMsg* out) {
     }
     queue_.Take(out);
     if (out->type == MSG_DESTROY) return MSG_DESTROY;  // its node is already gone
-    // The quit ends the loop whatever became of the focus window it was
-    // posted to; dropping it would leave the loop waiting for ever.
-    if (out->type == MSG_QUIT) return MSG_QUIT;
+    // The quit key ends the loop whatever became of the focus window it was
+    // posted to; dropping it would leave the loop waiting for ever. (Other
+    // messages of type 0 are no quit: a stale one still goes.)
+    if (out->type == MSG_QUIT && out->param2 == kKeyQuit && out->payload == 0) return MSG_QUIT;
 
     const WindowNode* w = SearchTree(out->windowId);
     if (w == nullptr || (out->type == MSG_PAINT && !w->shown)) {

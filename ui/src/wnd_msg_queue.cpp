@@ -81,7 +81,8 @@ void MessageQueue::InsertLocked(const WndMsg& msg, std::vector<Dropped>* dropped
         std::erase_if(buffer_, [&](const WndMsg& m) {
             // A quit names the window that had the focus, but it ends the
             // loop, not that window: it must outlive the window.
-            if (m.windowId != msg.windowId || m.type == MSG_QUIT) return false;
+            if (m.windowId != msg.windowId) return false;
+            if (m.type == MSG_QUIT && m.param2 == kKeyQuit && m.payload == 0) return false;
             NoteDropLocked(m, dropped);
             return true;
         });
