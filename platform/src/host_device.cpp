@@ -95,6 +95,8 @@ bool ApplyKeyValue(std::string_view key, std::string_view value, HostConfig& con
         config.fontFolder = std::string(value);
     } else if (key == "gps_device") {
         config.gpsDevice = std::string(value);
+    } else if (key == "tuner_band") {
+        config.tunerBand = std::string(value);
     } else if (key == "client_accept") {
         if (value != "0" && value != "1") return false;
         config.clientAccept = value == "1";
@@ -161,7 +163,7 @@ bool ApplyHostArgs(const std::vector<std::string>& args, HostConfig& config, std
             key != "backlight_device" && key != "power_supply" && key != "windows" &&
             key != "oem_volume" && key != "launch_token" && key.substr(0, 8) != "program." &&
             key != "usb_mode_key" &&
-            key != "font_folder" && key != "gps_device" && key != "client_accept" &&
+            key != "font_folder" && key != "gps_device" && key != "tuner_band" && key != "client_accept" &&
             !IsSecretKey(key)) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <termios.h>
@@ -53,6 +54,29 @@ size_t Pty::Write(const void* data, size_t size, uint32_t timeoutMs) {
         if (r <= 0 || (fds[1].revents & POLLIN)) break;
     }
     return done;
+}
+
+int Pty::Read(void* buffer, size_t size, uint32_t timeoutMs) {
+    for (;;) {
+        const ssize_t n = read(master_, buffer, size);
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return -1;
+        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        int r;
+        do {
+            r = poll(fds, 2, static_cast<int>(timeoutMs));
+        } while (r < 0 && errno == EINTR);
+        if (r <= 0 || (fds[1].revents & POLLIN)) return 0;
+        if ((fds[0].revents & POLLIN) == 0) return -1;
+        timeoutMs = 0;
+    }
+}
+
+size_t Pty::Unread() const {
+    int n = 0;
+    if (ioctl(keepOpen_, FIONREAD, &n) != 0 || n < 0) return 0;
+    return static_cast<size_t>(n);
 }
 
 bool Pty::Sleep(uint32_t ms) {

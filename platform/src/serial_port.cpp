@@ -89,6 +89,28 @@ void SetSerialPurgeHook(std::function<void(const std::string& portName)> hook) {
     PurgeHook() = std::move(hook);
 }
 
+namespace {
+
+std::mutex gWrittenMutex;
+std::map<std::string, uint64_t>& WrittenCounts() {
+    static std::map<std::string, uint64_t> counts;
+    return counts;
+}
+
+void CountWritten(const std::string& portName, size_t n) {
+    if (n == 0) return;
+    std::lock_guard lk(gWrittenMutex);
+    WrittenCounts()[Upper(portName)] += n;
+}
+
+}  // namespace
+
+uint64_t SerialBytesWritten(const std::string& portName) {
+    std::lock_guard lk(gWrittenMutex);
+    auto it = WrittenCounts().find(Upper(portName));
+    return it == WrittenCounts().end() ? 0 : it->second;
+}
+
 SerialPort::SerialPort() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 SerialPort::~SerialPort() {
@@ -237,6 +259,7 @@ size_t SerialPort::Write(const void* data, size_t size) {
         }
         if (!WaitReady(POLLOUT, 1000)) break;
     }
+    CountWritten(portName_, done);
     return done;
 }
 

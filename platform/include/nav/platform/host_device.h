@@ -18,6 +18,10 @@
 //   gps_device=PATH                   the terminal behind the profile's GPS
 //                                     port (a receiver, or a pseudo-terminal
 //                                     replaying a log)
+//   tuner_band=PATH                   a band file (host path; relative to
+//                                     the device root) the platform's FM
+//                                     tuner is simulated on; empty: no
+//                                     simulated tuner
 //   client_accept=0|1                 1: a destination from the client
 //                                     queues is taken up at once, as a user
 //                                     would
@@ -88,6 +92,7 @@ struct HostConfig {
     // The folder of the Debian font packages fonts-dejavu-core and -extra.
     std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
     std::string gpsDevice;       // empty: the port's own mapping
+    std::string tunerBand;       // empty: no simulated tuner
     bool clientAccept = false;
     // Up to nine digits each; never logged or echoed in errors.
     std::optional<int64_t> profileMasterCode = 640917;

@@ -23,6 +23,12 @@ public:
     // terminal's buffer is full (nobody reading). Answers the bytes
     // written; fewer when the time ran out or Interrupt was called.
     size_t Write(const void* data, size_t size, uint32_t timeoutMs);
+    // Reads what the program wrote to the terminal end, waiting up to
+    // timeoutMs for the first byte: the byte count, 0 when nothing came
+    // (or Interrupt was called), -1 when the pair is broken.
+    int Read(void* buffer, size_t size, uint32_t timeoutMs);
+    // Bytes written here that the program has not read yet.
+    size_t Unread() const;
     // Waits up to ms unless interrupted; true when the full time passed.
     bool Sleep(uint32_t ms);
     // Wakes Write and Sleep now and later. Any thread.

@@ -28,6 +28,11 @@ std::string ResolveSerialPortName(const std::string& portName);
 // progress.
 void SetSerialPurgeHook(std::function<void(const std::string& portName)> hook);
 
+// Bytes written so far through every port opened under this name (a
+// simulated device on the far end of a terminal knows from it when it has
+// seen everything the program sent). Thread-safe.
+uint64_t SerialBytesWritten(const std::string& portName);
+
 // One open port. Open, Configure, Read, Write and Close belong to one
 // thread (the port's reader); RequestStop may be called from any thread and
 // wakes a Read or Write that is waiting.
