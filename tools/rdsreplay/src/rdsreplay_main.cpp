@@ -1,23 +1,44 @@
-// rdsreplay CARD FILE [--at UNIX] [--lang CODE] [--links]
+// rdsreplay: the TMC manager and the RDS decoder on a card over recorded
+// or simulated traffic; prints what they hold.
 //
-// Runs the TMC manager on a card over recorded traffic, on the program
-// clock set from the file's times, and prints what the store holds.
-//
-// FILE ending in ".xml.gz" is a traffic file, imported at --at. Any other
-// FILE is text, one action per line ('#' starts a comment; numbers are
-// decimal or 0x hex):
+//   rdsreplay CARD FILE [--at UNIX] [--lang CODE] [--links]
+// FILE ending in ".xml.gz" is a traffic file, imported at --at. A FILE of
+// group lines ("<t> <PI> <B> <C> <D> [<eA> <eB> <eC> <eD>]", "tune <t>
+// <freq>", nav/tunersim/band.h) goes through the RDS decoder with no
+// hardware, on the card's services; the tool prints the station table,
+// the services and a count line first. Any other FILE is text, one action
+// per line ('#' starts a comment; numbers are decimal or 0x hex):
 //   tmc <t> <cc> <ltn> <sid> <flags>,<block3>,<block4> [...]
 //       one message's groups (first first) as the RDS decoder hands them
 //   event <t> <loc> <event> <dir> <dur> <ext> <cc> <ltn>
 //       one record of the receiver module
 //   expire <t>     drops what has expired at t
 //   dump <t>       the messages still valid at t
+//
+//   rdsreplay CARD --band BAND --driver serial|module|port|port-cmd|words
+//             [--seconds N] [--manual FREQ] [--start UNIX]
+// Opens the driver of that kind, through the tuner factory, on a simulated
+// tuner playing the band, for N simulated seconds (120); prints every
+// command it sends ("cmd ...") and every change of tuning state or
+// frequency ("state=... freq=... t=..."), then the tables. "driver=none"
+// when it does not open.
+//
+//   rdsreplay CARD --library EVENTS [--start UNIX]
+// The receiver-module link on a simulated module reporting the events
+// file's records: "ltns=..." (what the link gave the module), then the
+// messages.
+//
+//   rdsreplay --encode SCRIPT [--cycles N] [--start UNIX] [--errors P]
+//             [--version-b P] [--lost P] [--seed S] [-o OUT]
+// Writes the group lines of a station script (nav/tunersim/rds_encoder.h).
+//
 // At the end every message held, sorted by service, location and event,
 // then "messages=<n> services=<n> stored=<n> refused=<n>".
-// Exit 1 for an unreadable card (or one without TMC tables), 2 for usage
-// or a bad line.
+// Exit 1 for an unreadable card (or one without TMC tables), band or file,
+// or a driver that does not open; 2 for usage or a bad line.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,50 +66,15 @@
 #include "nav/traffic/tmc_message.h"
 #include "nav/traffic/tmc_message_db.h"
 #include "nav/traffic/tmc_mgr.h"
+#include "replay_common.h"
+
+namespace rdsreplay {
 
 namespace {
 
 std::atomic<int64_t> gClockMs{0};
 int64_t ReplayClock() { return gClockMs.load(); }
 void SetClock(uint32_t t) { gClockMs.store(int64_t{t} * 1000); }
-
-int Usage() {
-    std::fputs("usage: rdsreplay CARD FILE [--at UNIX] [--lang CODE] [--links]\n", stderr);
-    return 2;
-}
-
-// Decimal, or hexadecimal after "0x"; the whole text must be the number.
-bool ParseNumber(const std::string& s, uint64_t* out) {
-    if (s.empty()) return false;
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    const char* p = s.c_str() + (hex ? 2 : 0);
-    if (*p == 0 || *p == '-' || *p == '+' || std::isspace(static_cast<unsigned char>(*p))) return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(p, &end, hex ? 16 : 10);
-    if (errno != 0 || *end != 0) return false;
-    *out = v;
-    return true;
-}
-
-template <typename T>
-bool ParseField(const std::string& s, uint64_t max, T* out) {
-    uint64_t v = 0;
-    if (!ParseNumber(s, &v) || v > max) return false;
-    *out = static_cast<T>(v);
-    return true;
-}
-
-bool ParseLanguage(const std::string& s, uint8_t* out) {
-    static const std::pair<const char*, uint8_t> kCodes[] = {{"en", 0}, {"fr", 7}, {"de", 9}};
-    for (const auto& [code, n] : kCodes) {
-        if (s == code) {
-            *out = n;
-            return true;
-        }
-    }
-    return ParseField(s, 31, out);
-}
 
 const char* KindName(int kind) {
     switch (kind) {
@@ -98,15 +84,6 @@ const char* KindName(int kind) {
         default: return "-";
     }
 }
-
-struct Replay {
-    nav::TmcMgr* mgr = nullptr;
-    nav::RoadView* view = nullptr;
-    uint8_t language = 0;
-    bool links = false;
-    int stored = 0;
-    int refused = 0;
-};
 
 // Halfway along the link's shape, by length.
 bool LinkMiddle(nav::RoadView& view, uint32_t tile, uint16_t word, int16_t* column, int16_t* row,
@@ -135,6 +112,87 @@ bool LinkMiddle(nav::RoadView& view, uint32_t tile, uint16_t word, int16_t* colu
         left -= d;
     }
     return false;
+}
+
+}  // namespace
+
+void InstallReplayClock() { nav::SetHostClockSource(&ReplayClock); }
+void SetReplayClockMs(int64_t ms) { gClockMs.store(ms); }
+
+bool ParseNumber(const std::string& s, uint64_t* out) {
+    if (s.empty()) return false;
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char* p = s.c_str() + (hex ? 2 : 0);
+    if (*p == 0 || *p == '-' || *p == '+' || std::isspace(static_cast<unsigned char>(*p))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(p, &end, hex ? 16 : 10);
+    if (errno != 0 || *end != 0) return false;
+    *out = v;
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return false;
+    *text = ss.str();
+    return true;
+}
+
+int ReplayTmcMgr::SelectService(int country, int table, int serviceId, uint32_t time, int count,
+                                const nav::TmcGroupRecord* groups) {
+    const int ok = nav::TmcMgr::SelectService(country, table, serviceId, time, count, groups);
+    handed.fetch_add(1);
+    (ok ? stored : refused).fetch_add(1);
+    return ok;
+}
+
+bool ReplayTmcMgr::AddRdsMessage(const nav::GpsTmcEvent& record) {
+    const bool ok = nav::TmcMgr::AddRdsMessage(record);
+    (ok ? stored : refused).fetch_add(1);
+    return ok;
+}
+
+int Card::Open(const std::string& where) {
+    if (!nav::mapdump::OpenTextMap(nav::mapdump::MapPath(where), true, &file, &db, "rdsreplay")) return 1;
+    mgr.Start(&db, nav::TmcMgr::PromptPlayer{}, -1);
+    if (mgr.locationTable().tables().empty()) {
+        std::fputs("rdsreplay: no TMC tables\n", stderr);
+        return 1;
+    }
+    view.Open(&db);
+    return 0;
+}
+
+void Card::Close() { view.Close(); }
+
+std::vector<uint8_t> Card::ServicePairs() {
+    int capacity = 256;
+    std::vector<uint8_t> countries, tables;
+    int n = -1;
+    while (n < 0 && capacity <= (1 << 16)) {
+        countries.assign(static_cast<size_t>(capacity), 0);
+        tables.assign(static_cast<size_t>(capacity), 0);
+        n = mgr.GetServiceTables(countries.data(), tables.data(), capacity);
+        capacity += 256;
+    }
+    std::vector<uint8_t> pairs;
+    for (int k = 0; k < n; ++k) {
+        pairs.push_back(countries[static_cast<size_t>(k)]);
+        pairs.push_back(tables[static_cast<size_t>(k)]);
+    }
+    return pairs;
 }
 
 // The messages held, valid at `at` (0: all), in the order the tool prints
@@ -211,12 +269,52 @@ int Dump(Replay& r, uint32_t at, int* services) {
     return static_cast<int>(rows.size());
 }
 
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> out;
-    std::string w;
-    while (in >> w) out.push_back(w);
-    return out;
+void PrintSummary(Replay& r) {
+    int services = 0;
+    const int n = Dump(r, 0, &services);
+    std::printf("messages=%d services=%d stored=%d refused=%d\n", n, services, r.stored, r.refused);
+    std::fflush(stdout);
+}
+
+bool LooksLikeGroupLines(const std::string& text) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        return w[0] == "tune" || std::isdigit(static_cast<unsigned char>(w[0][0])) != 0;
+    }
+    return false;
+}
+
+}  // namespace rdsreplay
+
+namespace {
+
+using namespace rdsreplay;
+
+int Usage() {
+    std::fputs(
+        "usage: rdsreplay CARD FILE [--at UNIX] [--lang CODE] [--links]\n"
+        "       rdsreplay CARD --band BAND --driver serial|module|port|port-cmd|words [--seconds N]\n"
+        "                 [--manual FREQ] [--start UNIX]\n"
+        "       rdsreplay CARD --library EVENTS [--start UNIX]\n"
+        "       rdsreplay --encode SCRIPT [--cycles N] [--start UNIX] [--errors P] [--version-b P]\n"
+        "                 [--lost P] [--seed S] [-o OUT]\n",
+        stderr);
+    return 2;
+}
+
+bool ParseLanguage(const std::string& s, uint8_t* out) {
+    static const std::pair<const char*, uint8_t> kCodes[] = {{"en", 0}, {"fr", 7}, {"de", 9}};
+    for (const auto& [code, n] : kCodes) {
+        if (s == code) {
+            *out = n;
+            return true;
+        }
+    }
+    return ParseField(s, 31, out);
 }
 
 // One action line; false for a bad one.
@@ -289,69 +387,98 @@ int CountIncidents(const std::string& devicePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--encode") == 0) return RunEncode(argc, argv);
     if (argc < 3) return Usage();
-    const std::string card = argv[1];
-    const std::string file = argv[2];
+    TunerArgs t;
+    t.card = argv[1];
+    std::string file;
     uint32_t at = 0;
     bool haveAt = false;
+    bool tunerOption = false;
     Replay r;
-    for (int k = 3; k < argc; ++k) {
+    for (int k = 2; k < argc; ++k) {
         const std::string a = argv[k];
-        if (a == "--at" && k + 1 < argc) {
+        const bool more = k + 1 < argc;
+        if (k == 2 && a.rfind("--", 0) != 0) {
+            file = a;
+        } else if (a == "--at" && more) {
             if (!ParseField(argv[++k], 0xFFFFFFFEu, &at)) return Usage();
             haveAt = true;
-        } else if (a == "--lang" && k + 1 < argc) {
+        } else if (a == "--lang" && more) {
             if (!ParseLanguage(argv[++k], &r.language)) return Usage();
         } else if (a == "--links") {
             r.links = true;
+        } else if (a == "--band" && more) {
+            t.band = argv[++k];
+        } else if (a == "--driver" && more) {
+            t.driver = argv[++k];
+        } else if (a == "--library" && more) {
+            t.library = argv[++k];
+        } else if (a == "--seconds" && more) {
+            if (!ParseField(argv[++k], 86400u * 365, &t.seconds) || t.seconds == 0) return Usage();
+            tunerOption = true;
+        } else if (a == "--manual" && more) {
+            if (!ParseField(argv[++k], 1080, &t.manual) || t.manual < 875) return Usage();
+            tunerOption = true;
+        } else if (a == "--start" && more) {
+            if (!ParseField(argv[++k], 0xFFFFFFFEu, &t.start)) return Usage();
+            t.haveStart = true;
         } else {
             return Usage();
         }
     }
-    const bool traffic = EndsWith(file, ".xml.gz");
-    std::ifstream text;
-    if (!traffic) {
-        text.open(file);
-        if (!text) {
-            std::fprintf(stderr, "rdsreplay: %s: cannot open\n", file.c_str());
-            return 2;
-        }
-    } else if (!std::filesystem::is_regular_file(file)) {
-        std::fprintf(stderr, "rdsreplay: %s: cannot open\n", file.c_str());
-        return 2;
+    const int modes = !file.empty() + !t.band.empty() + !t.library.empty();
+    if (modes != 1) return Usage();
+    if (!t.band.empty() && (t.driver.empty() || haveAt)) return Usage();
+    if (t.band.empty() && (!t.driver.empty() || tunerOption)) return Usage();
+    if (!t.library.empty() && haveAt) return Usage();
+    if (!file.empty() && t.haveStart) return Usage();
+
+    if (!t.band.empty() || !t.library.empty()) {
+        Card card;
+        if (const int rc = card.Open(t.card); rc != 0) return rc;
+        r.mgr = &card.mgr;
+        r.view = &card.view;
+        const int rc = !t.band.empty() ? RunBand(t, r, card) : RunLibrary(t, r, card);
+        card.Close();
+        return rc;
     }
 
-    nav::SetHostClockSource(&ReplayClock);
-    SetClock(haveAt ? at : 0);
-    nav::ContainerFile f(1);
-    nav::MapDb db;
-    if (!nav::mapdump::OpenTextMap(nav::mapdump::MapPath(card), true, &f, &db, "rdsreplay")) return 1;
-    nav::TmcMgr mgr;
-    // No timer: the file says when messages expire.
-    mgr.Start(&db, nav::TmcMgr::PromptPlayer{}, -1);
-    if (mgr.locationTable().tables().empty()) {
-        std::fputs("rdsreplay: no TMC tables\n", stderr);
+    const bool traffic = EndsWith(file, ".xml.gz");
+    std::string text;
+    if (traffic ? !std::filesystem::is_regular_file(file) : !ReadWholeFile(file, &text)) {
+        std::fprintf(stderr, "rdsreplay: %s: cannot open\n", file.c_str());
         return 1;
     }
-    nav::RoadView view;
-    view.Open(&db);
-    r.mgr = &mgr;
-    r.view = &view;
+    const bool groups = !traffic && LooksLikeGroupLines(text);
 
-    if (traffic) {
+    InstallReplayClock();
+    SetClock(haveAt ? at : 0);
+    Card card;
+    if (const int rc = card.Open(t.card); rc != 0) return rc;
+    r.mgr = &card.mgr;
+    r.view = &card.view;
+
+    int rc = 0;
+    if (groups) {
+        t.groups = file;
+        rc = RunGroups(t, r, card, text);
+    } else if (traffic) {
         // The traffic file is read as a device file from its own folder.
         const std::filesystem::path host = std::filesystem::absolute(file);
         nav::platform::DeviceFs::SetRoot(host.parent_path());
         const std::string devicePath = "\\" + host.filename().string();
         const int incidents = CountIncidents(devicePath);
-        const int stored = mgr.ImportAlertC(devicePath, at);
+        const int stored = card.mgr.ImportAlertC(devicePath, at);
         std::printf("import incidents=%d stored=%d\n", std::max(incidents, 0), stored);
         r.stored += stored;
         r.refused += std::max(incidents, 0) - stored;
+        PrintSummary(r);
     } else {
+        std::istringstream lines(text);
         std::string line;
         int number = 0;
-        while (std::getline(text, line)) {
+        while (std::getline(lines, line)) {
             ++number;
             const size_t hash = line.find('#');
             if (hash != std::string::npos) line.resize(hash);
@@ -359,15 +486,13 @@ int main(int argc, char** argv) {
             if (w.empty()) continue;
             if (!RunLine(r, w)) {
                 std::fprintf(stderr, "rdsreplay: %s:%d: bad line\n", file.c_str(), number);
-                return 2;
+                rc = 2;
+                break;
             }
         }
+        if (rc == 0) PrintSummary(r);
     }
-    int services = 0;
-    const int n = Dump(r, 0, &services);
-    std::printf("messages=%d services=%d stored=%d refused=%d\n", n, services, r.stored, r.refused);
-    std::fflush(stdout);
-    view.Close();
+    card.Close();
     nav::SetHostClockSource(nullptr);
-    return 0;
+    return rc;
 }
