@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nav/platform/device_fs.h"
 #include "nav/platform/gps_tmc_library.h"
 #include "nav/platform/serial_port.h"
 #include "nav/traffic/gps_tmc_link.h"
@@ -18,6 +19,7 @@
 #include "nav/traffic/sirf_tmc_tuner.h"
 #include "nav/traffic/tea599x_tuner.h"
 #include "nav/traffic/tuner_factory.h"
+#include "nav/test/temp_dir.h"
 #include "nav/tunersim/tuner_sim.h"
 
 namespace {
@@ -153,6 +155,10 @@ TEST(TunerFactory, EachDriverKindOpensOnItsSimulatedDevice) {
         {-5, nav::tunersim::SimKind::kPortCmd, "port-cmd"},
         {2, nav::tunersim::SimKind::kWords, "words"},
     };
+    // Queue names carry the device root: a root of our own keeps the word
+    // tuner's queues apart from those of tests running beside this one.
+    nav::test::TempDir root;
+    ASSERT_TRUE(nav::platform::DeviceFs::SetRoot(root.path()));
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(c.name);
         nav::tunersim::Band band;
@@ -189,6 +195,7 @@ TEST(TunerFactory, EachDriverKindOpensOnItsSimulatedDevice) {
         delete driver;
         sim.reset();
     }
+    nav::platform::DeviceFs::ClearRoot();
 }
 
 }  // namespace

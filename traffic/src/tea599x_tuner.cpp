@@ -70,6 +70,10 @@ struct TEA599XTuner::State {
     uint8_t seekDown = 0;
 
     std::atomic<bool> stop{false};
+    // Set under cmdMutex once the open's own commands and first seek have
+    // gone out; the reader waits for it (with `completed`) so that its
+    // first queries and decisions never interleave with them.
+    bool openDone = false;
     std::thread reader;
     std::atomic<std::thread::id> readerId{};
     // Told of the busy flag under cmdMutex, so that a completion's "not
@@ -219,6 +223,11 @@ bool TEA599XTuner::Open(const std::string& portName, TmcMgr* manager, int count,
     SetTuningState(kRdsSearching);
     SetSeekCount(0);
     SeekUp();
+    {
+        std::lock_guard lk(s_->cmdMutex);
+        s_->openDone = true;
+    }
+    s_->completed.notify_all();
     return true;
 }
 
@@ -300,6 +309,10 @@ void TEA599XTuner::HandleInterrupt(uint16_t flags, uint32_t now) {
 }
 
 void TEA599XTuner::ReaderLoop() {
+    {
+        std::unique_lock lk(s_->cmdMutex);
+        s_->completed.wait(lk, [this] { return s_->openDone || s_->stop.load(); });
+    }
     while (!s_->stop.load()) {
         const uint32_t now = GetUnixTime(nullptr);
         uint8_t message[platform::P2PQueue::kMaxMessage];

@@ -119,6 +119,12 @@ public:
         });
     }
 
+    // Holds every thread that paces from unixUs on, without waiting.
+    void HoldFrom(int64_t unixUs) {
+        std::lock_guard lk(mutex_);
+        holdUs_ = unixUs;
+    }
+
     void Release() {
         {
             std::lock_guard lk(mutex_);
@@ -135,7 +141,7 @@ private:
         if (holdUs_ == kSimNoHold || radio_.NowUs() < holdUs_) return;
         held_.insert(self);
         changed_.notify_all();
-        changed_.wait(lk, [&] { return holdUs_ == kSimNoHold; });
+        changed_.wait(lk, [&] { return holdUs_ == kSimNoHold || radio_.NowUs() < holdUs_; });
         held_.erase(self);
     }
 
@@ -189,6 +195,7 @@ std::unique_ptr<TunerSim> TunerSim::Start(SimKind kind, Band band, SimOptions op
     }
     if (impl->options.paced) {
         impl->pacer = std::make_unique<TunerSimPacer>(*impl->device, *impl->radio);
+        if (impl->options.holdAtStart) impl->pacer->HoldFrom(impl->radio->NowUs());
         gClockRadio.store(impl->radio.get());
         SetHostClockSource(&SimHostClockMs);
         platform::SetDevicePacer(impl->pacer.get());

@@ -3,13 +3,16 @@
 // module's link; and the encoder that writes group lines.
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "nav/platform/device_fs.h"
 #include "nav/traffic/gps_tmc_link.h"
 #include "nav/traffic/rds_mgr.h"
 #include "nav/traffic/tuner_factory.h"
@@ -175,9 +178,30 @@ int RunBand(const TunerArgs& a, Replay& r, Card& card) {
         std::fprintf(stderr, "rdsreplay: %s: %s\n", a.band.c_str(), error.c_str());
         return LoadErrorCode(error);
     }
+    // The word tuner's queues are named after the device root: a root of
+    // the run's own keeps them apart from other runs on the machine.
+    char rootPattern[] = "/tmp/rdsreplay_XXXXXX";
+    const char* root = mkdtemp(rootPattern);
+    if (root == nullptr || !nav::platform::DeviceFs::SetRoot(root)) {
+        std::fprintf(stderr, "rdsreplay: cannot make a device root\n");
+        return 1;
+    }
+    struct RootRemover {
+        std::string dir;
+        ~RootRemover() {
+            nav::platform::DeviceFs::ClearRoot();
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } rootRemover{root};
     const int64_t start = a.haveStart ? a.start : kDefaultStart;
     nav::tunersim::SimOptions options;
     options.paced = true;
+    // Held at the start, the driver's threads wait for the switch-on and a
+    // manual tune, so every run repeats. The word tuner's manual tune must
+    // first see its opening seek stopped, which its reader confirms: that
+    // one run is not held, and may differ in its timing.
+    options.holdAtStart = !(a.manual >= 0 && kind == nav::tunersim::SimKind::kWords);
     options.startUnix = start;
     options.commandLog = [](const std::string& command) { PrintRunLine("cmd " + command); };
     std::unique_ptr<nav::tunersim::TunerSim> sim =

@@ -66,6 +66,10 @@ struct SimOptions {
     std::function<void(const std::string& command)> commandLog;
     // kLibrary: what the module reports.
     ModuleScript module;
+    // Paced: driver threads are held at their first wait or pause until
+    // RunUntil, so that what the caller does after opening the driver
+    // (switching the control on, a manual tune) comes first in every run.
+    bool holdAtStart = false;
     // kLibrary: init calls that fail before one succeeds (-1: all fail).
     int moduleFailedInits = 0;
 };
