@@ -14,7 +14,7 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/demo}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim route
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim route rdsreplay
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
@@ -23,6 +23,12 @@ rm -rf "$DEVICE"
   demo/town.osm "$DEVICE/Storage Card"
 # Traffic for the town's main roads, read by the program at start.
 gzip -c demo/traffic.xml > "$DEVICE/Storage Card/itis.xml.gz"
+# The device's FM tuner is simulated on a band of two stations: one
+# without RDS and the town's traffic station, which the tuner finds and
+# keeps to (the program keeps traffic messages only with a tuner).
+"$BUILD_DIR"/tools/rdsreplay/rdsreplay --encode demo/tmc_station.txt -o "$DEVICE/tmc.groups"
+printf '921 9\n1003 12 tmc.groups\n' > "$DEVICE/band.txt"
+printf 'tuner_band=band.txt\n' > "$DEVICE/host.ini"
 
 # The town's map as the renderer draws it, flat and tilted.
 "$BUILD_DIR"/tools/mapshot/mapshot "$DEVICE/Storage Card" --center 48.008,8.02 --denominator 20000 \

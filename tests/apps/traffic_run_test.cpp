@@ -1,9 +1,10 @@
 // Traffic in the running program: the demo town's card with a location
 // table made from its main roads and the demo's traffic file on the card.
-// The program reads the file at start; driving north on Parkallee towards
-// the stationary traffic at the Parkplatz junction, the map screen holds
-// the file's messages, draws the ones on the route and turns its traffic
-// sign to "on the route", at each screen size.
+// The program reads the file at start (a simulated tuner keeps the TMC
+// manager); driving north on Parkallee towards the stationary traffic at
+// the Parkplatz junction, the map screen holds the file's messages, draws
+// the ones on the route and turns its traffic sign to "on the route", at
+// each screen size.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -32,6 +33,11 @@ fs::path TrafficDevice(const fs::path& dir) {
         EXPECT_EQ(gzwrite(gz, xml.data(), static_cast<unsigned>(xml.size())), static_cast<int>(xml.size()));
         gzclose(gz);
     }
+    // The TMC manager stays only with a tuner: platform 1's port tuner on
+    // a band of one station without traffic messages, which it keeps
+    // seeking past.
+    std::ofstream(device / "band.txt") << "1000 9\n";
+    std::ofstream(device / "host.ini") << "tuner_band=band.txt\n";
     return device;
 }
 

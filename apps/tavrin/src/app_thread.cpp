@@ -83,6 +83,7 @@
 #include "nav/traffic/cam_beeper.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/traffic/restriction_warner.h"
+#include "nav/traffic/gps_tmc_link.h"
 #include "nav/traffic/tmc_mgr.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/bitmap_archive.h"
@@ -97,6 +98,7 @@
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
 #include "showcase.h"
+#include "tmc_reception.h"
 
 namespace nav::app {
 
@@ -625,6 +627,13 @@ bool CreateMapData(Display& display, AppObjects& o) {
     return true;
 }
 
+// Clears pgTmcMgr so that the manager may go: a receiver-module message
+// being handled on the window thread finishes with it first.
+void ForgetTmcManager() {
+    std::lock_guard lk(GpsTmcManagerLock());
+    pgTmcMgr = nullptr;
+}
+
 // The objects of the services in their fixed order. Objects that later
 // work brings keep their place as named steps.
 bool CreateSubsystems(AppObjects& o) {
@@ -763,7 +772,19 @@ bool CreateSubsystems(AppObjects& o) {
             const int stored = o.tmcMgr->ImportAlertC(gAppRecord.paths.itisXml);
             DebugPrintf("traffic file: %d messages", stored);
         }
-        o.tmcLinks = std::make_unique<TmcLinks>(o.tmcMgr.get(), o.mapDb.get());
+        if (gPlatformCode == 9 || gPlatformCode == 11 || gPlatformCode == 12) {
+            // The module decodes by itself and reports to the main window.
+            StartReceiverModule();
+        } else if (!StartTmcTuner(o.tmcMgr.get(), *o.settings)) {
+            // Without a tuner the program runs without TMC, the traffic
+            // file's messages included.
+            DebugPrintf("no tuner opened: TMC off");
+            ForgetTmcManager();
+            o.tmcMgr.reset();
+        }
+        if (o.tmcMgr) o.tmcLinks = std::make_unique<TmcLinks>(o.tmcMgr.get(), o.mapDb.get());
+    } else {
+        DeleteTmcTuner();
     }
     return true;
 }
@@ -1148,9 +1169,13 @@ void DeleteAll(AppObjects& o) {
     DeleteObject("pgNaviEngine", pgNaviEngine, o.engine);
     o.engineClient.reset();
     o.prompts.reset();
-    // Music player; tuner driver; TMC manager. The manager's alert thread
-    // speaks through the voice player, which goes later.
+    // Music player; tuner driver; TMC manager. The driver's reader hands
+    // messages to the manager: it goes first, even while the window still
+    // runs. The manager's alert thread speaks through the voice player,
+    // which goes later.
+    DeleteTmcTuner();
     o.tmcLinks.reset();
+    ForgetTmcManager();
     DeleteObject("pgTmcMgr", pgTmcMgr, o.tmcMgr);
     if (o.logger) {
         DebugPrintf("Before delete position logger");

@@ -11,6 +11,7 @@
 #include "open_step.h"
 #include "script_steps.h"
 #include "showcase.h"
+#include "tmc_reception.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
 #include "nav/shell/display.h"
@@ -29,6 +30,7 @@
 #include "nav/platform/screen.h"
 #include "nav/platform/serial_port.h"
 #include "nav/sound/voice_player.h"
+#include "nav/traffic/gps_tmc_link.h"
 #include "nav/ui/page_makers.h"
 #include "nav/ui/wnd_mgr.h"
 
@@ -114,6 +116,11 @@ NaviWindowHooks MakeHooks() {
         msg.windowId = kRootWindowId;
         pgWndMgr->PostMessage(msg);
     };
+    hooks.resumeTuner = [] { ResumeTmcTuner(); };
+    hooks.receiverModule = [](uint32_t message, uint64_t wParam, int64_t lParam) {
+        return HandleReceiverModuleMessage(message, wParam, lParam);
+    };
+    hooks.closeReceiverModule = [] { CloseGpsTmc(); };
     return hooks;
 }
 
@@ -294,6 +301,10 @@ int WinMain(const LaunchOptions& options) {
             std::fflush(stdout);
         });
     }
+    // The FM tuner behind the platform's tuner device, when the host
+    // configuration names a band for it; it outlives the driver. A band
+    // that cannot be played leaves the device without a tuner.
+    if (!StartSimulatedTuner(&error)) DebugPrintf("%s", error.c_str());
     WorkerThread appThread;
     const bool appStarted = appThread.Start(&AppThreadProc, display.get());
     if (!appStarted) {
@@ -310,6 +321,10 @@ int WinMain(const LaunchOptions& options) {
     // or is deleted under it.
     RequestAppStop();
     appThread.Join();
+    // The application thread deletes the driver with its objects; one it
+    // left (a start that never got so far) goes here.
+    DeleteTmcTuner();
+    StopSimulatedTuner();
     {
         std::lock_guard lk(gSignalMutex);
         gSignalWindow = nullptr;
