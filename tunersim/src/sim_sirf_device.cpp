@@ -1,31 +1,19 @@
 // The GPS module with its FM/RDS receiver on "COM9:": takes "$PSRF"
 // input sentences, acknowledges them with "$PSRFTXT", reports the tuned
 // frequency and level with "$RTRDS" and every RDS group with "$RTTMC".
-#include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <deque>
-#include <limits>
-#include <mutex>
+#include <memory>
 #include <string>
 
-#include "nav/platform/pty.h"
-#include "nav/platform/serial_port.h"
-#include "sim_device.h"
+#include "pty_sim_device.h"
 
 namespace nav::tunersim {
 
 namespace {
 
 constexpr const char* kSirfSimPort = "COM9:";
-constexpr uint32_t kSirfSimTransferMs = 2000;
 constexpr size_t kSirfSimMaxLine = 256;
-
-int64_t SirfSimRealMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 uint8_t SirfSimChecksum(const char* text, size_t length) {
     uint8_t sum = 0;
@@ -65,55 +53,12 @@ bool SirfSimParseMhz(const std::string& text, uint16_t* out) {
     return true;
 }
 
-class SimSirfDevice final : public SimDevice {
+class SimSirfDevice final : public PtySimDevice {
 public:
-    using SimDevice::SimDevice;
-
-    bool Install(std::string* error) override {
-        pty_ = platform::Pty::Open();
-        if (pty_ == nullptr) {
-            if (error) *error = "cannot open a pseudo-terminal";
-            return false;
-        }
-        taken_ = platform::SerialBytesWritten(kSirfSimPort);
-        platform::SetSerialPortMapping(kSirfSimPort, pty_->terminalPath());
-        return true;
-    }
-
-    void Uninstall() override {
-        platform::SetSerialPortMapping(kSirfSimPort, "");
-        if (pty_ != nullptr) pty_->Interrupt();
-    }
-
-    bool Step() override {
-        std::lock_guard lk(mutex_);
-        if (pty_ == nullptr) return false;
-        TakeSentences();
-        return Deliver();
-    }
+    SimSirfDevice(SimRadio& radio, const SimOptions& options) : PtySimDevice(radio, options, kSirfSimPort) {}
 
 private:
-    void TakeSentences() {
-        char buffer[256];
-        if (radio_.paced()) {
-            const uint64_t written = platform::SerialBytesWritten(kSirfSimPort);
-            const int64_t deadline = SirfSimRealMs() + kSirfSimTransferMs;
-            while (taken_ < written) {
-                const int64_t left = deadline - SirfSimRealMs();
-                if (left <= 0) break;
-                const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, written - taken_));
-                const int n = pty_->Read(buffer, want, static_cast<uint32_t>(left));
-                if (n <= 0) break;
-                input_.append(buffer, static_cast<size_t>(n));
-                taken_ += static_cast<uint64_t>(n);
-            }
-        } else {
-            for (;;) {
-                const int n = pty_->Read(buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                input_.append(buffer, static_cast<size_t>(n));
-            }
-        }
+    void TakeCommands() override {
         size_t lf;
         while ((lf = input_.find('\n')) != std::string::npos) {
             std::string line = input_.substr(0, lf);
@@ -129,17 +74,17 @@ private:
         if (input_.size() > kSirfSimMaxLine) input_.clear();
     }
 
-    void Answer(const std::string& body) { answers_.push_back(SirfSimSentence(body)); }
+    void AnswerSentence(const std::string& body) { Answer(SirfSimSentence(body)); }
 
     void Acknowledge(bool ok, int message) {
-        Answer(std::string(ok ? "$PSRFTXT,Ack Input " : "$PSRFTXT,Nak Input ") + std::to_string(message));
+        AnswerSentence(std::string(ok ? "$PSRFTXT,Ack Input " : "$PSRFTXT,Nak Input ") + std::to_string(message));
     }
 
     void ReportTuned() {
         const uint16_t f = radio_.frequency();
         char body[48];
         std::snprintf(body, sizeof body, "$RTRDS,%d.%d,%d", f / 10, f % 10, (radio_.Level() + 1) / 2);
-        Answer(body);
+        AnswerSentence(body);
     }
 
     void Apply(const std::string& sentence) {
@@ -209,48 +154,15 @@ private:
         }
     }
 
-    bool Deliver() {
-        if (pty_->Unread() != 0) return true;
-        std::string unit;
-        if (!answers_.empty()) {
-            unit = std::move(answers_.front());
-            answers_.pop_front();
-        } else {
-            RdsGroup group;
-            const int64_t now = radio_.NowUs();
-            const uint16_t f = radio_.frequency();
-            if (f == lastGroupFrequency_ && now - lastGroupUs_ < kGroupPeriodUs / 2) return false;
-            if (!radio_.GroupNow(&group)) return false;
-            lastGroupUs_ = now;
-            lastGroupFrequency_ = f;
-            // Only cleanly decoded groups are reported: the sentence has no
-            // room for error levels.
-            if (group.error[0] != 0 || group.error[1] != 0 || group.error[2] != 0 || group.error[3] != 0) {
-                return false;
-            }
-            char body[64];
-            std::snprintf(body, sizeof body, "$RTTMC,1,%04X,%04X,%04X,%04X", group.block[0], group.block[1],
-                          group.block[2], group.block[3]);
-            unit = SirfSimSentence(body);
-        }
-        const uint32_t wait = radio_.paced() ? kSirfSimTransferMs : 0;
-        if (pty_->Write(unit.data(), unit.size(), wait) != unit.size()) return false;
-        if (radio_.paced()) {
-            const int64_t deadline = SirfSimRealMs() + kSirfSimTransferMs;
-            while (pty_->Unread() < unit.size() && SirfSimRealMs() < deadline) {
-                if (!pty_->Sleep(1)) break;
-            }
-        }
-        return true;
+    std::string GroupUnit(const RdsGroup& group) override {
+        // Only cleanly decoded groups are reported: the sentence has no room
+        // for error levels.
+        if (group.error[0] != 0 || group.error[1] != 0 || group.error[2] != 0 || group.error[3] != 0) return {};
+        char body[64];
+        std::snprintf(body, sizeof body, "$RTTMC,1,%04X,%04X,%04X,%04X", group.block[0], group.block[1],
+                      group.block[2], group.block[3]);
+        return SirfSimSentence(body);
     }
-
-    std::mutex mutex_;
-    std::unique_ptr<platform::Pty> pty_;
-    uint64_t taken_ = 0;
-    std::string input_;
-    std::deque<std::string> answers_;
-    int64_t lastGroupUs_ = std::numeric_limits<int64_t>::min() / 2;
-    uint16_t lastGroupFrequency_ = 0;
 };
 
 }  // namespace
