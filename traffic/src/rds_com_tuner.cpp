@@ -7,6 +7,7 @@
 #include "nav/core/sys_helpers.h"
 #include "nav/platform/device_pacer.h"
 #include "nav/platform/serial_port.h"
+#include "tuner_serial_port.h"
 
 namespace nav {
 
@@ -71,12 +72,7 @@ bool RDSComTuner::Open(const std::string& portName, uint32_t baudRate, TmcMgr* m
     {
         std::lock_guard lk(s_->portMutex);
         if (s_->port.IsOpen() || s_->reader.joinable()) return false;
-        if (!s_->port.Open(portName)) return false;
-        if (!s_->port.Configure(baudRate)) {
-            s_->port.Close();
-            return false;
-        }
-        s_->port.PurgeInput();
+        if (!OpenTunerSerialPort(s_->port, portName, baudRate)) return false;
     }
     SetTuningState(kRdsSearching);
     SetSeekCount(0);

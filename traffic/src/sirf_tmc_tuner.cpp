@@ -11,6 +11,7 @@
 #include "nav/platform/device_pacer.h"
 #include "nav/platform/serial_port.h"
 #include "nav/positioning/gps_protocols.h"
+#include "tuner_serial_port.h"
 
 namespace nav {
 
@@ -144,12 +145,7 @@ bool SirfTmcTuner::Open(const std::string& portName, uint32_t baudRate, TmcMgr* 
     {
         std::lock_guard lk(s_->portMutex);
         if (s_->port.IsOpen() || s_->reader.joinable()) return false;
-        if (!s_->port.Open(portName)) return false;
-        if (!s_->port.Configure(baudRate)) {
-            s_->port.Close();
-            return false;
-        }
-        s_->port.PurgeInput();
+        if (!OpenTunerSerialPort(s_->port, portName, baudRate)) return false;
     }
     SetTuningState(kRdsSearching);
     SetSeekCount(0);
