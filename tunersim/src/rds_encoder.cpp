@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "script_numbers.h"
+
 namespace nav::tunersim {
 
 namespace {
@@ -110,26 +112,10 @@ bool EncWords(const std::string& line, std::vector<std::string>* out) {
     return true;
 }
 
-bool EncNumber(const std::string& s, uint64_t max, uint64_t* out) {
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    const std::string digits = hex ? s.substr(2) : s;
-    if (digits.empty() || digits.size() > 16) return false;
-    for (char c : digits) {
-        if (hex ? !std::isxdigit(static_cast<unsigned char>(c)) : !std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    errno = 0;
-    const unsigned long long v = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
-    if (errno != 0 || v > max) return false;
-    *out = v;
-    return true;
-}
-
 template <typename T>
 bool EncField16(const std::string& s, uint64_t min, uint64_t max, T* out) {
     uint64_t v = 0;
-    if (!EncNumber(s, max, &v) || v < min) return false;
+    if (!ParseScriptNumber(s, max, &v) || v < min) return false;
     *out = static_cast<T>(v);
     return true;
 }

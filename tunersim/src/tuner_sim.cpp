@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "nav/core/system_clock.h"
+#include "script_numbers.h"
 #include "sim_device.h"
 
 namespace nav::tunersim {
@@ -51,27 +52,10 @@ std::vector<std::string> SimScriptWords(const std::string& line) {
     return out;
 }
 
-// Decimal or 0x hex, the whole word, at most max.
-bool SimParseNumber(const std::string& s, uint64_t max, uint64_t* out) {
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    const std::string digits = hex ? s.substr(2) : s;
-    if (digits.empty() || digits.size() > 16) return false;
-    for (char c : digits) {
-        if (hex ? !std::isxdigit(static_cast<unsigned char>(c)) : !std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    errno = 0;
-    const unsigned long long v = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
-    if (errno != 0 || v > max) return false;
-    *out = v;
-    return true;
-}
-
 template <typename T>
 bool SimParseField(const std::string& s, uint64_t max, T* out) {
     uint64_t v = 0;
-    if (!SimParseNumber(s, max, &v)) return false;
+    if (!ParseScriptNumber(s, max, &v)) return false;
     *out = static_cast<T>(v);
     return true;
 }
