@@ -355,6 +355,42 @@ TEST_F(MarkerFrame, OnlyInsideTheViewBoxAtScalesUpTo100000WithAnImageSet) {
     EXPECT_TRUE(painter_.icons.empty());
 }
 
+// What tells a view its front frame shows old markers.
+TEST_F(MarkerFrame, ANewListIsNotCurrentUntilAFrameIsPainted) {
+    Draw(20000);
+    EXPECT_TRUE(markers_.IsCurrent());
+    const MapMarker one[] = {{centre_.x, centre_.y, 142}};
+    markers_.SetMarkers(1, one);
+    EXPECT_FALSE(markers_.IsCurrent());
+    Draw(20000);
+    EXPECT_TRUE(markers_.IsCurrent());
+    // The same list again: nothing to draw anew.
+    const MapMarker same[] = {{centre_.x, centre_.y, 142}};
+    markers_.SetMarkers(1, same);
+    EXPECT_TRUE(markers_.IsCurrent());
+    // Another frame, another place, none at all.
+    const MapMarker other[] = {{centre_.x, centre_.y, 147}};
+    markers_.SetMarkers(1, other);
+    EXPECT_FALSE(markers_.IsCurrent());
+    Draw(20000);
+    const MapMarker moved[] = {{centre_.x + 1, centre_.y, 147}};
+    markers_.SetMarkers(1, moved);
+    EXPECT_FALSE(markers_.IsCurrent());
+    Draw(20000);
+    markers_.SetMarkers(0, nullptr);
+    EXPECT_FALSE(markers_.IsCurrent());
+    // A frame too coarse for markers shows the truth too: none.
+    Draw(MarkerPainter::kMaxScale + 1);
+    EXPECT_TRUE(markers_.IsCurrent());
+    markers_.SetMarkers(0, nullptr);
+    EXPECT_TRUE(markers_.IsCurrent());
+    // Another image set draws other pictures.
+    markers_.SetImageSet(kMarkerSet);
+    EXPECT_TRUE(markers_.IsCurrent());
+    markers_.SetImageSet(kMarkerSet + 1);
+    EXPECT_FALSE(markers_.IsCurrent());
+}
+
 TEST(MarkerPainterTest, EmptyNullAndUnallocatableListsLeaveNoMarkers) {
     MarkerPainter m;
     const MapMarker one[] = {{1, 2, 3}};

@@ -691,7 +691,24 @@ void MapScreen::PaintViewNow() {
 bool MapScreen::FrameDiffers(const RenderedFrame& f) const {
     const int32_t mode = Tilted() ? kViewTilted : kViewFlat;
     return f.heading != viewHeading || f.transform.viewMode != mode || f.scale != scale ||
-           (routePainter_ && !routePainter_->IsValid());
+           (routePainter_ && !routePainter_->IsValid()) || OverlaysChanged();
+}
+
+bool MapScreen::OverlaysChanged() const { return tmcMarkers_ && !tmcMarkers_->IsCurrent(); }
+
+void MapScreen::RequestOverlayFrame() {
+    if (PageOpen() || !ownRenderer->ready() || ownRenderer->GetFrontFrame() == nullptr) return;
+    // The frame on its way is taken first; its arrival asks again if it
+    // was drawn before the change.
+    if (ownRenderer->HasFrameNotice() || ownRenderer->IsBusy() || Throttled()) return;
+    if (followVehicle != 0) {
+        // Where the glide last put the view: the frame's arrival places
+        // the view at that point.
+        Request(lastDrawn, lastDrawnHeading, scale, true);
+    } else if (Request(SharedPosition(), viewHeading, scale, true)) {
+        lastDrawn = SharedPosition();
+        lastDrawnHeading = viewHeading;
+    }
 }
 
 bool MapScreen::Throttled() const {
@@ -989,7 +1006,11 @@ void MapScreen::OnFrameDone(int frameIndex) {
     if (PageOpen()) return;
     lastFrameTime = Now();
     PaintViewNow();
-    if (followVehicle != 0) return;
+    if (followVehicle != 0) {
+        // The glide asks for frames only as the view moves.
+        if (OverlaysChanged()) RequestOverlayFrame();
+        return;
+    }
     needed = needed || FrameDiffers(*f);
     if (needed && !ownRenderer->HasFrameNotice() && !ownRenderer->IsBusy() && !Throttled() &&
         Request(SharedPosition(), viewHeading, scale, true)) {

@@ -576,6 +576,9 @@ void MapScreen::OnTmcTimer() {
         take(shown);
     }
     if (tmcMarkers_) tmcMarkers_->SetMarkers(static_cast<int32_t>(markers.size()), markers.data());
+    // A vehicle standing or crawling leaves the front frame in place for
+    // long: the new markers need a frame of their own.
+    if (OverlaysChanged()) RequestOverlayFrame();
     tmcMarkerList = std::move(markers);
     if (onRoute) {
         if (!tmcOnRoute) {

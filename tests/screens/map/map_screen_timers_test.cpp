@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "nav/platform/host_stand_in.h"
 #include "nav/positioning/gps_receiver.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/marker_painter.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route.h"
 #include "nav/screens/map/widgets/warning_panel.h"
@@ -147,8 +149,23 @@ public:
     Route route;
 };
 
+// The sketched card has no display layers: the map's ground alone, so
+// that the renderer runs and its overlays draw.
+class GroundOnlyDrawer final : public MapLayerDrawer {
+public:
+    int Open(MapDb&, MapFrameLayers&) override { return 0; }
+    void DrawAreasAndLines(MapFrame&) override {}
+    void DrawRoads(MapFrame&) override {}
+    void DrawPointLayers(MapFrame&) override {}
+};
+
 std::vector<ArchiveSet> TimerScreenSets() {
     std::vector<ArchiveSet> sets = FixtureSets();
+    // The traffic markers in their frame's colour, as small as those of
+    // the smaller screens.
+    ArchiveSet& menu = sets.front();
+    if (menu.frames.size() <= 150) menu.frames.resize(151);
+    for (int f = 142; f <= 150; ++f) menu.frames[static_cast<size_t>(f)] = SolidFrame(24, 24, FrameColour(f));
     ArchiveSet deco{"MAPDECO", {}};
     for (int f = 0; f <= 37; ++f) deco.frames.push_back(SolidFrame(12, 12, FrameColour(f + 300)));
     ArchiveSet timer{"RTTIMER", {}};
@@ -212,6 +229,7 @@ protected:
         s.state = &state_;
         s.settings = &settings_;
         s.clock = [this] { return clock_.UnixSeconds(); };
+        if (groundOnly_) s.drawer = std::make_unique<GroundOnlyDrawer>();
         screen_ = new MapScreen(nullptr, 800, 480, {1000, 1000}, std::move(s), NaviScreenOptions{});
         MapScreen::WarningServices w;
         w.beeper = &beeper_;
@@ -273,6 +291,7 @@ protected:
     SharedState state_;
     Settings settings_{nullptr, 88, 98, 6, 5241, 0, 1, 10, 0};
     MapScreen* screen_ = nullptr;
+    bool groundOnly_ = false;
 };
 
 TEST_F(MapTimersTest, DayAndNightFollowTheSunOncePerChange) {
@@ -658,6 +677,88 @@ TEST_F(MapTimersTest, TrafficIndicatorAndMarkersByRouteAndClass) {
     Advance(5000);
     EXPECT_EQ(screen_->tmcFrame, 32);
     EXPECT_FALSE(screen_->tmcOnRoute);
+}
+
+class DrawCounter final : public RenderObserver {
+public:
+    void BeforeDraw(const RenderRequest&) override { ++draws; }
+    std::atomic<int> draws{0};
+};
+
+// The vehicle stands still, so the view never asks for a frame of its own:
+// the markers of new messages must still reach the map, and their going
+// too, while a repeated look-up with nothing new draws nothing.
+TEST_F(MapTimersTest, TrafficMarkersReachTheMapWhileTheViewStandsStill) {
+    gAppRecord.features.tmc = 1;
+    groundOnly_ = true;
+    Make();
+    MapRenderer* renderer = screen_->mapRenderer();
+    ASSERT_TRUE(renderer->ready());
+    DrawCounter counter;
+    renderer->SetObserver(&counter);
+    // Waits for the render thread and hands its frame to the screen, again
+    // while taking one asks for another.
+    auto Settle = [&] {
+        do {
+            while (renderer->IsBusy()) std::this_thread::yield();
+            Pump();
+        } while (renderer->IsBusy() || renderer->HasFrameNotice());
+    };
+    // A street's scale, the view on the start.
+    screen_->scale = screen_->targetScale = screen_->speedZoomScale = 5000;
+    screen_->UpdateFollowFlag();
+    screen_->MoveToPosition();
+    const MapPoint at{1000, 1000};
+    // The front frame's pixel under the message's point, or beside it.
+    auto PixelAt = [&](int32_t dx = 0, int32_t dy = 0) -> int32_t {
+        const RenderedFrame* f = renderer->GetFrontFrame();
+        if (f == nullptr) return -1;
+        const int32_t w = f->surface.width;
+        const int32_t h = static_cast<int32_t>(f->pixels.size()) / w;
+        PixelPoint p;
+        if (!f->transform.MapToScreen(at, p)) return -2;
+        p.x += dx;
+        p.y += dy;
+        if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) return -2;
+        return f->pixels[static_cast<size_t>(p.y) * static_cast<size_t>(w) + static_cast<size_t>(p.x)];
+    };
+    Settle();
+    const RenderedFrame* first = renderer->GetFrontFrame();
+    ASSERT_NE(first, nullptr);
+    ASSERT_LE(first->scale, MarkerPainter::kMaxScale);
+    const int32_t ground = PixelAt();
+    ASSERT_GE(ground, 0);
+    ASSERT_NE(ground, FrameColour(142));
+
+    tmc_.active = {{at, 1}};
+    Advance(5000);
+    Settle();
+    EXPECT_EQ(screen_->tmcMarkers()->markerCount(), 1);
+    EXPECT_TRUE(screen_->tmcMarkers()->IsCurrent());
+    EXPECT_EQ(PixelAt(), FrameColour(142));
+    // Centred on the point: 24 pixels from 12 left of it to 11 right.
+    EXPECT_EQ(PixelAt(-12, -12), FrameColour(142));
+    EXPECT_EQ(PixelAt(11, 11), FrameColour(142));
+    EXPECT_EQ(PixelAt(-13, 0), ground);
+    EXPECT_EQ(PixelAt(0, 12), ground);
+
+    // The same message again: no frame.
+    const int draws = counter.draws.load();
+    Advance(5000);
+    Settle();
+    EXPECT_EQ(counter.draws.load(), draws);
+    EXPECT_EQ(PixelAt(), FrameColour(142));
+
+    // Its class changes, then it goes.
+    tmc_.active = {{at, 7}};
+    Advance(5000);
+    Settle();
+    EXPECT_EQ(PixelAt(), FrameColour(147));
+    tmc_.active.clear();
+    Advance(5000);
+    Settle();
+    EXPECT_EQ(PixelAt(), ground);
+    renderer->SetObserver(nullptr);
 }
 
 TEST_F(MapTimersTest, CountdownNearlyUpAtTheLeadTimeAndUpAtZero) {

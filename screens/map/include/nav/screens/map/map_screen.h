@@ -618,6 +618,11 @@ private:
     void SetSharedPosition(MapPoint p);
     bool FrameDiffers(const RenderedFrame& f) const;
     bool Request(MapPoint p, int32_t heading, uint32_t atScale, bool newLabels);
+    // True while an overlay's content changed since the front frame.
+    bool OverlaysChanged() const;
+    // A frame of the view as it stands, for overlays that changed while
+    // the view did not move; nothing while a frame is on its way.
+    void RequestOverlayFrame();
     // During a recalculation away from the route frames come at most
     // every 3 s (5 s on screens wider than 320).
     bool Throttled() const;
