@@ -19,11 +19,6 @@ constexpr uint32_t kGpsTmcRetryMs = 500;
 constexpr int kGpsTmcPort = 6;
 constexpr int kGpsTmcBaud = 38400;
 constexpr int kGpsTmcBufferSize = 7936;
-// The service-table buffers start at this size and grow by it.
-constexpr int kGpsTmcTableStep = 256;
-// More tables than any map holds: a manager that keeps asking for more
-// room is not believed beyond this.
-constexpr int kGpsTmcTableLimit = 1 << 16;
 
 // Where the library's event buffer keeps its fields.
 constexpr size_t kGpsTmcLocationAt = 116;
@@ -98,24 +93,12 @@ void JoinGpsTmcStart() {
 
 // The map's service tables as the library takes them: (country << 8) + LTN.
 void GiveGpsTmcTables(platform::GpsTmcLibrary& library, TmcMgr& manager) {
-    int capacity = kGpsTmcTableStep;
-    std::vector<uint8_t> countries(static_cast<size_t>(capacity));
-    std::vector<uint8_t> tables(static_cast<size_t>(capacity));
-    int n = manager.GetServiceTables(countries.data(), tables.data(), capacity);
-    while (n < 0 && capacity < kGpsTmcTableLimit) {
-        capacity += kGpsTmcTableStep;
-        countries.resize(static_cast<size_t>(capacity));
-        tables.resize(static_cast<size_t>(capacity));
-        n = manager.GetServiceTables(countries.data(), tables.data(), capacity);
+    const std::vector<uint8_t> pairs = manager.GetServicePairs();
+    std::vector<uint16_t> values;
+    for (size_t k = 0; k + 1 < pairs.size(); k += 2) {
+        values.push_back(static_cast<uint16_t>((pairs[k] << 8) + pairs[k + 1]));
     }
-    if (n < 0) n = 0;
-    if (n > capacity) n = capacity;
-    std::vector<uint16_t> values(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        values[static_cast<size_t>(k)] =
-            static_cast<uint16_t>((countries[static_cast<size_t>(k)] << 8) + tables[static_cast<size_t>(k)]);
-    }
-    library.DefineValidLtns(values.data(), n);
+    library.DefineValidLtns(values.data(), static_cast<int>(values.size()));
 }
 
 void ReadGpsTmcEvent(platform::GpsTmcLibrary& library, TmcMgr* manager, uint64_t wParam, int64_t lParam) {

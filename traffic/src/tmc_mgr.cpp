@@ -1,5 +1,6 @@
 #include "nav/traffic/tmc_mgr.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -105,6 +106,31 @@ int TmcMgr::GetServiceTables(uint8_t* countries, uint8_t* tables, int capacity) 
     if (db_ == nullptr) return 0;
     std::lock_guard<std::mutex> guard(db_->lock());
     return db_->GetServiceTables(countries, tables, capacity);
+}
+
+std::vector<uint8_t> TmcMgr::GetServicePairs() {
+    constexpr int kStep = 256;
+    // A bound on the room: the answer never needs more than the map's
+    // tables, and a manager that keeps asking for more gets no more.
+    constexpr int kLimit = 1 << 16;
+    int capacity = kStep;
+    std::vector<uint8_t> countries(static_cast<size_t>(capacity));
+    std::vector<uint8_t> tables(static_cast<size_t>(capacity));
+    int n = GetServiceTables(countries.data(), tables.data(), capacity);
+    while (n < 0 && capacity < kLimit) {
+        capacity += kStep;
+        countries.resize(static_cast<size_t>(capacity));
+        tables.resize(static_cast<size_t>(capacity));
+        n = GetServiceTables(countries.data(), tables.data(), capacity);
+    }
+    n = std::clamp(n, 0, capacity);
+    std::vector<uint8_t> pairs;
+    pairs.reserve(2 * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        pairs.push_back(countries[static_cast<size_t>(k)]);
+        pairs.push_back(tables[static_cast<size_t>(k)]);
+    }
+    return pairs;
 }
 
 bool TmcMgr::AddRdsMessage(const GpsTmcEvent& record) { return AddRdsMessage(record, GetUnixTime(nullptr)); }

@@ -26,26 +26,6 @@ std::mutex gTunerMutex;
 // Window thread only.
 std::unique_ptr<tunersim::TunerSim> gTunerSim;
 
-// The map's accepted services as (country, LTN) byte pairs.
-std::vector<uint8_t> AcceptedServicePairs(TmcMgr& manager) {
-    int capacity = 256;
-    std::vector<uint8_t> countries(static_cast<size_t>(capacity));
-    std::vector<uint8_t> tables(static_cast<size_t>(capacity));
-    int n = manager.GetServiceTables(countries.data(), tables.data(), capacity);
-    while (n < 0 && capacity < (1 << 16)) {
-        capacity += 256;
-        countries.resize(static_cast<size_t>(capacity));
-        tables.resize(static_cast<size_t>(capacity));
-        n = manager.GetServiceTables(countries.data(), tables.data(), capacity);
-    }
-    std::vector<uint8_t> pairs;
-    for (int k = 0; k < n && k < capacity; ++k) {
-        pairs.push_back(countries[static_cast<size_t>(k)]);
-        pairs.push_back(tables[static_cast<size_t>(k)]);
-    }
-    return pairs;
-}
-
 bool SimKindOf(TunerDriverKind kind, tunersim::SimKind* out) {
     switch (kind) {
         case TunerDriverKind::kPortRegisters: *out = tunersim::SimKind::kPort; return true;
@@ -62,7 +42,7 @@ bool SimKindOf(TunerDriverKind kind, tunersim::SimKind* out) {
 }  // namespace
 
 bool StartTmcTuner(TmcMgr* manager, const Settings& settings) {
-    const std::vector<uint8_t> pairs = AcceptedServicePairs(*manager);
+    const std::vector<uint8_t> pairs = manager->GetServicePairs();
     RDSMgr* driver = CreateRDSMgr(gPlatformCode, manager, static_cast<int>(pairs.size() / 2), pairs.data());
     {
         std::lock_guard lk(gTunerMutex);

@@ -177,24 +177,6 @@ int Card::Open(const std::string& where) {
 
 void Card::Close() { view.Close(); }
 
-std::vector<uint8_t> Card::ServicePairs() {
-    int capacity = 256;
-    std::vector<uint8_t> countries, tables;
-    int n = -1;
-    while (n < 0 && capacity <= (1 << 16)) {
-        countries.assign(static_cast<size_t>(capacity), 0);
-        tables.assign(static_cast<size_t>(capacity), 0);
-        n = mgr.GetServiceTables(countries.data(), tables.data(), capacity);
-        capacity += 256;
-    }
-    std::vector<uint8_t> pairs;
-    for (int k = 0; k < n; ++k) {
-        pairs.push_back(countries[static_cast<size_t>(k)]);
-        pairs.push_back(tables[static_cast<size_t>(k)]);
-    }
-    return pairs;
-}
-
 // The messages held, valid at `at` (0: all), in the order the tool prints
 // them; `services` gets the number of services they belong to.
 int Dump(Replay& r, uint32_t at, int* services) {

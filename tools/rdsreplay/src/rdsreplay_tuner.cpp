@@ -146,7 +146,7 @@ int RunGroups(const TunerArgs& a, Replay& r, Card& card, const std::string& text
         std::fprintf(stderr, "rdsreplay: %s:%s\n", a.groups.c_str(), error.c_str());
         return 2;
     }
-    const std::vector<uint8_t> pairs = card.ServicePairs();
+    const std::vector<uint8_t> pairs = card.mgr.GetServicePairs();
     ReplayDecoder decoder;
     decoder.BindTmcManager(&card.mgr, static_cast<int>(pairs.size() / 2), pairs.data());
     uint32_t now = 0;
@@ -210,7 +210,7 @@ int RunBand(const TunerArgs& a, Replay& r, Card& card) {
         std::fprintf(stderr, "rdsreplay: simulated tuner: %s\n", error.c_str());
         return 1;
     }
-    const std::vector<uint8_t> pairs = card.ServicePairs();
+    const std::vector<uint8_t> pairs = card.mgr.GetServicePairs();
     auto observer = [start](int state, uint16_t frequency, uint32_t now) {
         char line[96];
         std::snprintf(line, sizeof line, "state=%s freq=%u t=%lld", nav::RdsTuningStateName(state), frequency,

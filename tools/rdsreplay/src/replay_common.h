@@ -58,9 +58,6 @@ struct Card {
     // Open's exit code: 0, or 1 with a message on stderr.
     int Open(const std::string& where);
     void Close();
-    // The accepted (country, LTN) pairs, as the program gives them to the
-    // tuner driver.
-    std::vector<uint8_t> ServicePairs();
 };
 
 struct Replay {

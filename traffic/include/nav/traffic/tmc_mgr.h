@@ -61,6 +61,9 @@ public:
     virtual int ImportAlertC(std::string_view devicePath);
     virtual int ImportAlertC(std::string_view devicePath, uint32_t now);
     virtual int GetServiceTables(uint8_t* countries, uint8_t* tables, int capacity);
+    // The map's services as (country, LTN) byte pairs, asked of
+    // GetServiceTables with room grown 256 entries at a time.
+    std::vector<uint8_t> GetServicePairs();
     virtual bool AddRdsMessage(const GpsTmcEvent& record);
     bool AddRdsMessage(const GpsTmcEvent& record, uint32_t now);
     // A message's groups (1 to 5, first first) received on a service: 1
