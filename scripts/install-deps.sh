@@ -12,6 +12,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libosmium2-dev libprotozero-dev libexpat1-dev libbz2-dev
   espeak-ng libespeak-ng-dev libspeexdsp-dev
+  libmpg123-dev  # the music player's MP3 decoder and its resampler (syn123)
+  lame           # the media tests make their MP3 files at test time
   proj-bin  # cs2cs: the tests' oracle of the national-grid conversion
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -353,6 +353,8 @@ std::optional<std::vector<DeviceDirEntry>> DeviceFs::ListDirectory(std::string_v
         entry.name = std::move(name);
         entry.isDirectory = S_ISDIR(st.st_mode);
         entry.sizeBytes = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+        struct stat lst;
+        entry.isSymlink = ::lstat((dir.host / entry.name).c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
         out.push_back(std::move(entry));
     }
     ::closedir(d);

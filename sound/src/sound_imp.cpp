@@ -61,6 +61,14 @@ int SoundImp::OpenChannel(bool primary) {
     return -1;
 }
 
+int SoundImp::OpenMediaChannel() {
+    auto hold = loop_.Take();
+    if (rings_[kMediaChannel]) return -1;
+    rings_[kMediaChannel] = std::make_shared<SampleRing>(kRingBuffers * kBufferSize);
+    media_ = kMediaChannel;
+    return kMediaChannel;
+}
+
 void SoundImp::CloseChannel(int channel) {
     if (!ValidChannel(channel)) return;
     auto hold = loop_.Take();
@@ -68,6 +76,7 @@ void SoundImp::CloseChannel(int channel) {
     rings_[channel]->Flush();
     rings_[channel].reset();
     if (primary_ == channel) primary_ = -1;
+    if (media_ == channel) media_ = -1;
 }
 
 std::shared_ptr<SampleRing> SoundImp::Ring(int channel) {
@@ -87,6 +96,11 @@ bool SoundImp::WriteSamples(int channel, const void* bytes, uint32_t length) {
 uint32_t SoundImp::WriteSamplesNoWake(int channel, const void* bytes, uint32_t length) {
     std::shared_ptr<SampleRing> ring = Ring(channel);
     return ring ? ring->Write(bytes, length) : 0;
+}
+
+uint32_t SoundImp::GetChannelFilled(int channel) {
+    std::shared_ptr<SampleRing> ring = Ring(channel);
+    return ring ? ring->filled() : 0;
 }
 
 void SoundImp::FlushChannel(int channel) {
@@ -131,7 +145,14 @@ uint8_t SoundImp::GetChannelPriority(int channel) {
 }
 
 void SoundImp::SetChannelHold(int channel, int hold) {
-    if (std::shared_ptr<SampleRing> ring = Ring(channel)) ring->SetHeld(hold == 1);
+    std::shared_ptr<SampleRing> ring = Ring(channel);
+    if (!ring) return;
+    ring->SetHeld(hold == 1);
+    // What was held may be all there is to play: an idle mixer must look.
+    if (hold != 1) {
+        auto lock = loop_.Take();
+        if (!busy_) Signal();
+    }
 }
 
 int32_t SoundImp::duckLevel() {
@@ -186,7 +207,7 @@ void SoundImp::Prime() {
     }
 }
 
-int SoundImp::MixPass(int16_t* mix, bool* nonPrimaryPlayed) {
+int SoundImp::MixPass(int16_t* mix, bool* nonPrimaryPlayed, bool* counted) {
     std::memset(mix, 0, kBufferSize);
     if (!rising_ && target_ < level_) level_ = std::max(level_ - 2, target_);
     bool raised = false;
@@ -205,9 +226,11 @@ int SoundImp::MixPass(int16_t* mix, bool* nonPrimaryPlayed) {
             }
             continue;
         }
-        if (ch != primary_) *nonPrimaryPlayed = true;
+        if (ch != primary_ && ch != media_) *nonPrimaryPlayed = true;
+        if (ch != media_) *counted = true;
         int32_t gain = ring->gain;
-        if (level_ < 100 && ch != exempt_) gain = gain * level_ / 100;
+        // The music has its own, single ducking (its player's level).
+        if (level_ < 100 && ch != exempt_ && ch != media_) gain = gain * level_ / 100;
         const int count = static_cast<int>(n / 2);
         if (ring->priority != 1 && gain != 0) {
             const int16_t* in = scratch_[ch].get();
@@ -266,7 +289,8 @@ void SoundImp::ReportToHost(int kind) {
 }
 
 void SoundImp::PlaybackThread() {
-    const platform::AudioFormat format;  // 16000 Hz, stereo, 16-bit
+    platform::AudioFormat format;  // stereo, 16-bit
+    format.sampleRate = kSampleRate;
     if (!device_->Open(format, [this] {
             auto hold = loop_.Take();
             Signal();
@@ -284,7 +308,8 @@ void SoundImp::PlaybackThread() {
     auto hold = loop_.Take();
     while (!loop_.stopping()) {
         bool nonPrimaryPlayed = false;
-        const int length = MixPass(mix.get(), &nonPrimaryPlayed);
+        bool counted = false;
+        const int length = MixPass(mix.get(), &nonPrimaryPlayed, &counted);
         if (length == 0) {
             if (!rising_ && target_ < level_) level_ = target_;
             busy_ = false;
@@ -335,16 +360,37 @@ void SoundImp::PlaybackThread() {
         NoteWaiting(Waiting::kNone);
         if (loop_.stopping()) break;
 
-        const bool wasIdle = idleReported_;
-        idleReported_ = false;
+        // Music alone is silence to the activity report: it would
+        // otherwise duck itself. Its frames measure the quiet time.
+        bool wasIdle = false;
+        bool nowIdle = false;
+        if (counted) {
+            wasIdle = idleReported_;
+            idleReported_ = false;
+            mediaOnlyFrames_ = 0;
+        } else {
+            mediaOnlyFrames_ += static_cast<uint64_t>(length) / 2;
+            if (!idleReported_ && mediaOnlyFrames_ >= uint64_t{kSampleRate} * kIdleReportMs / 1000) {
+                idleReported_ = true;
+                nowIdle = true;
+            }
+        }
         std::function<void(int)> callback = activity_;
         hold.unlock();
         if (wasIdle && callback) callback(0);
+        if (nowIdle && callback) callback(1);
+        // The host hears of prompts and sounds, never of the music: under
+        // music alone the output counts as idle once the quiet time passed.
         if (ReportsToHost()) {
-            const int kind = nonPrimaryPlayed ? 1 : 3;
-            if (hostReport_ == -1 || hostReport_ == 3) {
-                ReportToHost(kind);
-                hostReport_ = kind;
+            if (counted) {
+                const int kind = nonPrimaryPlayed ? 1 : 3;
+                if (hostReport_ == -1 || hostReport_ == 3) {
+                    ReportToHost(kind);
+                    hostReport_ = kind;
+                }
+            } else if (nowIdle && hostReport_ != -1) {
+                hostReport_ = -1;
+                ReportToHost(0);
             }
         }
         std::memcpy(header.bytes.get(), mix.get(), static_cast<size_t>(length) * 2);

@@ -295,6 +295,150 @@ TEST(SoundImp, AppliesTheOutputVolumeToWhatItWrites) {
     EXPECT_EQ(rig.buffers()[0][0], static_cast<int16_t>(30000 * 0x8000 / 0xFFFF));
 }
 
+// ---- The media channel --------------------------------------------------
+
+TEST(SoundImp, TheMediaChannelIsTheLastOneAndOpensOnce) {
+    SoundRig rig;
+    EXPECT_EQ(rig.sound->GetSampleRate(), 16000u);
+    EXPECT_EQ(rig.sound->OpenMediaChannel(), 3);
+    EXPECT_EQ(rig.sound->OpenMediaChannel(), -1);
+    // Ordinary channels take the others and never the media one.
+    EXPECT_EQ(rig.sound->OpenChannel(false), 0);
+    EXPECT_EQ(rig.sound->OpenChannel(true), 1);
+    EXPECT_EQ(rig.sound->OpenChannel(false), 2);
+    EXPECT_EQ(rig.sound->OpenChannel(false), -1);
+    rig.sound->CloseChannel(3);
+    EXPECT_EQ(rig.sound->OpenMediaChannel(), 3);
+}
+
+// The voice prompt ducks the other channels to 30 %, but not the music:
+// the music's player ducks it once itself.
+TEST(SoundImp, SetMasterVolumeLeavesTheMediaChannelAlone) {
+    SoundRig rig;
+    ASSERT_EQ(rig.sound->OpenChannel(false), 0);
+    ASSERT_EQ(rig.sound->OpenChannel(false), 1);
+    const int media = rig.sound->OpenMediaChannel();
+    ASSERT_EQ(media, 3);
+    ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
+    rig.sound->SetMasterVolume(1, 30);  // nothing plays: applies at once
+    ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
+    ASSERT_EQ(rig.sound->duckLevel(), 30);
+    const auto music = Constant(2 * kFramesPerBuffer, 10000);
+    const auto other = Constant(2 * kFramesPerBuffer, 100);
+    ASSERT_EQ(rig.sound->WriteSamplesNoWake(0, other.data(), 2 * SoundImp::kBufferSize), 2 * SoundImp::kBufferSize);
+    ASSERT_TRUE(rig.sound->WriteSamples(media, music.data(), 2 * SoundImp::kBufferSize));
+    EXPECT_EQ(rig.sound->GetChannelFilled(media), 2 * SoundImp::kBufferSize);
+    rig.PumpBuffers(2);
+    for (const auto& out : rig.buffers()) {
+        ASSERT_EQ(out.size(), kFramesPerBuffer * 2);
+        for (int16_t s : out) ASSERT_EQ(s, 10000 + 30);
+    }
+    EXPECT_EQ(rig.sound->GetChannelFilled(media), 0u);
+}
+
+// A paused player holds its channel full; released, what it holds plays
+// without another write to wake the mixer.
+TEST(SoundImp, ReleasingAHeldChannelPlaysWhatItHolds) {
+    SoundRig rig;
+    const int media = rig.sound->OpenMediaChannel();
+    ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
+    rig.sound->SetChannelHold(media, 1);
+    const auto music = Constant(kFramesPerBuffer, 700);
+    ASSERT_TRUE(rig.sound->WriteSamples(media, music.data(), SoundImp::kBufferSize));
+    for (int i = 0; i < 6; ++i) rig.Step();
+    ASSERT_TRUE(rig.sound->WaitForPlaybackWait(SoundImp::Waiting::kIdle, 10000));
+    EXPECT_EQ(rig.stats().recordedFrames, 0u);
+    rig.sound->SetChannelHold(media, 0);
+    rig.PumpBuffers(1, 10);
+    EXPECT_EQ(rig.buffers().at(0).at(0), 700);
+}
+
+// Music alone is silence to the activity report (it would duck itself):
+// it neither ends an idle report nor delays one; a voice over it does.
+TEST(SoundImp, TheActivityReportDoesNotCountTheMediaChannel) {
+    std::mutex m;
+    std::vector<int> calls;
+    SoundRig rig;
+    rig.sound->SetActivityCallback([&](int flag) {
+        std::lock_guard lk(m);
+        calls.push_back(flag);
+    });
+    auto seen = [&] {
+        std::lock_guard lk(m);
+        return calls;
+    };
+    ASSERT_EQ(rig.sound->OpenChannel(false), 0);
+    const int media = rig.sound->OpenMediaChannel();
+    ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
+    // The priming buffers end on the way; the idle report follows.
+    for (int i = 0; i < 12 && seen().empty(); ++i) rig.Step();
+    ASSERT_EQ(seen(), std::vector<int>({1}));
+
+    // Music starts after the idle report: still idle.
+    const auto music = Constant(kFramesPerBuffer, 2000);
+    auto feedMusic = [&] {
+        while (rig.sound->WriteSamplesNoWake(media, music.data(), SoundImp::kBufferSize) != 0) {
+        }
+    };
+    ASSERT_TRUE(rig.sound->WriteSamples(media, music.data(), SoundImp::kBufferSize));
+    for (int i = 0; i < 8; ++i) {
+        feedMusic();
+        rig.Step();
+    }
+    ASSERT_GE(rig.buffers().size(), 3u);
+    EXPECT_EQ(seen(), std::vector<int>({1}));
+
+    // A voice over the music: active; once it has ended, two passes of
+    // music alone (over 500 ms) make the output idle again.
+    const auto voice = Constant(kFramesPerBuffer, 300);
+    ASSERT_TRUE(rig.sound->WriteSamples(0, voice.data(), SoundImp::kBufferSize));
+    for (int i = 0; i < 8 && seen().size() < 3; ++i) {
+        feedMusic();
+        rig.Step();
+    }
+    EXPECT_EQ(seen(), std::vector<int>({1, 0, 1}));
+}
+
+// The host's voice report (platform 10) hears of the music neither as a
+// voice nor as the primary channel, and a voice over the music ends with
+// its 0 while the music plays on.
+TEST(SoundImp, TheHostReportLeavesTheMusicOut) {
+    std::mutex m;
+    std::vector<int> kinds;
+    SoundOutputConfig config;
+    config.platformCode = 10;
+    config.notifyVoiceGuidance = [&](int kind) {
+        std::lock_guard lk(m);
+        kinds.push_back(kind);
+    };
+    SoundRig rig(config);
+    auto seen = [&] {
+        std::lock_guard lk(m);
+        return kinds;
+    };
+    const int voice = rig.sound->OpenChannel(false);
+    const int media = rig.sound->OpenMediaChannel();
+    ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
+    const auto music = Constant(kFramesPerBuffer, 2000);
+    auto feedMusic = [&] {
+        while (rig.sound->WriteSamplesNoWake(media, music.data(), SoundImp::kBufferSize) != 0) {
+        }
+    };
+    ASSERT_TRUE(rig.sound->WriteSamples(media, music.data(), SoundImp::kBufferSize));
+    for (int i = 0; i < 8; ++i) {
+        feedMusic();
+        rig.Step();
+    }
+    EXPECT_EQ(seen(), std::vector<int>({}));
+    const auto prompt = Constant(kFramesPerBuffer, 300);
+    ASSERT_TRUE(rig.sound->WriteSamples(voice, prompt.data(), SoundImp::kBufferSize));
+    for (int i = 0; i < 10 && seen().size() < 2; ++i) {
+        feedMusic();
+        rig.Step();
+    }
+    EXPECT_EQ(seen(), std::vector<int>({1, 0}));
+}
+
 TEST(SoundImp, DeletingTheOutputWhileItPlaysJoinsTheThreadFirst) {
     for (int round = 0; round < 20; ++round) {
         auto sound = std::make_unique<SoundImp>(

@@ -40,6 +40,7 @@ struct DeviceDirEntry {
     std::string name;  // as stored on the host
     bool isDirectory = false;
     uint64_t sizeBytes = 0;  // 0 for directories
+    bool isSymlink = false;  // the entry itself is a link (isDirectory tells its target)
 };
 
 class DeviceFs final {

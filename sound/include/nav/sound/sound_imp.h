@@ -9,6 +9,11 @@
 // the exempt channel gives nothing. The activity callback hears 1 after
 // 500 ms of silence and 0 when sound starts again.
 //
+// The last channel may be opened as the media channel (music). It is
+// heard like any other but is never ducked by SetMasterVolume (the music
+// is ducked by its own player) and never counts as activity for the
+// activity callback (that callback is what ducks the music).
+//
 // Channel data is 16-bit stereo frames (4 bytes each, left then right).
 //
 // Threads: writers (one per channel) call WriteSamples from their own
@@ -50,6 +55,8 @@ public:
     static constexpr int kChannelCount = 4;
     static constexpr int kDeviceBuffers = 4;
     static constexpr uint32_t kIdleReportMs = 500;
+    static constexpr uint32_t kSampleRate = 16000;
+    static constexpr int kMediaChannel = kChannelCount - 1;
 
     // Starts the playback thread, which opens the device.
     SoundImp(std::unique_ptr<platform::AudioOut> device, SoundOutputConfig config = {});
@@ -66,8 +73,14 @@ public:
     // The lowest free channel 0..3 (with primary set it becomes the
     // primary channel); -1 when all four are open.
     int OpenChannel(bool primary);
+    // The media channel (kMediaChannel); -1 when that channel is open.
+    int OpenMediaChannel();
     void CloseChannel(int channel);
     uint32_t GetBufferSize() const { return kBufferSize; }
+    // Frames per second of every channel and of the device.
+    uint32_t GetSampleRate() const { return kSampleRate; }
+    // Bytes written to the channel and not yet mixed; 0 for a closed one.
+    uint32_t GetChannelFilled(int channel);
     // What one channel holds at once: a longer write is never taken.
     uint32_t GetChannelCapacity() const { return kRingBuffers * kBufferSize; }
     // All or nothing; wakes the playback thread unless it is mixing.
@@ -103,7 +116,8 @@ private:
     };
 
     void PlaybackThread();
-    int MixPass(int16_t* mix, bool* nonPrimaryPlayed);
+    // counted: a channel other than the media channel gave samples.
+    int MixPass(int16_t* mix, bool* nonPrimaryPlayed, bool* counted);
     void Prime();
     // Waits for a wake (or quit) for at most ms on the device's clock;
     // false when the time ran out.
@@ -126,6 +140,7 @@ private:
     // Guarded by the loop's lock.
     std::array<std::shared_ptr<SampleRing>, kChannelCount> rings_{};
     int primary_ = -1;
+    int media_ = -1;
     int exempt_ = -1;
     int32_t level_ = 100;
     int32_t target_ = 100;
@@ -142,6 +157,9 @@ private:
     std::array<Header, kDeviceBuffers> headers_;
     std::array<std::unique_ptr<int16_t[]>, kChannelCount> scratch_;
     bool idleReported_ = false;
+    // Frames mixed with only the media channel heard since the last
+    // counted sound.
+    uint64_t mediaOnlyFrames_ = 0;
     int hostReport_ = -1;
 };
 
