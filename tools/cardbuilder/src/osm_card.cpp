@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "nav/cardbuilder/card_layout.h"
+#include "nav/cardbuilder/golf_db_writer.h"
+#include "nav/cardbuilder/osm_golf.h"
 #include "osm/junction_kinds.h"
 #include "model/osm_guides.h"
 #include "model/poi_categories.h"
@@ -288,6 +290,19 @@ bool BuildCardFromOsm(const std::string& input, const std::filesystem::path& car
     if (!WriteWarnDb(db / "warn.db", warnLines, layout, error) ||
         !WriteWarnDb(cardDir / "warn.db", warnLines, layout, error)) {
         return false;
+    }
+    if (options.progress) options.progress("golf", 0, 0);
+    OsmGolfSet golf;
+    if (!ReadOsmGolf(input, &golf, error)) return false;
+    // Both places the program looks, by platform; an extract without a
+    // course gives no file (and a rebuilt card keeps no stale one).
+    const std::vector<GolfDbCourse> courses = BuildGolfCourses(golf);
+    for (const std::filesystem::path& golfDb : {db / "golf.db", cardDir / "golf.db"}) {
+        if (courses.empty()) {
+            std::filesystem::remove(golfDb, ec);
+        } else if (!WriteGolfDb(golfDb, courses, error)) {
+            return false;
+        }
     }
     if (!LayoutCard(cardDir, layout, error)) return false;
     if (stats->campsitePictures.empty()) return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/poi_categories.h"
+#include "nav/cardbuilder/osm_places.h"
 #include "nav/text/text.h"
 #include "osm/osm_values.h"
 
