@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "nav/core/sys_helpers.h"
+#include "nav/media/media_player.h"
+#include "nav/media/player_slot.h"
 #include "nav/platform/audio_out.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/host_device.h"
@@ -240,6 +242,8 @@ int GetBatteryPercent() {
 }
 
 void OnMediaFocus(int flag) {
+    // The music gives way while a prompt or a sound plays.
+    WithMediaPlayer([flag](MediaPlayer& player) { player.SetDucked(flag == 0); });
     if (gPlatformCode == 1) {
         platform::PostHostMessage("*", gAppRecord.messages.naviToLauncher, flag == 0 ? 9011 : 9012, 0);
     }

@@ -32,6 +32,9 @@
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/mapdb_errors.h"
+#include "nav/media/media_graph.h"
+#include "nav/media/media_player.h"
+#include "nav/media/player_slot.h"
 #include "nav/platform/audio_out.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
@@ -532,6 +535,8 @@ struct AppObjects {
     // Truck editions only.
     std::unique_ptr<RestrictionWarner> restrictionWarner;
     std::unique_ptr<RestrictionWarnerLinks> restrictionLinks;
+    // With the media-player feature only.
+    std::unique_ptr<MediaPlayer> mediaPlayer;
     // With the traffic feature only.
     std::unique_ptr<TmcMgr> tmcMgr;
     std::unique_ptr<TmcLinks> tmcLinks;
@@ -762,7 +767,15 @@ bool CreateSubsystems(AppObjects& o) {
             o.clientQueue.reset();
         }
     }
-    // Music player, TMC manager and tuner: media and traffic.
+    // Music player, TMC manager and tuner: media and traffic. The player
+    // is opened by the map screen's first paint.
+    if (gAppRecord.features.musicPlayer != 0) {
+        MediaPlayer::Config c;
+        c.graphs = DecoderGraphFactory(o.sound.get());
+        c.settings = o.settings.get();
+        o.mediaPlayer = std::make_unique<MediaPlayer>(std::move(c));
+        InstallMediaPlayer(o.mediaPlayer.get());
+    }
     if (gAppRecord.features.tmc != 0) {
         o.tmcMgr = std::make_unique<TmcMgr>();
         o.tmcMgr->Start(o.mapDb.get(), o.voice.get());
@@ -801,6 +814,12 @@ void StartServices(AppObjects& o) {
 // The map's menu opens the main menu on the program's objects; its exit
 // entry ends the program as a quit does.
 Page* MakeMainMenuPage(const MapScreen::PageRequest&) { return new MainMenuPage(nullptr); }
+// The map's music button opens the player's page through the menu's table.
+Page* MakeMapMusicPage(const MapScreen::PageRequest&) {
+    MenuPageRequest r;
+    r.target = "Mp3PlayerPage";
+    return MakeMenuPage(r);
+}
 
 void InstallMainMenu(AppObjects& o) {
     MainMenuServices m;
@@ -831,10 +850,12 @@ void InstallMainMenu(AppObjects& o) {
     SetMainMenuServices(std::move(m));
     RegisterMenuPages();
     MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, &MakeMainMenuPage);
+    MapScreen::SetPageMaker(MapScreen::PageKind::kMusicPlayer, &MakeMapMusicPage);
 }
 
 void UninstallMainMenu() {
     MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, nullptr);
+    MapScreen::SetPageMaker(MapScreen::PageKind::kMusicPlayer, nullptr);
     SetMainMenuServices({});
     ResetMenuPageMakers();
 }
@@ -1172,7 +1193,13 @@ void DeleteAll(AppObjects& o) {
     // Music player; tuner driver; TMC manager. The driver's reader hands
     // messages to the manager: it goes first, even while the window still
     // runs. The manager's alert thread speaks through the voice player,
-    // which goes later.
+    // which goes later. The player leaves only once the window's and the
+    // sound output's threads are out of it.
+    if (o.mediaPlayer) {
+        DebugPrintf("Before delete pgMediaPlayer");
+        InstallMediaPlayer(nullptr);
+        o.mediaPlayer.reset();
+    }
     DeleteTmcTuner();
     o.tmcLinks.reset();
     ForgetTmcManager();

@@ -23,6 +23,8 @@
 #include "nav/core/sys_helpers.h"
 #include "nav/core/worker_thread.h"
 #include "nav/text/text.h"
+#include "nav/media/media_player.h"
+#include "nav/media/player_slot.h"
 #include "nav/platform/close_signals.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
@@ -117,6 +119,11 @@ NaviWindowHooks MakeHooks() {
         pgWndMgr->PostMessage(msg);
     };
     hooks.resumeTuner = [] { ResumeTmcTuner(); };
+    // The music graph's events: drained on this thread, as they arrive.
+    hooks.mediaGraphEvent = [](uint32_t, uint64_t wParam) {
+        WithMediaPlayer([wParam](MediaPlayer& player) { player.OnGraphEvent(wParam, 0); });
+        return true;
+    };
     hooks.receiverModule = [](uint32_t message, uint64_t wParam, int64_t lParam) {
         return HandleReceiverModuleMessage(message, wParam, lParam);
     };

@@ -17,6 +17,7 @@
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
+#include "nav/media/media_player.h"
 #include "nav/render/display_layer_drawer.h"
 #include "nav/render/map_renderer.h"
 #include "nav/render/restriction_sign_painter.h"
@@ -512,7 +513,17 @@ void MapScreen::OnOpenerClicked(void* user, const char*, void*, intptr_t) {
 
 // ---- Painting ----
 
+void MapScreen::OpenMusicPlayer() {
+    if (musicOpened_) return;
+    musicOpened_ = true;
+    if (pgMediaPlayer == nullptr || !music_) return;
+    pgMediaPlayer->Open(gAppRecord.paths.musicFolder, u"music", gAppRecord.mainWindow,
+                        gAppRecord.messages.mediaGraphEvent);
+    pgMediaPlayer->Stop();
+}
+
 int32_t MapScreen::OnPaint(const WndMsg& msg) {
+    OpenMusicPlayer();
     if (startupMode) {
         if (!blocked_ && IsShown()) StartPage();
         return 0;

@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "nav/media/media_player.h"
 #include "nav/screens/map/placeholder_page.h"
 #include "nav/screens/menu/about_page.h"
 #include "nav/screens/menu/file_check.h"
 #include "nav/screens/menu/games_page.h"
+#include "nav/screens/menu/golf_pages.h"
 #include "nav/screens/menu/gps_status.h"
+#include "nav/screens/menu/mp3_player_page.h"
 #include "nav/screens/menu/pin_keypad.h"
 #include "nav/screens/menu/usb_mode_page.h"
 
@@ -28,6 +31,17 @@ void RegisterMenuPages() {
     SetMenuPageMaker("GpsStatusPage", [](const MenuPageRequest&) -> Page* { return new GpsStatusPage(nullptr); });
     SetMenuPageMaker("GamesPage", [](const MenuPageRequest&) -> Page* { return new GamesPage(nullptr); });
     SetMenuPageMaker("UsbModePage", [](const MenuPageRequest&) -> Page* { return new UsbModePage(nullptr); });
+    // The later golf stages need the course of the first: the menu opens
+    // the club list.
+    SetMenuPageMaker("GolfPage", [](const MenuPageRequest&) -> Page* {
+        return new GolfPage(nullptr, GolfPage::kClubs, nullptr);
+    });
+    // The music page exists only beside the player; without one the entry
+    // keeps its placeholder.
+    SetMenuPageMaker("Mp3PlayerPage", [](const MenuPageRequest& r) -> Page* {
+        if (pgMediaPlayer == nullptr) return new PlaceholderPage(r.target, r.target);
+        return new Mp3PlayerPage(nullptr);
+    });
     // Lower screens ask for the PIN through the registry (mode in args[0]);
     // the page is not cancelled when the PIN was right.
     SetMenuPageMaker("PinKeypadPage", [](const MenuPageRequest& r) -> Page* {

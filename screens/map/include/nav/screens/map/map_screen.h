@@ -628,6 +628,9 @@ private:
     bool Throttled() const;
     void AdvanceLeg();
     void StartPage();
+    // The music player is opened on the music folder once, at the first
+    // paint, when the screen has its music control.
+    void OpenMusicPlayer();
     void DrawOverMap();
     void DrawInfoBar();
     ZoomFrame MakeZoomFrame() const;
@@ -643,6 +646,7 @@ private:
     MapScreenServices services_;
     MapScreenLayout layout_;
     bool blocked_ = false;
+    bool musicOpened_ = false;
     bool serviceHooks_ = false;
     std::unique_ptr<ButtonBarItem> bar_;
     std::unique_ptr<VolumeBarItem> volume_;
