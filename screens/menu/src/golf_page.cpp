@@ -19,6 +19,7 @@
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
+#include "nav/ui/widget_registry.h"
 #include "nav/userdata/settings.h"
 
 namespace nav {
@@ -124,7 +125,10 @@ GolfPage::GolfPage(Widget* parent, int32_t stage, GolfCourse* course)
 
 GolfPage::~GolfPage() {
     // A child outliving this page must not call back into it.
-    if (child_ != nullptr) child_->RemoveMessageHook(MSG_DESTROY, this, childHook_, childExtra_);
+    // At shut-down the registry deletes every page, the child maybe first.
+    if (child_ != nullptr && WidgetStillOpen(child_, childWindow_)) {
+        child_->RemoveMessageHook(MSG_DESTROY, this, childHook_, childExtra_);
+    }
 }
 
 void GolfPage::Fill() {
@@ -182,6 +186,7 @@ void GolfPage::Fill() {
 
 void GolfPage::Watch(Page* page, MessageHookFn hook, intptr_t extra) {
     child_ = page;
+    childWindow_ = page->windowId();
     childHook_ = hook;
     childExtra_ = extra;
     page->AddMessageHook(MSG_DESTROY, this, hook, extra);

@@ -216,6 +216,7 @@ private:
     std::vector<int32_t> teeOfRow_;
     // The open child and the close hook this page put on it.
     Page* child_ = nullptr;
+    uint16_t childWindow_ = 0;
     MessageHookFn childHook_ = nullptr;
     intptr_t childExtra_ = 0;
 };
