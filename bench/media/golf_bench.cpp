@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "nav/cardbuilder/golf_db_writer.h"
 #include "nav/platform/device_fs.h"
 #include "nav/screens/menu/golf_course.h"
 
@@ -21,28 +22,8 @@ namespace {
 constexpr int kGolfBenchCourses = 500;
 constexpr int kGolfBenchHoles = 18;
 
-// The scrambled position form that golf.db keeps (base 81920, 97 for a
-// zero degree or minute field).
-std::string GolfBenchWx(double lon, double lat) {
-    auto split = [](double v, int* d, int* m, double* s) {
-        const double a = std::fabs(v);
-        *d = static_cast<int>(a);
-        *m = static_cast<int>((a - *d) * 60);
-        *s = (a - *d - *m / 60.0) * 3600;
-    };
-    int lonD = 0, lonM = 0, latD = 0, latM = 0;
-    double lonS = 0, latS = 0;
-    split(lon, &lonD, &lonM, &lonS);
-    split(lat, &latD, &latM, &latS);
-    char f4[32];
-    std::snprintf(f4, sizeof f4, "%.2f", lonS * 100);
-    const double key = 81920 - std::trunc(std::atof(f4));
-    auto dm = [key](int v) { return v == 0 ? 97.0 : key - v; };
-    char out[160];
-    std::snprintf(out, sizeof out, "%.0f,%.0f,%.0f,%s,%.0f,%.0f,%.0f,%.2f", key - (lon >= 0 ? 'E' : 'W'), dm(lonD),
-                  dm(lonM), f4, key - (lat >= 0 ? 'N' : 'S'), dm(latD), dm(latM), latS * key);
-    return out;
-}
+// A WX value as the card builder writes it.
+std::string GolfBenchWx(double lon, double lat) { return nav::cardbuilder::GolfDbPositionText({lat, lon}); }
 
 // 500 courses of 18 holes, each hole with three tee boxes, three green
 // points and eight hazards (a water pair among them), in no name order.

@@ -12,35 +12,15 @@
 #include <vector>
 
 #include "nav/test/key_value_lines.h"
+#include "nav/cardbuilder/golf_db_writer.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav::test {
 namespace {
 
-// A WX value: key = 81920 - integer part of the longitude's seconds in
-// hundredths; hemispheres as letter codes, degrees and minutes as key -
-// value (97 for 0); the latitude's seconds times the key.
-std::string GiEncodeWx(double lon, double lat) {
-    auto split = [](double v, int* d, int* m, double* s) {
-        const double a = std::fabs(v);
-        *d = static_cast<int>(a);
-        *m = static_cast<int>((a - *d) * 60);
-        *s = (a - *d - *m / 60.0) * 3600;
-    };
-    int lonD = 0, lonM = 0, latD = 0, latM = 0;
-    double lonS = 0, latS = 0;
-    split(lon, &lonD, &lonM, &lonS);
-    split(lat, &latD, &latM, &latS);
-    char f4[32];
-    std::snprintf(f4, sizeof f4, "%.4f", lonS * 100);
-    const double key = 81920 - std::trunc(std::atof(f4));
-    auto dm = [key](int v) { return v == 0 ? 97.0 : key - v; };
-    char out[160];
-    std::snprintf(out, sizeof out, "%.0f,%.0f,%.0f,%s,%.0f,%.0f,%.0f,%.4f", key - (lon >= 0 ? 'E' : 'W'), dm(lonD),
-                  dm(lonM), f4, key - (lat >= 0 ? 'N' : 'S'), dm(latD), dm(latM), latS * key);
-    return out;
-}
+// A WX value as the card builder writes it.
+std::string GiEncodeWx(double lon, double lat) { return cardbuilder::GolfDbPositionText({lat, lon}); }
 
 // Positions in yards east and north of a point, with the ellipsoid's
 // metres per degree there (0.914 m a yard, as the course files count).
