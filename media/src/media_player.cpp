@@ -196,10 +196,11 @@ bool MediaPlayer::Play(int position) {
         case 0:
             position = position + 1 < count ? position + 1 : 0;
             break;
-        case 1:
-            if (position + 1 < count) ++position;
-            break;
         default:
+            // A file that does not play is passed over on the way to the
+            // end of the list; trying it again would stop the whole list
+            // at a damaged file.
+            if (position + 1 < count) ++position;
             break;
         }
     }

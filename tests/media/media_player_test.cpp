@@ -144,10 +144,9 @@ TEST_F(MediaPlayerTest, FailoverTriesElevenPositionsByRepeatMode) {
     const Row rows[] = {
         // Mode 0 wraps from the last position to 0.
         {0, {d, e, a, b, c, d, e, a, b, c, d}},
-        // Mode 1 moves on up to the last position and stays there.
+        // Modes 1 and 2 move on up to the last position and stay there.
         {1, {d, e, e, e, e, e, e, e, e, e, e}},
-        // Mode 2 tries the same position again.
-        {2, {d, d, d, d, d, d, d, d, d, d, d}},
+        {2, {d, e, e, e, e, e, e, e, e, e, e}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
@@ -161,11 +160,11 @@ TEST_F(MediaPlayerTest, FailoverTriesElevenPositionsByRepeatMode) {
         EXPECT_TRUE(script_.LogOf("run").empty());
 
         // With the next file good, the second attempt plays it.
-        script_.SetRender(r.mode == 2 ? d : e, media::kPartialRender);
+        script_.SetRender(e, media::kPartialRender);
         script_.ClearLog();
         EXPECT_TRUE(p.Play(3));
         EXPECT_EQ(p.GetState(), MediaPlayer::kStatePlaying);
-        EXPECT_EQ(p.GetCurrentIndex(), r.mode == 2 ? 3 : 4);
+        EXPECT_EQ(p.GetCurrentIndex(), 4);
         EXPECT_EQ(script_.LiveGraphs(), 1);
     }
 }

@@ -166,6 +166,13 @@ TEST(Mp3Play, ADamagedFileIsPassedOverAndTheNextPlays) {
     ASSERT_EQ(r.wav.frames(), static_cast<size_t>(r.frames));
     std::vector<int16_t> head(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(r.wav.samples.size()));
     EXPECT_NEAR(Db(Rms(r.wav.samples) / Rms(head)), 0.0, 0.5);
+
+    // Played to the end of the list (the default mode), the damaged file
+    // does not end the list either.
+    const Mp3PlayRun all = RunMp3Play(f.dir, {f.music.string(), "--wav", f.wav()});
+    ASSERT_EQ(all.exitCode, 0) << all.out;
+    ASSERT_EQ(all.tracks.size(), 2u) << all.out;
+    EXPECT_EQ(all.tracks[1].name, "c");
 }
 
 TEST(Mp3Play, ExitCodes) {
