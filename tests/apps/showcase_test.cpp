@@ -955,6 +955,8 @@ TEST_F(PointShowcaseRun, NearbyPointsNearestFirstWithLabelsAndAddressesByPage) {
         {"Aire de camping-cars d'Auenheim", "[ 1km ]", "Uferweg, Lindenau"},
         {"Camping am See", "[ 1km ]", "Am Steg, Lindenau"},  // 1242 m
         {"Camping du Lac", "[ 1km ]", "Am Steg, Lindenau"},
+        // The golf course west of the town, by the motorway.
+        {"Golfclub Lindenau", "[ 2km ]", "A 81, Lindenau"},
     };
     for (size_t run = 0; run < 3; ++run) {
         SCOPED_TRACE(cases[run].screen);
@@ -992,7 +994,7 @@ TEST_F(PointShowcaseRun, NearbyPointsNearestFirstWithLabelsAndAddressesByPage) {
         // The addresses come in pages of six rows, each after the one
         // before it, then the final message.
         size_t at = 0;
-        for (const char* page : {"first=0 rows=6 more=1", "first=6 rows=6 more=1", "first=12 rows=2 more=1",
+        for (const char* page : {"first=0 rows=6 more=1", "first=6 rows=6 more=1", "first=12 rows=3 more=1",
                                  "first=0 rows=0 more=0"}) {
             const size_t found = output.find(std::string("showcase nearby addresses ") + page + "\n", at);
             ASSERT_NE(found, std::string::npos) << page;
