@@ -59,9 +59,7 @@ int MediaPlayer::Open(std::string_view folderPath, std::u16string_view rootName,
             notifyWindow->PostMessage(m);
         };
     }
-    const int result = Open(folderPath, rootName, std::move(poster), notifyMessage);
-    notifyWindow_ = notifyWindow;
-    return result;
+    return Open(folderPath, rootName, std::move(poster), notifyMessage);
 }
 
 int MediaPlayer::Open(std::string_view folderPath, std::u16string_view rootName, NotifyPoster poster,
@@ -142,14 +140,13 @@ bool MediaPlayer::OpenFile(const std::string& devicePath) {
     // only graphs that got this far.
     if (!Succeeded(graph_->SetNotify([this] { PostNotify(); }))) return false;
     hasControl_ = true;
-    hasEvents_ = true;
     return true;
 }
 
 void MediaPlayer::ReleaseGraph() {
     if (graph_) {
-        if (hasControl_) graph_->Stop();
-        if (hasEvents_) {
+        if (hasControl_) {
+            graph_->Stop();
             int32_t code = 0;
             graph_->WaitForCompletion(kReleaseWaitMs, &code);
         }
@@ -157,7 +154,6 @@ void MediaPlayer::ReleaseGraph() {
     hasAudio_ = false;
     hasSeeking_ = false;
     duration_ = 0;
-    hasEvents_ = false;
     hasControl_ = false;
     graph_.reset();
 }
@@ -250,7 +246,7 @@ bool MediaPlayer::Previous() {
 
 void MediaPlayer::OnGraphEvent(uint64_t /*wParam*/, int64_t /*lParam*/) {
     std::lock_guard hold(mutex_);
-    while (hasEvents_) {
+    while (hasControl_) {
         int32_t code = 0;
         intptr_t param1 = 0;
         intptr_t param2 = 0;

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "nav/sound/sample_ring.h"
 #include "sound_rig.h"
@@ -16,6 +19,26 @@ namespace {
 using test::Constant;
 using test::kFramesPerBuffer;
 using test::SoundRig;
+
+// What the output reported through a callback (activity, or the host's
+// voice report), from its playback thread.
+class Reports {
+public:
+    std::function<void(int)> Sink() {
+        return [this](int value) {
+            std::lock_guard lk(m_);
+            values_.push_back(value);
+        };
+    }
+    std::vector<int> Seen() {
+        std::lock_guard lk(m_);
+        return values_;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<int> values_;
+};
 
 // ---- Sample ring ------------------------------------------------------
 
@@ -222,17 +245,10 @@ TEST(SoundImp, ALevelSetWhileNothingPlaysAppliesAtOnce) {
 }
 
 TEST(SoundImp, ReportsIdleOnceAfter500MsAndActiveAtTheNextSound) {
-    std::mutex m;
-    std::vector<int> calls;
+    Reports reports;
     SoundRig rig;
-    rig.sound->SetActivityCallback([&](int flag) {
-        std::lock_guard lk(m);
-        calls.push_back(flag);
-    });
-    auto seen = [&] {
-        std::lock_guard lk(m);
-        return calls;
-    };
+    rig.sound->SetActivityCallback(reports.Sink());
+    auto seen = [&] { return reports.Seen(); };
     ASSERT_EQ(rig.sound->OpenChannel(false), 0);
     ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
     const auto one = Constant(kFramesPerBuffer, 500);
@@ -253,19 +269,12 @@ TEST(SoundImp, ReportsIdleOnceAfter500MsAndActiveAtTheNextSound) {
 }
 
 TEST(SoundImp, TellsTheHostOfVoiceActivityOnPlatform10) {
-    std::mutex m;
-    std::vector<int> kinds;
+    Reports reports;
     SoundOutputConfig config;
     config.platformCode = 10;
-    config.notifyVoiceGuidance = [&](int kind) {
-        std::lock_guard lk(m);
-        kinds.push_back(kind);
-    };
+    config.notifyVoiceGuidance = reports.Sink();
     SoundRig rig(config);
-    auto seen = [&] {
-        std::lock_guard lk(m);
-        return kinds;
-    };
+    auto seen = [&] { return reports.Seen(); };
     const int primary = rig.sound->OpenChannel(true);
     const int voice = rig.sound->OpenChannel(false);
     ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
@@ -356,17 +365,10 @@ TEST(SoundImp, ReleasingAHeldChannelPlaysWhatItHolds) {
 // Music alone is silence to the activity report (it would duck itself):
 // it neither ends an idle report nor delays one; a voice over it does.
 TEST(SoundImp, TheActivityReportDoesNotCountTheMediaChannel) {
-    std::mutex m;
-    std::vector<int> calls;
+    Reports reports;
     SoundRig rig;
-    rig.sound->SetActivityCallback([&](int flag) {
-        std::lock_guard lk(m);
-        calls.push_back(flag);
-    });
-    auto seen = [&] {
-        std::lock_guard lk(m);
-        return calls;
-    };
+    rig.sound->SetActivityCallback(reports.Sink());
+    auto seen = [&] { return reports.Seen(); };
     ASSERT_EQ(rig.sound->OpenChannel(false), 0);
     const int media = rig.sound->OpenMediaChannel();
     ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));
@@ -403,19 +405,12 @@ TEST(SoundImp, TheActivityReportDoesNotCountTheMediaChannel) {
 // voice nor as the primary channel, and a voice over the music ends with
 // its 0 while the music plays on.
 TEST(SoundImp, TheHostReportLeavesTheMusicOut) {
-    std::mutex m;
-    std::vector<int> kinds;
+    Reports reports;
     SoundOutputConfig config;
     config.platformCode = 10;
-    config.notifyVoiceGuidance = [&](int kind) {
-        std::lock_guard lk(m);
-        kinds.push_back(kind);
-    };
+    config.notifyVoiceGuidance = reports.Sink();
     SoundRig rig(config);
-    auto seen = [&] {
-        std::lock_guard lk(m);
-        return kinds;
-    };
+    auto seen = [&] { return reports.Seen(); };
     const int voice = rig.sound->OpenChannel(false);
     const int media = rig.sound->OpenMediaChannel();
     ASSERT_TRUE(rig.sound->WaitForPlaybackSettled(10000));

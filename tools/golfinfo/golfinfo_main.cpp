@@ -38,7 +38,6 @@
 
 #include "nav/platform/device_fs.h"
 #include "nav/screens/menu/golf_course.h"
-#include "nav/text/units.h"
 
 namespace {
 
@@ -172,10 +171,7 @@ double HoleLineMetres(const nav::GolfHole& h, double lat, double lon) {
 }
 
 // A computed distance in yards as the page shows it.
-int Shown(double yards, bool metres) {
-    const int whole = static_cast<int>(yards);
-    return metres ? nav::YardsToMetres(whole) : whole;
-}
+int Shown(double yards, bool metres) { return nav::GolfShownDistance(yards, metres); }
 
 const char* SideText(int side) {
     const char* name = nav::GolfSideName(side);
@@ -279,10 +275,7 @@ int At(nav::GolfCourse& golf, const Options& o) {
     golf.ComputeDistances(player);
 
     const nav::GolfTeeBox* tee = golf.CurrentTee();
-    int teeDistance = tee ? tee->distance : 0;
-    if (record->InMetres() != o.metres) {
-        teeDistance = o.metres ? nav::YardsToMetres(teeDistance) : nav::MetresToYards(teeDistance);
-    }
+    const int teeDistance = nav::GolfShownTeeDistance(tee ? tee->distance : 0, record->InMetres(), o.metres);
     const size_t teeSlot = static_cast<size_t>(teeIndex);
     const std::string teeName = teeSlot < record->teeColours.size() ? record->teeColours[teeSlot] : "-";
     std::printf("course=%s\thole=%d\tpar=%d\ttee=%s\ttee_dist=%d\tunit=%s\tstroke=%d\tfront=%d\tcentre=%d\tback=%d\n",

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nav/mapdb/geodesy.h"
+#include "nav/text/units.h"
 
 namespace nav {
 
@@ -150,6 +151,16 @@ double GolfYards(const GolfPoint& a, const GolfPoint& b) {
     double y = 0;
     TransverseMercator(a.longitude, a.latitude, b.longitude, b.latitude, &x, &y);
     return std::sqrt(x * x + y * y) * kGolfYardsPerMetre;
+}
+
+int GolfShownDistance(double yards, bool displayMetres) {
+    const int whole = static_cast<int>(yards);
+    return displayMetres ? YardsToMetres(whole) : whole;
+}
+
+int GolfShownTeeDistance(int stored, bool courseMetres, bool displayMetres) {
+    if (courseMetres == displayMetres) return stored;
+    return displayMetres ? YardsToMetres(stored) : MetresToYards(stored);
 }
 
 bool DecodeGolfPosition(std::string_view wx, GolfPoint* out) {

@@ -13,7 +13,6 @@
 #include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text.h"
-#include "nav/text/units.h"
 #include "nav/ui/info_labels.h"
 #include "nav/ui/list_ctrl.h"
 #include "nav/ui/message_box.h"
@@ -168,9 +167,7 @@ void GolfPage::Fill() {
             const size_t tee = static_cast<size_t>(course_->tee());
             for (const GolfHole& hole : record->holes) {
                 const GolfTeeBox box = tee < hole.tees.size() ? hole.tees[tee] : GolfTeeBox{};
-                int distance = box.distance;
-                if (courseMetres && yards) distance = MetresToYards(distance);
-                if (!courseMetres && !yards) distance = YardsToMetres(distance);
+                const int distance = GolfShownTeeDistance(box.distance, courseMetres, !yards);
                 char text[96];
                 std::snprintf(text, sizeof text, "Hole %d  Par %d  %d %s  stroke %d", hole.number, box.par, distance,
                               yards ? "yds" : "m", box.strokeIndex);

@@ -10,7 +10,6 @@
 #include "nav/shell/app_globals.h"
 #include "nav/shell/lifecycle_rules.h"
 #include "nav/text/text.h"
-#include "nav/text/units.h"
 #include "nav/ui/bitmap_archive.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
@@ -123,8 +122,7 @@ std::vector<GolfInfoRow> GolfInfoRows(const GolfHole& hole, bool metres, const c
         for (const GolfHazard* h : GolfListedHazards(hole, kind)) {
             const int32_t icon = GppIcon(kind, h->side);
             if (rows.size() == before) rows.push_back({GolfHazardKindName(kind), icon});
-            int distance = static_cast<int>(h->fromPlayer);
-            if (metres) distance = YardsToMetres(distance);
+            const int distance = GolfShownDistance(h->fromPlayer, metres);
             const char* side = GolfSideName(h->side);
             rows.push_back({side != nullptr ? GppFormat("%s %d%s", side, distance, unit)
                                             : GppFormat("%d%s", distance, unit),
@@ -327,14 +325,10 @@ void GolfPlayPage::StartTimer(uint32_t type, int32_t intervalMs) {
 
 void GolfPlayPage::StopTimer(uint32_t type) { StartTimer(type, -1); }
 
-int32_t GolfPlayPage::Shown(double yards) const {
-    const int distance = static_cast<int>(yards);
-    return displayMetres_ != 0 ? YardsToMetres(distance) : distance;
-}
+int32_t GolfPlayPage::Shown(double yards) const { return GolfShownDistance(yards, displayMetres_ != 0); }
 
 int32_t GolfPlayPage::TeeDistance(int32_t stored) const {
-    if (courseMetres_ == displayMetres_) return stored;
-    return displayMetres_ != 0 ? YardsToMetres(stored) : MetresToYards(stored);
+    return GolfShownTeeDistance(stored, courseMetres_ != 0, displayMetres_ != 0);
 }
 
 void GolfPlayPage::Fill() {

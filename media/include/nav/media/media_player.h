@@ -31,10 +31,10 @@
 #include "nav/core/worker_thread.h"
 #include "nav/media/media_graph.h"
 #include "nav/media/media_node.h"
+#include "nav/userdata/settings.h"
 
 namespace nav {
 
-class Settings;
 namespace platform {
 class MainWindow;
 }
@@ -117,8 +117,8 @@ public:
     int32_t OutputLevel() const;
     // The media time of the open file; 0 without a graph.
     int64_t duration() const { return duration_; }
-    // The current track's name as the settings keep it: at most 128 units.
-    static constexpr size_t kStoredNameUnits = 128;
+    // The current track's name as the settings keep it.
+    static constexpr size_t kStoredNameUnits = MediaBlock::kMaxPathUnits;
 
 private:
     bool OpenFile(const std::string& devicePath);
@@ -139,15 +139,15 @@ private:
     Playlist playlist_;
     MediaNode root_;
     MediaNode folders_;  // a plain list
-    // The graph and how far OpenFile built it: each flag stands for one of
-    // the graph's interfaces, in the order they are taken.
+    // The graph and how far OpenFile built it, in the order its steps
+    // run: rendered (the level can be set), then its level and duration
+    // taken (it can seek), then its events hooked (it can be run, paused,
+    // stopped and waited for).
     std::unique_ptr<MediaGraph> graph_;
     bool hasAudio_ = false;
     bool hasSeeking_ = false;
     bool hasControl_ = false;
-    bool hasEvents_ = false;
     int64_t duration_ = 0;
-    platform::MainWindow* notifyWindow_ = nullptr;
     NotifyPoster poster_;
     uint32_t notifyMessage_ = 0;
     std::atomic<bool> stop_{false};

@@ -76,6 +76,12 @@ struct GolfCourseRecord {
 // data's own factor, which the stored yardages were made with).
 double GolfYards(const GolfPoint& a, const GolfPoint& b);
 
+// A computed distance as the golf pages show it: cut to whole yards, then
+// converted when the display counts in metres.
+int GolfShownDistance(double yards, bool displayMetres);
+// A tee box's stored distance (in the course's unit) in the display's.
+int GolfShownTeeDistance(int stored, bool courseMetres, bool displayMetres);
+
 // The scrambled position form of WX (eight comma-separated fields). False
 // (and 0, 0) when it holds fewer than eight fields, or fields that give no
 // position on the globe (their distances could not be computed).
