@@ -1,12 +1,14 @@
 // The card's texts and pictures for the main menu and its information
 // pages, for the address search form, its step pages and the position
-// page, and for the favourites, their edit pages and the coordinate
-// entry: every text the pages ask for exists in each language, the
+// page, for the favourites, their edit pages and the coordinate entry, and
+// for the traffic, speed-camera and warning-sign pages: every text the
+// pages ask for exists in each language, the
 // captions and messages fit where the pages put them, and every frame they
 // draw is in both archives at a size that keeps to the pages' layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <filesystem>
@@ -84,6 +86,13 @@ const std::vector<SectionIds>& MenuTexts() {
         {"route plans main", kSectionA, {44, 48, 49, 53, 57, 60, 159, 192, 196, 197, 200, 201}},
         {"route plans third", kSectionC, {1}},
         {"route plans message", kSectionD, {2, 6, 7, 8, 37, 40, 46, 55, 56}},
+        // The traffic list and detail pages, the traffic filter, the
+        // speed-camera settings and the warning filter.
+        {"traffic main", kSectionA,
+         {23, 39, 45, 60, 65, 118, 119, 120, 121, 142, 147, 156, 157, 158, 173, 174, 175, 176, 202, 203, 206, 223,
+          245}},
+        {"traffic third", kSectionC, Range(36, 42)},
+        {"traffic message", kSectionD, {7, 8}},
     };
     return texts;
 }
@@ -97,6 +106,9 @@ struct OneLineFit {
     std::vector<int> ids;
     int32_t fontSize;
     int32_t room;
+    // Written after the text, as the page formats it.
+    std::string suffix = {};
+    int section = kSectionA;
 };
 
 class MenuCardTextsTest : public ::testing::Test {
@@ -191,7 +203,7 @@ void MenuCardTextsTest::ExpectOneLineFits(MeasuringFonts& fonts, const std::vect
     for (const StringArcLanguage& l : *languages_) {
         for (const OneLineFit& fit : fits) {
             for (int id : fit.ids) {
-                const std::string text = Text(l, kSectionA, id);
+                const std::string text = Text(l, fit.section, id) + fit.suffix;
                 SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
                 ASSERT_EQ(Lines(text).size(), 1u) << text;
                 EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
@@ -356,6 +368,70 @@ TEST_F(MenuCardTextsTest, RoutePlanCaptionsFitTheirButtons) {
     ExpectOneLineFits(fonts, fits);
 }
 
+// The traffic and warning pages' captions where the pages put them (less
+// the margins a centred caption keeps where it sits in a button): the event
+// list's tabs, "%s [%d]", each (W - 104) / 2 - 4 wide; the detail page's
+// detour button (160 or 272); the traffic filter's bottom pair beside the
+// close button (44 or 72 wide); the filter's category rows in its list
+// beside their icon and the scroll column. On the speed-camera page the
+// beep captions (60 x 20 or 102 x 40), the pairs laid side by side (85 x 40
+// or 50 x 20: the school-zone and low-bridge pairs and the height unit), and
+// the labels above the pairs (the beep label 200 or 300 wide, the zone and
+// bridge labels the screen less their x and 10: 195 on 320 x 240).
+TEST_F(MenuCardTextsTest, TrafficAndWarningCaptionsFitThePages) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    const std::vector<int> tabs = {39, 203};
+    const std::vector<int> sidePairs = {118, 119, 173, 174};
+    const std::vector<OneLineFit> fits = {
+        {"list tabs 320", tabs, 14, (320 - 104) / 2 - 4 - 8, " [99]"},
+        {"list tabs 480", tabs, 14, (480 - 104) / 2 - 4 - 8, " [99]"},
+        {"list tabs 800", tabs, 24, (800 - 104) / 2 - 4 - 8, " [99]"},
+        {"detour 480", {65}, 14, 160 - 8},
+        {"detour 800", {65}, 24, 272 - 8},
+        {"filter bottom 320", {206, 60}, 14, (320 - 44 - 3) / 2 - 8},
+        {"filter bottom 800", {206, 60}, 24, (800 - 72 - 3) / 2 - 8},
+        {"filter rows 320", Range(36, 42), 14, 320 - 6 - 40 - 40, "", kSectionC},
+        {"filter rows 800", Range(36, 42), 24, 800 - 6 - 60 - 60, "", kSectionC},
+        {"beeps 480", {157, 158}, 14, 60},
+        {"beeps 800", {157, 158}, 24, 102},
+        {"side pairs 480", sidePairs, 14, 50},
+        {"side pairs 800", sidePairs, 24, 85},
+        {"beep label 480", {156}, 16, 200},
+        {"beep label 800", {156}, 26, 300},
+        {"zone labels 320", {175, 176}, 16, 320 - 115 - 10},
+        {"zone labels 800", {175, 176}, 26, 800 - 311},
+    };
+    ExpectOneLineFits(fonts, fits);
+
+    // The speed-camera tabs and the warning filter's title sit in the
+    // option column's buttons (90, 160 or 266 wide, 44 or 74 high, the
+    // selected mark 38 from the right on 800): at most two lines, each
+    // line inside the button before the column fits its font. On 320 x 240
+    // the school-zone caption, also a one-line label, is left to that fit.
+    struct Column {
+        const char* what;
+        std::vector<int> ids;
+        int32_t fontSize;
+        int32_t room;
+    };
+    const Column columns[] = {
+        {"320", {120, 121, 147, 223}, 14, 90},
+        {"480", {120, 121, 147, 175, 223}, 14, 160},
+        {"800", {120, 121, 147, 175, 223}, 24, 266 - 38},
+    };
+    for (const StringArcLanguage& l : *languages_) {
+        for (const Column& c : columns) {
+            for (int id : c.ids) {
+                const std::vector<std::string> lines = Lines(Text(l, kSectionA, id));
+                SCOPED_TRACE(l.code + " option column " + c.what + " " + std::to_string(id));
+                ASSERT_LE(lines.size(), 2u);
+                for (const std::string& line : lines) EXPECT_LT(fonts.Width(line, c.fontSize), c.room) << line;
+            }
+        }
+    }
+}
+
 // The favourites pages' and the delete page's messages and questions in
 // the standard message box (212 wide, or 351 on 800-wide screens, the text
 // 24 or 34 pixels narrower): a text of several lines is drawn line by line
@@ -416,6 +492,42 @@ protected:
         }
         a.CloseSet(slot);
         return sizes;
+    }
+    // A frame's coverage, one byte a pixel: its alpha (kind 2), 255 where
+    // its mask (kind 1) or nothing (kind 0) leaves it drawn; and for white
+    // pixels (RGB565 0xFFFF, kinds 0 and 1) whether they are white.
+    struct Coverage {
+        int32_t w = 0, h = 0;
+        std::vector<uint8_t> alpha;
+        std::vector<bool> white;
+        uint8_t At(int32_t x, int32_t y) const { return alpha[static_cast<size_t>(y * w + x)]; }
+    };
+    static Coverage CoverageOf(const char* archive, const char* set, int frame) {
+        Coverage c;
+        BitmapArchive a;
+        if (!a.OpenHostFile(dir_->path() / "tavrin/app" / archive)) return c;
+        const int32_t slot = a.OpenSet(set);
+        if (slot < 0) return c;
+        {
+            LockedImageSet locked(&a, slot);
+            const ImageFrame* f = locked.Frame(frame);
+            if (f != nullptr && f->width > 0) {
+                c.w = f->width;
+                c.h = f->height;
+                for (int32_t y = 0; y < c.h; ++y) {
+                    for (int32_t x = 0; x < c.w; ++x) {
+                        const size_t i = static_cast<size_t>(y * c.w + x);
+                        uint8_t alpha = 255;
+                        if (f->kind == 2) alpha = f->bgra[4 * i + 3];
+                        if (f->kind == 1 && !f->MaskBit(x, y)) alpha = 0;
+                        c.alpha.push_back(alpha);
+                        c.white.push_back(f->kind != 2 && alpha != 0 && f->pixels[i] == 0xFFFF);
+                    }
+                }
+            }
+        }
+        a.CloseSet(slot);
+        return c;
     }
     static test::TempDir* dir_;
 };
@@ -575,6 +687,121 @@ TEST_F(MenuCardImagesTest, NameButtonFrameFitsThePositionPage) {
         EXPECT_EQ(field, std::make_pair(wide ? 350 : 204, wide ? 84 : 49));
         const int32_t keyboardX = wide ? 150 : (s.w - 294) / 2;
         EXPECT_LE(keyboardX + (wide ? 150 : 90) + 4 + field.first, s.w);
+    }
+}
+
+// The traffic pages' frames. The event list's tabs (frame style 1: ends
+// 32 and 34, pressed 35 and 37, one-pixel middles 33 and 36) are as high
+// as the refresh button beside them (50 on 800 x 480, else 30), which sets
+// the list's top, and leave room between their ends in a tab (W - 104) / 2
+// - 4 wide; the refresh icon (91, pressed 92) fits that button, 102 wide.
+// The direction arrows (77 to 84), the extent symbols (85, 86) and the
+// category symbols (142 to 150) fit the list's rows (90, 47 or 50 high;
+// text lines of 24 or 14), the extent symbols inside a text line. The
+// detail page's previous button (39, pressed 40) is the next button (11,
+// 12) at its size: both buttons (the frame and 80 or 40 more wide) and
+// the route variant's detour button between them (272 or 160) share a row
+// below the page's third label and above the close button.
+TEST_F(MenuCardImagesTest, TrafficPageFramesFitTheirPlaces) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const bool wide = s.w == 800;
+        const auto menu = Sizes(s.archive, "MENU", 150);
+        const int32_t tabH = wide ? 50 : 30;
+        const int32_t tabW = (s.w - 104) / 2 - 4;
+        for (int f : {32, 35}) {
+            SCOPED_TRACE(f);
+            const auto end = menu[static_cast<size_t>(f)];
+            EXPECT_EQ(end.second, tabH);
+            EXPECT_EQ(menu[static_cast<size_t>(f + 1)], std::make_pair(1, tabH));
+            EXPECT_EQ(menu[static_cast<size_t>(f + 2)], end);
+            EXPECT_GT(end.first, 0);
+            EXPECT_LT(2 * end.first, tabW / 2);
+        }
+        EXPECT_EQ(menu[92], menu[91]);
+        EXPECT_LE(menu[91].first, 102 - 8);
+        EXPECT_LE(menu[91].second, tabH - 4);
+
+        const int32_t row = s.h == 480 ? 90 : s.h == 272 ? 47 : 50;
+        const int32_t line = s.h == 480 ? 24 : 14;
+        for (int f = 77; f <= 86; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_GT(menu[static_cast<size_t>(f)].first, 0);
+            EXPECT_LE(menu[static_cast<size_t>(f)].second, row - 4);
+            if (f <= 84) {
+                EXPECT_EQ(menu[static_cast<size_t>(f)], menu[77]);
+            }
+        }
+        EXPECT_EQ(menu[86], menu[85]);
+        EXPECT_LE(menu[85].second, line);
+        for (int f = 142; f <= 150; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_GT(menu[static_cast<size_t>(f)].first, 0);
+            EXPECT_LE(menu[static_cast<size_t>(f)].second, std::min(row - 4, 2 * line + 6));
+        }
+
+        EXPECT_EQ(menu[39], menu[11]);
+        EXPECT_EQ(menu[40], menu[12]);
+        const int32_t m = wide ? 50 : s.w == 480 ? 40 : 20;
+        const int32_t v = wide ? 40 : 20, e = wide ? 80 : 40;
+        const int32_t g = wide ? 30 : s.h == 272 ? 20 : 18, th = wide ? 50 : 33;
+        const int32_t buttonW = menu[39].first + e, detourW = wide ? 272 : 160;
+        const int32_t previousX = m - v, nextX = s.w - m - menu[39].first - v;
+        const int32_t b = s.h - (menu[13].second + menu[39].second + 20);
+        EXPECT_GE(previousX, 0);
+        EXPECT_LE(nextX + buttonW, s.w);
+        EXPECT_LE(previousX + buttonW, (s.w - detourW) / 2);
+        EXPECT_GE(nextX, (s.w + detourW) / 2);
+        EXPECT_GE(b, th + 16 + 2 * (g + 8) + g);
+    }
+}
+
+// Arrow 77 + k points k times 45 degrees clockwise from straight ahead
+// (up): the arrow's head, wider than its shaft, lies ahead of the centre,
+// so what is drawn more than a third of the half-size beside the arrow's
+// line lies almost all ahead. The previous button (39, pressed 40) is the
+// next button (11, 12) pointing the other way: its mirror image.
+TEST_F(MenuCardImagesTest, TrafficArrowsPointTheirWay) {
+    for (const char* archive : {"bitmap.800.arc", "bitmap.arc"}) {
+        SCOPED_TRACE(archive);
+        for (int k = 0; k < 8; ++k) {
+            SCOPED_TRACE(k);
+            const Coverage c = CoverageOf(archive, "MENU", 77 + k);
+            ASSERT_GT(c.w, 0);
+            const double a = k * 45.0 * 3.14159265358979 / 180.0;
+            const double fx = std::sin(a), fy = -std::cos(a);  // ahead, on the screen
+            const double half = c.w / 2.0;
+            double ahead = 0, behind = 0;
+            for (int32_t y = 0; y < c.h; ++y) {
+                for (int32_t x = 0; x < c.w; ++x) {
+                    const double dx = x + 0.5 - half, dy = y + 0.5 - half;
+                    const double along = dx * fx + dy * fy, beside = dx * fy - dy * fx;
+                    if (std::abs(beside) <= half / 3) continue;
+                    (along > 0 ? ahead : behind) += c.At(x, y);
+                }
+            }
+            EXPECT_GT(ahead, 0);
+            EXPECT_LT(behind * 10, ahead);
+        }
+        for (int f : {39, 40}) {
+            SCOPED_TRACE(f);
+            const Coverage previous = CoverageOf(archive, "MENU", f);
+            const Coverage next = CoverageOf(archive, "MENU", f - 28);
+            ASSERT_GT(previous.w, 0);
+            ASSERT_EQ(previous.w, next.w);
+            ASSERT_EQ(previous.h, next.h);
+            int32_t whites = 0, differ = 0;
+            for (int32_t y = 0; y < previous.h; ++y) {
+                for (int32_t x = 0; x < previous.w; ++x) {
+                    const size_t i = static_cast<size_t>(y * previous.w + x);
+                    const size_t mirrored = static_cast<size_t>(y * previous.w + previous.w - 1 - x);
+                    whites += next.white[mirrored] ? 1 : 0;
+                    differ += previous.white[i] != next.white[mirrored] ? 1 : 0;
+                }
+            }
+            EXPECT_GT(whites, previous.w * previous.h / 20);  // the arrow is drawn
+            EXPECT_LE(differ * 50, whites);
+        }
     }
 }
 

@@ -439,9 +439,11 @@ TEST(RouteCardImages, RoutePageFramesFitTheirPlaces) {
 // popup's six buttons, each a sixth of the screen wide less 2, drawn from a
 // left end, a one-pixel middle and a right end (98 to 100, pressed 101 to
 // 103 alike), as high as the left end; every icon they show (the
-// destination flag 38 or the marker 95, then 104 to 112) stands inside one
-// with its pressed look (the next frame) of the same size. The leg-options
-// box's top edge (corners 114 and 116) fits the box (548 or 342 wide).
+// destination flag 38 or the marker 95, then 104 to 112) stands inside one,
+// each but the flag with its pressed look (the next frame) of the same size:
+// the frame after the flag is the traffic detail page's previous button,
+// not a pressed flag. The leg-options box's top edge (corners 114 and 116)
+// fits the box (548 or 342 wide).
 TEST(RouteCardImages, PlanEditorFramesFitTheirPlaces) {
     TempDir dir;
     std::string error;
@@ -473,7 +475,9 @@ TEST(RouteCardImages, PlanEditorFramesFitTheirPlaces) {
             SCOPED_TRACE(icon);
             const auto normal = size[static_cast<size_t>(icon)];
             EXPECT_GT(normal.first, 0);
-            EXPECT_EQ(size[static_cast<size_t>(icon + 1)], normal);
+            if (icon != 38) {
+                EXPECT_EQ(size[static_cast<size_t>(icon + 1)], normal);
+            }
             EXPECT_LE(normal.first, buttonW - 4);
             EXPECT_LE(normal.second, buttonH - 4);
         }

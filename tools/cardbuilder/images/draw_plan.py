@@ -13,8 +13,8 @@ pressed in blue 101, 102, 103), a sixth of the screen wide and as high as
 the list's stop markers (95, 38) with room round them. Their white icons,
 each followed by its pressed look: delete (a bin, 104), move up (106) and
 down (108), the leg's options (a road with setting sliders, 110) and
-close (112). The destination flag's pressed look (39) beside the list
-marker's (96): the chequered disc in the pressed marker's orange.
+close (112). The destination flag (38) has no pressed look of its own:
+the frame after it is the traffic detail page's previous button.
 
 Icons are drawn at four samples a pixel each way and keep their coverage
 as alpha; the button pieces have hard masks so they join exactly.
@@ -168,18 +168,6 @@ def close_icon(lib, s, rgb):
     return lib.sampled(s, s, at)
 
 
-def pressed_end_marker(lib, m):
-    """The destination flag's disc, its light squares in the pressed
-    marker's orange."""
-    p = lib.end_marker(m, m)
-    for y in range(m):
-        for x in range(m):
-            c = p.get(x, y)
-            if c[3] and tuple(c[:3]) == (255, 255, 255):
-                p.set(x, y, lib.opaque(PRESSED_DOT))
-    return p
-
-
 def draw_layout(big, lib):
     s = (lambda small, large: large if big else small)
     out = {}
@@ -200,5 +188,4 @@ def draw_layout(big, lib):
         out["plan_down" + suffix] = move_icon(lib, i, False, rgb)
         out["plan_options" + suffix] = options_icon(lib, i, rgb)
         out["plan_close" + suffix] = close_icon(lib, i, rgb)
-    out["plan_end_pressed"] = pressed_end_marker(lib, s(36, 60))
     return out
