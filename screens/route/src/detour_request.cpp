@@ -62,11 +62,15 @@ RouteRequest* BuildRecalcRequest(const Route& route, const RecalcParams& p) {
     }
 
     rq->AddExcludedLinks(static_cast<int>(old.excludedLinks.size()), old.excludedLinks.data());
+    if (p.keepDetourLinks)
+        rq->AddDetourLinks(static_cast<int>(old.penalisedLinks.size()), old.penalisedLinks.data());
     if (p.kind != RecalcKind::kCancel && p.detourCount > 0) {
         const int32_t first = std::clamp(p.detourFirst, 0, linkCount);
         const int32_t end = std::clamp(p.detourFirst + p.detourCount, first, linkCount);
         rq->AddDetourLinks(end - first, route.links.data() + first);
     }
+    if (!p.extraDetourLinks.empty())
+        rq->AddDetourLinks(static_cast<int>(p.extraDetourLinks.size()), p.extraDetourLinks.data());
 
     rq->SetOptions(old.routeType, old.flaggedLinkPenalty, old.classBit0Penalty, old.costMode, 1, p.departureTime,
                    old.refusedFerryBits, 0, 0, p.forceAvoidFlagged ? 1 : old.junctionKind1Allowed,

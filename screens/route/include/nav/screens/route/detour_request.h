@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nav/routing/route.h"
 #include "nav/routing/route_request.h"
@@ -36,6 +37,11 @@ struct RecalcParams {
     // card without feature 435).
     uint32_t departureTime = 0;
     bool forceAvoidFlagged = false;
+    // A detour around a place that is not on the route's links (a traffic
+    // event): the old request's detour links stay, and these are avoided
+    // too, whatever the kind.
+    bool keepDetourLinks = false;
+    std::vector<LinkRef> extraDetourLinks;
 };
 
 // The route-link index the vehicle is on: the status's current index when
@@ -44,8 +50,9 @@ int32_t CurrentRouteIndex(const RouteStatus& status);
 
 // A new request from the route link at `p.current` (value 50) to the old
 // request's destination candidates, through the vias that remain, with
-// the old excluded links, the detour links of `p`, the old options and
-// vehicle profile. Null when the route has no request or no links.
+// the old excluded links, the detour links of `p` (after the old ones when
+// it keeps them, then its extra links), the old options and vehicle
+// profile. Null when the route has no request or no links.
 RouteRequest* BuildRecalcRequest(const Route& route, const RecalcParams& p);
 
 // "road", "distance" or "cancel"; the request's line for the scripts:
