@@ -75,7 +75,7 @@ bool IsDegrees(std::string_view s, double limit) {
 
 // The targets a press step names; the program looks them up.
 bool IsPressTarget(std::string_view t) {
-    if (t == "ok" || t == "list") return true;
+    if (t == "ok" || t == "list" || t == "traffic") return true;
     if (t.rfind("text:", 0) == 0) return IsDecimal(t.substr(5));
     if (t.rfind("row:", 0) == 0) return IsDecimal(t.substr(4));
     if (t.rfind("item:", 0) == 0) return IsDecimal(t.substr(5));
@@ -294,7 +294,7 @@ bool EventScript::Parse(std::string_view text, EventScript& out, std::string* er
             } else {
                 const size_t end = rest.find_last_not_of(" \t");
                 rest = end == std::string_view::npos ? std::string_view() : rest.substr(0, end + 1);
-                if (!IsPressTarget(rest)) return fail("expected text:N, \"LABEL\", row:N, item:N, ok, list, map:LAT,LON, bar:N or ctl:N");
+                if (!IsPressTarget(rest)) return fail("expected text:N, \"LABEL\", row:N, item:N, ok, list, traffic, map:LAT,LON, bar:N or ctl:N");
             }
             m.path = std::string(rest);
             msgs.push_back(m);

@@ -116,12 +116,6 @@ std::vector<Rect> Controls(const std::string& out, const std::string& cls) {
     return rects;
 }
 
-std::string NoticeOk(const ScreenSize& s) {
-    if (s.w == 480) return "tap 400 220";
-    if (s.w == 320) return "tap 270 200";
-    return "tap 680 380";
-}
-
 // The menu's second tab: on a 320-wide screen it is called by its short
 // name.
 std::string ExtrasTab(const ScreenSize& s) { return s.w == 320 ? "press \"Extras\"" : "press text:55"; }

@@ -75,6 +75,13 @@ struct ScreenSize {
     std::string Centre() const { return std::to_string(w / 2) + " " + std::to_string(h / 2); }
 };
 
+// The start-up notice's OK button, as a tap.
+inline std::string NoticeOk(const ScreenSize& s) {
+    if (s.w == 480) return "tap 400 220";
+    if (s.w == 320) return "tap 270 200";
+    return "tap 680 380";
+}
+
 // A real extract of the shared data.
 inline std::string ExtractPath(const std::string& file) {
     return std::string(NAV_TEST_DATA_DIR) + "/../../data/osm/" + file;

@@ -821,6 +821,12 @@ Page* MakeMapMusicPage(const MapScreen::PageRequest&) {
     return MakeMenuPage(r);
 }
 
+Page* MakeMapTrafficPage(const MapScreen::PageRequest&) {
+    MenuPageRequest r;
+    r.target = "TmcEventPage";
+    return MakeMenuPage(r);
+}
+
 void InstallMainMenu(AppObjects& o) {
     MainMenuServices m;
     m.engine = o.engine.get();
@@ -851,11 +857,13 @@ void InstallMainMenu(AppObjects& o) {
     RegisterMenuPages();
     MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, &MakeMainMenuPage);
     MapScreen::SetPageMaker(MapScreen::PageKind::kMusicPlayer, &MakeMapMusicPage);
+    MapScreen::SetPageMaker(MapScreen::PageKind::kTrafficList, &MakeMapTrafficPage);
 }
 
 void UninstallMainMenu() {
     MapScreen::SetPageMaker(MapScreen::PageKind::kMainMenu, nullptr);
     MapScreen::SetPageMaker(MapScreen::PageKind::kMusicPlayer, nullptr);
+    MapScreen::SetPageMaker(MapScreen::PageKind::kTrafficList, nullptr);
     SetMainMenuServices({});
     ResetMenuPageMakers();
 }

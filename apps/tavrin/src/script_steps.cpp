@@ -836,6 +836,19 @@ bool FindPressPoint(std::string_view target, int32_t* x, int32_t* y) {
         *y = shown.node->absY + bar.y() + r.y + r.height / 2;
         return r.width > 0 && r.height > 0 && HitNode(*x, *y) == shown.node;
     }
+    if (target == "traffic") {
+        // The map screen's traffic sign, while it shows.
+        auto* screen = dynamic_cast<MapScreen*>(ScriptStepWidget());
+        if (screen == nullptr || screen->pagesOpen() > 0 || screen->trafficItem() == nullptr ||
+            !screen->trafficItem()->visible())
+            return false;
+        const Shown shown = FindShown(controls, screen);
+        if (shown.node == nullptr) return false;
+        const IconItem& sign = *screen->trafficItem();
+        *x = shown.node->absX + sign.x() + sign.width() / 2;
+        *y = shown.node->absY + sign.y() + sign.height() / 2;
+        return sign.width() > 0 && sign.height() > 0 && HitNode(*x, *y) == shown.node;
+    }
     if (target.rfind("map:", 0) == 0) {
         double lat = 0, lon = 0;
         if (!ParseLatLon(std::string(target.substr(4)), &lat, &lon)) return false;
@@ -888,8 +901,10 @@ int32_t OnPressStep(void*, const WndMsg&, intptr_t) {
         // thread, and until then may show a frame another view asked for:
         // the step comes back behind the frames that follow instead of
         // failing on a loaded machine, for as long as a map could take.
+        // The traffic sign likewise shows only once the manager's messages
+        // have been counted.
         const auto now = std::chrono::steady_clock::now();
-        if (target.rfind("map:", 0) == 0) {
+        if (target.rfind("map:", 0) == 0 || target == "traffic") {
             if (!steps::gMapWaiting) {
                 steps::gMapWaiting = true;
                 steps::gMapWaitStart = now;

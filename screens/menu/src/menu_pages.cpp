@@ -10,7 +10,11 @@
 #include "nav/screens/menu/golf_pages.h"
 #include "nav/screens/menu/gps_status.h"
 #include "nav/screens/menu/mp3_player_page.h"
+#include "nav/screens/menu/onoff_page.h"
 #include "nav/screens/menu/pin_keypad.h"
+#include "nav/screens/menu/speedcam_settings_page.h"
+#include "nav/screens/menu/tmc_event_page.h"
+#include "nav/screens/menu/tmc_filter_page.h"
 #include "nav/screens/menu/usb_mode_page.h"
 
 namespace nav {
@@ -31,6 +35,12 @@ void RegisterMenuPages() {
     SetMenuPageMaker("GpsStatusPage", [](const MenuPageRequest&) -> Page* { return new GpsStatusPage(nullptr); });
     SetMenuPageMaker("GamesPage", [](const MenuPageRequest&) -> Page* { return new GamesPage(nullptr); });
     SetMenuPageMaker("UsbModePage", [](const MenuPageRequest&) -> Page* { return new UsbModePage(nullptr); });
+    SetMenuPageMaker("TmcEventPage", [](const MenuPageRequest&) -> Page* { return new TmcEventPage(nullptr); });
+    SetMenuPageMaker("TmcFilterPage", [](const MenuPageRequest&) -> Page* { return new TmcFilterPage(nullptr); });
+    SetMenuPageMaker("SpeedCamSettingsPage",
+                     [](const MenuPageRequest&) -> Page* { return new SpeedCamSettingsPage(nullptr); });
+    SetMenuPageMaker("WarningFilterPage",
+                     [](const MenuPageRequest&) -> Page* { return new WarningFilterPage(nullptr); });
     // The later golf stages need the course of the first: the menu opens
     // the club list.
     SetMenuPageMaker("GolfPage", [](const MenuPageRequest&) -> Page* {

@@ -338,6 +338,8 @@ public:
     int32_t animationTimer = -1;
 
     ButtonBarItem* buttonBarItem() const { return bar_.get(); }
+    // The traffic sign, null without the traffic feature.
+    const IconItem* trafficItem() const { return tmc_.get(); }
     VolumeBarItem* volumeBarItem() const { return volume_.get(); }
     IconItem* zoomOutItem() const { return zoomOut_.get(); }
     IconItem* zoomInItem() const { return zoomIn_.get(); }
