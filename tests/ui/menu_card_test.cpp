@@ -1,8 +1,8 @@
 // The card's texts and pictures for the main menu and its information
 // pages, for the address search form, its step pages and the position
 // page, for the favourites, their edit pages and the coordinate entry, and
-// for the traffic, speed-camera and warning-sign pages: every text the
-// pages ask for exists in each language, the
+// for the traffic, speed-camera and warning-sign pages, and for the
+// settings pages: every text the pages ask for exists in each language, the
 // captions and messages fit where the pages put them, and every frame they
 // draw is in both archives at a size that keeps to the pages' layout.
 #include <gtest/gtest.h>
@@ -93,6 +93,13 @@ const std::vector<SectionIds>& MenuTexts() {
           245}},
         {"traffic third", kSectionC, Range(36, 42)},
         {"traffic message", kSectionD, {7, 8}},
+        // The settings pages: brightness, volume, voice, general, the
+        // on/off pages, route, colour scheme, countdown, the POI symbol
+        // switch.
+        {"settings main", kSectionA,
+         Join({{22, 42, 58, 60}, Range(101, 119), Range(128, 130), {143, 161, 208, 221, 222, 230, 238, 239, 241},
+               Range(274, 283), {285, 288}})},
+        {"settings third", kSectionC, {10, 13, 14, 15, 17, 46}},
     };
     return texts;
 }
@@ -432,6 +439,95 @@ TEST_F(MenuCardTextsTest, TrafficAndWarningCaptionsFitThePages) {
     }
 }
 
+// The settings pages' captions where the pages put them (a caption in a
+// button or row keeps 4 pixels each side).
+// - Category buttons of the option column, at most two lines: 90, 160 or
+//   266 wide less the selected mark (24 or 38; on 320 the column fits
+//   its font to the buttons, as the traffic pages' test says), 26 or 36
+//   narrower with the general page's eight categories and their scroll
+//   arrows (left to the font fitting on 320).
+// - Option rows 200 x 20 or 300 x 40; the north-up row also carries its
+//   needle (MENU 66) 6 pixels after the text, as wide as the font.
+// - Brightness mode labels 70 or 120; reset and test keep their least
+//   widths (72 or 122), so the pair stays on screen.
+// - Route page: weight rows beside their 26 or 40 radio up to 20 from
+//   the right (E = 115, 185 or 301; the motorhome rows from 480 wide: on
+//   320 the French one narrows its font by a pixel), the weight and
+//   margin titles the panel less 10, the margin unit 42 or 72.
+// - Countdown: the first title 90 on 320 (W / 3 otherwise), the other
+//   titles W / 3, the hour and minute labels 3 f at f + 2, and the
+//   on/off and lead captions C = W / 3 - 2 w51 - 5 (w51 24 or 36; C is
+//   53 on 320, where "30 min" takes the button's narrowed font).
+// - Titles of the check lists and the colour scheme page ("%s [9/9]").
+TEST_F(MenuCardTextsTest, SettingsCaptionsFitThePages) {
+    MeasuringFonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    const std::vector<int> rows = {109, 110, 112, 113, 114, 115, 42, 116, 117, 118, 119, 280, 281, 282};
+    const std::vector<OneLineFit> fits = {
+        {"option rows 480", rows, 14, 200 - 8},
+        {"option rows 800", rows, 24, 300 - 8},
+        {"north up 480", {111}, 14, 200 - 8 - 6 - 14},
+        {"north up 800", {111}, 24, 300 - 8 - 6 - 24},
+        {"modes 480", {101, 102}, 14, 70 - 8},
+        {"modes 800", {101, 102}, 24, 120 - 8},
+        {"reset and test 480", {103, 104}, 14, 72 - 8},
+        {"reset and test 800", {103, 104}, 24, 122 - 8},
+        {"weight rows 320", {221, 241}, 14, 320 - 26 - 115 - 20 - 8},
+        {"weight rows 800", {221, 241}, 24, 800 - 40 - 301 - 20 - 8},
+        {"truck rows 320", {208}, 14, 320 - 26 - 115 - 20 - 8, " 3.5t-7.5t"},
+        {"truck rows 800", {208}, 24, 800 - 40 - 301 - 20 - 8, " 3.5t-7.5t"},
+        {"motorhome rows 480", {238}, 14, 480 - 26 - 185 - 20 - 8, " > 3.5t"},
+        {"motorhome rows 800", {238}, 24, 800 - 40 - 301 - 20 - 8, " > 3.5t"},
+        {"route titles 320", {239, 283}, 14, 320 - 115 - 10},
+        {"route titles 800", {239, 283}, 24, 800 - 301 - 10},
+        {"margin unit 320", {114, 115}, 14, 42},
+        {"margin unit 800", {114, 115}, 24, 72},
+        {"countdown first title 320", {274}, 14, 90},
+        {"countdown titles 320", {274, 275, 278}, 14, 320 / 3},
+        {"countdown titles 800", {274, 275, 278}, 24, 800 / 3},
+        {"countdown labels 320", {276, 277}, 16, 3 * 14},
+        {"countdown labels 800", {276, 277}, 26, 3 * 24},
+        {"countdown on/off 320", {118, 119}, 14, 320 / 3 - 2 * 24 - 5 - 8},
+        {"countdown on/off 800", {118, 119}, 24, 800 / 3 - 2 * 36 - 5 - 8},
+        {"list titles 320", {10, 15}, 14, 320 - 10, "", kSectionC},
+        {"colour title 320", {17}, 14, 320 - 10, " [9/9]", kSectionC},
+        {"colour title 800", {17}, 24, 800 - 12, " [9/9]", kSectionC},
+    };
+    ExpectOneLineFits(fonts, fits);
+    // The lead times are "%d %s": the widest number before the word.
+    for (const StringArcLanguage& l : *languages_) {
+        const std::string lead = "30 " + Text(l, kSectionA, 277);
+        EXPECT_LE(fonts.Width(lead, 14), 480 / 3 - 2 * 24 - 5 - 8) << l.code << " " << lead;
+        EXPECT_LE(fonts.Width(lead, 24), 800 / 3 - 2 * 36 - 5 - 8) << l.code << " " << lead;
+    }
+
+    struct Column {
+        const char* what;
+        std::vector<int> ids;
+        int32_t fontSize;
+        int32_t room;
+    };
+    const std::vector<int> few = {22, 161, 129, 130, 58};
+    const std::vector<int> general = {105, 107, 106, 108, 279, 222, 285, 288};
+    const Column columns[] = {
+        {"320", few, 14, 90},
+        {"480", few, 14, 160 - 24},
+        {"800", few, 24, 266 - 38},
+        {"general 480", general, 14, 160 - 26 - 24},
+        {"general 800", general, 24, 266 - 36 - 38},
+    };
+    for (const StringArcLanguage& l : *languages_) {
+        for (const Column& c : columns) {
+            for (int id : c.ids) {
+                const std::vector<std::string> lines = Lines(Text(l, kSectionA, id));
+                SCOPED_TRACE(l.code + " option column " + c.what + " " + std::to_string(id));
+                ASSERT_LE(lines.size(), 2u);
+                for (const std::string& line : lines) EXPECT_LT(fonts.Width(line, c.fontSize), c.room) << line;
+            }
+        }
+    }
+}
+
 // The favourites pages' and the delete page's messages and questions in
 // the standard message box (212 wide, or 351 on 800-wide screens, the text
 // 24 or 34 pixels narrower): a text of several lines is drawn line by line
@@ -528,6 +624,36 @@ protected:
         }
         a.CloseSet(slot);
         return c;
+    }
+    // A frame as what it shows: each pixel's colour with its coverage
+    // (kind 2: BGRA; kinds 0 and 1: RGB565, -1 where the mask leaves it
+    // out); empty when the frame is missing.
+    static std::vector<int64_t> Look(const char* archive, const char* set, int frame) {
+        std::vector<int64_t> look;
+        BitmapArchive a;
+        if (!a.OpenHostFile(dir_->path() / "tavrin/app" / archive)) return look;
+        const int32_t slot = a.OpenSet(set);
+        if (slot < 0) return look;
+        {
+            LockedImageSet locked(&a, slot);
+            const ImageFrame* f = locked.Frame(frame);
+            if (f != nullptr && f->width > 0) {
+                for (int32_t y = 0; y < f->height; ++y) {
+                    for (int32_t x = 0; x < f->width; ++x) {
+                        const size_t i = static_cast<size_t>(y * f->width + x);
+                        if (f->kind == 2) {
+                            int64_t v = 0;
+                            for (int k = 0; k < 4; ++k) v = v * 256 + f->bgra[4 * i + static_cast<size_t>(k)];
+                            look.push_back(v);
+                        } else {
+                            look.push_back(f->kind == 1 && !f->MaskBit(x, y) ? -1 : f->pixels[i]);
+                        }
+                    }
+                }
+            }
+        }
+        a.CloseSet(slot);
+        return look;
     }
     static test::TempDir* dir_;
 };
@@ -753,6 +879,111 @@ TEST_F(MenuCardImagesTest, TrafficPageFramesFitTheirPlaces) {
         EXPECT_LE(previousX + buttonW, (s.w - detourW) / 2);
         EXPECT_GE(nextX, (s.w + detourW) / 2);
         EXPECT_GE(b, th + 16 + 2 * (g + 8) + g);
+    }
+}
+
+// The settings pages' frames.
+// - FLAG 0 to 12 (the voice page's flag frames) share one size and stand
+//   between a list row's check box and its text: at most the row less 4
+//   high (58, 32 or 30) and leaving the row's text half of a 320 list.
+// - CAR_MENU 0 to 11, three looks of each of the four vehicle icons, one
+//   size each, inside the general page's 90 x 51 image buttons.
+// - The brightness and volume pages' minus (MAPDECO 11, pressed 12) and
+//   plus (9, 10) share one size and leave room for the level bar between
+//   them: on the brightness page X + w + g + bar + g + w stays on the
+//   screen (X 18 or 166, g 10 or 22, bar 203 or 336); on the volume page
+//   the bar starts at X + E past the minus and ends before the plus at
+//   X + D (E 40 or 68, D 253 or 430).
+// - The step icons (MENU 54 up, 265 down) fit inside the step buttons
+//   (30 x 28 or 50 x 50) within the key frame's corners (MENU 180).
+// - The north-up needle (MENU 66, selected 68) as high as the row's
+//   caption font (14 or 24).
+// - The POI switch's row icon (MAPICON 61) and the level bar's piece
+//   (MENU 278) exist.
+TEST_F(MenuCardImagesTest, SettingsPageFramesFitTheirPlaces) {
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        const bool wide = s.w == 800;
+        const int32_t row = s.h == 480 ? 58 : s.h == 272 ? 32 : 30;
+        const auto flags = Sizes(s.archive, "FLAG", 13);
+        ASSERT_GT(flags[0].first, 0);
+        for (int i = 0; i <= 12; ++i) EXPECT_EQ(flags[static_cast<size_t>(i)], flags[0]) << i;
+        EXPECT_EQ(flags[13].first, -1);
+        EXPECT_LE(flags[0].second, row - 4);
+        const auto menu = Sizes(s.archive, "MENU", 278);
+        EXPECT_LE(menu[51].first + 8 + flags[0].first + 14, 320 / 2);
+
+        const auto cars = Sizes(s.archive, "CAR_MENU", 12);
+        for (int l = 0; l < 4; ++l) {
+            SCOPED_TRACE(l);
+            const auto normal = cars[static_cast<size_t>(3 * l)];
+            EXPECT_GT(normal.first, 0);
+            EXPECT_LE(normal.first, 90);
+            EXPECT_LE(normal.second, 51);
+            EXPECT_EQ(cars[static_cast<size_t>(3 * l + 1)], normal);
+            EXPECT_EQ(cars[static_cast<size_t>(3 * l + 2)], normal);
+        }
+        EXPECT_EQ(cars[12].first, -1);
+
+        const auto deco = Sizes(s.archive, "MAPDECO", 12);
+        const auto w11 = deco[11];
+        ASSERT_GT(w11.first, 0);
+        for (int f = 9; f <= 12; ++f) EXPECT_EQ(deco[static_cast<size_t>(f)], w11) << f;
+        const int32_t X = wide ? 166 : s.w == 480 ? 98 : 18;
+        const int32_t gap = wide ? 22 : 10, bar = wide ? 336 : 203;
+        EXPECT_LE(X + w11.first + gap + bar + gap + w11.first, s.w);
+        const int32_t E = wide ? 68 : 40, D = wide ? 430 : 253;
+        EXPECT_LE(w11.first, E);
+        EXPECT_LE(E + bar, D);
+        EXPECT_LE(X + D + w11.first, s.w);
+
+        const int32_t corner = menu[180].first;
+        ASSERT_GT(corner, 0);
+        const int32_t stepW = wide ? 50 : 30, stepH = wide ? 50 : 28;
+        for (int f : {54, 265}) {
+            SCOPED_TRACE(f);
+            EXPECT_GT(menu[static_cast<size_t>(f)].first, 0);
+            EXPECT_LE(menu[static_cast<size_t>(f)].first, stepW - 2 * corner);
+            EXPECT_LE(menu[static_cast<size_t>(f)].second, stepH - 2 * corner);
+        }
+        EXPECT_EQ(menu[265], menu[54]);
+        EXPECT_GT(menu[66].first, 0);
+        EXPECT_EQ(menu[68], menu[66]);
+        EXPECT_LE(menu[66].second, wide ? 24 : 14);
+        EXPECT_GT(menu[278].first, 0);
+        EXPECT_GT(Sizes(s.archive, "MAPICON", 61)[61].first, 0);
+    }
+}
+
+// Pictures that tell things apart must differ: the traffic category
+// symbols (MENU 142 to 150), the flags, the four vehicle icons and each
+// icon's three looks.
+TEST_F(MenuCardImagesTest, SymbolsThatTellThingsApartDiffer) {
+    struct Group {
+        const char* set;
+        std::vector<int> frames;
+    };
+    const Group groups[] = {
+        {"MENU", Range(142, 150)},
+        {"FLAG", Range(0, 12)},
+        {"CAR_MENU", {0, 3, 6, 9}},
+        {"CAR_MENU", {0, 1, 2}},
+        {"CAR_MENU", {9, 10, 11}},
+        {"MENU", {54, 265}},
+        {"MENU", {66, 68}},
+    };
+    for (const char* archive : {"bitmap.800.arc", "bitmap.arc"}) {
+        SCOPED_TRACE(archive);
+        for (const Group& g : groups) {
+            std::vector<std::vector<int64_t>> looks;
+            for (int f : g.frames) {
+                SCOPED_TRACE(std::string(g.set) + " " + std::to_string(f));
+                std::vector<int64_t> look = Look(archive, g.set, f);
+                ASSERT_FALSE(look.empty());
+                for (size_t j = 0; j < looks.size(); ++j) EXPECT_TRUE(look != looks[j]) << "same as " << g.frames[j];
+                looks.push_back(std::move(look));
+            }
+        }
     }
 }
 

@@ -1,6 +1,15 @@
 """Pictures of map browsing: button icons, the own route's first point,
-traffic markers and the route preview's direction marks."""
+traffic markers and the route preview's direction marks.
+
+Run alone to redraw only these pictures:
+    python3 tools/cardbuilder/images/draw_browse.py
+"""
+import importlib.util
 import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def mark(lib, s, degrees):
@@ -82,25 +91,143 @@ def undo_icon(lib, s):
     return p
 
 
-def traffic_sign(lib, s, rgb):
-    """A warning triangle with a disc whose colour tells the kind of
-    message."""
+def traffic_sign(lib, s, glyph):
+    """A warning triangle whose glyph tells the event's category:
+    glyph(mi, s) returns (shapes, layers) pairs for the distance-field
+    painter of draw_mapimages.py (mi), drawn over the triangle's white
+    inside."""
+    mi = sibling("draw_mapimages")
     p = lib.Picture(s, s)
     lib.fill_triangle(p, [(s / 2.0, 0.5), (s - 0.5, s - 0.5), (0.5, s - 0.5)], (200, 20, 20))
     m = s * 0.2
     lib.fill_triangle(p, [(s / 2.0, m + 1), (s - m, s - m * 0.6), (m, s - m * 0.6)], (255, 255, 255))
-    r = s * 0.14
-    cx, cy = s / 2.0, s * 0.64
-    for y in range(s):
-        for x in range(s):
-            if math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= r:
-                p.set(x, y, lib.opaque(rgb))
+    for shapes, layers in glyph(mi, s):
+        mi.draw_shapes(p, shapes, layers)
     return p
 
 
-TRAFFIC = [("jam", (200, 20, 20)), ("slow", (240, 150, 0)), ("closed", (20, 20, 20)),
-           ("roadworks", (230, 200, 0)), ("danger", (150, 0, 150)), ("weather", (0, 120, 220)),
-           ("lane", (0, 150, 80)), ("info", (90, 90, 90)), ("other", (160, 160, 160))]
+# The glyphs sit in the triangle's white inside: about the middle third of
+# the sign across, from 0.4 to 0.85 of its height.
+INK = (20, 20, 24)
+
+
+def crash_glyph(mi, s):
+    """Accidents: two cars seen from the side, each tipped up towards the
+    other where their fronts meet, under a spark."""
+    u = s / 24.0
+    out = []
+    for side in (-1, 1):
+        a = math.radians(22 * side)
+        ca, sa = math.cos(a), math.sin(a)
+        # A car of the left side pointing right, its front at the crash
+        # point (12, 17); the right car mirrors it.
+        def at(x, y):
+            x, y = x * side, y
+            return 12 * u + (x * ca - y * sa) * u, 17.0 * u + (x * sa + y * ca) * u
+        body = mi.Poly([at(-0.2, -0.6), at(-5.4, -0.6), at(-5.4, 1.4), at(-0.2, 1.4)])
+        cabin = mi.Poly([at(-1.4, -0.6), at(-4.6, -0.6), at(-4.0, -2.2), at(-2.2, -2.2)])
+        wheels = [mi.Ellipse(*at(-1.4, 1.5), 0.95 * u, 0.95 * u), mi.Ellipse(*at(-4.3, 1.5), 0.95 * u, 0.95 * u)]
+        out.append(([body, cabin] + wheels, [(INK, 0.0, 1.0)]))
+    spark = [mi.Poly([(12 * u, 9.8 * u), (12.9 * u, 12.6 * u), (12 * u, 14.0 * u), (11.1 * u, 12.6 * u)])]
+    out.append((spark, [((240, 130, 0), 0.0, 1.0)]))
+    return out
+
+
+def roadworks_glyph(mi, s):
+    """Roadworks: a worker digging with a shovel into a heap."""
+    u = s / 24.0
+    w = max(0.7, u * 0.75)
+    head = mi.Ellipse(10.6 * u, 10.2 * u, 1.25 * u, 1.25 * u)
+    body = mi.Seg(10.2 * u, 12.2 * u, 9.0 * u, 16.0 * u, w * 1.2)
+    leg1 = mi.Seg(9.0 * u, 16.0 * u, 7.6 * u, 19.6 * u, w)
+    leg2 = mi.Seg(9.0 * u, 16.0 * u, 10.6 * u, 19.6 * u, w)
+    arm = mi.Seg(10.0 * u, 13.0 * u, 13.2 * u, 15.0 * u, w)
+    shovel = mi.Seg(11.4 * u, 12.6 * u, 14.6 * u, 17.6 * u, w * 0.7)
+    blade = mi.Poly([(14.0 * u, 17.0 * u), (15.8 * u, 16.4 * u), (16.0 * u, 18.4 * u)])
+    heap = mi.Poly([(13.4 * u, 19.8 * u), (16.0 * u, 17.6 * u), (18.2 * u, 19.8 * u)])
+    return [([head, body, leg1, leg2, arm, shovel, blade, heap], [(INK, 0.0, 1.0)])]
+
+
+def lanes_glyph(mi, s):
+    """Lane restrictions: the road narrows from the right."""
+    u = s / 24.0
+    w = max(0.7, u * 0.8)
+    left = mi.Seg(9.0 * u, 19.6 * u, 10.2 * u, 10.4 * u, w)
+    right = [mi.Seg(16.0 * u, 19.6 * u, 15.4 * u, 16.4 * u, w),
+             mi.Seg(15.4 * u, 16.4 * u, 13.0 * u, 13.6 * u, w),
+             mi.Seg(13.0 * u, 13.6 * u, 13.0 * u, 10.4 * u, w)]
+    return [([left] + right, [(INK, 0.0, 1.0)])]
+
+
+def closure_glyph(mi, s):
+    """Closures: the no-entry sign, a red disc with a white bar."""
+    u = s / 24.0
+    disc = mi.Ellipse(12 * u, 15.6 * u, 4.1 * u, 4.1 * u)
+    bar = mi.Poly(mi.rect_pts(9.4 * u, 14.8 * u, 14.6 * u, 16.4 * u))
+    return [([disc], [((200, 20, 20), 0.0, 1.0)]), ([bar], [((255, 255, 255), 0.0, 1.0)])]
+
+
+def danger_glyph(mi, s):
+    """Obstructions and other dangers: an exclamation mark."""
+    u = s / 24.0
+    stem = mi.Poly([(11.0 * u, 9.8 * u), (13.0 * u, 9.8 * u), (12.5 * u, 16.4 * u), (11.5 * u, 16.4 * u)])
+    dot = mi.Ellipse(12 * u, 18.6 * u, 1.15 * u, 1.15 * u)
+    return [([stem, dot], [(INK, 0.0, 1.0)])]
+
+
+def queue_glyph(rgb):
+    """Queues: two cars seen from behind, one ahead of the other, in the
+    colour of the traffic's speed, with a dark rim so pale colours read on
+    the white."""
+    def glyph(mi, s):
+        u = s / 24.0
+        out = []
+        for cx, top, k in ((13.6, 10.0, 0.8), (10.6, 14.0, 1.0)):
+            half = 3.6 * k
+            roof = mi.Poly([(cx - half * 0.65, top), (cx + half * 0.65, top),
+                            (cx + half * 0.8, top + 1.8 * k), (cx - half * 0.8, top + 1.8 * k)])
+            body = mi.Poly(mi.rect_pts(cx - half, top + 1.7 * k, cx + half, top + 4.4 * k, 0.6 * k))
+            wheels = [mi.Poly(mi.rect_pts(cx - half + 0.3, top + 4.2 * k, cx - half + 1.9 * k, top + 5.4 * k)),
+                      mi.Poly(mi.rect_pts(cx + half - 1.9 * k, top + 4.2 * k, cx + half - 0.3, top + 5.4 * k))]
+            shapes = [scale_shape(mi, sh, u) for sh in [roof, body] + wheels]
+            out.append((shapes[:2], [(INK, max(0.7, 0.7 * u), 1.0), (rgb, 0.0, 1.0)]))
+            out.append((shapes[2:], [(INK, 0.0, 1.0)]))
+        return out
+    return glyph
+
+
+def scale_shape(mi, shape, u):
+    return mi.Poly([(x * u, y * u) for x, y in shape.pts])
+
+
+def info_glyph(mi, s):
+    """Other events: the information letter i."""
+    u = s / 24.0
+    dot = mi.Ellipse(12 * u, 10.9 * u, 1.2 * u, 1.2 * u)
+    stem = mi.Poly(mi.rect_pts(11.0 * u, 13.2 * u, 13.0 * u, 19.4 * u))
+    foot = mi.Poly(mi.rect_pts(10.0 * u, 18.4 * u, 14.0 * u, 19.4 * u))
+    cap = mi.Poly(mi.rect_pts(10.0 * u, 13.2 * u, 13.0 * u, 14.2 * u))
+    return [([dot, stem, foot, cap], [((0, 70, 170), 0.0, 1.0)])]
+
+
+# MENU 142 to 150 by event category (ClassifyEventCategory): 1 accidents
+# and incidents, 2 roadworks, 3 lane restrictions, 4 closures, 5
+# obstructions and dangers, 6 stationary or queuing traffic, 7 slow
+# traffic, 8 slightly slow traffic, then any other event.
+TRAFFIC = [("accident", crash_glyph), ("roadworks", roadworks_glyph), ("lanes", lanes_glyph),
+           ("closure", closure_glyph), ("danger", danger_glyph), ("queue", queue_glyph((150, 0, 0))),
+           ("slow", queue_glyph((245, 130, 0))), ("slightly_slow", queue_glyph((250, 215, 0))),
+           ("other", info_glyph)]
+
+
+def sibling(name):
+    """Another drawing module beside this one, for its shapes."""
+    if name not in sys.modules:
+        spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, name + ".py"))
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        sys.modules[name] = module
+    return sys.modules[name]
 
 
 def draw_layout(big, lib):
@@ -113,6 +240,13 @@ def draw_layout(big, lib):
     out["browse_search"] = search_icon(lib, s(26, 44))
     out["browse_add_point"] = add_icon(lib, s(26, 44))
     out["browse_undo"] = undo_icon(lib, s(26, 44))
-    for name, rgb in TRAFFIC:
-        out["browse_traffic_" + name] = traffic_sign(lib, s(24, 36), rgb)
+    for name, glyph in TRAFFIC:
+        out["browse_traffic_" + name] = traffic_sign(lib, s(24, 36), glyph)
     return out
+
+
+if __name__ == "__main__":
+    frames = sibling("draw_frames")
+    for folder, big in (("480", False), ("800", True)):
+        for name, picture in sorted(draw_layout(big, frames).items()):
+            picture.save(os.path.join(HERE, folder, name + ".png"))
