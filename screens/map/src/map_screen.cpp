@@ -45,6 +45,7 @@
 namespace nav {
 
 MapRenderer* pgMapRenderer = nullptr;
+MapScreen* pgMapScreen = nullptr;
 Display* gMapScreenDisplay = nullptr;
 int32_t gTruckMapIconSet = -1;
 int32_t gMapIconSet = -1;
@@ -187,6 +188,7 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
       layout_(MapScreenLayoutFor(width)) {
     gMapScreenDisplay = display;
     pgMapRenderer = ownRenderer.get();
+    pgMapScreen = this;
     SetSharedPosition(start);
     if (services_.state != nullptr) services_.state->batteryPercent.store(GetBatteryPercent());
     matchedKind = 255;
@@ -319,6 +321,7 @@ MapScreen::~MapScreen() {
     // plans and the painters. Positioning, the engine, the worker and the
     // map session belong to the program, which stops them after the
     // screens and closes the map last.
+    if (pgMapScreen == this) pgMapScreen = nullptr;
     if (pgMapRenderer == ownRenderer.get()) pgMapRenderer = nullptr;
     ownRenderer.reset();
     favourites_.reset();

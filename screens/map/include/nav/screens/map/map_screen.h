@@ -70,6 +70,10 @@ struct SharedState;
 
 // What the map screen sets up for every screen and painter.
 extern MapRenderer* pgMapRenderer;
+// The map screen while it exists; the brightness page reads and clears
+// its day/night choice by hand.
+class MapScreen;
+extern MapScreen* pgMapScreen;
 extern Display* gMapScreenDisplay;
 extern int32_t gTruckMapIconSet;
 extern int32_t gMapIconSet;
