@@ -15,6 +15,8 @@ constexpr int32_t kOnOffRadioFrame = 51;
 constexpr int32_t kOnOffMarkFrame = 52;
 constexpr int32_t kOnOffOnText = 118;
 constexpr int32_t kOnOffWarningFilterText = 223;
+constexpr int32_t kOnOffAutoZoomText = 22;
+constexpr int32_t kOnOffKeyboardText = 161;
 constexpr uint16_t kOnOffSilver = Display::PackColour(192, 192, 192);
 
 const char* OnOffText(int32_t id) {
@@ -127,5 +129,15 @@ WarningFilterPage::WarningFilterPage(Widget* parent)
     : OnOffPage(parent, Binding{kOnOffWarningFilterText,
                                 [](const Settings& s) { return s.Main(Settings::kCameraFilter); },
                                 [](Settings& s, uint8_t on) { s.SetCameraFilter(on); }, kBlack565}) {}
+
+// ---- Automatic zoom and keyboard layout --------------------------------------------------
+
+AutoZoomPage::AutoZoomPage(Widget* parent)
+    : OnOffPage(parent, Binding{kOnOffAutoZoomText, [](const Settings& s) { return s.Main(Settings::kAutoZoom); },
+                                [](Settings& s, uint8_t on) { s.SetAutoZoom(on); }, kBlack565}) {}
+
+KeyboardLayoutPage::KeyboardLayoutPage(Widget* parent)
+    : OnOffPage(parent, Binding{kOnOffKeyboardText, [](const Settings& s) { return s.Main(Settings::kKeyboard); },
+                                [](Settings& s, uint8_t on) { s.SetKeyboardLayout(on); }, kWhite565}) {}
 
 }  // namespace nav

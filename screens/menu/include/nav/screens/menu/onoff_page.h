@@ -84,4 +84,17 @@ public:
     explicit WarningFilterPage(Widget* parent);
 };
 
+// The map screen's automatic zoom: settings byte 26, Settings::SetAutoZoom.
+class AutoZoomPage final : public OnOffPage {
+public:
+    explicit AutoZoomPage(Widget* parent);
+};
+
+// The layout of the text-entry keyboards: settings byte 38,
+// Settings::SetKeyboardLayout.
+class KeyboardLayoutPage final : public OnOffPage {
+public:
+    explicit KeyboardLayoutPage(Widget* parent);
+};
+
 }  // namespace nav
