@@ -40,6 +40,8 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/screens/menu/gps_detail.h"
 #include "nav/screens/menu/gps_status.h"
+#include "nav/screens/menu/onoff_page.h"
+#include "nav/screens/menu/poi_option_page.h"
 #include "nav/screens/menu/startup_notice.h"
 #include "nav/search/area_table.h"
 #include "nav/search/category_index.h"
@@ -2113,6 +2115,15 @@ const KeyboardShowcase kKeyboardShowcases[] = {
      }},
     {"categories", "categories[:TEXT]", [](const std::vector<std::string>& p) { return p.size() <= 2; },
      [](const std::vector<std::string>& p) { OpenCategoriesPage(p.size() == 2 ? p[1] : std::string()); }},
+    {"poi-option", "poi-option", [](const std::vector<std::string>& p) { return p.size() == 1; },
+     [](const std::vector<std::string>&) { (new PoiDisplayOptionPage(nullptr))->Show(); }},
+    {"onoff", "onoff:autozoom|keyboard",
+     [](const std::vector<std::string>& p) { return p.size() == 2 && (p[1] == "autozoom" || p[1] == "keyboard"); },
+     [](const std::vector<std::string>& p) {
+         Page* page = p[1] == "autozoom" ? static_cast<Page*>(new AutoZoomPage(nullptr))
+                                         : static_cast<Page*>(new KeyboardLayoutPage(nullptr));
+         page->Show();
+     }},
 };
 
 const KeyboardShowcase* FindKeyboardShowcase(const std::string& name) {
@@ -2164,7 +2175,10 @@ const char* ShowcaseHelp() {
            "                     then the full list with its addresses\n"
            "  categories[:TEXT]  the point categories, recent ones first, TEXT typed\n"
            "  buttonbar:N        a button bar of N items (0 to 999), 8 a page; a choice\n"
-           "                     ticks its item\n";
+           "                     ticks its item\n"
+           "  poi-option         the map symbols' on/off page of the POI display menu\n"
+           "  onoff:autozoom|keyboard  the one-question pages of automatic zoom and of the\n"
+           "                     keyboard layout\n";
 }
 
 bool CheckShowcase(const std::string& spec, std::string* error) {

@@ -5,17 +5,25 @@
 #include "nav/media/media_player.h"
 #include "nav/screens/map/placeholder_page.h"
 #include "nav/screens/menu/about_page.h"
+#include "nav/screens/menu/brightness_page.h"
+#include "nav/screens/menu/colour_scheme_page.h"
+#include "nav/screens/menu/countdown_page.h"
 #include "nav/screens/menu/file_check.h"
 #include "nav/screens/menu/games_page.h"
+#include "nav/screens/menu/general_settings_page.h"
 #include "nav/screens/menu/golf_pages.h"
 #include "nav/screens/menu/gps_status.h"
 #include "nav/screens/menu/mp3_player_page.h"
 #include "nav/screens/menu/onoff_page.h"
 #include "nav/screens/menu/pin_keypad.h"
+#include "nav/screens/menu/poi_option_page.h"
+#include "nav/screens/menu/route_settings_page.h"
 #include "nav/screens/menu/speedcam_settings_page.h"
 #include "nav/screens/menu/tmc_event_page.h"
 #include "nav/screens/menu/tmc_filter_page.h"
 #include "nav/screens/menu/usb_mode_page.h"
+#include "nav/screens/menu/voice_page.h"
+#include "nav/screens/menu/volume_page.h"
 
 namespace nav {
 
@@ -41,6 +49,23 @@ void RegisterMenuPages() {
                      [](const MenuPageRequest&) -> Page* { return new SpeedCamSettingsPage(nullptr); });
     SetMenuPageMaker("WarningFilterPage",
                      [](const MenuPageRequest&) -> Page* { return new WarningFilterPage(nullptr); });
+    // The settings pages.
+    SetMenuPageMaker("BrightnessPage", [](const MenuPageRequest&) -> Page* { return new BrightnessPage(nullptr); });
+    SetMenuPageMaker("VolumePage", [](const MenuPageRequest&) -> Page* { return new VolumePage(nullptr); });
+    SetMenuPageMaker("VoicePage", [](const MenuPageRequest&) -> Page* { return new VoicePage(nullptr); });
+    SetMenuPageMaker("GeneralSettingsPage",
+                     [](const MenuPageRequest&) -> Page* { return new GeneralSettingsPage(nullptr); });
+    SetMenuPageMaker("AutoZoomPage", [](const MenuPageRequest&) -> Page* { return new AutoZoomPage(nullptr); });
+    SetMenuPageMaker("KeyboardLayoutPage",
+                     [](const MenuPageRequest&) -> Page* { return new KeyboardLayoutPage(nullptr); });
+    SetMenuPageMaker("RouteSettingsPage",
+                     [](const MenuPageRequest&) -> Page* { return new RouteSettingsPage(nullptr); });
+    SetMenuPageMaker("ColourSchemePage",
+                     [](const MenuPageRequest&) -> Page* { return new ColourSchemePage(nullptr); });
+    SetMenuPageMaker("CountdownPage", [](const MenuPageRequest&) -> Page* { return new CountdownPage(nullptr); });
+    // The POI display menu opens it and shows itself again when it closes.
+    SetMenuPageMaker("PoiDisplayOptionPage",
+                     [](const MenuPageRequest&) -> Page* { return new PoiDisplayOptionPage(nullptr); });
     // The later golf stages need the course of the first: the menu opens
     // the club list.
     SetMenuPageMaker("GolfPage", [](const MenuPageRequest&) -> Page* {
