@@ -71,34 +71,6 @@ void WriteTone(const fs::path& path, double seconds, double base) {
     }
 }
 
-// NMEA sentences with their checksum.
-std::string Sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return "$" + body + tail + "\r\n";
-}
-
-// The receiver standing at a point for a few minutes.
-void WriteStandingLog(const fs::path& path, double lat, double lon) {
-    auto field = [](double deg, int width) {
-        const double a = std::fabs(deg);
-        const int d = static_cast<int>(a);
-        char text[32];
-        std::snprintf(text, sizeof text, "%0*d%07.4f", width, d, (a - d) * 60.0);
-        return std::string(text);
-    };
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < 240; ++i) {
-        char t[16];
-        std::snprintf(t, sizeof t, "10%02d%02d.00", i / 60, i % 60);
-        const std::string pos = field(lat, 2) + ",N," + field(lon, 3) + ",E";
-        out << Sentence(std::string("GPGGA,") + t + "," + pos + ",1,08,1.0,300.0,M,47.0,M,,");
-        out << Sentence(std::string("GPRMC,") + t + ",A," + pos + ",0.0,0.0,150626,,,A");
-    }
-}
-
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
     std::string Tap() const { return "tap " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2); }
