@@ -81,6 +81,7 @@
 #include "nav/shell/host_services.h"
 #include "nav/shell/lifecycle_rules.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/shell/voice_language.h"
 #include "nav/sound/sound_imp.h"
 #include "nav/sound/voice_player.h"
 #include "nav/traffic/cam_beeper.h"
@@ -294,31 +295,8 @@ void SelectLanguageAndVoice(VoicePlayer& player) {
     if (!chosen) pgSettings->SetVoice(static_cast<uint8_t>(voice));
     player.SetVoice(voice);
 
-    VoiceCodes codes = voices.empty() ? VoiceCodes{} : voices[static_cast<size_t>(voice)];
-    std::vector<LanguageCodes> languages;
-    if (pgTextTable != nullptr) {
-        for (int i = 0; i < pgTextTable->LanguageCount(); ++i) {
-            languages.push_back({std::string(pgTextTable->LanguageCode(i)),
-                                 std::string(pgTextTable->RegionCode(i))});
-        }
-    }
-    const int ui = voices.empty() ? pgSettings->Main(Settings::kLanguage) : ChooseUiLanguage(codes, languages);
-    pgSettings->SetLanguage(static_cast<uint8_t>(ui));
-    SetUiLanguage(ui);
-    gPlaceNameLanguage = UiToPlaceNameLanguage(ui);
-
-    // The distance unit: the region's when the user never chose one,
-    // fitted to what the voice can say.
-    const bool unitChosen = pgSettings->Main(Settings::kUnitChosen) != 0;
-    uint8_t unit = unitChosen ? pgSettings->Main(Settings::kDistanceUnit) : RegionDistanceUnit(MapRegion());
-    if (!voices.empty()) unit = FitDistanceUnit(unit, codes.units);
-    DebugPrintf("distance unit %u (%s)", unit, unitChosen ? "kept" : "the map region's");
-    if (unit != pgSettings->Main(Settings::kDistanceUnit) || pgSettings->Main(Settings::kUnitChosen) == 0) {
-        pgSettings->SetDistanceUnit(unit);
-    }
+    SwitchLanguageToVoice(voices.empty() ? nullptr : &voices[static_cast<size_t>(voice)], *pgSettings);
     if (!chosen) pgSettings->Save();
-    if (gAppRecord.callbacks.setPhoneLinkLanguage) gAppRecord.callbacks.setPhoneLinkLanguage(ui);
-    if (gAppRecord.callbacks.setShellLanguage) gAppRecord.callbacks.setShellLanguage(ui);
 }
 
 void PlayTouchBeep() {

@@ -8,6 +8,7 @@
 #include "nav/shell/app_globals.h"
 #include "nav/shell/lifecycle_rules.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/shell/voice_language.h"
 #include "nav/sound/voice_player.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/image_button.h"
@@ -105,23 +106,7 @@ void VoiSelectLanguageAndVoice(VoicePlayer& player, Settings& settings) {
     const VoiceEntry current = player.CurrentVoice();
     const VoiceCodes codes{current.language, current.region, current.units};
 
-    std::vector<LanguageCodes> languages;
-    if (pgTextTable != nullptr) {
-        for (int i = 0; i < pgTextTable->LanguageCount(); ++i) {
-            languages.push_back({std::string(pgTextTable->LanguageCode(i)), std::string(pgTextTable->RegionCode(i))});
-        }
-    }
-    const int ui = player.voiceCount() > 0 ? ChooseUiLanguage(codes, languages) : settings.Main(Settings::kLanguage);
-    settings.SetLanguage(static_cast<uint8_t>(ui));
-    SetUiLanguage(ui);
-    gPlaceNameLanguage = UiToPlaceNameLanguage(ui);
-
-    const bool unitChosen = settings.Main(Settings::kUnitChosen) != 0;
-    uint8_t unit = unitChosen ? settings.Main(Settings::kDistanceUnit) : RegionDistanceUnit(MapRegion());
-    if (player.voiceCount() > 0) unit = FitDistanceUnit(unit, codes.units);
-    if (unit != settings.Main(Settings::kDistanceUnit) || !unitChosen) settings.SetDistanceUnit(unit);
-    if (gAppRecord.callbacks.setPhoneLinkLanguage) gAppRecord.callbacks.setPhoneLinkLanguage(ui);
-    if (gAppRecord.callbacks.setShellLanguage) gAppRecord.callbacks.setShellLanguage(ui);
+    SwitchLanguageToVoice(player.voiceCount() > 0 ? &codes : nullptr, settings);
 }
 
 }  // namespace
