@@ -55,9 +55,6 @@ namespace tmc_detail {
 constexpr int32_t kTdTitleText = 202;
 constexpr int32_t kTdMapText = 45;
 constexpr int32_t kTdDetourText = 65;
-constexpr int32_t kTdCancelledText = 7;
-constexpr int32_t kTdFailedText = 8;
-constexpr int32_t kTdUnnamedTextB = 0;
 
 constexpr int32_t kTdPreviousFrame = 39;
 constexpr int32_t kTdPreviousPressedFrame = 40;
@@ -128,11 +125,6 @@ uint16_t TdSeverityColour(int severity) {
 
 const RoutePageServices& TdServices() { return GetRoutePageServices(); }
 
-bool TdVehicleMode() {
-    const SharedState* state = TdServices().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
-}
-
 // A page this one opened still stands. At shut-down the registry deletes
 // every widget without their destroy hooks: only it knows then which are
 // gone.
@@ -159,49 +151,6 @@ void TdStyleTextButton(ImageButton* b, int32_t fontSize, const char* caption) {
     b->captionColours[ImageButton::kDisabled] = kGrey565;
     b->backgroundColour = kWhite565;
     b->SetText(caption, nullptr);
-}
-
-// The origin's name and the last route's destination on the progress
-// page, as the route screens' own recalculations show them.
-void TdDescribeProgress(RouteProgressPage& progress, const LinkRef* origin) {
-    MapDb* db = TdServices().db;
-    search::MapReaders readers;
-    const bool open = db != nullptr && readers.Open(db) == 0;
-    const std::u16string unnamed = UnnamedRoadText();
-    if (open && origin != nullptr) {
-        RoadTextReaders texts;
-        texts.roads = &readers.roads;
-        texts.linkNames = &readers.linkNames;
-        texts.roadNames = &readers.roadNames;
-        texts.header = GetMapHeader(db);
-        texts.mapLanguage = gMapLanguage;
-        char16_t name[kRoadTextCapacity];
-        const int n = GetLinkName(texts, *origin, name, nullptr, nullptr, false, false, unnamed);
-        progress.SetNameText(name, std::clamp(n, 0, kRoadTextCapacity));
-    } else {
-        progress.SetNameText(unnamed.data(), static_cast<int32_t>(unnamed.size()));
-    }
-
-    const LastRoute* last = TdServices().lastRoute;
-    if (last == nullptr) return;
-    const LastRouteRec& rec = last->record();
-    const std::u16string_view dest = rec.destName.View();
-    progress.SetStreetText(dest.data(), static_cast<int32_t>(dest.size()));
-    if (!open) return;
-    const char* fallback = GetTextB(kTdUnnamedTextB);
-    std::u16string match;
-    if (rec.roadNameId >= 0) {
-        char16_t text[kRoadTextCapacity];
-        const int n = GetRoadNameText(readers.roadNames, false, false, false, rec.roadNameId, text, kRoadTextCapacity);
-        if (n > 0) match.assign(text, static_cast<size_t>(n));
-    }
-    search::AddressRequest ask;
-    ask.house = rec.HouseNumber();
-    ask.fallback = fallback != nullptr ? fallback : "";
-    ask.match = match;
-    search::AddressText address;
-    if (search::GetLinkAddressText(readers, rec.destLink, ask, &address) == 0 && !address.first.empty())
-        progress.SetAddressText(address.first.data(), static_cast<int32_t>(address.first.size()));
 }
 
 }  // namespace tmc_detail
@@ -341,7 +290,7 @@ TmcEventDetailPage* TmcEventDetailPage::CreateForRoute(Page* parent, int32_t ind
 
 TmcEventDetailPage::TmcEventDetailPage(Page* parent, int32_t index, int32_t count, TmcEventEntries* entries,
                                        bool route)
-    : Page(parent, true, true), entries_(entries), routeVariant_(route) {
+    : RouteRecalcPage(parent, true, kPageClass, false), entries_(entries), routeVariant_(route) {
     SetBusyImage(gCommonImageSet, 0);
     ShowBusyIcon(true, -1, -1);
     // A count the entries cannot back would read past them.
@@ -357,20 +306,6 @@ TmcEventDetailPage::TmcEventDetailPage(Page* parent, int32_t index, int32_t coun
 TmcEventDetailPage::~TmcEventDetailPage() {
     if (mapPage_ != nullptr && TdAlive(mapPage_, mapWindow_))
         mapPage_->RemoveMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnMapClosed, 0);
-    if (progress_ != nullptr && !TdAlive(progress_, progressWindow_)) progress_ = nullptr;
-    if (box_ != nullptr && !TdAlive(box_, boxWindow_)) box_ = nullptr;
-    if (totals_ != nullptr && !TdAlive(totals_, totalsWindow_)) totals_ = nullptr;
-    if (resultHooked_) {
-        // A request already handed to the worker is stopped, so that no late
-        // result is calculated for a window that is gone.
-        const bool handed = progress_ == nullptr || !progress_->requestPending();
-        RouteCalculator* worker = TdServices().worker;
-        if (handed && worker != nullptr && worker->GetPendingKind() == 1) worker->Cancel();
-        UnhookResult();
-    }
-    if (box_ != nullptr) box_->RemoveMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnBoxClosed, 0);
-    if (totals_ != nullptr) totals_->RemoveMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnTotalsClosed, 0);
-    DestroyProgress();
 }
 
 void TmcEventDetailPage::BuildLayout() {
@@ -526,7 +461,7 @@ void TmcEventDetailPage::ShowAgain() {
 void TmcEventDetailPage::StartDetour() {
     const TmcMessage* m = CurrentMessage();
     NaviEngine* engine = TdServices().engine;
-    if (!routeVariant_ || m == nullptr || engine == nullptr || progress_ != nullptr || resultHooked_) return;
+    if (!routeVariant_ || m == nullptr || engine == nullptr || progressPage() != nullptr || calculating()) return;
 
     RecalcParams p;
     p.kind = RecalcKind::kCancel;
@@ -536,7 +471,6 @@ void TmcEventDetailPage::StartDetour() {
     engine->GetRouteStatus(&status);
     RouteRequest* request = nullptr;
     LinkRef origin;
-    bool haveOrigin = false;
     {
         RouteHold hold(*engine);
         const Route* route = hold.route();
@@ -545,89 +479,18 @@ void TmcEventDetailPage::StartDetour() {
         p.current = d >= 0 && d < route->linkCount() ? d : 0;
         p.passedThrough = p.current;
         p.stopsAhead = engine->CountStopsAhead(MapPoint{status.x, status.y});
-        const SharedState* state = TdServices().state;
-        if (state != nullptr && state->clockSetFromGps.load() != 0) {
-            const uint32_t now = GetUnixTime(nullptr);
-            p.departureTime = now == kUnixTimeFailed ? 0 : now;
-        }
-        p.forceAvoidFlagged = gAppRecord.features.editionQumar == 0 && TdVehicleMode();
+        FillRecalcDeparture(&p);
         request = BuildRecalcRequest(*route, p);
         origin = route->links[static_cast<size_t>(p.current)];
-        haveOrigin = true;
     }
     if (request == nullptr) return;
-    Hide();
-    progress_ = new RouteProgressPage(nullptr, windowId(), request, 0);
-    progressWindow_ = progress_->windowId();
-    progress_->AddMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnProgressDestroyed, 0);
-    TdDescribeProgress(*progress_, haveOrigin ? &origin : nullptr);
-    progress_->Show();
-    expectedRequest_ = request;
-    AddMessageHook(kMsgRouteCalculated, this, &TmcEventDetailPage::OnResult, 0);
-    resultHooked_ = true;
+    MapDb* db = TdServices().db;
+    search::MapReaders readers;
+    const bool open = db != nullptr && readers.Open(db) == 0;
+    StartRecalc(request, open ? &readers : nullptr, &origin);
 }
 
-void TmcEventDetailPage::OnRouteResult(Route* route) {
-    // The cancelled answer of an older calculation: only freed.
-    if (route != nullptr && route->request && expectedRequest_ != nullptr &&
-        static_cast<const void*>(route->request.get()) != expectedRequest_) {
-        FreeRoute(route);
-        return;
-    }
-    UnhookResult();
-    const int32_t status = route != nullptr ? route->status : kRouteNoMemory;
-    NaviEngine* engine = TdServices().engine;
-    if (status != 0 || engine == nullptr) {
-        FreeRoute(route);
-        DestroyProgress();
-        ShowBox(status == kRouteCancelled ? kTdCancelledText : kTdFailedText);
-        return;
-    }
-    engine->SetAlternativeRoute(route, TdVehicleMode() ? 1 : 0);
-    std::u16string street;
-    if (progress_ != nullptr && progress_->GetStreetText() != nullptr)
-        street.assign(progress_->GetStreetText(),
-                      static_cast<size_t>(std::clamp(progress_->GetStreetLength(), 0, 255)));
-    DestroyProgress();
-    PageRequest request;
-    request.target = RouteTotalsPage::kPageClass;
-    request.owner = this;
-    request.opener = kPageClass;
-    request.data = street;
-    Page* totals = MakePage(request);
-    if (totals == nullptr) {
-        // As if it had opened and closed at once.
-        ShowAgain();
-        return;
-    }
-    totals_ = totals;
-    totalsWindow_ = totals->windowId();
-    totals->Show();
-    totals->AddMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnTotalsClosed, 0);
-}
-
-void TmcEventDetailPage::ShowBox(int32_t textId) {
-    PageReport(TdFormat("route page=%s message=%d", kPageClass, textId));
-    MessageBoxPage* box = MessageBoxPage::ById(textId, 1, 0, gMessageBoxWidth);
-    box_ = box;
-    boxWindow_ = box->windowId();
-    box->Show();
-    box->AddMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnBoxClosed, 0);
-}
-
-void TmcEventDetailPage::DestroyProgress() {
-    RouteProgressPage* page = progress_;
-    if (page == nullptr) return;
-    progress_ = nullptr;
-    page->RemoveMessageHook(MSG_DESTROY, this, &TmcEventDetailPage::OnProgressDestroyed, 0);
-    page->Destroy();
-}
-
-void TmcEventDetailPage::UnhookResult() {
-    if (resultHooked_) RemoveMessageHook(kMsgRouteCalculated, this, &TmcEventDetailPage::OnResult, 0);
-    resultHooked_ = false;
-    expectedRequest_ = nullptr;
-}
+void TmcEventDetailPage::OnRecalcEnded() { ShowAgain(); }
 
 void TmcEventDetailPage::OnPrevious(void* self, const char*, void*, intptr_t) { TdSelf(self)->ShowPrevious(); }
 void TmcEventDetailPage::OnNext(void* self, const char*, void*, intptr_t) { TdSelf(self)->ShowNext(); }
@@ -637,36 +500,6 @@ void TmcEventDetailPage::OnDetour(void* self, const char*, void*, intptr_t) { Td
 int32_t TmcEventDetailPage::OnMapClosed(void* self, const WndMsg&, intptr_t) {
     TmcEventDetailPage* page = TdSelf(self);
     page->mapPage_ = nullptr;
-    page->ShowAgain();
-    return 0;
-}
-
-int32_t TmcEventDetailPage::OnResult(void* self, const WndMsg& msg, intptr_t) {
-    TdSelf(self)->OnRouteResult(msg.PayloadAs<Route>());
-    return 1;
-}
-
-int32_t TmcEventDetailPage::OnProgressDestroyed(void* self, const WndMsg& msg, intptr_t) {
-    TmcEventDetailPage* page = TdSelf(self);
-    RouteProgressPage* progress = page->progress_;
-    if (progress == nullptr || progress->windowId() != msg.windowId) return 0;
-    // Closed by someone else (every page popped): a request it never handed
-    // over goes with it, and no result will come.
-    if (progress->requestPending()) page->UnhookResult();
-    page->progress_ = nullptr;
-    return 0;
-}
-
-int32_t TmcEventDetailPage::OnBoxClosed(void* self, const WndMsg&, intptr_t) {
-    TmcEventDetailPage* page = TdSelf(self);
-    page->box_ = nullptr;
-    page->ShowAgain();
-    return 0;
-}
-
-int32_t TmcEventDetailPage::OnTotalsClosed(void* self, const WndMsg&, intptr_t) {
-    TmcEventDetailPage* page = TdSelf(self);
-    page->totals_ = nullptr;
     page->ShowAgain();
     return 0;
 }

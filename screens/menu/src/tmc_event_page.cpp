@@ -24,6 +24,7 @@
 #include "nav/screens/menu/tmc_event_detail_page.h"
 #include "nav/screens/route/detour_request.h"
 #include "nav/screens/route/route_progress.h"
+#include "nav/screens/route/route_recalc_page.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/search/address_text.h"
 #include "nav/search/map_readers.h"
@@ -79,15 +80,6 @@ uint32_t TepDepartureTime() {
     return now == kUnixTimeFailed ? 0 : now;
 }
 
-PlanLegs* TepActiveLegs() {
-    const RoutePageServices& s = TepServices();
-    if (RoutePlan* plan = s.plan; plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0)
-        return plan;
-    if (OwnRoute* own = s.ownRoute; own != nullptr && own->entry() != nullptr && own->entry()->active != 0)
-        return own;
-    return nullptr;
-}
-
 // A page this one opened still stands. At shut-down the registry deletes
 // every widget without their destroy hooks: only it knows then which are
 // gone.
@@ -108,45 +100,6 @@ TmcEventViewpoint TepViewpoint() {
     v.unit = settings != nullptr ? settings->Main(Settings::kDistanceUnit) : 0;
     v.language = gMapLanguage;
     return v;
-}
-
-std::u16string TepTextBZero() {
-    const char* t = GetTextB(0);
-    return Utf8ToUtf16String(t != nullptr ? t : "");
-}
-
-// The road name of the route link the calculation starts from, else the
-// unnamed-road text.
-std::u16string TepStartName(search::MapReaders* r, const LinkRef& link) {
-    if (r == nullptr) return TepTextBZero();
-    LinkRef named;
-    if (FindNamedLink(r->linkNames, r->roads, link, &named) == 1) {
-        const int64_t id = GetLinkNameId(r->linkNames, named, 1, true);
-        if (id >= 0) {
-            char16_t text[kRoadTextCapacity];
-            const int n = GetRoadNameText(r->roadNames, true, false, false, id, text, kRoadTextCapacity);
-            if (n > 0) return {text, static_cast<size_t>(n)};
-        }
-    }
-    return TepTextBZero();
-}
-
-std::u16string TepAddress(search::MapReaders* r, const LastRouteRec& last) {
-    if (r == nullptr) return {};
-    const char* fallback = GetTextB(0);
-    std::u16string match;
-    if (last.roadNameId >= 0) {
-        char16_t text[kRoadTextCapacity];
-        const int n = GetRoadNameText(r->roadNames, false, false, false, last.roadNameId, text, kRoadTextCapacity);
-        if (n > 0) match.assign(text, static_cast<size_t>(n));
-    }
-    search::AddressRequest ask;
-    ask.house = std::string(last.HouseNumber());
-    ask.fallback = fallback != nullptr ? fallback : "";
-    ask.match = match;
-    search::AddressText address;
-    if (search::GetLinkAddressText(*r, last.destLink, ask, &address) != 0) return {};
-    return address.first;
 }
 
 // "%s [%d]" of a caption text and a count.
@@ -427,12 +380,8 @@ void TmcEventPage::Replan() {
     RouteRequest* request = BuildRecalcRequest(*route, p);
     if (request == nullptr) return;
 
-    std::unique_ptr<search::MapReaders> readers;
-    if (MapDb* db = TepServices().db) {
-        readers = std::make_unique<search::MapReaders>();
-        if (readers->Open(db) != 0 && !readers->roads.isOpen()) readers.reset();
-    }
-    const std::u16string startName = TepStartName(readers.get(), route->links[static_cast<size_t>(p.current)]);
+    const std::unique_ptr<search::MapReaders> readers = OpenRecalcReaders();
+    const std::u16string startName = RecalcStartName(readers.get(), route->links[static_cast<size_t>(p.current)]);
     // The request is built: the route is not read again.
     hold.Release();
 
@@ -446,7 +395,7 @@ void TmcEventPage::Replan() {
         const LastRouteRec& rec = last->record();
         const std::u16string_view dest = rec.destName.View();
         progress_->SetStreetText(dest.data(), static_cast<int32_t>(dest.size()));
-        const std::u16string address = TepAddress(readers.get(), rec);
+        const std::u16string address = RecalcDestinationAddress(readers.get(), rec);
         if (!address.empty()) progress_->SetAddressText(address.data(), static_cast<int32_t>(address.size()));
     }
     progress_->Show();
@@ -481,25 +430,13 @@ void TmcEventPage::OnReplanResult(Route* route) {
         return;
     }
 
-    const int selector = TepVehicleMode() ? 1 : 0;
-    PlanLegs* legs = TepActiveLegs();
-    const int leg = legs != nullptr ? std::max(legs->currentLeg(), 0) : 0;
-    const LastRoute* lastStore = TepServices().lastRoute;
-    const uint8_t side = lastStore != nullptr ? lastStore->record().roadSide : kTepUnknownSide;
-    if (engine->SetRoute(route, false, selector, side, static_cast<uint8_t>(leg), true, true) != 1) {
-        // Refused: still ours, and the engine's route untouched.
+    if (!InstallReplannedRoute(*engine, route, TepVehicleMode() ? 1 : 0)) {
         FreeRoute(route);
         DestroyProgress();
         ShowFailure(kTepFailedMessage);
         return;
     }
-    if (legs != nullptr) {
-        // The engine owns the route now; the plan takes only the current
-        // leg's sums from it, read under a hold so that no other thread
-        // frees it meanwhile.
-        RouteHold hold(*engine);
-        if (hold.route() == route) legs->SetLegRoute(leg, route, selector);
-    }
+    const LastRoute* lastStore = TepServices().lastRoute;
     engine->StartGuidance();
     DestroyProgress();
 

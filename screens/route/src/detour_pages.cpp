@@ -44,27 +44,7 @@ namespace nav {
 namespace {
 namespace detour_pages {
 
-constexpr int32_t kDpCancelledText = 7;
-constexpr int32_t kDpFailedText = 8;
-constexpr int32_t kDpRouteKind = 1;
-constexpr int32_t kDpUnnamedTextB = 0;
-constexpr const char* kDpTotalsPage = "RouteTotalsPage";
-
 const RoutePageServices& DpServices() { return GetRoutePageServices(); }
-
-DetourPage* DpSelf(void* user) { return static_cast<DetourPage*>(user); }
-
-bool DpVehicleMode() {
-    const SharedState* state = DpServices().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
-}
-
-// A page this one opened still stands. At shut-down the registry deletes
-// every widget without their destroy hooks: only it knows then which are
-// gone.
-bool DpPageAlive(const Widget* page, uint16_t window) {
-    return pgWidgetRegistry == nullptr || pgWidgetRegistry->FindByWindow(window) == page;
-}
 
 std::u16string DpUtf16Capped(const char* utf8, size_t cap) {
     std::u16string s(cap, u'\0');
@@ -135,25 +115,11 @@ using namespace detour_pages;
 
 void DetourPage::ReadersFree::operator()(search::MapReaders* readers) const { delete readers; }
 
-DetourPage::DetourPage(Widget* parent, const char* pageClass) : Page(parent, false, true), pageClass_(pageClass) {}
+DetourPage::DetourPage(Widget* parent, const char* pageClass)
+    : RouteRecalcPage(parent, false, pageClass, true) {}
 
-DetourPage::~DetourPage() {
-    if (progress_ != nullptr && !DpPageAlive(progress_, progressWindow_)) progress_ = nullptr;
-    if (box_ != nullptr && !DpPageAlive(box_, boxWindow_)) box_ = nullptr;
-    if (totals_ != nullptr && !DpPageAlive(totals_, totalsWindow_)) totals_ = nullptr;
-    if (resultHooked_) {
-        // A request already handed to the worker is stopped, so that no late
-        // result is calculated for a window that is gone; one never handed
-        // goes with its page.
-        const bool handed = progress_ == nullptr || !progress_->requestPending();
-        RouteCalculator* worker = DpServices().worker;
-        if (handed && worker != nullptr && worker->GetPendingKind() == kDpRouteKind) worker->Cancel();
-        UnhookResult();
-    }
-    if (box_ != nullptr) box_->RemoveMessageHook(MSG_DESTROY, this, &DetourPage::OnBoxClosedHook, 0);
-    if (totals_ != nullptr) totals_->RemoveMessageHook(MSG_DESTROY, this, &DetourPage::OnTotalsClosedHook, 0);
-    DestroyProgress();
-}
+// The page was opened for this one calculation.
+void DetourPage::OnRecalcEnded() { Destroy(); }
 
 search::MapReaders* DetourPage::Readers() {
     MapDb* db = DpServices().db;
@@ -200,15 +166,6 @@ int32_t DetourPage::StopsAhead(const RouteStatus& status) {
     return engine != nullptr ? engine->CountStopsAhead(MapPoint{status.x, status.y}) : 0;
 }
 
-void DetourPage::FillCommonParams(RecalcParams* p) {
-    const SharedState* state = DpServices().state;
-    if (state != nullptr && state->clockSetFromGps.load() != 0) {
-        const uint32_t now = GetUnixTime(nullptr);
-        p->departureTime = now == kUnixTimeFailed ? 0 : now;
-    }
-    p->forceAvoidFlagged = gAppRecord.features.editionQumar == 0 && DpVehicleMode();
-}
-
 std::u16string DetourPage::RowText(std::u16string_view rangeText, std::u16string_view name) {
     std::u16string text;
     text.reserve(rangeText.size() + name.size());
@@ -227,152 +184,8 @@ void DetourPage::StartCalculation(const Route& route, const RecalcParams& p) {
     RouteRequest* request = BuildRecalcRequest(route, p);
     if (request == nullptr) return;
     PageReport(RecalcRequestLine(p, *request));
-    Hide();
-    progress_ = new RouteProgressPage(nullptr, windowId(), request, 0);
-    progressWindow_ = progress_->windowId();
-    progress_->AddMessageHook(MSG_DESTROY, this, &DetourPage::OnProgressDestroyedHook, 0);
-    DescribeProgress(*progress_, p.current, route);
-    progress_->Show();
-    expectedRequest_ = request;
-    if (!resultHooked_) {
-        AddMessageHook(kMsgRouteCalculated, this, &DetourPage::OnResultHook, 0);
-        resultHooked_ = true;
-    }
-}
-
-void DetourPage::DescribeProgress(RouteProgressPage& progress, int32_t startLinkIndex, const Route& route) {
-    search::MapReaders* r = Readers();
-    const std::u16string unnamed = UnnamedRoadText();
-    if (r != nullptr && startLinkIndex >= 0 && startLinkIndex < route.linkCount()) {
-        RoadTextReaders texts;
-        texts.roads = &r->roads;
-        texts.linkNames = &r->linkNames;
-        texts.roadNames = &r->roadNames;
-        texts.header = GetMapHeader(DpServices().db);
-        texts.mapLanguage = gMapLanguage;
-        char16_t name[kRoadTextCapacity];
-        const int n = GetLinkName(texts, route.links[static_cast<size_t>(startLinkIndex)], name, nullptr, nullptr,
-                                  false, false, unnamed);
-        progress.SetNameText(name, std::clamp(n, 0, kRoadTextCapacity));
-    } else {
-        progress.SetNameText(unnamed.data(), static_cast<int32_t>(unnamed.size()));
-    }
-
-    const LastRoute* last = DpServices().lastRoute;
-    if (last == nullptr) return;
-    const LastRouteRec& rec = last->record();
-    const std::u16string_view dest = rec.destName.View();
-    progress.SetStreetText(dest.data(), static_cast<int32_t>(dest.size()));
-    if (r == nullptr) return;
-    const char* fallback = GetTextB(kDpUnnamedTextB);
-    // The road name the destination was shown with picks the street among
-    // the link's names.
-    std::u16string match;
-    if (rec.roadNameId >= 0) {
-        char16_t text[kRoadTextCapacity];
-        const int n = GetRoadNameText(r->roadNames, false, false, false, rec.roadNameId, text, kRoadTextCapacity);
-        if (n > 0) match.assign(text, static_cast<size_t>(n));
-    }
-    search::AddressRequest ask;
-    ask.house = rec.HouseNumber();
-    ask.fallback = fallback != nullptr ? fallback : "";
-    ask.match = match;
-    search::AddressText address;
-    if (search::GetLinkAddressText(*r, rec.destLink, ask, &address) == 0 && !address.first.empty())
-        progress.SetAddressText(address.first.data(), static_cast<int32_t>(address.first.size()));
-}
-
-int32_t DetourPage::OnResultHook(void* self, const WndMsg& msg, intptr_t) {
-    DpSelf(self)->OnRouteResult(msg.PayloadAs<Route>());
-    return 1;
-}
-
-int32_t DetourPage::OnProgressDestroyedHook(void* self, const WndMsg& msg, intptr_t) {
-    DetourPage* page = DpSelf(self);
-    RouteProgressPage* progress = page->progress_;
-    if (progress == nullptr || progress->windowId() != msg.windowId) return 0;
-    // Closed by someone else (every page popped): a request it never
-    // handed over goes with it, and no result will come.
-    if (progress->requestPending()) page->UnhookResult();
-    page->progress_ = nullptr;
-    return 0;
-}
-
-void DetourPage::OnRouteResult(Route* route) {
-    // The cancelled answer of an older calculation: only freed.
-    if (route != nullptr && route->request && expectedRequest_ != nullptr &&
-        route->request.get() != expectedRequest_) {
-        FreeRoute(route);
-        return;
-    }
-    UnhookResult();
-    const int32_t status = route != nullptr ? route->status : kRouteNoMemory;
-    NaviEngine* engine = DpServices().engine;
-    if (status != 0 || engine == nullptr) {
-        FreeRoute(route);
-        ShowBox(status == kRouteCancelled ? kDpCancelledText : kDpFailedText);
-        DestroyProgress();
-        return;
-    }
-    // The engine takes the alternative whatever it answers.
-    engine->SetAlternativeRoute(route, DpVehicleMode() ? 1 : 0);
-    std::u16string street;
-    if (progress_ != nullptr && progress_->GetStreetText() != nullptr)
-        street.assign(progress_->GetStreetText(),
-                      static_cast<size_t>(std::clamp(progress_->GetStreetLength(), 0, 255)));
-    DestroyProgress();
-    PageRequest request;
-    request.target = kDpTotalsPage;
-    request.owner = this;
-    request.opener = pageClass_;
-    request.data = street;
-    Page* totals = MakePage(request);
-    if (totals == nullptr) {
-        // As if it had opened and closed at once.
-        Destroy();
-        return;
-    }
-    totals_ = totals;
-    totalsWindow_ = totals->windowId();
-    totals->Show();
-    totals->AddMessageHook(MSG_DESTROY, this, &DetourPage::OnTotalsClosedHook, 0);
-}
-
-int32_t DetourPage::OnBoxClosedHook(void* self, const WndMsg&, intptr_t) {
-    DetourPage* page = DpSelf(self);
-    page->box_ = nullptr;
-    page->Destroy();
-    return 0;
-}
-
-int32_t DetourPage::OnTotalsClosedHook(void* self, const WndMsg&, intptr_t) {
-    DetourPage* page = DpSelf(self);
-    page->totals_ = nullptr;
-    page->Destroy();
-    return 0;
-}
-
-void DetourPage::DestroyProgress() {
-    RouteProgressPage* page = progress_;
-    if (page == nullptr) return;
-    progress_ = nullptr;
-    page->RemoveMessageHook(MSG_DESTROY, this, &DetourPage::OnProgressDestroyedHook, 0);
-    page->Destroy();
-}
-
-void DetourPage::UnhookResult() {
-    if (resultHooked_) RemoveMessageHook(kMsgRouteCalculated, this, &DetourPage::OnResultHook, 0);
-    resultHooked_ = false;
-    expectedRequest_ = nullptr;
-}
-
-void DetourPage::ShowBox(int32_t textId) {
-    PageReport(DpPrintf("route page=%s message=%d", pageClass_, textId));
-    MessageBoxPage* box = MessageBoxPage::ById(textId, 1, 0, gMessageBoxWidth);
-    box_ = box;
-    boxWindow_ = box->windowId();
-    box->Show();
-    box->AddMessageHook(MSG_DESTROY, this, &DetourPage::OnBoxClosedHook, 0);
+    const bool onRoute = p.current >= 0 && p.current < route.linkCount();
+    StartRecalc(request, Readers(), onRoute ? &route.links[static_cast<size_t>(p.current)] : nullptr);
 }
 
 // ---- The road list ----------------------------------------------------------------------
@@ -571,7 +384,7 @@ void DetourRoadsPage::AvoidRoad(int32_t row) {
     p.passedThrough = range.first + range.count;
     p.detourFirst = range.first;
     p.detourCount = range.count;
-    FillCommonParams(&p);
+    FillRecalcDeparture(&p);
     StartCalculation(*route, p);
 }
 
@@ -633,7 +446,7 @@ void AvoidDistancePage::AvoidAhead(int32_t row) {
     p.passedThrough = i;
     p.detourFirst = d + 1;
     p.detourCount = std::max(i - d - 1, 0);
-    FillCommonParams(&p);
+    FillRecalcDeparture(&p);
     StartCalculation(*route, p);
 }
 

@@ -21,6 +21,7 @@
 #include "nav/mapdb/road_view.h"
 #include "nav/screens/route/detour_request.h"
 #include "nav/screens/route/route_progress.h"
+#include "nav/screens/route/route_recalc_page.h"
 #include "nav/screens/route/route_services.h"
 #include "nav/screens/route/route_totals_page.h"
 #include "nav/search/address_text.h"
@@ -62,23 +63,6 @@ bool VehicleMode() {
     return state != nullptr && state->vehicleProfileSwitch.load() != 0;
 }
 
-uint32_t DepartureTime() {
-    const SharedState* state = Services().state;
-    if (state == nullptr || state->clockSetFromGps.load() == 0) return 0;
-    const uint32_t now = GetUnixTime(nullptr);
-    return now == kUnixTimeFailed ? 0 : now;
-}
-
-RoutePlan* ActivePlan() {
-    RoutePlan* plan = Services().plan;
-    return plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0 ? plan : nullptr;
-}
-
-OwnRoute* ActiveOwnRoute() {
-    OwnRoute* own = Services().ownRoute;
-    return own != nullptr && own->entry() != nullptr && own->entry()->active != 0 ? own : nullptr;
-}
-
 const LastRouteRec* LastRecord() {
     const LastRoute* last = Services().lastRoute;
     return last != nullptr ? &last->record() : nullptr;
@@ -87,41 +71,6 @@ const LastRouteRec* LastRecord() {
 std::u16string TextBZero() {
     const char* t = GetTextB(0);
     return Utf8ToUtf16String(t != nullptr ? t : "");
-}
-
-// The road name of the route link the calculation starts from, else the
-// unnamed-road text.
-std::u16string StartNameOf(search::MapReaders* r, const LinkRef& link) {
-    if (r == nullptr) return TextBZero();
-    LinkRef named;
-    if (FindNamedLink(r->linkNames, r->roads, link, &named) == 1) {
-        const int64_t id = GetLinkNameId(r->linkNames, named, 1, true);
-        if (id >= 0) {
-            char16_t text[kRoadTextCapacity];
-            const int n = GetRoadNameText(r->roadNames, true, false, false, id, text, kRoadTextCapacity);
-            if (n > 0) return {text, static_cast<size_t>(n)};
-        }
-    }
-    return TextBZero();
-}
-
-std::u16string AddressOf(search::MapReaders* r, const LastRouteRec& last) {
-    if (r == nullptr) return {};
-    const char* fallback = GetTextB(0);
-    const std::string house(last.HouseNumber());
-    std::u16string match;
-    if (last.roadNameId >= 0) {
-        char16_t text[kRoadTextCapacity];
-        const int n = GetRoadNameText(r->roadNames, false, false, false, last.roadNameId, text, kRoadTextCapacity);
-        if (n > 0) match.assign(text, static_cast<size_t>(n));
-    }
-    search::AddressRequest ask;
-    ask.house = house;
-    ask.fallback = fallback != nullptr ? fallback : "";
-    ask.match = match;
-    search::AddressText address;
-    if (search::GetLinkAddressText(*r, last.destLink, ask, &address) != 0) return {};
-    return address.first;
 }
 
 RouteMenuPage* Self(void* user) { return static_cast<RouteMenuPage*>(user); }
@@ -297,19 +246,14 @@ void RouteMenuPage::OnReplan() {
     if (p.current < 0 || p.current >= route->linkCount()) p.current = 0;
     p.stopsAhead = engine->CountStopsAhead(MapPoint{status.x, status.y});
     p.passedThrough = p.current;
-    p.departureTime = rm::DepartureTime();
-    p.forceAvoidFlagged = gAppRecord.features.editionQumar == 0 && rm::VehicleMode();
+    FillRecalcDeparture(&p);
     RouteRequest* request = BuildRecalcRequest(*route, p);
     if (request == nullptr) return;
 
-    std::unique_ptr<search::MapReaders> readers;
-    if (MapDb* db = rm::Services().db) {
-        readers = std::make_unique<search::MapReaders>();
-        if (readers->Open(db) != 0 && !readers->roads.isOpen()) readers.reset();
-    }
+    const std::unique_ptr<search::MapReaders> readers = OpenRecalcReaders();
     const std::u16string startName = route->links.empty()
                                          ? rm::TextBZero()
-                                         : rm::StartNameOf(readers.get(), route->links[static_cast<size_t>(p.current)]);
+                                         : RecalcStartName(readers.get(), route->links[static_cast<size_t>(p.current)]);
     // The request is built: the route is not read again.
     hold.Release();
 
@@ -321,7 +265,7 @@ void RouteMenuPage::OnReplan() {
     if (const LastRouteRec* last = rm::LastRecord()) {
         const std::u16string_view dest = last->destName.View();
         progress_->SetStreetText(dest.data(), static_cast<int32_t>(dest.size()));
-        const std::u16string address = rm::AddressOf(readers.get(), *last);
+        const std::u16string address = RecalcDestinationAddress(readers.get(), *last);
         if (!address.empty()) progress_->SetAddressText(address.data(), static_cast<int32_t>(address.size()));
     }
     progress_->Show();
@@ -361,25 +305,11 @@ void RouteMenuPage::OnReplanResult(Route* route) {
         return;
     }
 
-    const int selector = rm::VehicleMode() ? 1 : 0;
-    PlanLegs* legs = rm::ActivePlan();
-    if (legs == nullptr) legs = rm::ActiveOwnRoute();
-    const int leg = legs != nullptr ? std::max(legs->currentLeg(), 0) : 0;
-    const LastRouteRec* last = rm::LastRecord();
-    const uint8_t side = last != nullptr ? last->roadSide : 3;
-    if (engine->SetRoute(route, false, selector, side, static_cast<uint8_t>(leg), true, true) != 1) {
-        // Refused: still ours, and the engine's route untouched.
+    if (!InstallReplannedRoute(*engine, route, rm::VehicleMode() ? 1 : 0)) {
         FreeRoute(route);
         ShowFailure(rm::kFailedMessage);
         DestroyProgress();
         return;
-    }
-    if (legs != nullptr) {
-        // The engine owns the route now; the plan takes only the current
-        // leg's sums from it (no pointer kept), read under a hold so that no
-        // other thread frees it meanwhile.
-        RouteHold hold(*engine);
-        if (hold.route() == route) legs->SetLegRoute(leg, route, selector);
     }
 
     DestroyProgress();

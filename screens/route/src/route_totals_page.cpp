@@ -22,6 +22,7 @@
 #include "nav/text/units.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/list_page.h"
+#include "nav/ui/page_makers.h"
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"

@@ -18,16 +18,15 @@
 
 #include "nav/mapdb/tile_grid.h"
 #include "nav/screens/menu/tmc_event_list.h"
+#include "nav/screens/route/route_recalc_page.h"
 #include "nav/ui/page.h"
 
 namespace nav {
 
 class CtrlHostPage;
 class ImageButton;
-class RouteProgressPage;
 class TextLabel;
 class TmcMgr;
-struct Route;
 
 // The texts of one detail page, as the page fills its title and its four
 // labels (also for tools, without a window).
@@ -61,7 +60,7 @@ std::vector<LinkRef> TmcDetailLinks(TmcMgr& manager, const TmcMessage& message);
 int32_t TmcDetailNextIndex(int32_t index, int32_t count);
 int32_t TmcDetailPreviousIndex(int32_t index, int32_t count);
 
-class TmcEventDetailPage final : public Page {
+class TmcEventDetailPage final : public RouteRecalcPage {
 public:
     static constexpr const char* kPageClass = "TmcEventDetailPage";
 
@@ -82,8 +81,6 @@ public:
     void ShowPrevious();
     void ShowOnMap();
     void StartDetour();
-    // The detour's result (event 210); takes the route.
-    void OnRouteResult(Route* route);
 
     TextLabel* titleLabel() const { return title_; }
     TextLabel* label(int32_t k) const { return k >= 0 && k < 4 ? labels_[k] : nullptr; }
@@ -93,12 +90,11 @@ public:
     // Null on the all-events variant.
     ImageButton* detourButton() const { return detour_; }
     CtrlHostPage* mapPage() const { return mapPage_; }
-    RouteProgressPage* progressPage() const { return progress_; }
-    Page* openBox() const { return box_; }
-    Page* totalsPage() const { return totals_; }
 
 protected:
     int32_t OnPaint(const WndMsg& msg) override;
+    // Back from the detour's box or totals page.
+    void OnRecalcEnded() override;
 
 private:
     TmcEventDetailPage(Page* parent, int32_t index, int32_t count, TmcEventEntries* entries, bool route);
@@ -108,19 +104,12 @@ private:
     const TmcMessage* CurrentMessage() const;
     // Back from the map, a message box or the totals page.
     void ShowAgain();
-    void ShowBox(int32_t textId);
-    void DestroyProgress();
-    void UnhookResult();
 
     static void OnPrevious(void* self, const char* name, void* payload, intptr_t extra);
     static void OnNext(void* self, const char* name, void* payload, intptr_t extra);
     static void OnMap(void* self, const char* name, void* payload, intptr_t extra);
     static void OnDetour(void* self, const char* name, void* payload, intptr_t extra);
     static int32_t OnMapClosed(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnResult(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnProgressDestroyed(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnBoxClosed(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnTotalsClosed(void* self, const WndMsg& msg, intptr_t extra);
 
     TextLabel* title_ = nullptr;
     TextLabel* labels_[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -138,14 +127,6 @@ private:
 
     CtrlHostPage* mapPage_ = nullptr;
     uint16_t mapWindow_ = 0;
-    RouteProgressPage* progress_ = nullptr;
-    uint16_t progressWindow_ = 0;
-    const void* expectedRequest_ = nullptr;  // only compared
-    bool resultHooked_ = false;
-    Page* box_ = nullptr;
-    uint16_t boxWindow_ = 0;
-    Page* totals_ = nullptr;
-    uint16_t totalsWindow_ = 0;
 };
 
 }  // namespace nav

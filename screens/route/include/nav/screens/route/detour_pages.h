@@ -24,13 +24,13 @@
 
 #include "nav/mapdb/link_names.h"
 #include "nav/mapdb/tile_grid.h"
+#include "nav/screens/route/route_recalc_page.h"
 #include "nav/ui/page.h"
 
 namespace nav {
 
 class ListCtrl;
 class Page;
-class RouteProgressPage;
 class TextLabel;
 struct RecalcParams;
 struct Route;
@@ -52,27 +52,15 @@ struct AvoidDistanceEntry {
     int32_t metres;
 };
 
-// What both pages share: the calculation from the vehicle, its result and
-// the pages and box opened for it.
-class DetourPage : public Page {
+// What both pages share: the calculation from the vehicle's place on the
+// route; the page goes once its box or the totals page closes.
+class DetourPage : public RouteRecalcPage {
 public:
     // Rows keep at most this many UTF-16 units.
     static constexpr int32_t kMaxRowUnits = 255;
 
-    ~DetourPage() override;
-
-    // The result of the page's calculation (event 210); takes the route.
-    // Failure: message 7 (cancelled) or 8, then the page goes; success: the
-    // engine's alternative route and the route totals page, after which the
-    // page goes.
-    void OnRouteResult(Route* route);
-
     TextLabel* title() const { return title_; }
     ListCtrl* list() const { return list_; }
-    RouteProgressPage* progressPage() const { return progress_; }
-    Page* openBox() const { return box_; }
-    Page* totalsPage() const { return totals_; }
-    bool calculating() const { return resultHooked_; }
 
     // The route-link index the vehicle is on, within the route.
     static int32_t CurrentIndex(const RouteStatus& status, const Route& route);
@@ -90,11 +78,9 @@ protected:
     void StartCalculation(const Route& route, const RecalcParams& p);
     // Where the engine is: its route status and the stops ahead of it.
     static int32_t StopsAhead(const RouteStatus& status);
-    // Departure time and the forced avoidance of flagged roads.
-    static void FillCommonParams(RecalcParams* p);
     search::MapReaders* Readers();
+    void OnRecalcEnded() override;
 
-    const char* pageClass_;
     TextLabel* title_ = nullptr;
     ListCtrl* list_ = nullptr;
 
@@ -102,23 +88,7 @@ private:
     struct ReadersFree {
         void operator()(search::MapReaders* readers) const;
     };
-    static int32_t OnResultHook(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnProgressDestroyedHook(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnBoxClosedHook(void* self, const WndMsg& msg, intptr_t extra);
-    static int32_t OnTotalsClosedHook(void* self, const WndMsg& msg, intptr_t extra);
-    void DescribeProgress(RouteProgressPage& progress, int32_t startLinkIndex, const Route& route);
-    void DestroyProgress();
-    void UnhookResult();
-    void ShowBox(int32_t textId);
 
-    RouteProgressPage* progress_ = nullptr;
-    uint16_t progressWindow_ = 0;
-    const RouteRequest* expectedRequest_ = nullptr;  // only compared
-    bool resultHooked_ = false;
-    Page* box_ = nullptr;
-    uint16_t boxWindow_ = 0;
-    Page* totals_ = nullptr;
-    uint16_t totalsWindow_ = 0;
     std::unique_ptr<search::MapReaders, ReadersFree> readers_;
 };
 
