@@ -20,6 +20,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
 
+#include "level_page_layout.h"
+
 namespace nav {
 
 namespace {
@@ -37,23 +39,11 @@ constexpr int32_t kBrightCloseFrame = 13;
 constexpr int32_t kBrightMinusFrame = 11;
 constexpr int32_t kBrightPlusFrame = 9;
 
-const char* BrightText(const char* t) { return t != nullptr ? t : ""; }
-
-int32_t BrightLength(const char* t) { return static_cast<int32_t>(std::strlen(t)); }
-
-// The three layouts: an 800-wide screen, a 480-wide one, and every other
-// width like a 320-wide one.
-enum class BrightLayout { kWide, kMiddle, kSmall };
-
-BrightLayout BrightLayoutOf(int32_t width) {
-    return width == 800 ? BrightLayout::kWide : width == 480 ? BrightLayout::kMiddle : BrightLayout::kSmall;
-}
-
-int32_t BrightLayoutWidth(BrightLayout l) { return l == BrightLayout::kWide ? 800 : l == BrightLayout::kMiddle ? 480 : 320; }
+int32_t BrightLayoutWidth(LevelLayout l) { return l == LevelLayout::kWide ? 800 : l == LevelLayout::kMiddle ? 480 : 320; }
 
 // Top of the scale texts and the title.
-int32_t BrightTextTop(BrightLayout l, int32_t screenHeight) {
-    if (l == BrightLayout::kWide) return 33;
+int32_t BrightTextTop(LevelLayout l, int32_t screenHeight) {
+    if (l == LevelLayout::kWide) return 33;
     return screenHeight == 272 ? 14 : 0;
 }
 
@@ -108,64 +98,47 @@ BrightnessPage::~BrightnessPage() {
 // ---- Layout --------------------------------------------------------------------------
 
 void BrightnessPage::BuildFull() {
-    const BrightLayout l = BrightLayoutOf(gScreenWidth);
-    const bool wide = l == BrightLayout::kWide;
+    const LevelLayout l = LevelLayoutOf(gScreenWidth);
+    const bool wide = l == LevelLayout::kWide;
     const int32_t H = gScreenHeight;
     int32_t w11 = 0, h11 = 0, w51 = 0, h51 = 0, w278 = 0, h278 = 0;
     GetImageSize(gMapDecoImageSet, kBrightMinusFrame, &w11, &h11);
     GetImageSize(gMenuImageSet, kBrightRadioFrame, &w51, &h51);
     GetImageSize(gMenuImageSet, kBrightBarFrame, &w278, &h278);
 
-    const int32_t X = wide ? 166 : l == BrightLayout::kMiddle ? 98 : 18;
+    const int32_t X = wide ? 166 : l == LevelLayout::kMiddle ? 98 : 18;
     const int32_t Y = wide ? 95 : H == 272 ? 56 : 42;
     const int32_t gap = wide ? 22 : 10;
     const int32_t barX = X + w11 + gap;
     const int32_t barW = wide ? 336 : 203;
 
-    minus_ = BuildStepButton(X, Y, w11, h11, kBrightMinusFrame, kBrightMinusFrame + 1, -1);
+    minus_ = MakeLevelStepButton(this, X, Y, w11, h11, kBrightMinusFrame, &BrightnessPage::StepClicked, -1);
     levelBar_ = new LevelBar(this, barX, Y - (wide ? 10 : 5), barW, h278, gMenuImageSet, false);
     levelBar_->style = 1;
     levelBar_->Show();
-    plus_ = BuildStepButton(barX + barW + gap, Y, w11, h11, kBrightPlusFrame, kBrightPlusFrame + 1, +1);
+    plus_ =
+        MakeLevelStepButton(this, barX + barW + gap, Y, w11, h11, kBrightPlusFrame, &BrightnessPage::StepClicked, +1);
 
     const int32_t rowY = Y + (wide ? 136 : 81);
     BuildModeRow(rowY);
 
-    const char* caption = BrightText(GetText(kBrightDefaultText));
-    int32_t captionW = 0, captionH = 0;
-    MeasureText(caption, BrightLength(caption), font_, &captionW, &captionH);
-    const int32_t defaultX = wide ? 238 : l == BrightLayout::kMiddle ? 140 : 60;
+    const int32_t defaultX = wide ? 238 : l == LevelLayout::kMiddle ? 140 : 60;
     const int32_t defaultY = rowY + h51 + (wide ? 20 : 6);
-    default_ = MakeStandardButton(this, defaultX, defaultY, std::max(wide ? 122 : 72, captionW), wide ? 57 : 34, 3,
-                                  wide ? 24 : 14);
-    default_->SetText(caption, nullptr);
-    default_->AddEventHandler("clicked", this, &BrightnessPage::DefaultClicked, 0);
-    default_->Show();
-    AddChild(default_);
+    default_ = MakeLevelCaptionButton(this, defaultX, defaultY, wide ? 122 : 72, wide ? 57 : 34,
+                                      LevelText(GetText(kBrightDefaultText)), font_, &BrightnessPage::DefaultClicked);
 
     BuildApply();
 }
 
-ImageButton* BrightnessPage::BuildStepButton(int32_t x, int32_t y, int32_t w, int32_t h, int32_t frame,
-                                             int32_t pressedFrame, int32_t direction) {
-    auto* b = new ImageButton(this, x, y, w, h, gMapDecoImageSet, 0, true);
-    b->SetImages(frame, pressedFrame, frame, frame);
-    b->noBackground = true;
-    b->AddEventHandler("clicked", this, &BrightnessPage::StepClicked, direction);
-    b->Show();
-    AddChild(b);
-    return b;
-}
-
 void BrightnessPage::BuildModeRow(int32_t y) {
-    const BrightLayout l = BrightLayoutOf(gScreenWidth);
-    const bool wide = l == BrightLayout::kWide;
+    const LevelLayout l = LevelLayoutOf(gScreenWidth);
+    const bool wide = l == LevelLayout::kWide;
     const int32_t cell = wide ? 24 : 14;
     const int32_t labelW = wide ? 120 : 70;
     const int32_t labelH = wide ? 40 : 20;
     int32_t w51 = 0, h51 = 0;
     GetImageSize(gMenuImageSet, kBrightRadioFrame, &w51, &h51);
-    const char* captions[kModeCount] = {"Auto", BrightText(GetText(kBrightDayText)), BrightText(GetText(kBrightNightText))};
+    const char* captions[kModeCount] = {"Auto", LevelText(GetText(kBrightDayText)), LevelText(GetText(kBrightNightText))};
 
     int32_t x = (BrightLayoutWidth(l) - 3 * (w51 + (wide ? 130 : 80))) / 2;
     for (int32_t i = 0; i < kModeCount; ++i) {
@@ -202,7 +175,7 @@ void BrightnessPage::BuildApply() {
     int32_t w13 = 0, h13 = 0;
     GetImageSize(gMenuImageSet, kBrightCloseFrame, &w13, &h13);
     apply_ = MakeStandardButton(this, 1, H - R, W - w13 - 2, R, 2, W == 800 ? 24 : 14);
-    apply_->SetText(BrightText(GetText(kBrightApplyText)), nullptr);
+    apply_->SetText(LevelText(GetText(kBrightApplyText)), nullptr);
     apply_->AddEventHandler("clicked", this, &BrightnessPage::ApplyClicked, 0);
     apply_->Show();
     AddChild(apply_);
@@ -224,30 +197,8 @@ int32_t BrightnessPage::OnPaint(const WndMsg& msg) {
     DrawSkinFrame(this, 0);
     if (levelBar_ == nullptr || font_ < 0) return 0;
 
-    const BrightLayout l = BrightLayoutOf(gScreenWidth);
-    const bool wide = l == BrightLayout::kWide;
-    const int32_t T = BrightTextTop(l, gScreenHeight);
-    SetColour(kBlack565);
-    static constexpr int32_t kScaleX[3][3] = {{237, 390, 542}, {137, 230, 322}, {57, 150, 242}};
-    static constexpr const char* kScale[3] = {"0", "50", "100"};
-    const auto& xs = kScaleX[static_cast<int32_t>(l)];
-    for (int32_t i = 0; i < 3; ++i) DrawText(xs[i], T + 18, kScale[i], BrightLength(kScale[i]), font_);
-
-    // The title shrinks sideways until it fits its box.
-    const char* title = BrightText(GetTextB(kBrightTitleText));
-    const int32_t n = BrightLength(title);
-    const int32_t box = wide ? 450 : 300;
-    int32_t cellW = 0, cellH = 0;
-    GetFontSize(font_, &cellW, &cellH);
-    int32_t w = cellW, tw = 0, th = 0;
-    MeasureText(title, n, font_, &tw, &th);
-    while (tw > box && w > kSmallestCellWidth) {
-        SetFontSize(font_, --w, cellH);
-        MeasureText(title, n, font_, &tw, &th);
-    }
-    const int32_t left = wide ? 180 : l == BrightLayout::kMiddle ? 90 : 10;
-    DrawTextInRect(left + (box - tw) / 2, T + (wide ? 140 : 85), box, wide ? 30 : 20, title, n, font_);
-    SetFontSize(font_, cellW, cellH);
+    const LevelLayout l = LevelLayoutOf(gScreenWidth);
+    PaintLevelScaleAndTitle(this, l, BrightTextTop(l, gScreenHeight), LevelText(GetTextB(kBrightTitleText)), font_);
     return 0;
 }
 

@@ -16,6 +16,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
 
+#include "level_page_layout.h"
+
 namespace nav {
 
 namespace {
@@ -30,20 +32,8 @@ constexpr int32_t kVolCloseFrame = 13;
 constexpr int32_t kVolMinusFrame = 11;
 constexpr int32_t kVolPlusFrame = 9;
 
-const char* VolText(const char* t) { return t != nullptr ? t : ""; }
-
-int32_t VolLength(const char* t) { return static_cast<int32_t>(std::strlen(t)); }
-
-// An 800-wide screen, a 480-wide one, and every other width like a
-// 320-wide one.
-enum class VolLayout { kWide = 0, kMiddle = 1, kSmall = 2 };
-
-VolLayout VolLayoutOf(int32_t width) {
-    return width == 800 ? VolLayout::kWide : width == 480 ? VolLayout::kMiddle : VolLayout::kSmall;
-}
-
-int32_t VolTextTop(VolLayout l, int32_t screenHeight) {
-    if (l == VolLayout::kWide) return 33;
+int32_t VolTextTop(LevelLayout l, int32_t screenHeight) {
+    if (l == LevelLayout::kWide) return 33;
     return screenHeight == 272 ? 37 : 7;
 }
 
@@ -74,8 +64,8 @@ VolumePage::VolumePage(Widget* parent) : Page(parent, true, true) {
     ShowBusyIcon(true, -1, -1);
     stored_ = pgSettings != nullptr ? pgSettings->Main(Settings::kVolume) : 0;
     volume_ = stored_;
-    const VolLayout l = VolLayoutOf(gScreenWidth);
-    const bool wide = l == VolLayout::kWide;
+    const LevelLayout l = LevelLayoutOf(gScreenWidth);
+    const bool wide = l == LevelLayout::kWide;
     const int32_t cell = wide ? 24 : 14;
     font_ = GetFont(kVolFontKey);
     if (font_ >= 0) SetFontSize(font_, cell, cell);
@@ -84,11 +74,11 @@ VolumePage::VolumePage(Widget* parent) : Page(parent, true, true) {
     int32_t w11 = 0, h11 = 0, w278 = 0, h278 = 0;
     GetImageSize(gMapDecoImageSet, kVolMinusFrame, &w11, &h11);
     GetImageSize(gMenuImageSet, kVolBarFrame, &w278, &h278);
-    const int32_t X = wide ? 166 : l == VolLayout::kMiddle ? 98 : 18;
+    const int32_t X = wide ? 166 : l == LevelLayout::kMiddle ? 98 : 18;
     const int32_t Y = wide ? 95 : H == 272 ? 79 : 49;
 
-    minus_ = BuildStepButton(X, Y, w11, h11, kVolMinusFrame, -1);
-    plus_ = BuildStepButton(X + (wide ? 430 : 253), Y, w11, h11, kVolPlusFrame, +1);
+    minus_ = MakeLevelStepButton(this, X, Y, w11, h11, kVolMinusFrame, &VolumePage::StepClicked, -1);
+    plus_ = MakeLevelStepButton(this, X + (wide ? 430 : 253), Y, w11, h11, kVolPlusFrame, &VolumePage::StepClicked, +1);
     const int32_t barY = Y - (wide ? 10 : 5);
     levelBar_ = new LevelBar(this, X + (wide ? 68 : 40), barY, wide ? 336 : 203, h278, gMenuImageSet, false);
     levelBar_->style = 1;
@@ -97,18 +87,18 @@ VolumePage::VolumePage(Widget* parent) : Page(parent, true, true) {
     const int32_t rowY = barY + (wide ? 146 : 86);
     const int32_t minW = wide ? 122 : 72;
     const int32_t buttonH = wide ? 57 : 34;
-    default_ = BuildCaptionButton(wide ? 238 : l == VolLayout::kMiddle ? 140 : 60, rowY, minW, buttonH, kVolDefaultText);
-    default_->AddEventHandler("clicked", this, &VolumePage::DefaultClicked, 0);
+    default_ = MakeLevelCaptionButton(this, wide ? 238 : l == LevelLayout::kMiddle ? 140 : 60, rowY, minW, buttonH,
+                                      LevelText(GetText(kVolDefaultText)), font_, &VolumePage::DefaultClicked);
     const int32_t r = default_->x() + default_->width();
-    const int32_t testMin = wide ? 452 : l == VolLayout::kMiddle ? 266 : 186;
-    test_ = BuildCaptionButton(r >= testMin ? r + 5 : testMin, rowY, minW, buttonH, kVolTestText);
-    test_->AddEventHandler("clicked", this, &VolumePage::TestClicked, 0);
+    const int32_t testMin = wide ? 452 : l == LevelLayout::kMiddle ? 266 : 186;
+    test_ = MakeLevelCaptionButton(this, r >= testMin ? r + 5 : testMin, rowY, minW, buttonH,
+                                   LevelText(GetText(kVolTestText)), font_, &VolumePage::TestClicked);
 
     const int32_t R = gUiRowHeight(H);
     int32_t w13 = 0, h13 = 0;
     GetImageSize(gMenuImageSet, kVolCloseFrame, &w13, &h13);
     apply_ = MakeStandardButton(this, 1, H - R, W - w13 - 2, R, 2, cell);
-    apply_->SetText(VolText(GetText(kVolApplyText)), nullptr);
+    apply_->SetText(LevelText(GetText(kVolApplyText)), nullptr);
     apply_->AddEventHandler("clicked", this, &VolumePage::ApplyClicked, 0);
     apply_->Show();
     AddChild(apply_);
@@ -125,57 +115,13 @@ VolumePage::~VolumePage() {
     if (pgSettings != nullptr) SetVolumeLevel(pgSettings->Main(Settings::kVolume));
 }
 
-ImageButton* VolumePage::BuildStepButton(int32_t x, int32_t y, int32_t w, int32_t h, int32_t frame,
-                                         int32_t direction) {
-    auto* b = new ImageButton(this, x, y, w, h, gMapDecoImageSet, 0, true);
-    b->SetImages(frame, frame + 1, frame, frame);
-    b->noBackground = true;
-    b->AddEventHandler("clicked", this, &VolumePage::StepClicked, direction);
-    b->Show();
-    AddChild(b);
-    return b;
-}
-
-ImageButton* VolumePage::BuildCaptionButton(int32_t x, int32_t y, int32_t minWidth, int32_t h, int32_t text) {
-    const char* caption = VolText(GetText(text));
-    int32_t captionW = 0, captionH = 0;
-    MeasureText(caption, VolLength(caption), font_, &captionW, &captionH);
-    auto* b = MakeStandardButton(this, x, y, std::max(minWidth, captionW), h, 3, gScreenWidth == 800 ? 24 : 14);
-    b->SetText(caption, nullptr);
-    b->Show();
-    AddChild(b);
-    return b;
-}
-
 int32_t VolumePage::OnPaint(const WndMsg& msg) {
     Panel::OnPaint(msg);
     DrawSkinFrame(this, 0);
     if (font_ < 0) return 0;
 
-    const VolLayout l = VolLayoutOf(gScreenWidth);
-    const bool wide = l == VolLayout::kWide;
-    const int32_t T = VolTextTop(l, gScreenHeight);
-    SetColour(kBlack565);
-    static constexpr int32_t kScaleX[3][3] = {{237, 390, 542}, {137, 230, 322}, {57, 150, 242}};
-    static constexpr const char* kScale[3] = {"0", "50", "100"};
-    const auto& xs = kScaleX[static_cast<int32_t>(l)];
-    for (int32_t i = 0; i < 3; ++i) DrawText(xs[i], T + 18, kScale[i], VolLength(kScale[i]), font_);
-
-    // The title shrinks sideways until it fits its box.
-    const char* title = VolText(GetTextB(kVolTitleText));
-    const int32_t n = VolLength(title);
-    const int32_t box = wide ? 450 : 300;
-    int32_t cellW = 0, cellH = 0;
-    GetFontSize(font_, &cellW, &cellH);
-    int32_t w = cellW, tw = 0, th = 0;
-    MeasureText(title, n, font_, &tw, &th);
-    while (tw > box && w > kSmallestCellWidth) {
-        SetFontSize(font_, --w, cellH);
-        MeasureText(title, n, font_, &tw, &th);
-    }
-    const int32_t left = wide ? 180 : l == VolLayout::kMiddle ? 90 : 10;
-    DrawTextInRect(left + (box - tw) / 2, T + (wide ? 140 : 85), box, wide ? 30 : 20, title, n, font_);
-    SetFontSize(font_, cellW, cellH);
+    const LevelLayout l = LevelLayoutOf(gScreenWidth);
+    PaintLevelScaleAndTitle(this, l, VolTextTop(l, gScreenHeight), LevelText(GetTextB(kVolTitleText)), font_);
     return 0;
 }
 

@@ -61,8 +61,6 @@ protected:
 private:
     void BuildFull();
     void BuildModeRow(int32_t y);
-    ImageButton* BuildStepButton(int32_t x, int32_t y, int32_t w, int32_t h, int32_t frame, int32_t pressedFrame,
-                                 int32_t direction);
     void BuildApply();
     void Refresh();
     int32_t& EditedLevel() { return mode_ == kNight ? nightLevel_ : dayLevel_; }

@@ -64,8 +64,6 @@ protected:
     int32_t OnPaint(const WndMsg& msg) override;
 
 private:
-    ImageButton* BuildStepButton(int32_t x, int32_t y, int32_t w, int32_t h, int32_t frame, int32_t direction);
-    ImageButton* BuildCaptionButton(int32_t x, int32_t y, int32_t minWidth, int32_t h, int32_t text);
     void Preview();
 
     static void StepClicked(void* page, const char* name, void* payload, intptr_t direction);
