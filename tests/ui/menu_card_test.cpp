@@ -118,6 +118,15 @@ struct OneLineFit {
     int section = kSectionA;
 };
 
+// Captions of the option column's buttons: at most two lines, each inside
+// the button's room at the column's font.
+struct ColumnFit {
+    const char* what;
+    std::vector<int> ids;
+    int32_t fontSize;
+    int32_t room;
+};
+
 class MenuCardTextsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -139,6 +148,8 @@ protected:
     }
     // Every language's captions of the fits, each one line inside its room.
     static void ExpectOneLineFits(MeasuringFonts& fonts, const std::vector<OneLineFit>& fits);
+    // Every language's option column captions inside their buttons.
+    static void ExpectOptionColumnFits(MeasuringFonts& fonts, const std::vector<ColumnFit>& columns);
     static std::vector<StringArcLanguage>* languages_;
 };
 std::vector<StringArcLanguage>* MenuCardTextsTest::languages_ = nullptr;
@@ -214,6 +225,19 @@ void MenuCardTextsTest::ExpectOneLineFits(MeasuringFonts& fonts, const std::vect
                 SCOPED_TRACE(l.code + " " + fit.what + " " + std::to_string(id));
                 ASSERT_EQ(Lines(text).size(), 1u) << text;
                 EXPECT_LE(fonts.Width(text, fit.fontSize), fit.room) << text;
+            }
+        }
+    }
+}
+
+void MenuCardTextsTest::ExpectOptionColumnFits(MeasuringFonts& fonts, const std::vector<ColumnFit>& columns) {
+    for (const StringArcLanguage& l : *languages_) {
+        for (const ColumnFit& c : columns) {
+            for (int id : c.ids) {
+                const std::vector<std::string> lines = Lines(Text(l, kSectionA, id));
+                SCOPED_TRACE(l.code + " option column " + c.what + " " + std::to_string(id));
+                ASSERT_LE(lines.size(), 2u);
+                for (const std::string& line : lines) EXPECT_LT(fonts.Width(line, c.fontSize), c.room) << line;
             }
         }
     }
@@ -416,27 +440,12 @@ TEST_F(MenuCardTextsTest, TrafficAndWarningCaptionsFitThePages) {
     // selected mark 38 from the right on 800): at most two lines, each
     // line inside the button before the column fits its font. On 320 x 240
     // the school-zone caption, also a one-line label, is left to that fit.
-    struct Column {
-        const char* what;
-        std::vector<int> ids;
-        int32_t fontSize;
-        int32_t room;
-    };
-    const Column columns[] = {
+    const std::vector<ColumnFit> columns = {
         {"320", {120, 121, 147, 223}, 14, 90},
         {"480", {120, 121, 147, 175, 223}, 14, 160},
         {"800", {120, 121, 147, 175, 223}, 24, 266 - 38},
     };
-    for (const StringArcLanguage& l : *languages_) {
-        for (const Column& c : columns) {
-            for (int id : c.ids) {
-                const std::vector<std::string> lines = Lines(Text(l, kSectionA, id));
-                SCOPED_TRACE(l.code + " option column " + c.what + " " + std::to_string(id));
-                ASSERT_LE(lines.size(), 2u);
-                for (const std::string& line : lines) EXPECT_LT(fonts.Width(line, c.fontSize), c.room) << line;
-            }
-        }
-    }
+    ExpectOptionColumnFits(fonts, columns);
 }
 
 // The settings pages' captions where the pages put them (a caption in a
@@ -501,31 +510,16 @@ TEST_F(MenuCardTextsTest, SettingsCaptionsFitThePages) {
         EXPECT_LE(fonts.Width(lead, 24), 800 / 3 - 2 * 36 - 5 - 8) << l.code << " " << lead;
     }
 
-    struct Column {
-        const char* what;
-        std::vector<int> ids;
-        int32_t fontSize;
-        int32_t room;
-    };
     const std::vector<int> few = {22, 161, 129, 130, 58};
     const std::vector<int> general = {105, 107, 106, 108, 279, 222, 285, 288};
-    const Column columns[] = {
+    const std::vector<ColumnFit> columns = {
         {"320", few, 14, 90},
         {"480", few, 14, 160 - 24},
         {"800", few, 24, 266 - 38},
         {"general 480", general, 14, 160 - 26 - 24},
         {"general 800", general, 24, 266 - 36 - 38},
     };
-    for (const StringArcLanguage& l : *languages_) {
-        for (const Column& c : columns) {
-            for (int id : c.ids) {
-                const std::vector<std::string> lines = Lines(Text(l, kSectionA, id));
-                SCOPED_TRACE(l.code + " option column " + c.what + " " + std::to_string(id));
-                ASSERT_LE(lines.size(), 2u);
-                for (const std::string& line : lines) EXPECT_LT(fonts.Width(line, c.fontSize), c.room) << line;
-            }
-        }
-    }
+    ExpectOptionColumnFits(fonts, columns);
 }
 
 // The favourites pages' and the delete page's messages and questions in

@@ -33,7 +33,7 @@
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
 #include "../map/road_card_fixture.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -54,19 +54,10 @@ uint32_t BvOutput(int level) {
 }
 constexpr uint32_t kBvUntouched = 0xFFFFFFFFu;
 
-class BrightVolumeTest : public ToolkitFixture {
+class BrightVolumeTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open(kExtPath, kBextPath));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        previousSettings_ = pgSettings;
-        pgSettings = settings_.get();
+        OpenSettings();
         previousState_ = pgSharedState;
         pgSharedState = &state_;
         previousPlatform_ = gPlatformCode;
@@ -83,7 +74,7 @@ protected:
         Screen(800, 480);
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
         gMapDecoImageSet = -1;
         VolumePage::SetSampleVoiceForTest(nullptr);
@@ -94,44 +85,28 @@ protected:
         gAppRecord.backlightSteps = previousSteps_;
         gDefaultVolume = previousDefaultVolume_;
         pgSharedState = previousState_;
-        pgSettings = previousSettings_;
-        settings_.reset();
-        store_.reset();
-        platform::DeviceFs::ClearRoot();
+        CloseSettings();
     }
 
-    void Screen(int32_t w, int32_t h) {
-        if (mgr_ != nullptr) {
-            while (GetPageCount() > 0) PopPage();
-            ToolkitFixture::TearDown();
-        }
-        SetUpScreen(w, h);
-        archive_.reset();
-        archive_ = std::make_unique<ScopedArchive>(BvSets());
-        gMenuImageSet = OpenImageSet("MENU");
-        gCommonImageSet = OpenImageSet("COMMON");
+    void LoadScreenImages() override {
+        UseImageSets(BvSets());
         gMapDecoImageSet = OpenImageSet("MAPDECO");
-        (new Widget(nullptr, 0, 0, w, h, true))->Show();
-        Pump();
     }
 
-    // A page under the one tested, so that "every page" is more than one.
+    // Every page closed first, and the busy icon gone once the page shows.
     template <typename P>
     P* Open() {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         Pump();
-        (new Page(nullptr, false, true))->Show();
-        auto* page = new P(nullptr);
-        page->Show();
-        Pump();
-        EXPECT_EQ(GetPageCount(), 2);
+        auto* page = SettingsPageFixture::Open<P>();
         EXPECT_FALSE(busyOn_);
         return page;
     }
 
     void TapCentre(const Widget* w) {
+        ASSERT_NE(w, nullptr);
         ASSERT_GT(w->width(), 0);
-        Tap(w->x() + w->width() / 2, w->y() + w->height() / 2);
+        SettingsPageFixture::TapCentre(w);
     }
 
     // Apply, the close button or the back key; apply closes every page,
@@ -151,9 +126,6 @@ protected:
         EXPECT_FALSE(busyOn_);
     }
 
-    uint32_t Saves() const { return settings_->SavesWritten(); }
-    uint8_t Byte(size_t b) const { return settings_->Main(b); }
-
     // Whether a black pixel lies in the rectangle [x0, x1) x [y0, y1).
     bool AnyBlack(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
         for (int32_t y = y0; y < y1; ++y) {
@@ -164,10 +136,6 @@ protected:
         return false;
     }
 
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
-    Settings* previousSettings_ = nullptr;
     SharedState state_;
     SharedState* previousState_ = nullptr;
     int32_t previousPlatform_ = 0;

@@ -24,7 +24,7 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -41,79 +41,27 @@ public:
 
 constexpr int32_t kCamTextIds[] = {60, 118, 119, 120, 121, 147, 156, 157, 158, 173, 174, 175, 176, 223};
 
-std::u16string CamText(int32_t id) {
-    const std::string s = "T" + std::to_string(id);
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string CamText(int32_t id) { return NumberedText(id); }
 
 // A device root with save files, the card's texts, the program's settings
 // over a real store and a screen of the size chosen.
-class CameraSettingsTest : public ToolkitFixture {
+class CameraSettingsTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open(kExtPath, kBextPath));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        previousSettings_ = pgSettings;
-        pgSettings = settings_.get();
-
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.resident[0].resize(230);
-        for (int32_t id : kCamTextIds) en.resident[0][static_cast<size_t>(id)] = "T" + std::to_string(id);
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        OpenSettings();
+        UseTexts({NumberedEnglish(230, kCamTextIds)});
         Screen(800, 480);
         SpeedCamSettingsPage::SetSoundTargetsForTest(&targets_);
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
         SpeedCamSettingsPage::SetSoundTargetsForTest(nullptr);
         pgCameraWarner = nullptr;
         pgCamBeeper = nullptr;
-        FreeTextTable();
-        SetStringArchivePath("");
-        pgSettings = previousSettings_;
-        settings_.reset();
-        store_.reset();
-        platform::DeviceFs::ClearRoot();
+        DropTexts();
+        CloseSettings();
     }
-
-    void Screen(int32_t w, int32_t h) {
-        if (mgr_ != nullptr) {
-            while (GetPageCount() > 0) PopPage();
-            ToolkitFixture::TearDown();
-        }
-        SetUpScreen(w, h);
-        (new Widget(nullptr, 0, 0, w, h, true))->Show();
-        Pump();
-    }
-
-    // A page under the one tested, so that "every page" is more than one.
-    static void OpenBasePage() { (new Page(nullptr, false, true))->Show(); }
-
-    template <typename P>
-    P* Open() {
-        OpenBasePage();
-        auto* page = new P(nullptr);
-        page->Show();
-        Pump();
-        EXPECT_EQ(GetPageCount(), 2);
-        return page;
-    }
-
-    void TapCentre(const Widget* w) { Tap(w->x() + w->width() / 2, w->y() + w->height() / 2); }
-
-    uint32_t Saves() const { return settings_->SavesWritten(); }
-    uint8_t Byte(size_t b) const { return settings_->Main(b); }
 
     // A warner whose warn.db switched low-bridge points on (or not), as
     // the program's.
@@ -130,10 +78,6 @@ protected:
         return pair.radios[row]->selected;
     }
 
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
-    Settings* previousSettings_ = nullptr;
     RecordingSoundTargets targets_;
     std::unique_ptr<CameraWarner> warner_;
 };

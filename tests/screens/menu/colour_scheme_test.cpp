@@ -34,7 +34,7 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -85,7 +85,7 @@ const char* LeaveName(Leave l) {
     return "";
 }
 
-class ColourSchemeTest : public ToolkitFixture {
+class ColourSchemeTest : public SettingsPageFixture {
 protected:
     static void SetUpTestSuite() { gCard = new SchemeCard; }
     static void TearDownTestSuite() {
@@ -95,44 +95,19 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(gCard->ok);
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open(kExtPath, kBextPath));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        previousSettings_ = pgSettings;
-        pgSettings = settings_.get();
+        OpenSettings();
         previousState_ = pgSharedState;
         pgSharedState = &state_;
         state_.mapEast.store(gCard->start.x);
         state_.mapNorth.store(gCard->start.y);
 
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
+        cardbuilder::StringArcLanguage en = English();
         en.resident[0].resize(61);
         en.resident[0][60] = "Apply";
         en.resident[2].resize(18);
         en.resident[2][17] = "Scheme";
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
-
-        SetUpScreen(800, 480);
-        // The fixture's "MENU" set with the arrows.
-        std::vector<ArchiveSet> sets = FixtureSets();
-        sets[0].frames.resize(41);
-        sets[0].frames[39] = SolidFrame(40, 60, FrameColour(39));
-        sets[0].frames[40] = SolidFrame(40, 60, FrameColour(40));
-        archive_.reset();
-        archive_ = std::make_unique<ScopedArchive>(sets);
-        gMenuImageSet = OpenImageSet("MENU");
-        gCommonImageSet = OpenImageSet("COMMON");
-        (new Widget(nullptr, 0, 0, 800, 480, true))->Show();
-        Pump();
+        UseTexts({en});
+        Screen(800, 480);
 
         MapRenderer::Options o;
         const MapScreenLayout layout = MapScreenLayoutFor(800);
@@ -150,16 +125,21 @@ protected:
     }
 
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
         pgMapRenderer = previousRenderer_;
         pgSharedState = previousState_;
-        FreeTextTable();
-        SetStringArchivePath("");
-        pgSettings = previousSettings_;
-        settings_.reset();
-        store_.reset();
-        platform::DeviceFs::ClearRoot();
+        DropTexts();
+        CloseSettings();
+    }
+
+    // The fixture's "MENU" set with the arrows.
+    void LoadScreenImages() override {
+        std::vector<ArchiveSet> sets = FixtureSets();
+        sets[0].frames.resize(41);
+        sets[0].frames[39] = SolidFrame(40, 60, FrameColour(39));
+        sets[0].frames[40] = SolidFrame(40, 60, FrameColour(40));
+        UseImageSets(sets);
     }
 
     // The scheme stored, the map in the scheme of the time of day, as the
@@ -168,15 +148,8 @@ protected:
         settings_->SetColourScheme(stored);
         state_.dayFlag.store(day ? 1 : 0);
         styles_->SetColourScheme(day ? stored : -1);
-        (new Page(nullptr, false, true))->Show();
-        auto* page = new ColourSchemePage(nullptr);
-        page->Show();
-        Pump();
-        EXPECT_EQ(GetPageCount(), 2);
-        return page;
+        return SettingsPageFixture::Open<ColourSchemePage>();
     }
-
-    void TapCentre(const Widget* w) { Tap(w->x() + w->width() / 2, w->y() + w->height() / 2); }
 
     void Steps(ColourSchemePage* page, int32_t forward, int32_t back) {
         for (int32_t k = 0; k < forward; ++k) TapCentre(page->nextButton());
@@ -197,13 +170,8 @@ protected:
         return out;
     }
 
-    uint32_t Saves() const { return settings_->SavesWritten(); }
-    uint8_t StoredScheme() const { return settings_->Main(Settings::kColourScheme); }
+    uint8_t StoredScheme() const { return Byte(Settings::kColourScheme); }
 
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
-    Settings* previousSettings_ = nullptr;
     SharedState state_;
     SharedState* previousState_ = nullptr;
     MapRenderer renderer_;

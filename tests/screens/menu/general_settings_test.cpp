@@ -34,7 +34,7 @@
 #include "nav/ui/text_button.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -42,10 +42,7 @@ namespace {
 constexpr int32_t kGenTextIds[] = {42,  60,  105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
                                    116, 117, 118, 119, 222, 279, 280, 281, 282, 285, 288};
 
-std::u16string GenText(int32_t id) {
-    const std::string s = "T" + std::to_string(id);
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string GenText(int32_t id) { return NumberedText(id); }
 
 // Records what the page tells the guidance engine.
 class GenUnitsEngine final : public NaviEngine {
@@ -112,67 +109,39 @@ struct GenTap {
 // A device root with save files, the card's texts and images, the
 // program's settings over a real store, a voice player, a recording
 // engine and a screen of the size chosen.
-class GeneralSettingsTest : public ToolkitFixture {
+class GeneralSettingsTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open(kExtPath, kBextPath));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        previousSettings_ = pgSettings;
-        pgSettings = settings_.get();
-
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.resident[0].resize(300);
-        for (int32_t id : kGenTextIds) en.resident[0][static_cast<size_t>(id)] = "T" + std::to_string(id);
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        OpenSettings();
+        UseTexts({NumberedEnglish(300, kGenTextIds)});
         root_.WriteFile("voice.arc", GenVoiceArc());
         UseVoice(0);
         pgNaviEngine = &engine_;
         Screen(800, 480);
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
-        Pump();
-        if (gVehicleIconSet >= 0) CloseImageSet(gVehicleIconSet);
-        gVehicleIconSet = -1;
-        ToolkitFixture::TearDown();
+        PopAllPages();
+        DropScreen();
         pgMapRenderer = nullptr;
         pgNaviEngine = nullptr;
         pgVoicePlayer = nullptr;
         voice_.reset();
-        FreeTextTable();
-        SetStringArchivePath("");
-        pgSettings = previousSettings_;
-        settings_.reset();
-        store_.reset();
-        platform::DeviceFs::ClearRoot();
+        DropTexts();
+        CloseSettings();
     }
 
-    void Screen(int32_t w, int32_t h) {
-        if (mgr_ != nullptr) {
-            while (GetPageCount() > 0) PopPage();
-            Pump();
-            if (gVehicleIconSet >= 0) CloseImageSet(gVehicleIconSet);
-            ToolkitFixture::TearDown();
-        }
-        SetUpScreen(w, h);
-        archive_.reset();
-        archive_ = std::make_unique<ScopedArchive>(GenSets());
-        gMenuImageSet = OpenImageSet("MENU");
-        gCommonImageSet = OpenImageSet("COMMON");
+    // The vehicle icon set goes with the screen, once the pages' last
+    // messages are handled.
+    void DropScreen() override {
+        Pump();
+        if (gVehicleIconSet >= 0) CloseImageSet(gVehicleIconSet);
+        gVehicleIconSet = -1;
+        ToolkitFixture::TearDown();
+    }
+    void LoadScreenImages() override {
+        UseImageSets(GenSets());
         // As the map screen opens it from byte 85.
         gVehicleIconSet = OpenImageSet(kGenIconSets[Byte(Settings::kVehicleIcon) % 4]);
-        (new Widget(nullptr, 0, 0, w, h, true))->Show();
-        Pump();
     }
 
     void UseVoice(int voice) {
@@ -183,20 +152,13 @@ protected:
         pgVoicePlayer = voice_.get();
     }
 
-    // A page under the one tested, so that "every page" is more than one.
-    GeneralSettingsPage* Open() {
-        (new Page(nullptr, false, true))->Show();
-        auto* page = new GeneralSettingsPage(nullptr);
-        page->Show();
-        Pump();
-        EXPECT_EQ(GetPageCount(), 2);
-        return page;
-    }
+    GeneralSettingsPage* Open() { return SettingsPageFixture::Open<GeneralSettingsPage>(); }
 
+    // Only what is shown can be tapped.
     void TapCentre(const Widget* w) {
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(w->IsShown());
-        Tap(w->x() + w->width() / 2, w->y() + w->height() / 2);
+        SettingsPageFixture::TapCentre(w);
     }
 
     void Do(GeneralSettingsPage* page, const GenTap& a) {
@@ -245,13 +207,6 @@ protected:
         return row.radio->IsShown() != 0;
     }
 
-    uint32_t Saves() const { return settings_->SavesWritten(); }
-    uint8_t Byte(size_t b) const { return settings_->Main(b); }
-
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
-    Settings* previousSettings_ = nullptr;
     std::unique_ptr<VoicePlayer> voice_;
     GenUnitsEngine engine_;
 };

@@ -28,7 +28,7 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -47,83 +47,38 @@ constexpr int32_t kRcTextIds[] = {58,  60,  114, 115, 118, 119, 129, 130, 208, 2
                                   239, 241, 274, 275, 276, 277, 278, 283};
 
 std::u16string RcU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-std::u16string RcText(int32_t id) { return RcU16("T" + std::to_string(id)); }
+std::u16string RcText(int32_t id) { return NumberedText(id); }
 
 // A device root with save files, the card's texts, the program's settings
 // over a real store, shared state, a voice player without archive, an
 // engine that records, and a screen of the size chosen.
-class RouteCountdownTest : public ToolkitFixture {
+class RouteCountdownTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open(kExtPath, kBextPath));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        previous_.settings = pgSettings;
+        OpenSettings();
         previous_.state = pgSharedState;
         previous_.voice = pgVoicePlayer;
         previous_.engine = pgNaviEngine;
         previous_.features = gAppRecord.features;
-        pgSettings = settings_.get();
         pgSharedState = &state_;
         pgVoicePlayer = &voice_;
         pgNaviEngine = &engine_;
 
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
-        en.resident[0].resize(300);
-        for (int32_t id : kRcTextIds) en.resident[0][static_cast<size_t>(id)] = "T" + std::to_string(id);
+        cardbuilder::StringArcLanguage en = NumberedEnglish(300, kRcTextIds);
         en.resident[2].resize(50);
         en.resident[2][46] = "N46";
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        UseTexts({en});
         Screen(800, 480);
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
-        FreeTextTable();
-        SetStringArchivePath("");
+        DropTexts();
         gAppRecord.features = previous_.features;
         pgNaviEngine = previous_.engine;
         pgVoicePlayer = previous_.voice;
         pgSharedState = previous_.state;
-        pgSettings = previous_.settings;
-        settings_.reset();
-        store_.reset();
-        platform::DeviceFs::ClearRoot();
-    }
-
-    void Screen(int32_t w, int32_t h) {
-        if (mgr_ != nullptr) {
-            while (GetPageCount() > 0) PopPage();
-            ToolkitFixture::TearDown();
-        }
-        SetUpScreen(w, h);
-        (new Widget(nullptr, 0, 0, w, h, true))->Show();
-        Pump();
-    }
-
-    // A page under the one tested, so that "every page" is more than one.
-    template <typename P>
-    P* Open() {
-        (new Page(nullptr, false, true))->Show();
-        auto* page = new P(nullptr);
-        page->Show();
-        Pump();
-        EXPECT_EQ(GetPageCount(), 2);
-        return page;
-    }
-
-    void TapCentre(const Widget* w) {
-        ASSERT_NE(w, nullptr);
-        Tap(w->x() + w->width() / 2, w->y() + w->height() / 2);
+        CloseSettings();
     }
 
     // The edition and the start-up choice that decide the weight rows.
@@ -133,18 +88,12 @@ protected:
         state_.vehicleProfileSwitch.store(truckChosen ? 1 : 0);
     }
 
-    uint32_t Saves() const { return settings_->SavesWritten(); }
-    uint8_t Byte(size_t b) const { return settings_->Main(b); }
     static bool Shown(const Widget* w) { return w != nullptr && w->IsShown() != 0; }
 
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
     SharedState state_;
     VoicePlayer voice_;
     PromptEngine engine_;
     struct {
-        Settings* settings = nullptr;
         SharedState* state = nullptr;
         VoicePlayer* voice = nullptr;
         NaviEngine* engine = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../traffic/tmc_fixture.h"
+#include "../route/scripted_route_worker.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
 #include "nav/core/sys_helpers.h"
@@ -151,43 +152,16 @@ public:
     int alternativeSelector = -1;
 };
 
-// Keeps the request it is given; answers when the test says.
-class DetailWorker final : public RouteCalculator {
+// The worker as a script; its answers are routes of one link.
+class DetailWorker final : public ScriptedRouteWorker {
 public:
-    ~DetailWorker() override { RouteRequest::Free(pending); }
-    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t) override {
-        RouteRequest::Free(pending);
-        pending = request;
-        kind_ = kind;
-        window_ = window;
-        type_ = type;
-        return 1;
-    }
-    int Cancel() override {
-        ++cancels;
-        return pending != nullptr ? 1 : 0;
-    }
-    int32_t GetPendingKind() override { return pending != nullptr ? kind_ : 0; }
     void Answer(int32_t status) {
-        ASSERT_NE(pending, nullptr);
-        Route* r = CreateRoute(pending);
-        pending = nullptr;
-        r->status = status;
+        Route* r = TakeRoute(status);
+        ASSERT_NE(r, nullptr);
         r->links = {LinkRef{3, 4, 0x8007}};
         r->instructions.resize(1);
-        WndMsg msg;
-        msg.type = type_;
-        msg.windowId = window_;
-        msg.SetPayload(r);
-        if (WmPostMessage(&msg) == 0) FreeRoute(r);
+        Post(r);
     }
-    RouteRequest* pending = nullptr;
-    int cancels = 0;
-
-private:
-    int32_t kind_ = 0;
-    uint16_t window_ = 0;
-    uint32_t type_ = 0;
 };
 
 LinkRef RouteLink(int i) { return LinkRef{3, 4, static_cast<uint16_t>(0x8000 | i)}; }
@@ -444,7 +418,7 @@ TEST_F(TmcDetailPageTest, WithoutEventsNothingIsShownOrDone) {
     Pump();
     EXPECT_EQ(page->currentIndex(), 0);
     EXPECT_EQ(factory_.browse, nullptr);
-    EXPECT_EQ(worker_.pending, nullptr);
+    EXPECT_EQ(worker_.request(), nullptr);
     EXPECT_EQ(page->progressPage(), nullptr);
     EXPECT_TRUE(page->IsShown());
 }
@@ -479,7 +453,7 @@ TEST_F(TmcDetailPageTest, TheDetourAvoidsTheEventsLinksToo) {
     EXPECT_FALSE(page->IsShown());
     ASSERT_NE(page->progressPage(), nullptr);
     Pump();
-    RouteRequest* rq = worker_.pending;
+    RouteRequest* rq = worker_.request();
     ASSERT_NE(rq, nullptr);
     // From the vehicle's link, through the via still ahead, to the old
     // destination; the old excluded links; the old detour link, then the
@@ -515,7 +489,7 @@ TEST_F(TmcDetailPageTest, TheDetourAvoidsTheEventsLinksToo) {
     // Cancelled: message 7, and back here when it closes.
     page->StartDetour();
     Pump();
-    ASSERT_NE(worker_.pending, nullptr);
+    ASSERT_NE(worker_.request(), nullptr);
     worker_.Answer(kRouteCancelled);
     Pump();
     EXPECT_EQ(lines_.back(), "route page=TmcEventDetailPage message=7");
@@ -539,7 +513,7 @@ TEST_F(TmcDetailPageTest, ClosingDuringTheCalculationStopsIt) {
     TmcEventDetailPage* page = Open(0, 1, true);
     page->StartDetour();
     Pump();
-    ASSERT_NE(worker_.pending, nullptr);
+    ASSERT_NE(worker_.request(), nullptr);
     page->Destroy();
     Pump();
     EXPECT_EQ(worker_.cancels, 1);

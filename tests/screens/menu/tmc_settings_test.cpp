@@ -28,7 +28,7 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -109,17 +109,14 @@ public:
     std::u16string station;
 };
 
-class TmcSettingsTest : public ToolkitFixture {
+class TmcSettingsTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        SetUpScreen(800, 480);
-        (new Widget(nullptr, 0, 0, 800, 480, true))->Show();
-        Pump();
+        OpenSettings();
+        settings_->SetDefaults();
+        Screen(800, 480);
 
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
+        cardbuilder::StringArcLanguage en = English();
         en.resident[0].resize(210);
         en.resident[0][39] = "All";
         en.resident[0][60] = "Apply";
@@ -127,20 +124,7 @@ protected:
         en.resident[0][206] = "Tuner";
         en.resident[2].resize(43);
         for (int i = 36; i <= 42; ++i) en.resident[2][static_cast<size_t>(i)] = "Category " + std::to_string(i);
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
-
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * 0x10000, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open("\\save\\ext", "\\save\\bext"));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        settings_->SetDefaults();
-        previousSettings_ = pgSettings;
-        pgSettings = settings_.get();
+        UseTexts({en});
 
         ResetClockService();
         gTsNowMs = int64_t{kTsT0 + 100} * 1000;
@@ -149,19 +133,15 @@ protected:
         pgRDSMgr = &tuner_;
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
         pgRDSMgr = nullptr;
         platform::SetGpsTmcLibrary(nullptr);
         gPlatformCode = 0;
         SetHostClockSource(nullptr);
         ResetClockService();
-        pgSettings = previousSettings_;
-        settings_.reset();
-        store_.reset();
-        FreeTextTable();
-        SetStringArchivePath("");
-        platform::DeviceFs::ClearRoot();
+        DropTexts();
+        CloseSettings();
     }
 
     void SetNow(uint32_t seconds) { gTsNowMs = int64_t{seconds} * 1000; }
@@ -194,6 +174,14 @@ protected:
         Pump();
         return page;
     }
+    // Closes the status page by its bottom button; the saves that made.
+    uint32_t SavesOfClose(TmcStatusPage* page) {
+        const uint32_t before = Saves();
+        TapIn(page->bottomButton());
+        EXPECT_EQ(GetPageCount(), 0);
+        Pump();
+        return Saves() - before;
+    }
     // The flags as the settings hold them, "1" hiding.
     std::string Flags() const {
         std::string s;
@@ -212,10 +200,6 @@ protected:
                                  list->rowHeight / 2);
     }
 
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
-    Settings* previousSettings_ = nullptr;
     TsFakeTuner tuner_;
 };
 
@@ -425,11 +409,7 @@ TEST_F(TmcSettingsTest, StatusCloseStoresManualTuning) {
         tuner_.SetBusy(c.busy);
         TmcStatusPage* page = OpenStatus();
         EXPECT_EQ(page->afCheck()->selected, c.active);
-        const uint32_t saves = settings_->SavesWritten();
-        TapIn(page->bottomButton());
-        EXPECT_EQ(GetPageCount(), 0);
-        Pump();
-        EXPECT_EQ(settings_->SavesWritten(), saves + (c.saved ? 1 : 0));
+        EXPECT_EQ(SavesOfClose(page), c.saved ? 1u : 0u);
         EXPECT_EQ(settings_->TunerManual(), c.manual);
         EXPECT_EQ(settings_->TunerFrequency(), c.frequency);
     }
@@ -460,11 +440,7 @@ TEST_F(TmcSettingsTest, StatusModuleLayoutOnModulePlatforms) {
         EXPECT_EQ(Text(page->frequencyLabel()), "104.2MHz");
         EXPECT_EQ(Rows(page->stationList()), std::vector<std::string>{"RADIO ONE [3]"});
 
-        const uint32_t saves = settings_->SavesWritten();
-        TapIn(page->bottomButton());
-        EXPECT_EQ(GetPageCount(), 0);
-        Pump();
-        EXPECT_EQ(settings_->SavesWritten(), saves);
+        EXPECT_EQ(SavesOfClose(page), 0u);
     }
     EXPECT_EQ(settings_->TunerManual(), 0);
 }
@@ -482,11 +458,7 @@ TEST_F(TmcSettingsTest, StatusWithoutDriver) {
     TapIn(page->afButton());
     EXPECT_EQ(page->stationList()->GetCount(), 0);
 
-    const uint32_t saves = settings_->SavesWritten();
-    TapIn(page->bottomButton());
-    EXPECT_EQ(GetPageCount(), 0);
-    Pump();
-    EXPECT_EQ(settings_->SavesWritten(), saves);
+    EXPECT_EQ(SavesOfClose(page), 0u);
     EXPECT_EQ(settings_->TunerManual(), 0);
     EXPECT_EQ(settings_->TunerFrequency(), 900);
     EXPECT_TRUE(tuner_.calls.empty());

@@ -19,7 +19,7 @@
 #include "nav/traffic/tuner_factory.h"
 #include "nav/ui/rich_lists.h"
 #include "nav/ui/text_label.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -65,38 +65,32 @@ std::string TtRowText(int i) {
     return std::to_string(f / 10) + "." + std::to_string(f % 10) + "MHz    STN" + std::to_string(i % 10) + "ABCD";
 }
 
-class TmcStatusThreadsTest : public ToolkitFixture {
+// The page needs no settings store: only the device root, the texts and
+// the screen of the settings pages' fixture.
+class TmcStatusThreadsTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        SetUpScreen(800, 480);
-        (new Widget(nullptr, 0, 0, 800, 480, true))->Show();
-        Pump();
-        cardbuilder::StringArcLanguage en;
-        en.code = "en";
-        en.region = "gb";
+        Screen(800, 480);
+        cardbuilder::StringArcLanguage en = English();
         en.resident[0].resize(61);
         en.resident[0][60] = "Apply";
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        UseTexts({en});
         ResetClockService();
         SetHostClockSource(&TtFakeNow);
         gPlatformCode = 0;
         pgRDSMgr = &tuner_;
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
         pgRDSMgr = nullptr;
         SetHostClockSource(nullptr);
         ResetClockService();
-        FreeTextTable();
-        SetStringArchivePath("");
+        DropTexts();
         platform::DeviceFs::ClearRoot();
     }
 
-    TempDir root_;
     TtTuner tuner_;
 };
 

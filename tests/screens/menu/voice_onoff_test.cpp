@@ -35,7 +35,7 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
-#include "toolkit_fixture.h"
+#include "settings_page_fixture.h"
 
 namespace nav::test {
 namespace {
@@ -179,19 +179,10 @@ std::u16string VoText(char prefix, int32_t id) {
 // (fr-fr), the program's settings over a real store, an engine that
 // records, and a screen whose image archive also has the "FLAG" and
 // "MAPICON" sets.
-class VoiceOnOffTest : public ToolkitFixture {
+class VoiceOnOffTest : public SettingsPageFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(platform::DeviceFs::SetRoot(root_.path()));
-        std::filesystem::create_directories(root_.path() / "save");
-        for (const char* f : {"ext", "bext"}) {
-            std::ofstream(root_.path() / "save" / f, std::ios::binary) << std::string(2 * kRecordBytes, '\xFF');
-        }
-        store_ = std::make_unique<UserDataStore>();
-        ASSERT_TRUE(store_->Open(kExtPath, kBextPath));
-        settings_ = std::make_unique<Settings>(store_.get(), 88, 98, 6, 5241, 0, 1, 10, 0);
-        previousSettings_ = pgSettings;
-        pgSettings = settings_.get();
+        OpenSettings();
         previousEngine_ = pgNaviEngine;
         pgNaviEngine = &engine_;
 
@@ -212,30 +203,19 @@ protected:
         }
         // The POI row's text keeps its first line only.
         languages[0].resident[0][230] = "T230\nsecond line";
-        root_.WriteFile("app/string.arc", cardbuilder::BuildStringArc(languages));
-        SetStringArchivePath("\\app\\string.arc");
-        SetUiLanguage(0);
+        UseTexts(languages);
         Screen(800, 480);
     }
     void TearDown() override {
-        while (GetPageCount() > 0) PopPage();
+        PopAllPages();
         ToolkitFixture::TearDown();
         StopPlayer();
-        FreeTextTable();
-        SetStringArchivePath("");
+        DropTexts();
         pgNaviEngine = previousEngine_;
-        pgSettings = previousSettings_;
-        settings_.reset();
-        store_.reset();
-        platform::DeviceFs::ClearRoot();
+        CloseSettings();
     }
 
-    void Screen(int32_t w, int32_t h) {
-        if (mgr_ != nullptr) {
-            while (GetPageCount() > 0) PopPage();
-            ToolkitFixture::TearDown();
-        }
-        SetUpScreen(w, h);
+    void LoadScreenImages() override {
         std::vector<ArchiveSet> sets = FixtureSets();
         ArchiveSet flags{"FLAG", {}};
         for (int32_t f = 0; f <= 12; ++f) flags.frames.push_back(SolidFrame(8, 6, FrameColour(f)));
@@ -244,12 +224,7 @@ protected:
         mapIcons.frames[61] = SolidFrame(12, 12, 0xF800);
         sets.push_back(flags);
         sets.push_back(mapIcons);
-        archive_.reset();
-        archive_ = std::make_unique<ScopedArchive>(sets);
-        gMenuImageSet = OpenImageSet("MENU");
-        gCommonImageSet = OpenImageSet("COMMON");
-        (new Widget(nullptr, 0, 0, w, h, true))->Show();
-        Pump();
+        UseImageSets(sets);
     }
 
     // The program's voice player on an archive of these voices, on voice
@@ -269,18 +244,6 @@ protected:
         ear_.reset();
     }
 
-    // A page under the one tested, so that "every page" is more than one.
-    template <typename P>
-    P* Open() {
-        (new Page(nullptr, false, true))->Show();
-        auto* page = new P(nullptr);
-        page->Show();
-        Pump();
-        EXPECT_EQ(GetPageCount(), 2);
-        return page;
-    }
-
-    void TapCentre(const Widget* w) { Tap(w->x() + w->width() / 2, w->y() + w->height() / 2); }
     void TapRow(const ListPage* page, int32_t row) {
         const IconList* list = page->iconList;
         Tap(list->x() + 100, list->y() + list->headerHeight + list->topMargin + list->rowHeight * row +
@@ -310,13 +273,6 @@ protected:
         return out;
     }
 
-    uint32_t Saves() const { return settings_->SavesWritten(); }
-    uint8_t Byte(size_t b) const { return settings_->Main(b); }
-
-    TempDir root_;
-    std::unique_ptr<UserDataStore> store_;
-    std::unique_ptr<Settings> settings_;
-    Settings* previousSettings_ = nullptr;
     VoRecordingEngine engine_;
     NaviEngine* previousEngine_ = nullptr;
     std::unique_ptr<VoEar> ear_;
