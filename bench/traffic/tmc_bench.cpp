@@ -13,28 +13,22 @@
 //                         through the indexed links. Counter lookups_per_s.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "nav/cardbuilder/osm_card.h"
-#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/map_db.h"
-#include "nav/mapdb/tmc_tables.h"
-#include "nav/mapdump/card_open.h"
 #include "nav/traffic/alertc_events.h"
 #include "nav/traffic/tmc_mgr.h"
+#include "tmc_bench_card.h"
 
 namespace {
 
-constexpr int kCountry = 12;
-constexpr int kTable = 10;
+constexpr int kCountry = nav::bench::kTmcCountry;
+constexpr int kTable = nav::bench::kTmcTable;
 constexpr uint32_t kNow = 1765965600;  // 2025-12-17 10:00 UTC
 
 // Events of 21 update classes (1 to 21 in order), so that messages on one
@@ -43,46 +37,9 @@ constexpr uint32_t kNow = 1765965600;  // 2025-12-17 10:00 UTC
 constexpr uint16_t kEvents[] = {101, 55,  201, 211,  401,  26,   407,  406,  20,   647, 701,
                                 61,  706, 1001, 1079, 1101, 1190, 1450, 1476, 91,   1615};
 
-struct Card {
-    std::filesystem::path dir;
-    std::unique_ptr<nav::ContainerFile> file;
-    std::unique_ptr<nav::MapDb> db;
-    std::vector<uint16_t> points;
-    bool ok = false;
-};
+using Card = nav::bench::TmcBenchCard;
 
-Card& AndorraCard() {
-    static Card card;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        card.dir = std::filesystem::temp_directory_path() / ("tmc_bench_" + std::to_string(::getpid()));
-        nav::cardbuilder::OsmCardOptions options;
-        options.region = "ad";
-        options.tmc.synth = true;
-        options.tmc.synthCc = kCountry;
-        options.tmc.synthLtn = kTable;
-        std::string error;
-        const std::string input = std::string(NAV_SOURCE_DIR) + "/data/osm/andorra.osm.pbf";
-        if (!nav::cardbuilder::BuildCardFromOsm(input, card.dir, options, nullptr, &error)) return;
-        card.file = std::make_unique<nav::ContainerFile>(1);
-        card.db = std::make_unique<nav::MapDb>();
-        if (!nav::mapdump::OpenTextMap(nav::mapdump::MapPath(card.dir.string()), true, card.file.get(),
-                                       card.db.get(), "tmc_bench")) {
-            return;
-        }
-        nav::TmcLocationTable table;
-        if (table.Open(card.db.get()) != 0) return;
-        const uint16_t service = static_cast<uint16_t>(kCountry << 6 | kTable);
-        std::vector<uint16_t> codes;
-        uint32_t count = 0;
-        if (table.GetCodes(service, &count, &codes) != 0) return;
-        for (uint16_t code : codes) {
-            if (table.FindLocation(service, code, codes) == 0 && table.current().kind == 0) card.points.push_back(code);
-        }
-        card.ok = !card.points.empty();
-    });
-    return card;
-}
+Card& AndorraCard() { return nav::bench::AndorraTmcBenchCard("tmc_bench"); }
 
 // One single-group message: event code, location, direction, extent 1.
 nav::TmcGroupRecord Group(uint16_t event, uint16_t location, int direction) {

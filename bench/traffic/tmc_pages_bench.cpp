@@ -10,33 +10,26 @@
 //                        without messages. Target: under 20 ms.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "nav/cardbuilder/osm_card.h"
-#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/mapdb/tile_grid.h"
-#include "nav/mapdb/tmc_tables.h"
-#include "nav/mapdump/card_open.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/route.h"
 #include "nav/screens/menu/tmc_event_list.h"
 #include "nav/traffic/tmc_mgr.h"
+#include "tmc_bench_card.h"
 
 namespace {
 
-constexpr int kCountry = 12;
-constexpr int kTable = 10;
+constexpr int kCountry = nav::bench::kTmcCountry;
+constexpr int kTable = nav::bench::kTmcTable;
 constexpr uint32_t kNow = 1765965600;  // 2025-12-17 10:00 UTC
 constexpr int kMessages = 500;
 constexpr size_t kRouteLinks = 2000;
@@ -45,53 +38,9 @@ constexpr size_t kRouteLinks = 2000;
 // direction stand side by side instead of replacing each other.
 constexpr uint16_t kEvents[] = {101, 55, 201, 211, 401, 26, 407, 406, 20, 647, 701, 61, 706, 1001};
 
-struct Card {
-    std::filesystem::path dir;
-    std::unique_ptr<nav::ContainerFile> file;
-    std::unique_ptr<nav::MapDb> db;
-    std::vector<uint16_t> points;
-    bool ok = false;
-    ~Card() {
-        db.reset();
-        file.reset();
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-};
+using Card = nav::bench::TmcBenchCard;
 
-Card& AndorraCard() {
-    static Card card;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        card.dir = std::filesystem::temp_directory_path() / ("tmc_pages_bench_" + std::to_string(::getpid()));
-        nav::cardbuilder::OsmCardOptions options;
-        options.region = "ad";
-        options.tmc.synth = true;
-        options.tmc.synthCc = kCountry;
-        options.tmc.synthLtn = kTable;
-        std::string error;
-        const std::string input = std::string(NAV_SOURCE_DIR) + "/data/osm/andorra.osm.pbf";
-        if (!nav::cardbuilder::BuildCardFromOsm(input, card.dir, options, nullptr, &error)) return;
-        card.file = std::make_unique<nav::ContainerFile>(1);
-        card.db = std::make_unique<nav::MapDb>();
-        if (!nav::mapdump::OpenTextMap(nav::mapdump::MapPath(card.dir.string()), true, card.file.get(),
-                                       card.db.get(), "tmc_pages_bench")) {
-            return;
-        }
-        nav::TmcLocationTable table;
-        if (table.Open(card.db.get()) != 0) return;
-        const uint16_t service = static_cast<uint16_t>(kCountry << 6 | kTable);
-        std::vector<uint16_t> codes;
-        uint32_t count = 0;
-        if (table.GetCodes(service, &count, &codes) != 0) return;
-        for (uint16_t code : codes) {
-            if (table.FindLocation(service, code, codes) == 0 && table.current().kind == 0) card.points.push_back(code);
-        }
-        table.Close();
-        card.ok = !card.points.empty();
-    });
-    return card;
-}
+Card& AndorraCard() { return nav::bench::AndorraTmcBenchCard("tmc_pages_bench"); }
 
 // Up to n single-group messages at the card's points (extent 1, both
 // directions); answers how many were stored.

@@ -25,43 +25,30 @@ namespace {
 
 using namespace tavrin_test;
 
-struct Spot {
-    int x = 0, y = 0, w = 0, h = 0;
-    std::string Tap() const { return "tap " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2); }
-};
+using Spot = ControlBox;
 
-// The caption-less image buttons of each `page` step's page, by class.
-struct Dump {
-    std::string cls;
+// The caption-less image buttons of a `page` step's page.
+std::vector<Spot> BareButtons(const PageDump& page) {
     std::vector<Spot> bare;
-};
-
-std::vector<Dump> Dumps(const std::string& out) {
-    std::vector<Dump> pages;
-    for (const std::string& line : Lines(out)) {
-        if (line.rfind("page t=", 0) == 0) {
-            pages.push_back({ParseState(line).at("class"), {}});
-        } else if (!pages.empty() && line.rfind("ctl class=ImageButton ", 0) == 0) {
-            const Fields f = ParseState(line);
-            if (f.at("text").empty()) pages.back().bare.push_back({Int(f, "x"), Int(f, "y"), Int(f, "w"), Int(f, "h")});
-        }
+    for (const auto& c : page.controls) {
+        if (c.cls == "ImageButton" && c.text.empty()) bare.push_back(c.box);
     }
-    return pages;
+    return bare;
 }
 
 // The right-most (or left-most) caption-less button that is not the close
 // button in the bottom-right corner.
-Spot Extreme(const Dump& page, const ScreenSize& s, bool right) {
+Spot Extreme(const PageDump& page, const ScreenSize& s, bool right) {
     Spot best{-1, 0, 0, 0};
-    for (const Spot& b : page.bare) {
+    for (const Spot& b : BareButtons(page)) {
         if (b.x + b.w == s.w && b.y + b.h == s.h) continue;
         if (best.x < 0 || (right ? b.x > best.x : b.x < best.x)) best = b;
     }
     EXPECT_GE(best.x, 0) << page.cls;
     return best;
 }
-Spot RightMost(const Dump& page, const ScreenSize& s) { return Extreme(page, s, true); }
-Spot LeftMost(const Dump& page, const ScreenSize& s) { return Extreme(page, s, false); }
+Spot RightMost(const PageDump& page, const ScreenSize& s) { return Extreme(page, s, true); }
+Spot LeftMost(const PageDump& page, const ScreenSize& s) { return Extreme(page, s, false); }
 
 std::string MainByte(const Fields& f, size_t i) { return f.at("main").substr(2 * i, 2); }
 
@@ -81,16 +68,7 @@ protected:
     std::string Shot(const std::string& name) const { return "shot " + (tmp_.path() / (name + ".png")).string(); }
 
     void Keep(const std::vector<std::string>& names) const {
-        const char* dir = std::getenv("NAV_SETTINGS_SHOTS_DIR");
-        if (dir == nullptr) return;
-        fs::create_directories(dir);
-        for (const std::string& n : names) {
-            const fs::path from = tmp_.path() / (n + ".png");
-            if (fs::exists(from)) {
-                fs::copy_file(from, fs::path(dir) / (GetParam().Name() + "_" + n + ".png"),
-                              fs::copy_options::overwrite_existing);
-            }
-        }
+        KeepShots(tmp_.path(), "NAV_SETTINGS_SHOTS_DIR", GetParam().Name(), names);
     }
 
     nav::test::TempDir tmp_;
@@ -122,7 +100,7 @@ TEST_P(SettingsPagesRun, EveryPageOpensAndAppliesOrUndoes) {
     probe.Then("page", 1500).Then("quit", 300);
     const nav::test::ProgramRun first = Run(probe, "probe");
     ASSERT_EQ(first.exitCode, 0) << first.out;
-    const std::vector<Dump> dumps = Dumps(first.out);
+    const std::vector<PageDump> dumps = PageDumps(first.out);
     ASSERT_EQ(dumps.size(), 2u) << first.out;
     ASSERT_EQ(dumps[0].cls, "VolumePage") << first.out;
     ASSERT_EQ(dumps[1].cls, "ColourSchemePage") << first.out;
@@ -176,7 +154,7 @@ TEST_P(SettingsPagesRun, EveryPageOpensAndAppliesOrUndoes) {
     EXPECT_EQ(run.out.find(" none\n"), std::string::npos) << run.out;
 
     std::vector<std::string> classes;
-    for (const Dump& d : Dumps(run.out)) classes.push_back(d.cls);
+    for (const PageDump& d : PageDumps(run.out)) classes.push_back(d.cls);
     std::vector<std::string> want = {"VoicePage", "GeneralSettingsPage", "RouteSettingsPage"};
     if (size.w != 320) want.push_back("KeyboardLayoutPage");
     EXPECT_EQ(classes, want) << run.out;

@@ -303,4 +303,55 @@ inline int SameValidBlocks(const std::string& resaveOut) {
     return valid;
 }
 
+// Where a control of a `page` step's dump lies; a tap at its centre.
+struct ControlBox {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string Tap() const { return "tap " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2); }
+};
+
+// What a `page` step prints: the page's class, its controls from the `ctl`
+// lines and every line up to the next dump. Runs read buttons that have
+// no fixed place from a first run's dumps, to tap them in a second.
+struct PageDump {
+    std::string cls;
+    struct Control {
+        std::string cls, text;
+        ControlBox box;
+    };
+    std::vector<Control> controls;
+    std::vector<std::string> lines;
+};
+
+inline std::vector<PageDump> PageDumps(const std::string& out) {
+    std::vector<PageDump> pages;
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind("page t=", 0) == 0) {
+            pages.push_back({ParseState(line).at("class"), {}, {}});
+            continue;
+        }
+        if (pages.empty()) continue;
+        pages.back().lines.push_back(line);
+        if (line.rfind("ctl class=", 0) != 0) continue;
+        const Fields f = ParseState(line);
+        pages.back().controls.push_back({f.at("class"), f.at("text"), {Int(f, "x"), Int(f, "y"), Int(f, "w"), Int(f, "h")}});
+    }
+    return pages;
+}
+
+// Copies the run's pictures "<name>.png" from `from` to the folder the
+// environment variable `dirVariable` names, if set, as
+// "<prefix>_<name>.png"; the runs leave them for a look by eye only.
+inline void KeepShots(const fs::path& from, const char* dirVariable, const std::string& prefix,
+                      const std::vector<std::string>& names) {
+    const char* dir = std::getenv(dirVariable);
+    if (dir == nullptr) return;
+    fs::create_directories(dir);
+    for (const std::string& n : names) {
+        const fs::path shot = from / (n + ".png");
+        if (fs::exists(shot)) {
+            fs::copy_file(shot, fs::path(dir) / (prefix + "_" + n + ".png"), fs::copy_options::overwrite_existing);
+        }
+    }
+}
+
 }  // namespace tavrin_test

@@ -29,37 +29,7 @@ namespace {
 
 using namespace tavrin_test;
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-    std::string Tap() const { return "tap " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2); }
-};
-
-// The `ctl` lines of each `page` step: the page's class and its controls.
-struct PageDump {
-    std::string cls;
-    struct Control {
-        std::string cls, text;
-        Box box;
-    };
-    std::vector<Control> controls;
-    std::vector<std::string> lines;
-};
-
-std::vector<PageDump> Pages(const std::string& out) {
-    std::vector<PageDump> pages;
-    for (const std::string& line : Lines(out)) {
-        if (line.rfind("page t=", 0) == 0) {
-            pages.push_back({ParseState(line).at("class"), {}, {}});
-            continue;
-        }
-        if (pages.empty()) continue;
-        pages.back().lines.push_back(line);
-        if (line.rfind("ctl class=", 0) != 0) continue;
-        const Fields f = ParseState(line);
-        pages.back().controls.push_back({f.at("class"), f.at("text"), {Int(f, "x"), Int(f, "y"), Int(f, "w"), Int(f, "h")}});
-    }
-    return pages;
-}
+using Box = ControlBox;
 
 // The page's close button: the control in its bottom-right corner.
 Box CloseOf(const PageDump& page, const ScreenSize& s) {
@@ -99,16 +69,7 @@ protected:
     std::string Shot(const std::string& name) const { return "shot " + (tmp_.path() / (name + ".png")).string(); }
 
     void Keep(const std::vector<std::string>& names) const {
-        const char* dir = std::getenv("NAV_TRAFFIC_SHOTS_DIR");
-        if (dir == nullptr) return;
-        fs::create_directories(dir);
-        for (const std::string& n : names) {
-            const fs::path from = tmp_.path() / (n + ".png");
-            if (fs::exists(from)) {
-                fs::copy_file(from, fs::path(dir) / (GetParam().Name() + "_" + n + ".png"),
-                              fs::copy_options::overwrite_existing);
-            }
-        }
+        KeepShots(tmp_.path(), "NAV_TRAFFIC_SHOTS_DIR", GetParam().Name(), names);
     }
 
     static constexpr const char* kFrom = "48.0016,8.03213";
@@ -129,7 +90,7 @@ TEST_P(TrafficPagesRun, ListsDetailsFiltersAndCameraSettings) {
     probe.Then("quit", 300);
     const nav::test::ProgramRun first = Run(probe, "probe");
     ASSERT_EQ(first.exitCode, 0) << first.out << ReadText(tmp_.path() / "probe.out.err");
-    const std::vector<PageDump> seen = Pages(first.out);
+    const std::vector<PageDump> seen = PageDumps(first.out);
     ASSERT_EQ(seen.size(), 3u) << first.out;
     ASSERT_EQ(seen[0].cls, "TmcEventPage") << first.out;
     ASSERT_EQ(seen[1].cls, "TmcEventDetailPage") << first.out;
@@ -180,7 +141,7 @@ TEST_P(TrafficPagesRun, ListsDetailsFiltersAndCameraSettings) {
     EXPECT_TRUE(Unanswered(run.out).empty()) << run.out;
     EXPECT_EQ(run.out.find(" none\n"), std::string::npos) << run.out;
 
-    const std::vector<PageDump> pages = Pages(run.out);
+    const std::vector<PageDump> pages = PageDumps(run.out);
     std::vector<std::string> classes;
     for (const PageDump& p : pages) classes.push_back(p.cls);
     const std::vector<std::string> want = {

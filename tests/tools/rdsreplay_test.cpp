@@ -32,54 +32,25 @@
 #include <string>
 #include <vector>
 
-#include "nav/mapdb/container_file.h"
-#include "nav/mapdb/map_db.h"
-#include "nav/mapdb/tmc_tables.h"
-#include "nav/mapdump/card_open.h"
 #include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "tmc_card.h"
+#include "tool_lines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCountry = 12;
-constexpr int kTable = 10;
-constexpr uint16_t kService = kCountry << 6 | kTable;
+constexpr int kCountry = nav::test::kTmcCardCountry;
+constexpr int kTable = nav::test::kTmcCardTable;
 constexpr uint32_t kT0 = 1765965600;  // 2025-12-17 10:00 UTC
 
-struct Built {
-    std::unique_ptr<nav::test::TempDir> dir;
-    fs::path card;
-    std::string out;
-    bool ok = false;
-    std::vector<uint16_t> points;
-};
+using Built = nav::test::TmcCard;
 
 // The card, built once for the binary.
 const Built& AndorraTmcCard() {
-    static Built b;
-    if (b.dir) return b;
-    b.dir = std::make_unique<nav::test::TempDir>();
-    b.card = b.dir->path() / "card";
-    const nav::test::ProgramRun r = nav::test::RunProgram(
-        {NAV_MKCARD_EXE, "--tmc-synth", "12,10", nav::test::RealExtractPath("andorra.osm.pbf"), b.card.string()},
-        b.dir->path() / "mkcard.txt");
-    b.out = r.out;
-    if (r.exitCode != 0) return b;
-    nav::ContainerFile f(1);
-    nav::MapDb db;
-    if (!nav::mapdump::OpenTextMap(nav::mapdump::MapPath(b.card.string()), true, &f, &db, "test")) return b;
-    nav::TmcLocationTable table;
-    if (table.Open(&db) != 0) return b;
-    std::vector<uint16_t> codes;
-    uint32_t count = 0;
-    if (table.GetCodes(kService, &count, &codes) != 0) return b;
-    for (uint16_t c : codes) {
-        if (table.FindLocation(kService, c, codes) == 0 && table.current().kind == 0) b.points.push_back(c);
-    }
-    b.ok = true;
+    static const Built b = nav::test::BuildAndorraTmcCard();
     return b;
 }
 
@@ -142,55 +113,7 @@ std::string TmcLine(uint32_t t, uint16_t location, int direction) {
     return buf;
 }
 
-// One output line: its first word and its key=value fields (a value may
-// be quoted).
-struct Line {
-    std::string name;
-    std::string line;
-    std::map<std::string, std::string> fields;
-    std::string Text(const std::string& key) const {
-        const auto it = fields.find(key);
-        EXPECT_NE(it, fields.end()) << "no " << key << " in " << line;
-        return it == fields.end() ? std::string() : it->second;
-    }
-    int64_t Int(const std::string& key) const { return std::atoll(Text(key).c_str()); }
-};
-
-std::vector<Line> Parse(const std::string& text) {
-    std::vector<Line> out;
-    std::istringstream in(text);
-    for (std::string row; std::getline(in, row);) {
-        Line l;
-        l.line = row;
-        size_t i = 0;
-        while (i < row.size()) {
-            while (i < row.size() && row[i] == ' ') ++i;
-            const size_t start = i;
-            while (i < row.size() && row[i] != ' ' && row[i] != '=') ++i;
-            const std::string key = row.substr(start, i - start);
-            if (i < row.size() && row[i] == '=') {
-                ++i;
-                std::string value;
-                if (i < row.size() && row[i] == '"') {
-                    const size_t close = row.find('"', i + 1);
-                    value = row.substr(i + 1, (close == std::string::npos ? row.size() : close) - i - 1);
-                    i = close == std::string::npos ? row.size() : close + 1;
-                } else {
-                    const size_t end = row.find(' ', i);
-                    value = row.substr(i, (end == std::string::npos ? row.size() : end) - i);
-                    i = end == std::string::npos ? row.size() : end;
-                }
-                // The first word of a line like "messages=3 ..." names it.
-                if (l.name.empty()) l.name = key;
-                l.fields[key] = value;
-            } else if (l.name.empty()) {
-                l.name = key;
-            }
-        }
-        out.push_back(std::move(l));
-    }
-    return out;
-}
+using Line = nav::test::ToolLine;
 
 struct Replay {
     int rc = -1;
@@ -201,7 +124,7 @@ struct Replay {
 Replay Replayed(const fs::path& dir, const std::string& name, std::vector<std::string> args) {
     args.insert(args.begin(), NAV_RDSREPLAY_EXE);
     const nav::test::ProgramRun r = nav::test::RunProgram(args, dir / (name + ".out"), nav::test::ErrorOutput::kApart);
-    return {r.exitCode, r.out, Parse(r.out)};
+    return {r.exitCode, r.out, nav::test::ParseToolLines(r.out)};
 }
 
 std::vector<Line> Starting(const Replay& r, const std::string& head) {
@@ -217,7 +140,7 @@ protected:
     void SetUp() override {
         const Built& b = AndorraTmcCard();
         ASSERT_TRUE(b.ok) << b.out;
-        ASSERT_GE(b.points.size(), 10u) << "too few synthesised points";
+        ASSERT_GE(b.codes.size(), 10u) << "too few synthesised points";
     }
     nav::test::TempDir tmp_;
 };
@@ -225,15 +148,15 @@ protected:
 TEST_F(RdsReplayAndorra, MessagesAtEveryPointLieOnMainRoadsAndExpire) {
     const Built& b = AndorraTmcCard();
     std::string file;
-    for (uint16_t p : b.points) file += TmcLine(kT0, p, 0);
+    for (uint16_t p : b.codes) file += TmcLine(kT0, p, 0);
     std::ofstream(tmp_.path() / "msgs.txt") << file;
     const Replay r = Replayed(tmp_.path(), "held", {b.card.string(), (tmp_.path() / "msgs.txt").string(), "--links"});
     ASSERT_EQ(r.rc, 0) << r.out;
     const auto msgs = Starting(r, "msg");
-    ASSERT_EQ(msgs.size(), b.points.size()) << r.out;
+    ASSERT_EQ(msgs.size(), b.codes.size()) << r.out;
     const auto summary = Starting(r, "messages");
     ASSERT_EQ(summary.size(), 1u);
-    EXPECT_EQ(summary[0].Int("stored"), static_cast<int>(b.points.size()));
+    EXPECT_EQ(summary[0].Int("stored"), static_cast<int>(b.codes.size()));
     EXPECT_EQ(summary[0].Int("refused"), 0);
     for (const auto& m : msgs) {
         EXPECT_EQ(m.Text("src"), "1");
@@ -242,7 +165,7 @@ TEST_F(RdsReplayAndorra, MessagesAtEveryPointLieOnMainRoadsAndExpire) {
     }
     // Every located link lies on a main road of the extract.
     const auto links = Starting(r, "link");
-    EXPECT_GE(links.size(), b.points.size() / 2) << "most points should place their message on links";
+    EXPECT_GE(links.size(), b.codes.size() / 2) << "most points should place their message on links";
     for (const auto& l : links) {
         const std::string mid = l.Text("mid");
         double lat = 0, lon = 0;
@@ -261,7 +184,7 @@ TEST_F(RdsReplayAndorra, MessagesAtEveryPointLieOnMainRoadsAndExpire) {
     const auto end = Starting(e, "messages");
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].Int("messages"), 0) << e.out;
-    EXPECT_EQ(Starting(e, "msg").size(), 2 * b.points.size()) << "both dumps list every message";
+    EXPECT_EQ(Starting(e, "msg").size(), 2 * b.codes.size()) << "both dumps list every message";
 }
 
 // Writes a gzip traffic file of one incident per point.
@@ -284,19 +207,19 @@ void WriteTrafficFile(const fs::path& path, const std::vector<uint16_t>& points)
 TEST_F(RdsReplayAndorra, TrafficFileStoresTheSameLocationsAsDecodedMessages) {
     const Built& b = AndorraTmcCard();
     std::string file;
-    for (uint16_t p : b.points) file += TmcLine(kT0, p, 0);
+    for (uint16_t p : b.codes) file += TmcLine(kT0, p, 0);
     std::ofstream(tmp_.path() / "msgs.txt") << file;
     const Replay rds = Replayed(tmp_.path(), "rds", {b.card.string(), (tmp_.path() / "msgs.txt").string(), "--links"});
     ASSERT_EQ(rds.rc, 0) << rds.out;
-    WriteTrafficFile(tmp_.path() / "itis.xml.gz", b.points);
+    WriteTrafficFile(tmp_.path() / "itis.xml.gz", b.codes);
     const Replay gz = Replayed(tmp_.path(), "file",
                           {b.card.string(), (tmp_.path() / "itis.xml.gz").string(), "--at", std::to_string(kT0),
                            "--links"});
     ASSERT_EQ(gz.rc, 0) << gz.out;
     const auto import = Starting(gz, "import");
     ASSERT_EQ(import.size(), 1u) << gz.out;
-    EXPECT_EQ(import[0].Int("incidents"), static_cast<int>(b.points.size()));
-    EXPECT_EQ(import[0].Int("stored"), static_cast<int>(b.points.size()));
+    EXPECT_EQ(import[0].Int("incidents"), static_cast<int>(b.codes.size()));
+    EXPECT_EQ(import[0].Int("stored"), static_cast<int>(b.codes.size()));
     const auto a = Starting(rds, "msg");
     const auto c = Starting(gz, "msg");
     ASSERT_EQ(a.size(), c.size());
@@ -388,8 +311,8 @@ const Recording& HomeRecording() {
     if (rec.dir) return rec;
     rec.dir = std::make_unique<nav::test::TempDir>();
     const Built& b = AndorraTmcCard();
-    if (!b.ok || b.points.size() < 6) return rec;
-    const std::string script = WriteText(rec.dir->path() / "home.script", HomeScript(b.points));
+    if (!b.ok || b.codes.size() < 6) return rec;
+    const std::string script = WriteText(rec.dir->path() / "home.script", HomeScript(b.codes));
     rec.groups = rec.dir->path() / "home.groups";
     const nav::test::ProgramRun e = nav::test::RunProgram(
         {NAV_RDSREPLAY_EXE, "--encode", script, "--cycles", "4", "-o", rec.groups.string()},
@@ -425,7 +348,7 @@ protected:
     void SetUp() override {
         const Built& b = AndorraTmcCard();
         ASSERT_TRUE(b.ok) << b.out;
-        ASSERT_GE(b.points.size(), 6u);
+        ASSERT_GE(b.codes.size(), 6u);
         const Recording& rec = HomeRecording();
         ASSERT_TRUE(rec.ok) << rec.encodeOut << rec.decoded.out;
     }
@@ -482,7 +405,7 @@ TEST_F(RdsReplayReception, DecoderAloneStoresEveryMessageOfTheRecording) {
         {2, " event=101 add=401 dir=1 ext=2 dur=2"}, {3, " event=401 add=- dir=0 ext=0 dur=0"},
         {4, " event=101 add=101 dir=0 ext=1 dur=0"}, {5, " event=401 add=- dir=1 ext=3 dur=1"},
     };
-    for (const auto& e : expected) want.insert("12,10 loc=" + std::to_string(b.points[e.point]) + e.rest);
+    for (const auto& e : expected) want.insert("12,10 loc=" + std::to_string(b.codes[e.point]) + e.rest);
     EXPECT_EQ(StoredMessages(r), want) << r.out;
     const auto summary = Starting(r, "messages");
     ASSERT_EQ(summary.size(), 1u);
@@ -493,7 +416,7 @@ TEST_F(RdsReplayReception, DecoderAloneStoresEveryMessageOfTheRecording) {
 
 TEST_F(RdsReplayReception, FaultyRecordingStillStoresEveryMessage) {
     const Built& b = AndorraTmcCard();
-    const std::string script = WriteText(tmp_.path() / "home.script", HomeScript(b.points));
+    const std::string script = WriteText(tmp_.path() / "home.script", HomeScript(b.codes));
     const fs::path groups = tmp_.path() / "faulty.groups";
     const nav::test::ProgramRun e = nav::test::RunProgram(
         {NAV_RDSREPLAY_EXE, "--encode", script, "--cycles", "12", "--errors", "20", "--version-b", "10", "--lost",
@@ -539,7 +462,7 @@ TEST_F(RdsReplayReception, StationOfAServiceTheCardLacksIsPassedOver) {
     const Recording& rec = HomeRecording();
     const std::string script = WriteText(tmp_.path() / "foreign.script",
                                          "station pi=0xC3F1 ltn=33 sid=1 afi=0\n"
-                                         "msg loc=" + std::to_string(b.points[0]) + " event=401\n");
+                                         "msg loc=" + std::to_string(b.codes[0]) + " event=401\n");
     const fs::path foreign = tmp_.path() / "foreign.groups";
     ASSERT_EQ(nav::test::RunProgram({NAV_RDSREPLAY_EXE, "--encode", script, "--cycles", "30", "-o", foreign.string()},
                                     tmp_.path() / "encode.out")
@@ -587,18 +510,18 @@ TEST_F(RdsReplayReception, ReceiverModuleLinkStoresTheModulesEvents) {
     const Built& b = AndorraTmcCard();
     std::ostringstream events;
     events << "station 1003 12 AND TMC\n"
-           << kRecStart + 10 << " " << b.points[0] << " 101 0 12 1 3 10\n"
-           << kRecStart + 20 << " " << b.points[1] << " 101,401 1 12 1 2 10\n"
-           << kRecStart + 30 << " " << b.points[2] << " 101 0 9 1 2 10\n";  // a country the card lacks
+           << kRecStart + 10 << " " << b.codes[0] << " 101 0 12 1 3 10\n"
+           << kRecStart + 20 << " " << b.codes[1] << " 101,401 1 12 1 2 10\n"
+           << kRecStart + 30 << " " << b.codes[2] << " 101 0 9 1 2 10\n";  // a country the card lacks
     const std::string file = WriteText(tmp_.path() / "module.events", events.str());
     const Replay r = Replayed(tmp_.path(), "library", {b.card.string(), "--library", file});
     ASSERT_EQ(r.rc, 0) << r.out;
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines[0].line, "ltns=0x0C0A");
     const std::set<std::string> want = {
-        "12,10 loc=" + std::to_string(b.points[0]) + " event=101 add=- dir=0 ext=1 dur=3",
-        "12,10 loc=" + std::to_string(b.points[1]) + " event=101 add=- dir=1 ext=1 dur=2",
-        "12,10 loc=" + std::to_string(b.points[1]) + " event=401 add=- dir=1 ext=1 dur=2",
+        "12,10 loc=" + std::to_string(b.codes[0]) + " event=101 add=- dir=0 ext=1 dur=3",
+        "12,10 loc=" + std::to_string(b.codes[1]) + " event=101 add=- dir=1 ext=1 dur=2",
+        "12,10 loc=" + std::to_string(b.codes[1]) + " event=401 add=- dir=1 ext=1 dur=2",
     };
     EXPECT_EQ(StoredMessages(r), want) << r.out;
     for (const Line& m : Starting(r, "msg")) EXPECT_EQ(m.Text("src"), "2");

@@ -21,15 +21,12 @@
 #include <vector>
 
 #include "nav/cardbuilder/osm_card.h"
-#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/mapdb/map_db.h"
-#include "nav/mapdb/tmc_tables.h"
-#include "nav/mapdump/card_open.h"
 #include "nav/test/data_path.h"
-#include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "tmc_card.h"
+#include "tool_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -38,52 +35,16 @@ namespace {
 // The synthesised table's service 12,10 is the location list of country
 // id 9 (country code 12), table 10.
 constexpr int kCid = 9;
-constexpr int kTabcd = 10;
-constexpr uint16_t kService = 12 << 6 | 10;
+constexpr int kTabcd = nav::test::kTmcCardTable;
 
-struct Point {
-    uint16_t code = 0;
-    double lat = 0, lon = 0;
-};
+using Point = nav::test::TmcCardPoint;
+using Built = nav::test::TmcCard;
 
-struct Built {
-    std::unique_ptr<nav::test::TempDir> dir;
-    fs::path card;
-    std::string out;
-    bool ok = false;
-    std::vector<Point> points;  // by code
-};
-
-// The card and its point locations, built once for the binary.
+// The card and its point locations, built once for the binary; event
+// texts from the English text file.
 const Built& AndorraTmcCard() {
-    static Built b;
-    if (b.dir) return b;
-    b.dir = std::make_unique<nav::test::TempDir>();
-    b.card = b.dir->path() / "card";
-    const nav::test::ProgramRun r = nav::test::RunProgram(
-        {NAV_MKCARD_EXE, "--tmc-synth", "12,10", "--texts=" + nav::test::DataPath("../../tools/cardbuilder/texts/en.txt"),
-         nav::test::RealExtractPath("andorra.osm.pbf"), b.card.string()},
-        b.dir->path() / "mkcard.txt");
-    b.out = r.out;
-    if (r.exitCode != 0) return b;
-    nav::ContainerFile f(1);
-    nav::MapDb db;
-    if (!nav::mapdump::OpenTextMap(nav::mapdump::MapPath(b.card.string()), true, &f, &db, "test")) return b;
-    nav::TmcLocationTable table;
-    if (table.Open(&db) != 0) return b;
-    std::vector<uint16_t> codes;
-    uint32_t count = 0;
-    if (table.GetCodes(kService, &count, &codes) != 0) return b;
-    for (uint16_t c : codes) {
-        if (table.FindLocation(kService, c, codes) != 0 || table.current().kind != 0) continue;
-        Point p;
-        p.code = c;
-        nav::MapToDegrees({static_cast<int32_t>(table.current().value8), static_cast<int32_t>(table.current().value12)},
-                          &p.lon, &p.lat);
-        b.points.push_back(p);
-    }
-    table.Close();
-    b.ok = true;
+    static const Built b =
+        nav::test::BuildAndorraTmcCard({"--texts=" + nav::test::DataPath("../../tools/cardbuilder/texts/en.txt")});
     return b;
 }
 
@@ -133,56 +94,7 @@ Geodesic Vincenty(double lat1, double lon1, double lat2, double lon2) {
 
 // ---- The tool's output ------------------------------------------------------
 
-// One line: its first word and its key=value fields; quoted values keep
-// \" \\ \n escapes undone.
-struct Line {
-    std::string name;
-    std::string line;
-    std::map<std::string, std::string> fields;
-    std::string Text(const std::string& key) const {
-        const auto it = fields.find(key);
-        EXPECT_NE(it, fields.end()) << "no " << key << " in " << line;
-        return it == fields.end() ? std::string() : it->second;
-    }
-    int64_t Int(const std::string& key) const { return std::atoll(Text(key).c_str()); }
-    double Real(const std::string& key) const { return std::atof(Text(key).c_str()); }
-};
-
-std::vector<Line> Parse(const std::string& text) {
-    std::vector<Line> out;
-    std::istringstream in(text);
-    for (std::string row; std::getline(in, row);) {
-        Line l;
-        l.line = row;
-        size_t i = 0;
-        while (i < row.size()) {
-            while (i < row.size() && row[i] == ' ') ++i;
-            const size_t start = i;
-            while (i < row.size() && row[i] != ' ' && row[i] != '=') ++i;
-            const std::string key = row.substr(start, i - start);
-            if (l.name.empty()) l.name = key;
-            if (i >= row.size() || row[i] != '=') continue;
-            ++i;
-            std::string value;
-            if (i < row.size() && row[i] == '"') {
-                for (++i; i < row.size() && row[i] != '"'; ++i) {
-                    if (row[i] == '\\' && i + 1 < row.size()) {
-                        ++i;
-                        value += row[i] == 'n' ? '\n' : row[i];
-                    } else {
-                        value += row[i];
-                    }
-                }
-                ++i;
-            } else {
-                while (i < row.size() && row[i] != ' ') value += row[i++];
-            }
-            l.fields[key] = value;
-        }
-        out.push_back(std::move(l));
-    }
-    return out;
-}
+using Line = nav::test::ToolLine;
 
 struct ToolRun {
     int rc = -1;
@@ -214,7 +126,7 @@ struct ToolRun {
 ToolRun Tmcevents(const fs::path& dir, std::vector<std::string> args) {
     args.insert(args.begin(), NAV_TMCEVENTS_EXE);
     const nav::test::ProgramRun r = nav::test::RunProgram(args, dir / "tmcevents.out", nav::test::ErrorOutput::kApart);
-    return {r.exitCode, r.out, Parse(r.out)};
+    return {r.exitCode, r.out, nav::test::ParseToolLines(r.out)};
 }
 
 std::string EventArg(uint16_t lcd, int event, int direction = 0, int extent = 0) {

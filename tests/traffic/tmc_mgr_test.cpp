@@ -31,29 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A tile of dead-end links on level 4, one per geometry attribute byte.
-cardbuilder::RoadTileBlocks LinksTile(const std::vector<uint8_t>& attributes) {
-    const int n = static_cast<int>(attributes.size());
-    cardbuilder::RoadTileBlocks t;
-    t.record.linkCounts = {0, 0, 0, 0, static_cast<uint16_t>(n)};
-    t.record.nodeCounts = {0, 0, 0, 0, static_cast<uint16_t>(2 * n)};
-    cardbuilder::NetLevelBlock& net = t.net[4];
-    net.groups.resize(2);
-    for (int k = 0; k < n; ++k) {
-        net.lengths.push_back(static_cast<uint16_t>((100 + k) | 0xC000));
-        net.startNodes.push_back(static_cast<uint16_t>(2 * k));
-        net.endNodes.push_back(static_cast<uint16_t>(2 * k + 1));
-        net.attrs.push_back(static_cast<uint8_t>(5 << 5));
-        net.groups[1].push_back({});
-        net.groups[1].push_back({});
-    }
-    t.geom[4].shapes.resize(static_cast<size_t>(n));
-    t.geom[4].attrBytes = attributes;
-    for (int k = 0; k < 2 * n; ++k)
-        t.geom[4].nodes.push_back({static_cast<uint16_t>(10 + k), static_cast<uint16_t>(20 + k)});
-    return t;
-}
-
 // The fixture card, opened.
 class MgrCard {
 public:
@@ -273,7 +250,7 @@ TEST_F(TmcMgrTest, MapWithoutTmcLayersRefusesEverything) {
     cardbuilder::MapHeaderFields header;
     header.featureFlags = cardbuilder::kNoOptionalGroups;
     cardbuilder::RoadMapWriter writer(header, {});
-    writer.AddTile(LinksTile({0x00}));
+    writer.AddTile(test::AttributeLinksTile({0x00}));
     test::OpenRoadMap bare;
     ASSERT_TRUE(bare.OpenWritten(writer));
     TmcMgr mgr;
@@ -476,7 +453,7 @@ TEST(TmcFilters, LinksRelevantByExtentWordAndAttributeKind) {
     cardbuilder::MapHeaderFields header;
     header.featureFlags = cardbuilder::kNoOptionalGroups;
     cardbuilder::RoadMapWriter writer(header, {});
-    writer.AddTile(LinksTile(attributes));
+    writer.AddTile(test::AttributeLinksTile(attributes));
     test::OpenRoadMap card;
     ASSERT_TRUE(card.OpenWritten(writer));
     RoadView view;

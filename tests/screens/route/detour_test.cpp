@@ -40,6 +40,7 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/widget_registry.h"
 #include "nav/userdata/settings.h"
+#include "scripted_route_worker.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -324,49 +325,19 @@ public:
     int stops = 0;
 };
 
-// Keeps the request it is given; answers when the test says, by posting the
-// result to the window that asked.
-class ScriptedWorker final : public RouteCalculator {
+// The worker as a script; its answers are routes over the links the test
+// gives.
+class ScriptedWorker final : public ScriptedRouteWorker {
 public:
-    ~ScriptedWorker() override { RouteRequest::Free(pending); }
-    int Request(int32_t kind, RouteRequest* request, uint16_t window, uint32_t type, uint16_t) override {
-        RouteRequest::Free(pending);
-        pending = request;
-        kind_ = kind;
-        window_ = window;
-        type_ = type;
-        return 1;
-    }
-    int Cancel() override {
-        ++cancels;
-        return pending != nullptr ? 1 : 0;
-    }
-    int32_t GetPendingKind() override { return pending != nullptr ? kind_ : 0; }
     // A route of the request in hand with the status and the given links.
     bool Answer(int32_t status, std::vector<LinkRef> links = {}) {
-        if (pending == nullptr) return false;
-        Route* r = CreateRoute(pending);
-        pending = nullptr;
-        r->status = status;
+        Route* r = TakeRoute(status);
+        if (r == nullptr) return false;
         r->links = std::move(links);
         r->instructions.resize(r->links.size());
-        WndMsg msg;
-        msg.type = type_;
-        msg.windowId = window_;
-        msg.SetPayload(r);
-        if (WmPostMessage(&msg) == 0) {
-            FreeRoute(r);
-            return false;
-        }
-        return true;
+        return Post(r);
     }
-    RouteRequest* pending = nullptr;
-    int cancels = 0;
-
-private:
-    int32_t kind_ = 0;
-    uint16_t window_ = 0;
-    uint32_t type_ = 0;
+    using ScriptedRouteWorker::DropPending;
 };
 
 struct Row {
@@ -458,7 +429,7 @@ protected:
     // Paints the progress page, which hands the request to the worker.
     RouteRequest* Handed() {
         Pump();
-        return worker_.pending;
+        return worker_.request();
     }
 
     TempDir root_;
@@ -585,8 +556,7 @@ TEST_F(DetourPagesTest, AvoidingADistanceWalksTheRoute) {
         page->Destroy();
         Pump();
         EXPECT_EQ(worker_.cancels, cancels + 1) << c.what;
-        RouteRequest::Free(worker_.pending);
-        worker_.pending = nullptr;
+        worker_.DropPending();
     }
 }
 
@@ -608,8 +578,7 @@ TEST_F(DetourPagesTest, VehicleModeForcesTheFlaggedRoadAvoidanceWithoutTheCampin
         EXPECT_EQ(rq->departureTime, 0u);  // the clock was never set from a fix
         page->Destroy();
         Pump();
-        RouteRequest::Free(worker_.pending);
-        worker_.pending = nullptr;
+        worker_.DropPending();
     }
     gAppRecord.features.editionQumar = edition;
 }

@@ -80,6 +80,8 @@ public:
     int32_t GetPendingKind() override { return pending_ != nullptr ? kind_ : 0; }
 
     bool pending() const { return pending_ != nullptr; }
+    // The request in hand, for the test to read; the worker keeps it.
+    RouteRequest* request() const { return pending_; }
     uint16_t window() const { return window_; }
     int32_t lastKind() const { return kind_; }
     int requests = 0;
