@@ -68,25 +68,6 @@ SharedState* TepState() { return TepServices().state != nullptr ? TepServices().
 
 const Settings* TepSettings() { return TepServices().settings != nullptr ? TepServices().settings : pgSettings; }
 
-bool TepVehicleMode() {
-    const SharedState* state = TepState();
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
-}
-
-uint32_t TepDepartureTime() {
-    const SharedState* state = TepState();
-    if (state == nullptr || state->clockSetFromGps.load() == 0) return 0;
-    const uint32_t now = GetUnixTime(nullptr);
-    return now == kUnixTimeFailed ? 0 : now;
-}
-
-// A page this one opened still stands. At shut-down the registry deletes
-// every widget without their destroy hooks: only it knows then which are
-// gone.
-bool TepPageAlive(const Widget* page, uint16_t window) {
-    return pgWidgetRegistry == nullptr || pgWidgetRegistry->FindByWindow(window) == page;
-}
-
 // The vehicle as the rows see it: the shared position, the matched
 // heading and the settings' unit.
 TmcEventViewpoint TepViewpoint() {
@@ -150,9 +131,9 @@ TmcEventPage::TmcEventPage(Page* parent) : Page(parent, true, true) {
 }
 
 TmcEventPage::~TmcEventPage() {
-    if (detail_ != nullptr && !TepPageAlive(detail_, detailWindow_)) detail_ = nullptr;
-    if (box_ != nullptr && !TepPageAlive(box_, boxWindow_)) box_ = nullptr;
-    if (progress_ != nullptr && !TepPageAlive(progress_, progressWindow_)) progress_ = nullptr;
+    if (detail_ != nullptr && !WidgetStillOpen(detail_, detailWindow_)) detail_ = nullptr;
+    if (box_ != nullptr && !WidgetStillOpen(box_, boxWindow_)) box_ = nullptr;
+    if (progress_ != nullptr && !WidgetStillOpen(progress_, progressWindow_)) progress_ = nullptr;
     // A detail page still open borrows the entries: it goes first.
     if (detail_ != nullptr) {
         detail_->RemoveMessageHook(MSG_DESTROY, this, &TmcEventPage::OnDetailClosedHook, 0);
@@ -366,17 +347,7 @@ void TmcEventPage::Replan() {
     const Route* route = hold.route();
     if (route == nullptr || route->links.empty()) return;
 
-    RouteStatus status;
-    engine->GetRouteStatus(&status);
-    RecalcParams p;
-    p.kind = RecalcKind::kCancel;
-    // A status from before this route was installed may point past it.
-    p.current = CurrentRouteIndex(status);
-    if (p.current < 0 || p.current >= route->linkCount()) p.current = 0;
-    p.stopsAhead = engine->CountStopsAhead(MapPoint{status.x, status.y});
-    p.passedThrough = p.current;
-    p.departureTime = TepDepartureTime();
-    p.forceAvoidFlagged = gAppRecord.features.editionQumar == 0 && TepVehicleMode();
+    const RecalcParams p = ReplanFromVehicle(*engine, *route);
     RouteRequest* request = BuildRecalcRequest(*route, p);
     if (request == nullptr) return;
 
@@ -430,7 +401,7 @@ void TmcEventPage::OnReplanResult(Route* route) {
         return;
     }
 
-    if (!InstallReplannedRoute(*engine, route, TepVehicleMode() ? 1 : 0)) {
+    if (!InstallReplannedRoute(*engine, route, RecalcVehicleMode() ? 1 : 0)) {
         FreeRoute(route);
         DestroyProgress();
         ShowFailure(kTepFailedMessage);

@@ -235,18 +235,8 @@ void RouteMenuPage::OnReplan() {
     const Route* route = hold.route();
     if (route == nullptr) return;
 
-    RouteStatus status;
-    engine->GetRouteStatus(&status);
-    RecalcParams p;
-    p.kind = RecalcKind::kCancel;
-    // A status from before this route was installed may point past it: the
-    // request then starts at the route's first link, and so do its line and
-    // the start name.
-    p.current = CurrentRouteIndex(status);
-    if (p.current < 0 || p.current >= route->linkCount()) p.current = 0;
-    p.stopsAhead = engine->CountStopsAhead(MapPoint{status.x, status.y});
-    p.passedThrough = p.current;
-    FillRecalcDeparture(&p);
+    // Its line and the start name take the link the request starts at.
+    const RecalcParams p = ReplanFromVehicle(*engine, *route);
     RouteRequest* request = BuildRecalcRequest(*route, p);
     if (request == nullptr) return;
 

@@ -24,6 +24,7 @@
 #include "nav/screens/route/route_totals_page.h"
 #include "nav/search/address_text.h"
 #include "nav/search/map_readers.h"
+#include "nav/shell/app_globals.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
@@ -46,17 +47,8 @@ const RoutePageServices& RrServices() { return GetRoutePageServices(); }
 
 RouteRecalcPage* RrSelf(void* user) { return static_cast<RouteRecalcPage*>(user); }
 
-bool RrVehicleMode() {
-    const SharedState* state = RrServices().state;
-    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
-}
-
-// A page this one opened still stands. At shut-down the registry deletes
-// every widget without their destroy hooks: only it knows then which are
-// gone.
-bool RrPageAlive(const Widget* page, uint16_t window) {
-    return pgWidgetRegistry == nullptr || pgWidgetRegistry->FindByWindow(window) == page;
-}
+// The route services' state, else the program's.
+const SharedState* RrState() { return RrServices().state != nullptr ? RrServices().state : pgSharedState; }
 
 std::u16string RrTextBZero() {
     const char* t = GetTextB(kRrUnnamedTextB);
@@ -97,13 +89,33 @@ using namespace route_recalc;
 
 // ---- Request and progress texts --------------------------------------------------------
 
+bool RecalcVehicleMode() {
+    const SharedState* state = RrState();
+    return state != nullptr && state->vehicleProfileSwitch.load() != 0;
+}
+
 void FillRecalcDeparture(RecalcParams* p) {
-    const SharedState* state = RrServices().state;
+    const SharedState* state = RrState();
     if (state != nullptr && state->clockSetFromGps.load() != 0) {
         const uint32_t now = GetUnixTime(nullptr);
         p->departureTime = now == kUnixTimeFailed ? 0 : now;
     }
-    p->forceAvoidFlagged = gAppRecord.features.editionQumar == 0 && RrVehicleMode();
+    p->forceAvoidFlagged = gAppRecord.features.editionQumar == 0 && RecalcVehicleMode();
+}
+
+RecalcParams ReplanFromVehicle(NaviEngine& engine, const Route& route) {
+    RouteStatus status;
+    engine.GetRouteStatus(&status);
+    RecalcParams p;
+    p.kind = RecalcKind::kCancel;
+    // A status from before this route was installed may point past it: the
+    // request then starts at the route's first link.
+    p.current = CurrentRouteIndex(status);
+    if (p.current < 0 || p.current >= route.linkCount()) p.current = 0;
+    p.stopsAhead = engine.CountStopsAhead(MapPoint{status.x, status.y});
+    p.passedThrough = p.current;
+    FillRecalcDeparture(&p);
+    return p;
 }
 
 bool InstallReplannedRoute(NaviEngine& engine, Route* route, int selector) {
@@ -175,9 +187,9 @@ RouteRecalcPage::RouteRecalcPage(Widget* parent, bool withCloseButton, const cha
     : Page(parent, withCloseButton, true), pageClass_(pageClass), boxOverProgress_(boxOverProgress) {}
 
 RouteRecalcPage::~RouteRecalcPage() {
-    if (progress_ != nullptr && !RrPageAlive(progress_, progressWindow_)) progress_ = nullptr;
-    if (box_ != nullptr && !RrPageAlive(box_, boxWindow_)) box_ = nullptr;
-    if (totals_ != nullptr && !RrPageAlive(totals_, totalsWindow_)) totals_ = nullptr;
+    if (progress_ != nullptr && !WidgetStillOpen(progress_, progressWindow_)) progress_ = nullptr;
+    if (box_ != nullptr && !WidgetStillOpen(box_, boxWindow_)) box_ = nullptr;
+    if (totals_ != nullptr && !WidgetStillOpen(totals_, totalsWindow_)) totals_ = nullptr;
     if (resultHooked_) {
         // A request already handed to the worker is stopped, so that no late
         // result is calculated for a window that is gone; one never handed
@@ -224,7 +236,7 @@ void RouteRecalcPage::OnRouteResult(Route* route) {
         return;
     }
     // The engine takes the alternative whatever it answers.
-    engine->SetAlternativeRoute(route, RrVehicleMode() ? 1 : 0);
+    engine->SetAlternativeRoute(route, RecalcVehicleMode() ? 1 : 0);
     std::u16string street;
     if (progress_ != nullptr && progress_->GetStreetText() != nullptr)
         street.assign(progress_->GetStreetText(),

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "nav/mapdb/tile_grid.h"
+#include "nav/screens/route/detour_request.h"
 #include "nav/ui/page.h"
 
 namespace nav {
@@ -26,7 +27,6 @@ namespace nav {
 class NaviEngine;
 class RouteProgressPage;
 struct LastRouteRec;
-struct RecalcParams;
 struct Route;
 struct RouteRequest;
 namespace search {
@@ -37,6 +37,14 @@ struct MapReaders;
 // avoidance of flagged roads (vehicle mode on a card without feature 435)
 // of a recalculation from the vehicle.
 void FillRecalcDeparture(RecalcParams* p);
+
+// Whether route requests take the vehicle profile (the shared state's
+// vehicle-mode switch).
+bool RecalcVehicleMode();
+
+// A re-plan from the vehicle's place on `route`: no detour links, the vias
+// still ahead, the departure as FillRecalcDeparture gives it.
+RecalcParams ReplanFromVehicle(NaviEngine& engine, const Route& route);
 
 // A re-planned route becomes the engine's route (for the profile of
 // selector, the last route's road side, the active plan's or own route's
