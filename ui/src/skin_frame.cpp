@@ -151,4 +151,14 @@ void DrawSkinFrame(Widget* widget, int32_t style) {
     }
 }
 
+int32_t Page::OnPaintFramed(const WndMsg& msg) {
+    Panel::OnPaint(msg);
+    DrawSkinFrame(this, 0);
+    return 0;
+}
+
+void RepaintWidget(Widget* widget) {
+    if (widget != nullptr) widget->Invalidate();
+}
+
 }  // namespace nav

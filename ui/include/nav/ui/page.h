@@ -53,6 +53,11 @@ public:
     // x of the divider of skin frame style 9.
     int32_t dividerX = 0;
 
+protected:
+    // The paint of the framed pages: the panel background, then skin frame
+    // style 0.
+    int32_t OnPaintFramed(const WndMsg& msg);
+
 private:
     static int32_t OnChildKey(void* page, const WndMsg& msg, intptr_t extra);
     static void OnCloseClicked(void* page, const char* name, void* payload, intptr_t extra);
@@ -76,5 +81,9 @@ Page* GetPageAt(int index);
 // 1, 2, 5, 7, 8, 9 (pages only: it reads the divider) and 10; any other
 // style draws nothing.
 void DrawSkinFrame(Widget* widget, int32_t style);
+
+// Has a control that changed its content drawn again (nothing while it is
+// hidden).
+void RepaintWidget(Widget* widget);
 
 }  // namespace nav

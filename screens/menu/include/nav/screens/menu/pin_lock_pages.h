@@ -1,0 +1,2 @@
+// Placeholder: filled in by the PIN lock pages' change.
+#pragma once

@@ -1,0 +1,2 @@
+// Placeholder: filled in by the editor's change.
+#pragma once

@@ -1,0 +1,1 @@
+#include "nav/screens/menu/pin_lock_pages.h"

@@ -1,0 +1,1 @@
+#include "nav/screens/menu/value_button.h"

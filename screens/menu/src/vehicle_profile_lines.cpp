@@ -1,0 +1,1 @@
+#include "nav/screens/menu/vehicle_profile_text.h"

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+TEST(pin_lock_pages_testPlaceholder, Empty) {}
