@@ -97,7 +97,7 @@ TEST(TavrinScript, LockedTruckCardStartsBehindTheKeypad) {
     ASSERT_EQ(settings.size(), 2u) << run.out;
     const std::regex form(
         "settings saves=[0-9]+ main=[0-9a-f]{176} start_pin=1 profile_pin=0 filters=[0-9a-f]{16} "
-        "tuner=[0-9]+,[0-9]+ media=[0-9]+,[0-9]+,[0-9]+ profiles=[0-9]+ current=[0-9]+ "
+        "tuner=[0-9]+,[0-9]+ media=[0-9]+,[0-9]+,[0-9]+ profiles=[0-9]+ current=[0-9]+ vehicle=(-|[0-9]+(,[0-9]+){4}) "
         "backlight=-?[0-9]+ volume=[0-9]+ scheme=-?[0-9] touch_beep=[01]");
     for (const std::string& line : settings) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;

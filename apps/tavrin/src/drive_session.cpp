@@ -273,6 +273,15 @@ std::string SettingsLine(const Settings* settings, const MapScreen* screen) {
             std::to_string(media.pathLength);
     line += " profiles=" + std::to_string(settings->ProfileCount());
     line += " current=" + std::to_string(settings->CurrentProfile());
+    // The current profile as the route search takes it: height, weight,
+    // axle weight, width, length (cm or tonnes x 100); "-" without one.
+    if (MetricVehicleProfile metric; settings->GetCurrentProfileMetric(&metric)) {
+        std::string v;
+        for (uint32_t limit : metric.limits) v += (v.empty() ? "" : ",") + std::to_string(limit);
+        line += " vehicle=" + v;
+    } else {
+        line += " vehicle=-";
+    }
     line += " backlight=" + std::to_string(LastBacklightLevel());
     line += " volume=" + std::to_string(volume);
     line += " scheme=" + std::to_string(scheme);

@@ -16,12 +16,15 @@
 #include "nav/screens/menu/mp3_player_page.h"
 #include "nav/screens/menu/onoff_page.h"
 #include "nav/screens/menu/pin_keypad.h"
+#include "nav/screens/menu/pin_lock_pages.h"
 #include "nav/screens/menu/poi_option_page.h"
 #include "nav/screens/menu/route_settings_page.h"
 #include "nav/screens/menu/speedcam_settings_page.h"
 #include "nav/screens/menu/tmc_event_page.h"
 #include "nav/screens/menu/tmc_filter_page.h"
 #include "nav/screens/menu/usb_mode_page.h"
+#include "nav/screens/menu/vehicle_dims_page.h"
+#include "nav/screens/menu/vehicle_profile_pages.h"
 #include "nav/screens/menu/voice_page.h"
 #include "nav/screens/menu/volume_page.h"
 
@@ -77,6 +80,17 @@ void RegisterMenuPages() {
         if (pgMediaPlayer == nullptr) return new PlaceholderPage(r.target, r.target);
         return new Mp3PlayerPage(nullptr);
     });
+    // The vehicle profile: the summary (args[0] 1 from the main menu, 0
+    // before a route starts) and the editor (mode, index).
+    SetMenuPageMaker("VehicleSummaryPage", [](const MenuPageRequest& r) -> Page* {
+        return new VehicleSummaryPage(nullptr, r.argCount > 0 ? r.args[0] : 1);
+    });
+    SetMenuPageMaker("VehicleDimsPage", [](const MenuPageRequest& r) -> Page* {
+        return new VehicleDimsPage(nullptr, r.argCount > 0 ? r.args[0] : VehicleDimsPage::kNewMode,
+                                   r.argCount > 1 ? r.args[1] : -1);
+    });
+    SetMenuPageMaker("StartupPinPage", [](const MenuPageRequest&) -> Page* { return new StartupPinPage(nullptr); });
+    SetMenuPageMaker("ProfilePinPage", [](const MenuPageRequest&) -> Page* { return new ProfilePinPage(nullptr); });
     // Lower screens ask for the PIN through the registry (mode in args[0]);
     // the page is not cancelled when the PIN was right.
     SetMenuPageMaker("PinKeypadPage", [](const MenuPageRequest& r) -> Page* {

@@ -254,6 +254,17 @@ void PinKeypadPage::PressOk() {
     ShowBusyIcon(false, -1, -1);
 }
 
+int32_t PinKeypadPage::OnKeyDown(const WndMsg& msg) {
+    if (msg.param2 != kKeyBack) return ListPage::OnKeyDown(msg);
+    // The panel's own back key would destroy the page without the cancel
+    // flag, and every opener reads that as the right code.
+    if (mode_ != 2) {
+        closedByUser = true;
+        Destroy();
+    }
+    return 0;
+}
+
 void PinKeypadPage::OnKeyClicked(void* user, const char*, void*, intptr_t index) {
     static_cast<PinKeypadPage*>(user)->PressKey(static_cast<int32_t>(index));
 }

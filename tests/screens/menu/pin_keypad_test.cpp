@@ -303,6 +303,39 @@ TEST_F(PinKeypadTest, CloseButtonPerMode) {
     }
 }
 
+// The back key is a way out only where the close button is one, and then
+// it is a cancel: the openers must not read it as the right code, not even
+// with digits typed.
+TEST_F(PinKeypadTest, BackKeyCancelsAndNeverLeavesTheStartUpLock) {
+    for (int32_t mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        outcome_ = {};
+        ShowPinKeypad(nullptr, mode, MSG_DESTROY, &outcome_, &pintest::Outcome::Hook);
+        Pump();
+        auto* page = dynamic_cast<PinKeypadPage*>(GetTopPage());
+        ASSERT_NE(page, nullptr);
+        WndMsg m;
+        m.type = PinKeypadPage::kSplashTimer;
+        m.windowId = page->windowId();
+        WmPostMessage(&m);
+        Pump();
+        Type(page, "12");
+        page->SetFocus();
+        Key(kKeyBack, true);
+        Key(kKeyBack, false);
+        if (mode == 2) {
+            EXPECT_EQ(outcome_.calls, 0);
+            EXPECT_EQ(GetTopPage(), page);
+            PopPage();
+            Pump();
+            continue;
+        }
+        EXPECT_EQ(outcome_.calls, 1);
+        EXPECT_TRUE(outcome_.cancelled);
+        EXPECT_EQ(GetPageCount(), 0);
+    }
+}
+
 TEST_F(PinKeypadTest, SplashThroughTheMessageLoop) {
     ShowPinKeypad(nullptr, 3, MSG_DESTROY, &outcome_, &pintest::Outcome::Hook);
     Pump();

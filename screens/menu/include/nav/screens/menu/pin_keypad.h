@@ -62,6 +62,9 @@ public:
 protected:
     int32_t OnCreate(const WndMsg& msg) override;
     int32_t OnPaint(const WndMsg& msg) override;
+    // The back key is a cancel, never an accepted code; at start-up the
+    // keypad cannot be left at all.
+    int32_t OnKeyDown(const WndMsg& msg) override;
 
 private:
     void BuildKeypad();
