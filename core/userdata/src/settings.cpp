@@ -201,6 +201,7 @@ bool Settings::DeleteProfile(int index) {
 bool Settings::SetCurrentProfile(int index) {
     {
         platform::CsLock guard(lock_);
+        if (index < 0 || index >= profileCount_) return false;
         if (index == currentProfile_) return true;
         currentProfile_ = static_cast<uint8_t>(index);
     }

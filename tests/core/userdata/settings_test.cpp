@@ -309,6 +309,10 @@ TEST_F(SettingsTest, DeletingAProfileKeepsTheCurrentVehicle) {
         const char16_t* names[] = {u"P0", u"P1", u"P2"};
         for (int i = 0; i < c.count; ++i) ASSERT_TRUE(settings.AddProfile(Profile(names[i])));
         ASSERT_TRUE(settings.SetCurrentProfile(c.current));
+        // No current profile beyond the stored ones.
+        EXPECT_FALSE(settings.SetCurrentProfile(c.count));
+        EXPECT_FALSE(settings.SetCurrentProfile(-1));
+        EXPECT_EQ(settings.CurrentProfile(), c.current);
         EXPECT_FALSE(settings.DeleteProfile(c.count));
         ASSERT_TRUE(settings.DeleteProfile(c.remove));
         EXPECT_EQ(settings.ProfileCount(), c.count - 1);

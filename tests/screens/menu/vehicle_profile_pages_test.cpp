@@ -5,6 +5,8 @@
 // Layouts on the three screens in both editions.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <memory>
 #include <ostream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "nav/ui/list_ctrl.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_label.h"
+#include "nav/userdata/user_data_store.h"
 #include "vehicle_page_fixture.h"
 
 namespace nav::test {
@@ -364,7 +367,13 @@ TEST_F(VehicleProfilePagesTest, SummaryButtonsByOpener) {
 // The summary falls back to profile 0 when the current index names none.
 TEST_F(VehicleProfilePagesTest, SummaryOfAStaleCurrentIndexShowsTheFirstProfile) {
     AddMeasured(2);
-    ASSERT_TRUE(settings_->SetCurrentProfile(7));
+    // A stored block may name a current profile beyond the stored ones.
+    std::array<uint8_t, Settings::kBlockSize> block{};
+    settings_->BuildBlock(block);
+    constexpr size_t kCurrentProfileByte = 6144 + 1;
+    block[kCurrentProfileByte] = 7;
+    settings_->UnpackBlock(block, kBlockVersion);
+    ASSERT_EQ(settings_->CurrentProfile(), 7);
     auto* summary = OpenOnBase<VehicleSummaryPage>(1);
     EXPECT_EQ(summary->box()->text(), u"P0");
 }
