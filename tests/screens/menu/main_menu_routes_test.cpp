@@ -53,6 +53,7 @@
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
+#include "menu_route_card.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -60,27 +61,9 @@ namespace {
 namespace menuroutes {
 
 // The demo card, its map session and the links the tests route over.
-struct DemoCard {
+struct DemoCard : MenuRouteCard {
     DemoCard() {
-        cardbuilder::OsmCardOptions options;
-        cardbuilder::OsmBuildStats stats;
-        std::string error;
-        ok = cardbuilder::BuildCardFromOsm(DataPath("../../demo/town.osm"), dir.path() / "card", options, &stats,
-                                           &error);
-        EXPECT_TRUE(ok) << error;
-        ok = ok && file.OpenHostFile(dir.path() / "card" / "tavrin" / "db" / "navimap.zfs") == 0;
-        RegisterMapHeaderPart();
-        // Numbered before the open as a start does: another suite of this
-        // binary may have registered the code page part, which reads its
-        // section by the numbering.
-        NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        ok = ok && db.Open(&file, 8 << 20) == 0;
-        header = ok ? GetMapHeader(&db) : nullptr;
-        ok = header != nullptr;
-        if (!ok) return;
-        NumberMapLayersFor(db.layers(), *header, false);
-        SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
-        ok = view.Open(&db) == 0;
+        ok = Build(DataPath("../../demo/town.osm"));
         if (!ok) return;
         // A one-way link and two two-way links of one tile, far apart in
         // its list.
@@ -104,61 +87,16 @@ struct DemoCard {
             }
         }
         ok = oneWay.word != 0 && twoWayB.word != 0;
-        tables = BuildRouteCostTables(nullptr);
-        ok = ok && tables != nullptr;
     }
     MapPoint PointOf(const LinkRef& l) { return GetLinkDisplayPoint(view, l, 50); }
 
-    TempDir dir;
-    ContainerFile file{1};
-    MapDb db;
-    const MapHeader* header = nullptr;
-    RoadView view;
     LinkRef oneWay;
     uint16_t oneWayDirection = 0;
     LinkRef twoWayA, twoWayMid, twoWayB;
-    std::unique_ptr<RouteCostTables> tables;
     bool ok = false;
 };
 
 DemoCard* gCard = nullptr;
-
-// No fixes: the engine's tracking loop runs without a position.
-class NoFixes final : public FixSource {
-public:
-    int NextFix(GpsFix*, int*, uint32_t timeoutMs) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(timeoutMs, 10)));
-        return 0;
-    }
-};
-
-// An engine that records what the menu installs; the real one underneath.
-class WatchedEngine final : public NaviEngine {
-public:
-    int SetRoute(Route* route, bool start, int selector, uint8_t side, uint8_t further, bool arrival,
-                 bool startPrompt) override {
-        ++installs;
-        lastSelector = selector;
-        lastFurther = further;
-        lastLinks = route != nullptr ? route->links : std::vector<LinkRef>{};
-        if (refuse) return 0;  // the route stays the caller's
-        return NaviEngine::SetRoute(route, start, selector, side, further, arrival, startPrompt);
-    }
-    void StartGuidance() override {
-        ++starts;
-        NaviEngine::StartGuidance();
-    }
-    int ClearRoute() override {
-        ++clears;
-        return NaviEngine::ClearRoute();
-    }
-    bool HasRoute() override { return pretendRoute || NaviEngine::HasRoute(); }
-    bool pretendRoute = false;
-    bool refuse = false;
-    int installs = 0, starts = 0, clears = 0;
-    int lastSelector = -1, lastFurther = -1;
-    std::vector<LinkRef> lastLinks;
-};
 
 class MainMenuRoutes : public ToolkitFixture {
 protected:

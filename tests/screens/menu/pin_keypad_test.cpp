@@ -24,6 +24,7 @@
 #include "nav/ui/text_entry.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/settings.h"
+#include "pin_splash.h"
 #include "toolkit_fixture.h"
 
 namespace nav::test {
@@ -131,10 +132,7 @@ protected:
         auto* page = dynamic_cast<PinKeypadPage*>(GetTopPage());
         if (page == nullptr) return nullptr;
         if (mode != 1) {
-            WndMsg m;
-            m.type = PinKeypadPage::kSplashTimer;
-            m.windowId = page->windowId();
-            WmPostMessage(&m);
+            PostPinSplashEnd(page);
             Pump();
         }
         return page;
@@ -277,10 +275,7 @@ TEST_F(PinKeypadTest, CloseButtonPerMode) {
         ASSERT_NE(page->closeButton(), nullptr);
         // During the splash no mode shows it but mode 1, which has none.
         EXPECT_EQ(page->closeButton()->IsShown() != 0, mode == 1);
-        WndMsg m;
-        m.type = PinKeypadPage::kSplashTimer;
-        m.windowId = page->windowId();
-        WmPostMessage(&m);
+        PostPinSplashEnd(page);
         Pump();
         EXPECT_EQ(page->closeButton()->IsShown() != 0, mode != 2);
         if (mode == 2) {
@@ -314,10 +309,7 @@ TEST_F(PinKeypadTest, BackKeyCancelsAndNeverLeavesTheStartUpLock) {
         Pump();
         auto* page = dynamic_cast<PinKeypadPage*>(GetTopPage());
         ASSERT_NE(page, nullptr);
-        WndMsg m;
-        m.type = PinKeypadPage::kSplashTimer;
-        m.windowId = page->windowId();
-        WmPostMessage(&m);
+        PostPinSplashEnd(page);
         Pump();
         Type(page, "12");
         page->SetFocus();

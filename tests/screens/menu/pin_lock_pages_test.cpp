@@ -407,22 +407,7 @@ TEST_F(PinLockPagesTest, RowsAndBottomButtonsPerScreen) {
             PinLockPage* page = OpenPage(p);
             ASSERT_NE(page->closeButton(), nullptr);
             EXPECT_EQ(page->buttons[0]->text(), NumberedText(p == PnPage::kStartup ? 224 : 225));
-            for (int32_t row = 0; row < 2; ++row) {
-                const ImageButton* radio = page->rows().radios[row];
-                const TextButton* caption = page->rows().captions[row];
-                EXPECT_EQ(radio->x(), c.x);
-                EXPECT_EQ(radio->y(), c.y0 + row * c.step);
-                EXPECT_EQ(radio->width(), 20);  // the fixture's frame 51
-                EXPECT_EQ(radio->frames[0], 51);
-                EXPECT_EQ(radio->selectedMarkFrame, 52);
-                EXPECT_EQ(caption->x(), c.x + 20 + 5);
-                EXPECT_EQ(caption->y(), c.y0 + row * c.step + 5);
-                EXPECT_EQ(caption->width(), c.textW);
-                EXPECT_EQ(caption->height(), c.textH);
-                EXPECT_EQ(caption->text(), NumberedText(118 + row));
-                EXPECT_EQ(caption->captionColours[ImageButton::kFocused], kBlack565);
-                EXPECT_EQ(caption->selectedCaptionColour, kWhite565);
-            }
+            ExpectOnOffRowsAt(page->rows(), {c.x, c.y0, c.step, c.textW, c.textH}, NumberedText);
             // PIN left, apply right, the close button's width (the
             // fixture's frame 13: 30) free on the right.
             const int32_t rowH = gUiRowHeight(c.h);

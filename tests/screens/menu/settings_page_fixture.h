@@ -17,8 +17,11 @@
 #include "../../core/userdata/store_fixture.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/platform/device_fs.h"
+#include "nav/screens/menu/onoff_page.h"
 #include "nav/text/text_table.h"
+#include "nav/ui/image_button.h"
 #include "nav/ui/page.h"
+#include "nav/ui/text_button.h"
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
 #include "toolkit_fixture.h"
@@ -29,6 +32,36 @@ namespace nav::test {
 inline std::u16string NumberedText(int32_t id) {
     const std::string s = "T" + std::to_string(id);
     return std::u16string(s.begin(), s.end());
+}
+
+// Where the on/off pages' two radio rows stand at a screen size.
+struct OnOffRowsPlace {
+    int32_t x, y0, step, textW, textH;
+};
+
+// The rows at their place, the fixture's frame 51 being 20 wide, captioned
+// with texts 118 and 119 as `text` shows them.
+template <typename TextOf>
+void ExpectOnOffRowsAt(const OnOffRows& rows, const OnOffRowsPlace& at, TextOf text) {
+    for (int32_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const ImageButton* radio = rows.radios[row];
+        const TextButton* caption = rows.captions[row];
+        ASSERT_NE(radio, nullptr);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(radio->x(), at.x);
+        EXPECT_EQ(radio->y(), at.y0 + row * at.step);
+        EXPECT_EQ(radio->width(), 20);
+        EXPECT_EQ(radio->frames[0], 51);
+        EXPECT_EQ(radio->selectedMarkFrame, 52);
+        EXPECT_EQ(caption->x(), at.x + 20 + 5);
+        EXPECT_EQ(caption->y(), at.y0 + row * at.step + 5);
+        EXPECT_EQ(caption->width(), at.textW);
+        EXPECT_EQ(caption->height(), at.textH);
+        EXPECT_EQ(caption->text(), text(118 + row));
+        EXPECT_EQ(caption->captionColours[ImageButton::kFocused], kBlack565);
+        EXPECT_EQ(caption->selectedCaptionColour, kWhite565);
+    }
 }
 
 class SettingsPageFixture : public ToolkitFixture {

@@ -14,29 +14,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "nav/cardbuilder/osm_card.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
-#include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
-#include "nav/mapdb/layer_numbering.h"
 #include "nav/mapdb/map_db.h"
-#include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_net_level.h"
 #include "nav/mapdb/road_view.h"
-#include "nav/positioning/position_tracker.h"
-#include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/recent_lists.h"
 #include "nav/routing/restriction_checks.h"
-#include "nav/routing/route.h"
-#include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
 #include "nav/routing/waypoint_candidates.h"
 #include "nav/screens/menu/main_menu.h"
@@ -49,11 +39,12 @@
 #include "nav/screens/route/route_services.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/test/real_extracts.h"
-#include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
 #include "nav/ui/entry_pages.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/page_makers.h"
+#include "menu_route_card.h"
+#include "pin_splash.h"
 #include "vehicle_page_fixture.h"
 
 namespace nav::test {
@@ -73,31 +64,14 @@ constexpr double kTunnelLon = 1.7157, kTunnelLat = 42.5440;
 constexpr double kWestLon = 1.6875, kWestLat = 42.5580;
 constexpr double kEastLon = 1.7322, kEastLat = 42.5480;
 
-struct AndorraCard {
+struct AndorraCard : MenuRouteCard {
     AndorraCard() {
-        cardbuilder::OsmCardOptions options;
-        cardbuilder::OsmBuildStats stats;
-        std::string error;
-        ok = cardbuilder::BuildCardFromOsm(RealExtractPath("andorra.osm.pbf"), dir.path() / "card", options,
-                                           &stats, &error);
-        EXPECT_TRUE(ok) << error;
-        ok = ok && file.OpenHostFile(dir.path() / "card" / "tavrin" / "db" / "navimap.zfs") == 0;
         // The card has no character table: a part factory another suite of
         // this binary registered must not read one.
         SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
-        RegisterMapHeaderPart();
-        NumberMapLayers(db.layers(), 4, false, false, false, false, false, false);
-        ok = ok && db.Open(&file, 8 << 20) == 0;
-        header = ok ? GetMapHeader(&db) : nullptr;
-        ok = header != nullptr;
-        if (!ok) return;
-        NumberMapLayersFor(db.layers(), *header, false);
-        SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
-        ok = view.Open(&db) == 0;
-        tables = BuildRouteCostTables(nullptr);
-        ok = ok && tables != nullptr;
+        ok = Build(RealExtractPath("andorra.osm.pbf"));
         if (!ok) {
-            why = "card not opened";
+            why = "card not built or opened";
             return;
         }
         ok = At(kTunnelLon, kTunnelLat, &tunnel) && At(kWestLon, kWestLat, &west) && At(kEastLon, kEastLat, &east);
@@ -115,41 +89,12 @@ struct AndorraCard {
         return true;
     }
 
-    TempDir dir;
-    ContainerFile file{1};
-    MapDb db;
-    const MapHeader* header = nullptr;
-    RoadView view;
-    std::unique_ptr<RouteCostTables> tables;
     LinkRef tunnel, west, east;
     bool ok = false;
     std::string why;
 };
 
 AndorraCard* gAndorra = nullptr;
-
-class NoFixes final : public FixSource {
-public:
-    int NextFix(GpsFix*, int*, uint32_t timeoutMs) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(timeoutMs, 10)));
-        return 0;
-    }
-};
-
-// The real engine, remembering the route the menu installs.
-class WatchedEngine final : public NaviEngine {
-public:
-    int SetRoute(Route* route, bool start, int selector, uint8_t side, uint8_t further, bool arrival,
-                 bool startPrompt) override {
-        ++installs;
-        lastSelector = selector;
-        lastLinks = route != nullptr ? route->links : std::vector<LinkRef>{};
-        return NaviEngine::SetRoute(route, start, selector, side, further, arrival, startPrompt);
-    }
-    int installs = 0;
-    int lastSelector = -1;
-    std::vector<LinkRef> lastLinks;
-};
 
 class VehicleAndorraTest : public VehiclePageFixture {
 protected:
@@ -275,9 +220,7 @@ protected:
         }));
         EXPECT_EQ(engine_->lastSelector, 1);
         ASSERT_FALSE(engine_->lastLinks.empty());
-        const LinkRef& end = engine_->lastLinks.back();
-        EXPECT_TRUE(end.column == gAndorra->east.column && end.row == gAndorra->east.row &&
-                    end.index() == gAndorra->east.index());
+        EXPECT_TRUE(SameLink(engine_->lastLinks.back(), gAndorra->east));
     }
 
     uint8_t savedTruck_ = 0;
@@ -342,10 +285,7 @@ TEST_F(VehicleAndorraTest, TheMenuResumesTheLastRouteWithTheCurrentProfile) {
     Press(summary->confirmButton());
     WaitForRoute();
     // Over the pass: the tunnel is no way to Pas de la Casa.
-    for (const LinkRef& l : engine_->lastLinks) {
-        EXPECT_FALSE(l.column == gAndorra->tunnel.column && l.row == gAndorra->tunnel.row &&
-                     l.index() == gAndorra->tunnel.index());
-    }
+    for (const LinkRef& l : engine_->lastLinks) EXPECT_FALSE(SameLink(l, gAndorra->tunnel));
     PopAllPages();
 }
 
@@ -361,10 +301,7 @@ TEST_F(VehicleAndorraTest, WithoutAProfileTheResumeAsksThePinTheEditorAndTheSumm
     Pump();
     auto* pad = dynamic_cast<PinKeypadPage*>(GetTopPage());
     ASSERT_NE(pad, nullptr);
-    WndMsg m;
-    m.type = PinKeypadPage::kSplashTimer;
-    m.windowId = pad->windowId();
-    WmPostMessage(&m);
+    PostPinSplashEnd(pad);
     Pump();
     for (char d : std::string("2468")) pad->PressKey(d == '0' ? 9 : d - '1');
     pad->PressOk();

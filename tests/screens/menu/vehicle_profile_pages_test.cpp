@@ -23,6 +23,7 @@
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_label.h"
 #include "nav/userdata/user_data_store.h"
+#include "pin_splash.h"
 #include "vehicle_page_fixture.h"
 
 namespace nav::test {
@@ -412,10 +413,7 @@ TEST_F(VehicleProfilePagesTest, ChangeAsksThePinEveryTimeWhileLocked) {
         if (pad == nullptr) return nullptr;
         EXPECT_EQ(pad->mode(), 3);
         EXPECT_FALSE(summary->IsShown());
-        WndMsg m;
-        m.type = PinKeypadPage::kSplashTimer;
-        m.windowId = pad->windowId();
-        WmPostMessage(&m);
+        PostPinSplashEnd(pad);
         Pump();
         return pad;
     };
@@ -478,10 +476,7 @@ TEST_F(VehicleProfilePagesTest, BackKeyOnTheKeypadIsNoCodeEvenForPin0000) {
         TapShown(summary->changeButton());
         auto* pad = Top<PinKeypadPage>();
         ASSERT_NE(pad, nullptr);
-        WndMsg m;
-        m.type = PinKeypadPage::kSplashTimer;
-        m.windowId = pad->windowId();
-        WmPostMessage(&m);
+        PostPinSplashEnd(pad);
         Pump();
         for (char d : typed) pad->PressKey(d == '0' ? 9 : d - '1');
         pad->SetFocus();
