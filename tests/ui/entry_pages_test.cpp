@@ -465,7 +465,7 @@ TEST_F(EntryPagesTest, UnitKeysReadTheTypedValue) {
 
 TEST_F(EntryPagesTest, UnitPadLayoutAndKeys) {
     for (auto [w, h, kw, kh, ux, uw] : std::vector<std::array<int32_t, 6>>{
-             {800, 480, 160, 95, 510, 275}, {480, 272, 91, 53, 306, 162}, {320, 234, 91, 45, 306, 162}}) {
+             {800, 480, 160, 95, 510, 275}, {480, 272, 91, 53, 306, 162}, {320, 234, 52, 45, 180, 132}}) {
         Screen(w, h);
         auto* page = new UnitKeyboardPage(nullptr, 1, "Height");
         const int32_t y0 = w == 800 ? 68 : 40;
@@ -478,15 +478,14 @@ TEST_F(EntryPagesTest, UnitPadLayoutAndKeys) {
         EXPECT_EQ(page->keys[13]->y(), y0);
         EXPECT_EQ(page->keys[14]->y(), y0 + kh - 12 + 5);
         EXPECT_EQ(page->keys[14]->height(), kh - 12);
+        // Every key lies on the screen.
+        for (int32_t i = 0; i < page->keyCount; ++i) EXPECT_LE(page->keys[i]->x() + page->keys[i]->width(), w) << i;
         page->Show();
         Pump();
         for (int i : {1, 10, 5}) Press(page->keys[i]);
-        // The unit keys of a 320-wide screen start past half of it.
-        if (ux + (uw - 10) / 4 < w) {
-            Press(page->keys[12]);
-            EXPECT_EQ(EnteredText(page->entryField), u"2.6'");
-            Press(page->keys[11]);
-        }
+        Press(page->keys[12]);
+        EXPECT_EQ(EnteredText(page->entryField), u"2.6'");
+        Press(page->keys[11]);
         Press(page->keys[3]);
         EXPECT_EQ(EnteredText(page->entryField), u"2.64");
         page->Destroy();

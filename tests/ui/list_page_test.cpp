@@ -48,9 +48,10 @@ TEST_F(ListPageTest, NumericKeypadPerVariant) {
          {5, 480 - 51 - 6, 800 - 30 - 10, 51}},
         {480, 272, {1, 1, 478, 29}, {5, 39, 117, 64}, {5 + 2 * 118, 39 + 2 * 65, 235, 64},
          {5, 272 - 30 - 6, 480 - 30 - 10, 30}},
-        {320, 240, {1, 1, 318, 29}, {5, 39, 117, 53}, {5 + 2 * 118, 39 + 2 * 54, 235, 53},
+        // Below 480 pixels the four keys of a row share the width.
+        {320, 240, {1, 1, 318, 29}, {5, 39, 76, 53}, {5 + 2 * 77, 39 + 2 * 54, 153, 53},
          {5, 240 - 30 - 6, 320 - 30 - 10, 30}},
-        {320, 234, {1, 1, 318, 29}, {5, 39, 117, 52}, {5 + 2 * 118, 39 + 2 * 53, 235, 52},
+        {320, 234, {1, 1, 318, 29}, {5, 39, 76, 52}, {5 + 2 * 77, 39 + 2 * 53, 153, 52},
          {5, 234 - 30 - 6, 320 - 30 - 10, 30}},
     };
     for (const Case& c : cases) {
@@ -68,6 +69,9 @@ TEST_F(ListPageTest, NumericKeypadPerVariant) {
         EXPECT_EQ(page->buttons[4]->x(), 5);
         EXPECT_EQ(page->buttons[4]->y(), c.first.y + c.first.h + 1);
         EXPECT_EQ(page->buttons[3]->x(), 5 + 3 * (c.first.w + 1));
+        for (int32_t i = 0; i < ListPage::kButtonCount; ++i) {
+            EXPECT_LE(page->buttons[i]->x() + page->buttons[i]->width(), c.w) << i;
+        }
         EXPECT_EQ(page->buttons[9]->text(), u"0");
         EXPECT_EQ(page->buttons[10]->iconFrame, 49);
         EXPECT_EQ(page->buttons[10]->pressedIconFrame, 50);

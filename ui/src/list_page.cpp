@@ -77,12 +77,14 @@ void BuildNumericKeypad(ListPage* page, const char16_t* text, int32_t length, bo
     field->SetKeyboardMode(2);
     page->entryField = field;
 
-    const int32_t keyW = wide ? 196 : 117;
+    // Four keys a row: the 480-pixel key is too wide for smaller screens,
+    // where the row takes the width there is.
+    const int32_t keyW = wide ? 196 : W >= 480 ? 117 : (W - 13) / 4;
     const int32_t keyH = wide ? 112 : H == 272 ? 64 : H == 240 ? 53 : H < 240 ? 52 : 64;
     const char* captions[10] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
     int32_t x = 5, y = wide ? 66 : 39;
     for (int i = 0; i < ListPage::kButtonCount; ++i) {
-        const int32_t w = i == 10 ? (wide ? 393 : 235) : keyW;
+        const int32_t w = i == 10 ? 2 * keyW + 1 : keyW;
         ImageButton* key = MakeStandardButton(page, x, y, w, keyH, 3, wide ? 32 : 22);
         key->backgroundColour = kBlack565;
         if (i < 10) {

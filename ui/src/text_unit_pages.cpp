@@ -396,7 +396,10 @@ void UnitKeyboardPage::Build(const char16_t* caption, int32_t length) {
     entryField->SetKeyboardMode(2);
     keyCount = unitKind == 1 ? 17 : 14;
 
-    const int32_t kw = wide ? 160 : 91;
+    // Below 480 pixels the unit column keeps room for its captions and
+    // the digit keys narrow; the 480 layout would put it off the screen.
+    const bool narrow = !wide && W < 480;
+    const int32_t kw = wide ? 160 : narrow ? 52 : 91;
     const int32_t kh = wide ? 95 : H > 240 ? 53 : H == 240 ? 46 : 45;
     const int32_t y0 = wide ? 68 : 40;
     const int32_t cell = wide ? 32 : 22;
@@ -412,8 +415,9 @@ void UnitKeyboardPage::Build(const char16_t* caption, int32_t length) {
         row.Advance(kw);
     }
 
-    const int32_t ux = wide ? 510 : 306;
-    const int32_t uw = wide ? 275 : 162;
+    const int32_t ux = wide ? 510 : narrow ? 180 : 306;
+    const int32_t uw = wide ? 275 : narrow ? W - 188 : 162;
+    const int32_t unitCell = narrow ? 16 : cell;
     const int32_t uh = kh - 12;
     int32_t y = y0;
     const std::u16string none = FromUtf8(GetText(220));
@@ -425,7 +429,7 @@ void UnitKeyboardPage::Build(const char16_t* caption, int32_t length) {
             w = (uw - 10) / 2;
             if (i == 13) x = ux + w + 10;
         }
-        ImageButton* key = MakeKey(this, x, y, w, uh, cell);
+        ImageButton* key = MakeKey(this, x, y, w, uh, unitCell);
         std::u16string caption;
         if (unitKind == 1) {
             caption = i == 12 ? u"ft" : i == 13 ? u"in" : i == 14 ? u"m" : i == 15 ? none : ok;

@@ -34,6 +34,9 @@ constexpr int32_t kVdWeightTitles[2] = {211, 216};
 // One value button of a layout: column 0 or 1, row from 1, full (option)
 // width or the column's, caption width on 800-wide screens and else, the
 // caption's text (-1 none).
+// Left and right margin of the buttons on screens narrower than 480.
+constexpr int32_t kVdNarrowMargin = 8;
+
 struct VdPlace {
     VehicleDimsPage::Slot slot;
     int32_t column;
@@ -140,11 +143,21 @@ void VehicleDimsPage::BuildLayout() {
         places = kVdTruckPlaces;
         count = std::size(kVdTruckPlaces);
     }
+    // The narrower layout is drawn for 480-pixel screens; below that its
+    // second column and wide buttons would run off the screen, so both
+    // columns share the width between the page's frame and the captions
+    // shrink with them.
+    const bool narrow = !wide && W < 480;
+    if (narrow) {
+        x0 = kVdNarrowMargin;
+        narrowW = (W - 2 * kVdNarrowMargin - columnGap) / 2;
+        fullW = W - 2 * kVdNarrowMargin;
+    }
     const int32_t x1 = x0 + narrowW + columnGap;
 
     for (size_t i = 0; i < count; ++i) {
         const VdPlace& p = places[i];
-        const int32_t captionW = wide ? p.captionWide : p.captionSmall;
+        const int32_t captionW = wide ? p.captionWide : narrow ? p.captionSmall * 3 / 4 : p.captionSmall;
         auto* b = new ValueButton(this, p.column == 0 ? x0 : x1, y0 + (p.row - 1) * step, p.full ? fullW : narrowW,
                                   frameH, captionW, gMenuImageSet, true);
         b->SetFrames(kVdButtonFrame, kVdButtonFrame, kVdButtonFrame, kVdButtonFrame);

@@ -557,10 +557,12 @@ TEST_F(VehicleEditorTest, ButtonsLieWhereTheLayoutPutsThem) {
           {36, 89, 202, H, 110}, {240, 89, 202, H, 140}, {36, 128, 376, H, 175}, {36, 167, 376, H, 175},
           {36, 206, 376, H, 175}},
          {1, 242, 448, 30, 0}},
+        // Below 480 pixels both columns share the screen between 8-pixel
+        // margins, the captions three quarters as wide.
         {320, 240, false,
-         {{36, 11, 202, H, 0}, {240, 11, 202, H, 110}, {36, 43, 202, H, 110}, {240, 43, 202, H, 110},
-          {36, 75, 202, H, 110}, {240, 75, 202, H, 140}, {36, 107, 376, H, 175}, {36, 139, 376, H, 175},
-          {36, 171, 376, H, 175}},
+         {{8, 11, 151, H, 0}, {161, 11, 151, H, 82}, {8, 43, 151, H, 82}, {161, 43, 151, H, 82},
+          {8, 75, 151, H, 82}, {161, 75, 151, H, 105}, {8, 107, 304, H, 131}, {8, 139, 304, H, 131},
+          {8, 171, 304, H, 131}},
          {1, 210, 288, 30, 0}},
         {800, 480, true,
          {{86, 30, 605, H, 140}, {86, 70, 300, H, 140}, {391, 70, 300, H, 140}, {86, 110, 300, H, 140},
@@ -571,8 +573,8 @@ TEST_F(VehicleEditorTest, ButtonsLieWhereTheLayoutPutsThem) {
           {240, 89, 172, H, 90}, {66, 128, 346, H, 175}, {66, 167, 346, H, 175}},
          {1, 242, 448, 30, 0}},
         {320, 240, true,
-         {{66, 11, 346, H, 90}, {66, 43, 172, H, 90}, {240, 43, 172, H, 90}, {66, 75, 172, H, 90},
-          {240, 75, 172, H, 90}, {66, 107, 346, H, 175}, {66, 139, 346, H, 175}},
+         {{8, 11, 304, H, 67}, {8, 43, 151, H, 67}, {161, 43, 151, H, 67}, {8, 75, 151, H, 67},
+          {161, 75, 151, H, 67}, {8, 107, 304, H, 131}, {8, 139, 304, H, 131}},
          {1, 210, 288, 30, 0}},
     };
     for (const Layout& l : layouts) {
@@ -589,6 +591,7 @@ TEST_F(VehicleEditorTest, ButtonsLieWhereTheLayoutPutsThem) {
             ASSERT_NE(b, nullptr) << s;
             const VeRect got{b->x(), b->y(), b->width(), b->height(), b->captionWidth()};
             EXPECT_EQ(got, l.buttons[static_cast<size_t>(s)]) << s;
+            EXPECT_LE(b->x() + b->width(), l.w) << s;
         }
         const ImageButton* save = page->saveButton();
         EXPECT_EQ((VeRect{save->x(), save->y(), save->width(), save->height(), 0}), l.save);

@@ -2,9 +2,9 @@
 
 MENU 151-154: the strip of the editor's value buttons, one strip for all
 four looks of a button (its texts change colour instead): 151 the rounded
-left end of the caption area, 152 the caption area's body and 153 the
-value area's body (each one pixel wide, repeated across the button), 154
-the rounded right end of the value area. The caption area is dark, so
+left end of the caption area, 152 the caption area's body (as wide as
+151) and 153 the value area's body (one pixel wide; both repeated across
+the button), 154 the rounded right end of the value area. The caption area is dark, so
 that its white caption (blue when pressed, grey when disabled) reads on
 it; the value area is light under its black value text. MENU 288 is the
 left end of a button without a caption area (the truck edition's name
@@ -14,9 +14,11 @@ The editor stacks six rows of these buttons between its top and its
 bottom button row: 30 pixels high on the 480 x 272 and 320 x 240 screens
 (rows 2 or 9 pixels apart), 54 on 800 x 480 (rows 10 apart). The ends
 are as wide as each other, because the button places its right end by
-the width of its left one. The button stops the caption body a little
-before it starts the value body, so a thin gap of the button's white
-background (the width of an end less three) parts the two areas.
+the width of its left one. The button repeats the caption body while it
+starts no farther than the caption width less the left end's width, so a
+body piece as wide as the end carries the dark area to the caption
+width, where the value area begins: the caption, shrunk to the caption
+width less eight, stays on dark ground.
 
 Run alone to redraw only these pictures:
     python3 tools/cardbuilder/images/draw_vehicles.py
@@ -77,7 +79,7 @@ def draw_layout(big, lib):
     h, end, r, rim = s(30, 54), s(6, 9), s(6, 9), s(1, 2)
     return {
         "vehicle_value_left": strip_piece(lib, end, h, r, rim, CAPTION_TOP, CAPTION_BOTTOM, -1),
-        "vehicle_value_caption": strip_piece(lib, 1, h, r, rim, CAPTION_TOP, CAPTION_BOTTOM, 0),
+        "vehicle_value_caption": strip_piece(lib, end, h, r, rim, CAPTION_TOP, CAPTION_BOTTOM, 0),
         "vehicle_value_body": strip_piece(lib, 1, h, r, rim, VALUE_TOP, VALUE_BOTTOM, 0),
         "vehicle_value_right": strip_piece(lib, end, h, r, rim, VALUE_TOP, VALUE_BOTTOM, 1),
         "vehicle_value_cap": strip_piece(lib, end, h, r, rim, VALUE_TOP, VALUE_BOTTOM, -1),
