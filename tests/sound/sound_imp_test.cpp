@@ -335,8 +335,9 @@ TEST(SoundImp, SetMasterVolumeLeavesTheMediaChannelAlone) {
     const auto music = Constant(2 * kFramesPerBuffer, 10000);
     const auto other = Constant(2 * kFramesPerBuffer, 100);
     ASSERT_EQ(rig.sound->WriteSamplesNoWake(0, other.data(), 2 * SoundImp::kBufferSize), 2 * SoundImp::kBufferSize);
+    // The write wakes the mixer, which may take its first buffer at once:
+    // what it holds is judged by the buffers it played.
     ASSERT_TRUE(rig.sound->WriteSamples(media, music.data(), 2 * SoundImp::kBufferSize));
-    EXPECT_EQ(rig.sound->GetChannelFilled(media), 2 * SoundImp::kBufferSize);
     rig.PumpBuffers(2);
     for (const auto& out : rig.buffers()) {
         ASSERT_EQ(out.size(), kFramesPerBuffer * 2);
