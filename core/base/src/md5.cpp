@@ -32,13 +32,18 @@ uint32_t Rotl(uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
 
-void Transform(uint32_t state[4], const uint8_t block[64]) {
+}  // namespace
+
+void Md5Transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i) {
         m[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 |
                uint32_t{block[4 * i + 2]} << 16 | uint32_t{block[4 * i + 3]} << 24;
     }
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    // Unrolled, the round's function, index and constants fold away: the
+    // digest of a whole card runs at the speed of the disk.
+#pragma GCC unroll 64
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
         int g;
@@ -66,6 +71,8 @@ void Transform(uint32_t state[4], const uint8_t block[64]) {
     state[2] += c;
     state[3] += d;
 }
+
+namespace {
 
 // A plain memset before the context is freed may be dropped as a dead store.
 void Wipe(void* p, size_t n) {
@@ -104,7 +111,7 @@ void Md5Update(Md5Context* c, const void* bytes, size_t count) {
         in += take;
         count -= take;
         if (used == 64) {
-            Transform(c->state, c->buffer);
+            Md5Transform(c->state, c->buffer);
             used = 0;
         }
     }

@@ -20,6 +20,10 @@ struct Md5Context {
 
 using Md5Digest = std::array<uint8_t, 16>;
 
+// The RFC 1321 compression of one 64-byte block into the four chaining
+// values; shared with every other MD5 front end so there is one transform.
+void Md5Transform(uint32_t state[4], const uint8_t block[64]);
+
 // A new initialised context, or null when out of memory.
 Md5Context* Md5Create();
 void Md5Update(Md5Context* context, const void* bytes, size_t count);

@@ -1,0 +1,586 @@
+// Device search and identification on disk images and on a /sys/block tree
+// written in the test, the platform-kind table and the older systems'
+// sector reader.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nav/test/temp_dir.h"
+#include "nav/updater/disk98.h"
+#include "nav/updater/update_engine.h"
+
+namespace nav::updater {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kDevtMiB = 1024 * 1024;
+
+struct DevtPart {
+    uint8_t type;
+    uint32_t start;
+    uint32_t count;
+};
+
+// The card's layout: four primary partitions, the fourth ending at 8 MiB.
+constexpr std::array<DevtPart, 4> kDevtCardParts = {DevtPart{0x0B, 2048, 2048}, DevtPart{0x0B, 4096, 2048},
+                                                    DevtPart{0x0B, 6144, 2048}, DevtPart{0x0B, 8192, 8192}};
+
+struct DevtImage {
+    std::array<DevtPart, 4> parts = kDevtCardParts;
+    bool signature = true;
+    uint64_t size = 8 * kDevtMiB;  // sparse beyond what is written
+    std::string front;             // written at byte 24 of sector 1
+    std::string rear;              // written at byte 24 of sector end - 2
+    std::string sector0;           // written at byte 24 of sector 0
+};
+
+void DevtPut32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void DevtWriteAt(int fd, uint64_t offset, const std::string& text) {
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(text.size()));
+}
+
+std::string DevtWriteImage(const fs::path& path, const DevtImage& img) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(img.size)), 0);
+    uint8_t mbr[512] = {};
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* e = mbr + 446 + 16 * i;
+        e[4] = img.parts[static_cast<size_t>(i)].type;
+        DevtPut32(e + 8, img.parts[static_cast<size_t>(i)].start);
+        DevtPut32(e + 12, img.parts[static_cast<size_t>(i)].count);
+    }
+    if (img.signature) {
+        mbr[510] = 0x55;
+        mbr[511] = 0xAA;
+    }
+    std::memcpy(mbr + 24, img.sector0.data(), img.sector0.size());
+    EXPECT_EQ(pwrite(fd, mbr, sizeof mbr, 0), 512);
+    if (!img.front.empty()) DevtWriteAt(fd, 512 + 24, img.front);
+    if (!img.rear.empty()) {
+        const uint64_t end = static_cast<uint64_t>(img.parts[3].start) + img.parts[3].count;
+        DevtWriteAt(fd, (end - 2) * 512 + 24, img.rear);
+    }
+    close(fd);
+    return path.string();
+}
+
+// Keeps the process-wide platform kind as the other tests expect it.
+class DevtEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedKind_ = g_nOSKind;
+        savedNt_ = g_bIsNT;
+        ASSERT_EQ(CheckOSVersion(6, 1, {}), 1);
+    }
+    void TearDown() override {
+        DestroyDisk98Ctrl();
+        g_nOSKind = savedKind_;
+        g_bIsNT = savedNt_;
+    }
+
+    std::string Image(const std::string& name, const DevtImage& img) { return DevtWriteImage(dir_ / name, img); }
+
+    nav::test::TempDir dir_;
+    int savedKind_ = 0;
+    int savedNt_ = 0;
+};
+
+TEST(DevtVersion, AcceptsTheListedSystemsAndRefusesOthersWithTheirNumbers) {
+    struct Case {
+        int major, minor, result, kind, nt;
+        const char* shown;  // the numbers in the refusal; null when accepted
+    };
+    const Case cases[] = {
+        {6, 1, 1, 3, 1, nullptr},
+        {6, 0, 1, 3, 1, nullptr},
+        {5, 2, 1, 3, 1, nullptr},
+        {4, 10, 1, 1, 0, nullptr},
+        {4, 90, 1, 2, 0, nullptr},
+        {6, 2, 0, 0, 0, "[Major=6, Mimor=2]"},
+        {4, 0, 0, 0, 0, "[Major=4, Mimor=0]"},
+        {10, 0, 0, 0, 0, "[Major=10, Mimor=0]"},
+    };
+    const int savedKind = g_nOSKind, savedNt = g_bIsNT;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
+        std::vector<std::string> shown;
+        EXPECT_EQ(CheckOSVersion(c.major, c.minor, [&](const std::string& t) { shown.push_back(t); }), c.result);
+        EXPECT_EQ(GetOSKind(), c.kind);
+        EXPECT_EQ(g_bIsNT, c.nt);
+        if (c.shown) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind("This Program running only follow versions.\nWindows 98\n", 0), 0u);
+            EXPECT_NE(shown[0].find(std::string("This Windows Ver. ") + c.shown), std::string::npos) << shown[0];
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+    }
+    g_nOSKind = savedKind;
+    g_bIsNT = savedNt;
+}
+
+TEST_F(DevtEngine, SearchesImagesForTheCard) {
+    DevtImage card;
+    card.front = "FRONT001";
+    card.rear = "REAR0001";
+
+    // A one-sector disk whose fourth entry ends at sector 2: sector 1 reads
+    // short, so the record can only come from the rear copy (sector 0).
+    DevtImage oneSector;
+    oneSector.size = 512;
+    oneSector.parts = {DevtPart{0x0B, 1, 1}, DevtPart{0x0B, 1, 1}, DevtPart{0x0B, 1, 1}, DevtPart{0x0B, 1, 1}};
+    oneSector.sector0 = "REARONLY";
+
+    DevtImage three = card;
+    three.parts[3] = {0, 0, 0};
+    three.front = "THREE001";
+    three.rear.clear();
+    DevtImage extended = card;
+    extended.parts[1].type = 0x05;
+    DevtImage gpt = card;
+    gpt.parts[0].type = 0xEE;
+    DevtImage unsigned_ = card;
+    unsigned_.signature = false;
+
+    DevtImage a = card, b = card;
+    a.front = "SERIAL_A";
+    b.front = "SERIAL_B";
+
+    // The fourth entry ends at 5 GiB; the image is sparse.
+    DevtImage big = card;
+    big.parts[3] = {0x0B, 2048, 10483712};
+    big.size = 5 * 1024 * kDevtMiB;
+    big.front = "BIGCARD1";
+    big.rear = "BIGREAR1";
+
+    // The fourth entry ends 1024 bytes past 4 GiB. Summed in 32 bits the
+    // end would wrap to sector 2 and "find" the rear copy in sector 0 of
+    // this one-sector disk; its real rear copy lies beyond the disk.
+    DevtImage wrapped = oneSector;
+    wrapped.parts[3] = {0x0B, 1, 8388609};
+    wrapped.sector0 = "WRAPPED1";
+
+    DevtImage longSerial = card;
+    longSerial.front = "ABCDEFGHIJKLMNOPQRSTUVWX";
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, DevtImage>> images;  // empty DevtImage name: missing file
+        int disk;
+        const char* serial;
+        int copy;
+        uint64_t end;
+    };
+    const Case cases[] = {
+        {"front copy, even when the rear differs", {{"card", card}}, 0, "FRONT001", 1, 16384},
+        {"rear copy when the front is short", {{"one", oneSector}}, 0, "REARONLY", 2, 2},
+        {"three entries", {{"three", three}}, -1, nullptr, 0, 0},
+        {"extended entry", {{"ext", extended}}, -1, nullptr, 0, 0},
+        {"GPT-protective entry", {{"gpt", gpt}}, -1, nullptr, 0, 0},
+        {"no boot signature", {{"nosig", unsigned_}}, -1, nullptr, 0, 0},
+        {"lower of two qualifying disks", {{"three", three}, {"a", a}, {"b", b}}, 1, "SERIAL_A", 1, 16384},
+        {"a disk that cannot be opened is passed over", {{"", card}, {"b", b}}, 1, "SERIAL_B", 1, 16384},
+        {"end past 4 GiB", {{"big", big}}, 0, "BIGCARD1", 1, 10485760},
+        {"end past 4 GiB is not wrapped", {{"wrapped", wrapped}}, -1, nullptr, 0, 0},
+        {"serial of 8 characters when byte 32 is not 0", {{"long", longSerial}}, 0, "ABCDEFGH", 1, 16384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUpdateEngine engine;
+        for (size_t i = 0; i < c.images.size(); ++i) {
+            const auto& [name, img] = c.images[i];
+            engine.host().diskImages.push_back(name.empty() ? (dir_ / "missing.img").string()
+                                                            : Image(name + ".img", img));
+        }
+        ::testing::internal::CaptureStderr();
+        const int result = engine.FindDevice();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        if (c.disk < 0) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(engine.found, 0);
+            EXPECT_EQ(engine.diskIndex, -1);
+            EXPECT_EQ(engine.GetSerialText(), nullptr);
+            EXPECT_EQ(err, "cannot found device !!\n");
+            continue;
+        }
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(engine.found, 1);
+        EXPECT_EQ(engine.diskIndex, c.disk);
+        ASSERT_NE(engine.GetSerialText(), nullptr);
+        EXPECT_STREQ(engine.GetSerialText(), c.serial);
+        EXPECT_EQ(engine.recordCopy, c.copy);
+        EXPECT_EQ(engine.endSector, c.end);
+    }
+}
+
+// The process's own memory file stands for a disk whose sector 1 cannot be
+// read (low addresses are unmapped) and whose rear copy lies past 4 GiB
+// (wherever the record is placed in memory).
+TEST_F(DevtEngine, ReadsTheRearCopyPast4GiB) {
+    struct alignas(512) Sector {
+        uint8_t bytes[512];
+    };
+    auto* record = new Sector{};
+    std::memcpy(record->bytes + 24, "FARAWAY1", 8);
+    const auto address = reinterpret_cast<uintptr_t>(record);
+    const int fd = open("/proc/self/mem", O_RDONLY);
+    if (fd < 0 || address < (uint64_t{1} << 32) + 1024) {
+        if (fd >= 0) close(fd);
+        delete record;
+        GTEST_SKIP() << "no memory file, or the record does not lie past 4 GiB";
+    }
+    CUpdateEngine engine;
+    EXPECT_EQ(engine.ReadSystemInfo(fd, address / 512 + 2), 1);
+    EXPECT_EQ(engine.recordCopy, 2);
+    EXPECT_EQ(std::memcmp(engine.deviceRecord.data(), record->bytes, 512), 0);
+    close(fd);
+    delete record;
+}
+
+TEST_F(DevtEngine, ConstructionFindOnceAndReset) {
+    CUpdateEngine engine;
+    const std::pair<int, const char*> rows[] = {
+        {kRowProgram, "tavrin/app/tavrin.exe"},     {kRowBitmap800Inf, "tavrin/app/bitmap.800.inf"},
+        {kRowLastLibrary, "tavrin/app/gpstmc.dll"}, {kRowUpidb, "upidb"},
+        {kRowMap, "tavrin/db/navimap.zfs"},         {kRowPictures2Inf, "tavrin/app/prumimg.inf"}};
+    for (const auto& [row, path] : rows) EXPECT_STREQ(engine.components[static_cast<size_t>(row)].path, path);
+    for (const auto& c : engine.components) {
+        EXPECT_NE(c.path[0], '\0');
+        EXPECT_EQ(std::strchr(c.path, '\\'), nullptr) << c.path;
+    }
+    EXPECT_EQ(engine.found, 0);
+    EXPECT_EQ(engine.diskIndex, -1);
+    EXPECT_TRUE(engine.volumeRoot.empty());
+    EXPECT_EQ(engine.GetSerialText(), nullptr);
+
+    DevtImage card;
+    card.front = "ONCEONLY";
+    engine.host().diskImages = {Image("card.img", card)};
+    ASSERT_EQ(engine.FindDevice(), 1);
+    // Once a device is recorded the engine does not search again.
+    engine.host().diskImages.clear();
+    EXPECT_EQ(engine.FindDevice(), 0);
+    EXPECT_EQ(engine.found, 1);
+    EXPECT_STREQ(engine.GetSerialText(), "ONCEONLY");
+
+    engine.volumeRoot = "/somewhere";
+    engine.totalBytes = 99;
+    engine.abort = 1;
+    for (auto& c : engine.components) {
+        c.needsUpdate = 1;
+        c.present = 1;
+        std::strcpy(c.cardVersion, "1.0");
+    }
+    engine.Reset();
+    EXPECT_EQ(engine.found, 0);
+    EXPECT_EQ(engine.diskIndex, -1);
+    EXPECT_TRUE(engine.volumeRoot.empty());
+    EXPECT_EQ(engine.totalBytes, 0u);
+    EXPECT_EQ(engine.abort.load(), 0);
+    for (int row = 0; row < kComponentCount; ++row) {
+        const auto& c = engine.components[static_cast<size_t>(row)];
+        SCOPED_TRACE(row);
+        EXPECT_EQ(c.needsUpdate, 0);
+        const bool optional = row == kRowLogo || row == kRowLogo800 || row == kRowUpidb || row == kRowPictures1Inf ||
+                              row == kRowPictures2Inf;
+        EXPECT_EQ(c.present, optional ? 0 : 1);
+        EXPECT_STREQ(c.cardVersion, "1.0");
+    }
+    // The record stays; only the identification is forgotten.
+    EXPECT_EQ(std::memcmp(engine.deviceRecord.data() + 24, "ONCEONLY", 8), 0);
+    EXPECT_EQ(engine.FindDevice(), 0);
+}
+
+TEST_F(DevtEngine, AnEngineLeftWithAWorkerStopsItOnItsEnd) {
+    std::atomic<bool> stopped{false};
+    {
+        CUpdateEngine engine;
+        engine.worker = std::thread([&] {
+            while (!engine.abort.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stopped = true;
+        });
+    }
+    EXPECT_TRUE(stopped.load());
+}
+
+TEST_F(DevtEngine, ImagesGiveTheCardRootAndTheirWritePermission) {
+    DevtImage card;
+    card.front = "WRITABLE";
+    const std::string path = Image("card.img", card);
+    CUpdateEngine engine;
+    engine.host().diskImages = {path};
+    engine.host().cardRoot = (dir_ / "card").string();
+    EXPECT_EQ(engine.FindDriveLetter(), "");
+    EXPECT_EQ(engine.IsWritable(), 0);
+    ASSERT_EQ(engine.SearchDevice(), 1);
+    EXPECT_EQ(engine.FindDriveLetter(), (dir_ / "card").string());
+    EXPECT_EQ(engine.IsWritable(), 1);
+    if (geteuid() != 0) {  // the superuser may write any file
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        EXPECT_EQ(engine.IsWritable(), 0);
+    }
+    // The search itself never opens the disk for writing.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    engine.Reset();
+    EXPECT_EQ(engine.SearchDevice(), 1);
+}
+
+// A host with five disks: a fixed one, a removable one with 4096-byte
+// sectors, a removable one that cannot be opened and two cards.
+class DevtHostTree : public DevtEngine {
+protected:
+    void SetUp() override {
+        DevtEngine::SetUp();
+        AddDisk("sda", "0", "512", "8:0");
+        AddDisk("sdb", "1", "4096", "8:16");
+        AddDisk("sdc", "1", "512", "8:32");  // no device file
+        AddDisk("sdd", "1", "512", "8:48", {{"sdd1", "8:49"}, {"sdd2", "8:50"}});
+        AddDisk("sde", "1", "512", "8:64", {{"sde1", "8:65"}});
+        DevtImage fixed, wide, d, e;
+        fixed.front = "FIXED001";
+        wide.front = "WIDE0001";
+        d.front = "CARD_SDD";
+        e.front = "CARD_SDE";
+        Image("dev/sda", fixed);
+        Image("dev/sdb", wide);
+        Image("dev/sdd", d);
+        Image("dev/sde", e);
+        engine_.host().sysBlock = (dir_ / "sys/block").string();
+        engine_.host().devDir = (dir_ / "dev").string();
+        engine_.host().mountInfo = (dir_ / "mountinfo").string();
+    }
+
+    void AddDisk(const std::string& name, const std::string& removable, const std::string& sector,
+                 const std::string& dev, const std::vector<std::pair<std::string, std::string>>& parts = {}) {
+        const std::string base = "sys/block/" + name + "/";
+        dir_.WriteFile(base + "removable", removable + "\n");
+        dir_.WriteFile(base + "queue/logical_block_size", sector + "\n");
+        dir_.WriteFile(base + "dev", dev + "\n");
+        dir_.WriteFile(base + "ro", "0\n");
+        for (const auto& [part, number] : parts) {
+            dir_.WriteFile(base + part + "/dev", number + "\n");
+            dir_.WriteFile(base + part + "/partition", "1\n");
+        }
+        fs::create_directories(dir_ / "dev");
+    }
+
+    CUpdateEngine engine_;
+};
+
+TEST_F(DevtHostTree, TakesTheFirstRemovableDiskThatIsTheCard) {
+    ASSERT_EQ(engine_.SearchDevice(), 1);
+    // sdc, sdd, sde are disks 0, 1 and 2; sdc cannot be opened.
+    EXPECT_EQ(engine_.diskIndex, 1);
+    EXPECT_STREQ(engine_.GetSerialText(), "CARD_SDD");
+    EXPECT_EQ(HostDiskPath(engine_.host(), 2), (dir_ / "dev/sde").string());
+    EXPECT_EQ(HostDiskPath(engine_.host(), 3), "");
+
+    EXPECT_EQ(engine_.IsWritable(), 1);
+    dir_.WriteFile("sys/block/sdd/ro", "1\n");
+    EXPECT_EQ(engine_.IsWritable(), 0);
+}
+
+TEST_F(DevtHostTree, FindsTheVolumeOfTheIdentifiedDisk) {
+    ASSERT_EQ(engine_.SearchDevice(), 1);
+    fs::create_directories(dir_ / "mnt/other");
+    fs::create_directories(dir_ / "mnt/my card");
+    fs::create_directories(dir_ / "mnt/bind");
+    const std::string mnt = (dir_ / "mnt").string();
+    struct Case {
+        const char* name;
+        std::string mountinfo;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"nothing of the card mounted",
+         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+         "40 22 8:65 / " +
+             mnt + "/other rw - vfat /dev/sde1 rw\n",
+         ""},
+        {"a garbled line, a lost mount point and a bind mount before the card's volume",
+         "garbage\n"
+         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+         "40 22 8:49 / " +
+             mnt +
+             "/gone rw - vfat /dev/sdd1 rw\n"
+             "41 22 8:49 /sub " +
+             mnt +
+             "/bind rw - vfat /dev/sdd1 rw\n"
+             "42 22 8:50 / " +
+             mnt + "/my\\040card rw,nosuid shared:5 master:1 - vfat /dev/sdd2 rw\n",
+         mnt + "/my card"},
+        {"the whole disk mounted, found by its source",
+         "43 22 0:99 / " + mnt + "/other rw - vfat " + engine_.host().devDir + "/sdd rw\n", mnt + "/other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.WriteFile("mountinfo", c.mountinfo);
+        EXPECT_EQ(engine_.FindDriveLetter(), c.expected);
+    }
+    // The older systems learn the volume elsewhere.
+    ASSERT_EQ(CheckOSVersion(4, 90, {}), 1);
+    EXPECT_EQ(engine_.FindDriveLetter(), "");
+}
+
+// ---- The older systems' sector reader ---------------------------------------------------------
+
+class DevtReader : public DevtEngine {
+protected:
+    std::vector<std::string> messages_;
+};
+
+TEST_F(DevtReader, OpensByTheFourthEntryAndReadsWholeSectors) {
+    DevtImage empty4;
+    empty4.parts[3] = {0, 0, 0};
+    DevtImage card;
+    card.front = "SECTOR01";
+    EngineHost host;
+    host.diskImages = {Image("empty4.img", empty4), Image("card.img", card), (dir_ / "missing").string()};
+    host.message = [this](const std::string& t) { messages_.push_back(t); };
+    KpDisk98Ctrl reader(host);
+    EXPECT_EQ(reader.IsOpen(), 1);
+
+    EXPECT_EQ(reader.OpenDrive(0), -1);
+    EXPECT_EQ(reader.diskSize(), 0u);
+    EXPECT_EQ(reader.OpenDrive(2), -1);
+    const int h = reader.OpenDrive(1);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(reader.IsOpen(h), 1);
+    EXPECT_EQ(reader.IsOpen(h + 1), 0);
+    EXPECT_EQ(reader.drive(), 1);
+    EXPECT_EQ(reader.diskSize(), 16384u);
+
+    struct Seek {
+        int64_t offset;
+        int origin;
+        int64_t result;
+    };
+    const Seek seeks[] = {
+        {512, 1, 512},
+        {1023, 2, 1024},   // whole sectors, rounded toward zero
+        {-5 * 512, 2, 0},  // before the start: sector 0
+        {-100, 1, 0},
+        {int64_t{1} << 40, 1, 16384 * 512},  // beyond the end: the end
+        {-1024, 2, (16384 - 2) * 512},
+        {0, 3, -1},
+        {0, 0, -1},
+    };
+    for (const auto& s : seeks) {
+        SCOPED_TRACE(std::to_string(s.offset) + " from " + std::to_string(s.origin));
+        EXPECT_EQ(reader.Seek(h, s.offset, s.origin), s.result);
+    }
+    EXPECT_EQ(reader.Seek(h + 1, 0, 1), -1);
+
+    std::vector<uint8_t> buf(1024, 0xEE);
+    int64_t got = -1;
+    ASSERT_EQ(reader.Seek(h, 512, 1), 512);
+    ASSERT_EQ(reader.Read(h, buf.data(), 1023, &got), 1);
+    EXPECT_EQ(got, 512);
+    EXPECT_EQ(std::memcmp(buf.data() + 24, "SECTOR01", 8), 0);
+    EXPECT_EQ(buf[512], 0xEE);        // the remainder is not read
+    EXPECT_EQ(reader.position(), 1);  // reading does not move
+
+    ASSERT_EQ(reader.Seek(h, int64_t{16383} * 512, 1), int64_t{16383} * 512);
+    EXPECT_EQ(reader.Read(h, buf.data(), 1024, &got), 0);
+    EXPECT_EQ(reader.Read(h, buf.data(), 512, &got), 1);
+    ASSERT_EQ(messages_, std::vector<std::string>{"attempted reading over the disk size."});
+
+    reader.CloseDrive(h);
+    EXPECT_EQ(reader.IsOpen(h), 0);
+    EXPECT_EQ(reader.Seek(h, 0, 1), -1);
+}
+
+TEST_F(DevtReader, ReadsPast4GiBAndReportsFailedSectors) {
+    // The fourth entry covers 6 GiB of a sparse 5 GiB file: a sector past
+    // 4 GiB reads back what was written there; one past the file fails.
+    DevtImage big;
+    big.parts[3] = {0x0B, 2048, 12580864};
+    big.size = 5 * 1024 * kDevtMiB;
+    const std::string path = Image("big.img", big);
+    const uint64_t marked = 9000000;  // 4.29 GiB
+    {
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        DevtWriteAt(fd, marked * 512, "FAR SECTOR");
+        close(fd);
+    }
+    EngineHost host;
+    host.diskImages = {path};
+    host.message = [this](const std::string& t) { messages_.push_back(t); };
+    KpDisk98Ctrl reader(host);
+    const int h = reader.OpenDrive(0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(reader.diskSize(), 12582912u);
+    ASSERT_EQ(reader.Seek(h, static_cast<int64_t>(marked * 512), 1), static_cast<int64_t>(marked * 512));
+    std::array<uint8_t, 512> sector{};
+    int64_t got = 0;
+    ASSERT_EQ(reader.Read(h, sector.data(), 512, &got), 1);
+    EXPECT_EQ(std::memcmp(sector.data(), "FAR SECTOR", 10), 0);
+    EXPECT_TRUE(messages_.empty());
+
+    ASSERT_GT(reader.Seek(h, int64_t{11000000} * 512, 1), 0);
+    EXPECT_EQ(reader.Read(h, sector.data(), 512, &got), 0);
+    EXPECT_EQ(messages_, std::vector<std::string>{"Disk Read error"});
+}
+
+TEST_F(DevtReader, TheEngineReadsThroughItOnTheOlderSystems) {
+    DevtImage card;
+    card.front = "WIN98CRD";
+    const std::string path = Image("card.img", card);
+    {
+        CUpdateEngine engine;
+        engine.host().diskImages = {Image("three.img",
+                                          [] {
+                                              DevtImage three;
+                                              three.parts[3] = {0, 0, 0};
+                                              return three;
+                                          }()),
+                                    path};
+        engine.host().cardRoot = (dir_ / "card").string();
+        // No reader yet: nothing can be opened.
+        ASSERT_EQ(CheckOSVersion(4, 10, {}), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(engine.SearchDevice(), 0);
+        ::testing::internal::GetCapturedStderr();
+
+        ASSERT_EQ(CreateDisk98Ctrl(engine.host()), 1);
+        KpDisk98Ctrl* const reader = g_pDisk98;
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(CreateDisk98Ctrl(engine.host()), 1);
+        EXPECT_EQ(g_pDisk98, reader);
+
+        ASSERT_EQ(engine.SearchDevice(), 1);
+        EXPECT_EQ(engine.diskIndex, 1);
+        EXPECT_STREQ(engine.GetSerialText(), "WIN98CRD");
+        EXPECT_EQ(engine.endSector, 16384u);
+        EXPECT_EQ(engine.FindDriveLetter(), "");
+        EXPECT_EQ(engine.IsWritable(), 1);
+    }
+    // The engine's end takes the reader with it.
+    EXPECT_EQ(g_pDisk98, nullptr);
+
+    // The NT family has no reader.
+    ASSERT_EQ(CheckOSVersion(6, 1, {}), 1);
+    EXPECT_EQ(CreateDisk98Ctrl(EngineHost{}), 1);
+    EXPECT_EQ(g_pDisk98, nullptr);
+}
+
+}  // namespace
+}  // namespace nav::updater
