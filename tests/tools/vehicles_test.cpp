@@ -3,9 +3,9 @@
 // lines it prints against the stored ones and against lines put together
 // here from the card's own texts, the save files written only on a
 // change, the refusals (an eleventh profile, a profile beyond the list, a
-// malformed SPEC, bad arguments, no card), and the region and edition taken
-// from the card and the feature bytes. Every SPEC form, option row and
-// command line is checked without a device in vehicle_spec_test.cpp.
+// malformed FIELDS, bad arguments, no card), and the region and edition taken
+// from the card and the feature bytes. Every FIELDS form, option row and
+// command line is checked without a device in profile_fields_test.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -145,9 +145,9 @@ protected:
         return r.lines;
     }
     // Adds a profile and answers its line (empty after a failure).
-    static Fields Add(const Device& d, const std::string& spec) {
-        const ToolRun r = Vehicles(d, {"--add", spec});
-        EXPECT_EQ(r.rc, 0) << spec << "\n" << r.out;
+    static Fields Add(const Device& d, const std::string& fieldArg) {
+        const ToolRun r = Vehicles(d, {"--add", fieldArg});
+        EXPECT_EQ(r.rc, 0) << fieldArg << "\n" << r.out;
         EXPECT_EQ(r.lines.size(), 1u) << r.out;
         return r.lines.empty() ? Fields{} : r.lines[0];
     }
@@ -205,13 +205,13 @@ TEST_F(VehiclesTool, AddReplaceAndListAgree) {
     replaced["row"] = replaced.at("lengths") + "/ 0(1.5t)";
     EXPECT_EQ(r.lines[0], replaced);
 
-    // Malformed SPECs and a profile beyond the list change nothing.
+    // Malformed FIELDS arguments and a profile beyond the list change nothing.
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--add", "len1=4.1"}, std::vector<std::string>{"--replace", "0", "o3=12"}}) {
         const ToolRun bad = Vehicles(*plain_, args);
         EXPECT_EQ(bad.rc, 2) << args.back() << "\n" << bad.out;
         EXPECT_TRUE(bad.lines.empty()) << bad.out;
-        EXPECT_NE(bad.err.find("malformed SPEC"), std::string::npos) << bad.err;
+        EXPECT_NE(bad.err.find("malformed FIELDS"), std::string::npos) << bad.err;
     }
     DateBack(*plain_);
     const ToolRun beyond = Vehicles(*plain_, {"--replace", "2", "len1=1m"});
@@ -226,18 +226,18 @@ TEST_F(VehiclesTool, AddReplaceAndListAgree) {
 // current vehicle chosen and a profile deleted: every printed line against
 // the stored ones.
 TEST_F(VehiclesTool, TenProfilesTheEleventhRefusedThenCurrentAndDelete) {
-    const std::vector<std::string> specs = {"",          "len1=4.05m",    "len1=4m",          "len3=12ft",
+    const std::vector<std::string> fieldArgs = {"",          "len1=4.05m",    "len1=4m",          "len3=12ft",
                                             "len1=6in",  "len1=0;len2=0", "w1=0;w2=1.5t",     "name=Kipper",
                                             "o1=1;o2=2;o3=11", "len1=10m"};
     std::vector<Fields> added;
-    for (const std::string& spec : specs) {
-        SCOPED_TRACE(spec);
-        added.push_back(Add(*plain_, spec));
+    for (const std::string& fieldArg : fieldArgs) {
+        SCOPED_TRACE(fieldArg);
+        added.push_back(Add(*plain_, fieldArg));
         const Fields& f = added.back();
         const size_t i = added.size() - 1;
         EXPECT_EQ(f.at("profile"), std::to_string(i));
         EXPECT_EQ(f.at("current"), i == 0 ? "1" : "0");
-        EXPECT_EQ(f.at("name"), spec == "name=Kipper" ? "Kipper" : "TRUCK " + std::to_string(i + 1));
+        EXPECT_EQ(f.at("name"), fieldArg == "name=Kipper" ? "Kipper" : "TRUCK " + std::to_string(i + 1));
     }
     ASSERT_EQ(added.size(), 10u);
     const Fields& first = added[0];

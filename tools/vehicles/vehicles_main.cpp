@@ -5,8 +5,8 @@
 //
 // ACTION is one of
 //   --list             one line per stored profile
-//   --add SPEC         stores a new profile as the editor does in new mode
-//   --replace N SPEC   stores over profile N as the editor does in edit mode
+//   --add FIELDS         stores a new profile as the editor does in new mode
+//   --replace N FIELDS   stores over profile N as the editor does in edit mode
 //   --current N        makes profile N the current one, as the chooser's OK
 //                      (the save files are written only when it changes)
 //   --delete N         deletes profile N, as the profile list's delete
@@ -33,7 +33,7 @@
 // UTF-8; a double quote, a backslash, a tab and a line feed in them are
 // written \", \\, \t and \n.
 //
-// SPEC: name=TEXT;len1=V;len2=V;len3=V;w1=W;w2=W;o1=I;o2=I;o3=I, any of
+// FIELDS: name=TEXT;len1=V;len2=V;len3=V;w1=W;w2=W;o1=I;o2=I;o3=I, any of
 // them in any order (TEXT without ';'). Fields left out keep what the
 // editor starts with: 0 and the default name in new mode, the stored
 // profile's values in edit mode.
@@ -48,7 +48,7 @@
 // Exit 0; 1 when the device holds no card, an add finds 10 profiles
 // already, N is out of range (nothing is changed then) or the save files
 // cannot be written; 2 for bad arguments (with the usage) or a malformed
-// SPEC.
+// FIELDS.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -67,14 +67,14 @@
 #include "nav/userdata/settings.h"
 #include "nav/userdata/user_data_store.h"
 #include "nav/vehicles/command_line.h"
-#include "nav/vehicles/vehicle_spec.h"
+#include "nav/vehicles/profile_fields.h"
 
 namespace {
 
 using nav::Settings;
 using nav::VehicleProfile;
 using nav::vehicles::Action;
-using nav::vehicles::ApplySpec;
+using nav::vehicles::ApplyFields;
 using nav::vehicles::Edition;
 
 constexpr int kExitRefused = 1;
@@ -85,8 +85,8 @@ constexpr int kCaravanTextSection = 4;
 void Usage(std::FILE* err) {
     std::fprintf(err,
                  "usage: vehicles ROOT [--KEY=VALUE]... [--feature=BYTE:VALUE]...\n"
-                 "         --list | --add SPEC | --replace N SPEC | --current N | --delete N\n"
-                 "  SPEC: name=TEXT;len1=V;len2=V;len3=V;w1=W;w2=W;o1=I;o2=I;o3=I (any of them)\n"
+                 "         --list | --add FIELDS | --replace N FIELDS | --current N | --delete N\n"
+                 "  FIELDS: name=TEXT;len1=V;len2=V;len3=V;w1=W;w2=W;o1=I;o2=I;o3=I (any of them)\n"
                  "  V: 4.1m, 4m, 12ft6in, 12ft, 6in or 0; W: 7.5t, 12t or 0; I: a list row\n");
 }
 
@@ -199,8 +199,8 @@ int Run(const nav::vehicles::CommandLine& o, std::FILE* out, std::FILE* err) {
             }
             VehicleProfile p = nav::vehicles::NewProfile(settings.ProfileCount(), ed);
             std::string why;
-            if (!ApplySpec(o.spec, ed, &p, &why)) {
-                std::fprintf(err, "vehicles: malformed SPEC: %s\n", why.c_str());
+            if (!ApplyFields(o.fieldArg, ed, &p, &why)) {
+                std::fprintf(err, "vehicles: malformed FIELDS: %s\n", why.c_str());
                 rc = kExitUsage;
                 break;
             }
@@ -219,8 +219,8 @@ int Run(const nav::vehicles::CommandLine& o, std::FILE* out, std::FILE* err) {
             }
             VehicleProfile p = *stored;
             std::string why;
-            if (!ApplySpec(o.spec, ed, &p, &why)) {
-                std::fprintf(err, "vehicles: malformed SPEC: %s\n", why.c_str());
+            if (!ApplyFields(o.fieldArg, ed, &p, &why)) {
+                std::fprintf(err, "vehicles: malformed FIELDS: %s\n", why.c_str());
                 rc = kExitUsage;
                 break;
             }

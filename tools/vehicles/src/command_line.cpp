@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "nav/vehicles/vehicle_spec.h"
+#include "nav/vehicles/profile_fields.h"
 
 namespace nav::vehicles {
 
@@ -52,14 +52,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* c, std::st
             if (!setAction(Action::kList)) return false;
         } else if (arg == "--add") {
             if (!setAction(Action::kAdd)) return false;
-            const char* s = next("a SPEC");
+            const char* s = next("a FIELDS argument");
             if (s == nullptr) return false;
-            c->spec = s;
+            c->fieldArg = s;
         } else if (arg == "--replace") {
             if (!setAction(Action::kReplace) || !nextIndex()) return false;
-            const char* s = next("a SPEC");
+            const char* s = next("a FIELDS argument");
             if (s == nullptr) return false;
-            c->spec = s;
+            c->fieldArg = s;
         } else if (arg == "--current") {
             if (!setAction(Action::kCurrent) || !nextIndex()) return false;
         } else if (arg == "--delete") {

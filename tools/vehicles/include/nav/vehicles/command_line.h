@@ -16,7 +16,7 @@ struct CommandLine {
     std::vector<std::string> hostArgs;           // handed to the host configuration's reader
     std::vector<std::pair<int, int>> features;   // feature byte 292..441, value 0..255
     Action action = Action::kNone;
-    std::string spec;                            // --add, --replace
+    std::string fieldArg;                            // --add, --replace
     int index = -1;                              // --replace, --current, --delete
 };
 

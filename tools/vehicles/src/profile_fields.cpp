@@ -1,4 +1,4 @@
-#include "nav/vehicles/vehicle_spec.h"
+#include "nav/vehicles/profile_fields.h"
 
 #include <algorithm>
 #include <vector>
@@ -97,15 +97,15 @@ VehicleProfile NewProfile(int32_t profileCount, const Edition& ed) {
     return p;
 }
 
-bool ApplySpec(std::string_view spec, const Edition& ed, VehicleProfile* p, std::string* why) {
+bool ApplyFields(std::string_view fieldArg, const Edition& ed, VehicleProfile* p, std::string* why) {
     std::vector<std::string> seen;
     size_t start = 0;
-    while (start <= spec.size() && !spec.empty()) {
-        const size_t end = std::min(spec.find(';', start), spec.size());
-        const std::string_view item = spec.substr(start, end - start);
+    while (start <= fieldArg.size() && !fieldArg.empty()) {
+        const size_t end = std::min(fieldArg.find(';', start), fieldArg.size());
+        const std::string_view item = fieldArg.substr(start, end - start);
         start = end + 1;
         if (item.empty()) {
-            if (end == spec.size()) break;
+            if (end == fieldArg.size()) break;
             *why = "an empty field";
             return false;
         }

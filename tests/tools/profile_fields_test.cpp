@@ -1,8 +1,8 @@
-// The `vehicles` command without a device: its command line, SPECs applied
-// to the editor's working copy (every keyboard form, the option rows of
-// both regions and of the caravan edition, names and their limits, the
-// malformed ones) and the printed line, over a text archive in which every
-// label and option name is its own text ("T<id>" main section, "E<id>"
+// The `vehicles` command without a device: its command line, FIELDS
+// arguments applied to the editor's working copy (every keyboard form, the
+// option rows of both regions and of the caravan edition, names and their
+// limits, the malformed ones) and the printed line, over a text archive in
+// which every label and option name is its own text ("T<id>" main section, "E<id>"
 // vehicle-profile section, "D<id>" on-demand section 4).
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "nav/test/temp_dir.h"
 #include "nav/text/text_table.h"
 #include "nav/vehicles/command_line.h"
-#include "nav/vehicles/vehicle_spec.h"
+#include "nav/vehicles/profile_fields.h"
 
 namespace nav::vehicles {
 namespace {
@@ -52,7 +52,7 @@ Fields VsParseLine(const std::string& line) {
     return f;
 }
 
-class VehicleSpec : public ::testing::Test {
+class ProfileFields : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         root_ = new test::TempDir();
@@ -81,28 +81,28 @@ protected:
         root_ = nullptr;
     }
 
-    // The line of a new profile (the first one) after SPEC, which must apply.
-    static Fields Added(const std::string& spec, const Edition& ed = kPlain) {
+    // The line of a new profile (the first one) after FIELDS, which must apply.
+    static Fields Added(const std::string& fieldArg, const Edition& ed = kPlain) {
         VehicleProfile p = NewProfile(0, ed);
         std::string why;
-        EXPECT_TRUE(ApplySpec(spec, ed, &p, &why)) << why;
+        EXPECT_TRUE(ApplyFields(fieldArg, ed, &p, &why)) << why;
         return VsParseLine(ProfileLine(p, 0, true, ed));
     }
-    static bool Refused(const std::string& spec, const Edition& ed = kPlain) {
+    static bool Refused(const std::string& fieldArg, const Edition& ed = kPlain) {
         VehicleProfile p = NewProfile(0, ed);
         std::string why;
-        const bool applied = ApplySpec(spec, ed, &p, &why);
+        const bool applied = ApplyFields(fieldArg, ed, &p, &why);
         EXPECT_TRUE(applied || !why.empty()) << "a refusal without a reason";
         return !applied;
     }
 
     static test::TempDir* root_;
 };
-test::TempDir* VehicleSpec::root_ = nullptr;
+test::TempDir* ProfileFields::root_ = nullptr;
 
-TEST_F(VehicleSpec, EachKeyboardFormStoresTheEditorsFields) {
+TEST_F(ProfileFields, EachKeyboardFormStoresTheEditorsFields) {
     struct Case {
-        std::string spec;
+        std::string fieldArg;
         Fields stored;        // fields the line must hold
         std::string lengths;  // "" = not checked
         std::string weights;
@@ -119,12 +119,12 @@ TEST_F(VehicleSpec, EachKeyboardFormStoresTheEditorsFields) {
         {"len1=0;len2=0", {{"d1", "0"}, {"d1_in", "0"}, {"u1", "0"}, {"d2", "0"}}, "T210:0/ T213:0/ T215:0", ""},
         {"w1=7.5t;w2=12t", {{"w1", "750"}, {"w2", "1200"}}, "", "7.5t(12t)"},
         {"w1=0;w2=1.5t", {{"w1", "0"}, {"w2", "150"}}, "", "0(1.5t)"},
-        // A trailing ';' ends the SPEC.
+        // A trailing ';' ends the FIELDS argument.
         {"len1=4m;", {{"d1", "400"}}, "T210:4m/ T213:0/ T215:0", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
-        const Fields f = Added(c.spec);
+        SCOPED_TRACE(c.fieldArg);
+        const Fields f = Added(c.fieldArg);
         for (const auto& [key, value] : c.stored) EXPECT_EQ(f.at(key), value) << key;
         if (!c.lengths.empty()) {
             EXPECT_EQ(f.at("lengths"), c.lengths);
@@ -138,7 +138,7 @@ TEST_F(VehicleSpec, EachKeyboardFormStoresTheEditorsFields) {
     }
 }
 
-TEST_F(VehicleSpec, NewProfilesTakeTheDefaultNameAndZeroes) {
+TEST_F(ProfileFields, NewProfilesTakeTheDefaultNameAndZeroes) {
     const Fields first = Added("");
     EXPECT_EQ(first.at("name"), "TRUCK 1");
     for (const char* key : {"d1", "d1_in", "u1", "d2", "d2_in", "u2", "d3", "d3_in", "u3", "w1", "w2", "o1", "o2",
@@ -155,7 +155,7 @@ TEST_F(VehicleSpec, NewProfilesTakeTheDefaultNameAndZeroes) {
     EXPECT_EQ(ProfileNameUtf8(NewProfile(0, kCaravan)), "CARAVAN 1");
 }
 
-TEST_F(VehicleSpec, NamesAreCutAtThirtyUnitsAndMustBeUtf8) {
+TEST_F(ProfileFields, NamesAreCutAtThirtyUnitsAndMustBeUtf8) {
     const std::string x29(29, 'x');
     std::string u30;
     for (int i = 0; i < 30; ++i) u30 += "\xC3\xBC";  // ü: two bytes, one unit
@@ -182,11 +182,11 @@ TEST_F(VehicleSpec, NamesAreCutAtThirtyUnitsAndMustBeUtf8) {
     }
 }
 
-TEST_F(VehicleSpec, ReplacingKeepsWhatTheSpecLeavesOut) {
+TEST_F(ProfileFields, ReplacingKeepsWhatTheFieldsLeaveOut) {
     VehicleProfile p = NewProfile(1, kPlain);
     std::string why;
-    ASSERT_TRUE(ApplySpec("name=Two;len1=4m;len2=8ft6in;w1=12t;o1=2;o2=1;o3=3", kPlain, &p, &why)) << why;
-    ASSERT_TRUE(ApplySpec("len1=3.7m;w2=1.5t;name=Deux", kPlain, &p, &why)) << why;
+    ASSERT_TRUE(ApplyFields("name=Two;len1=4m;len2=8ft6in;w1=12t;o1=2;o2=1;o3=3", kPlain, &p, &why)) << why;
+    ASSERT_TRUE(ApplyFields("len1=3.7m;w2=1.5t;name=Deux", kPlain, &p, &why)) << why;
     Fields f = VsParseLine(ProfileLine(p, 1, false, kPlain));
     const Fields expected = {{"profile", "1"}, {"current", "0"}, {"name", "Deux"}, {"d1", "370"}, {"d1_in", "0"},
                              {"u1", "0"}, {"d2", "800"}, {"d2_in", "6"}, {"u2", "1"}, {"d3", "0"}, {"d3_in", "0"},
@@ -198,13 +198,13 @@ TEST_F(VehicleSpec, ReplacingKeepsWhatTheSpecLeavesOut) {
 
     // A metric length replacing one in feet drops its inches; a cleared
     // one its unit.
-    ASSERT_TRUE(ApplySpec("len2=2.5m", kPlain, &p, &why)) << why;
+    ASSERT_TRUE(ApplyFields("len2=2.5m", kPlain, &p, &why)) << why;
     f = VsParseLine(ProfileLine(p, 1, false, kPlain));
     EXPECT_EQ(f.at("d2"), "250");
     EXPECT_EQ(f.at("d2_in"), "0");
     EXPECT_EQ(f.at("u2"), "0");
-    ASSERT_TRUE(ApplySpec("len2=6in", kPlain, &p, &why)) << why;
-    ASSERT_TRUE(ApplySpec("len2=0", kPlain, &p, &why)) << why;
+    ASSERT_TRUE(ApplyFields("len2=6in", kPlain, &p, &why)) << why;
+    ASSERT_TRUE(ApplyFields("len2=0", kPlain, &p, &why)) << why;
     f = VsParseLine(ProfileLine(p, 1, false, kPlain));
     EXPECT_EQ(f.at("d2"), "0");
     EXPECT_EQ(f.at("d2_in"), "0");
@@ -212,10 +212,10 @@ TEST_F(VehicleSpec, ReplacingKeepsWhatTheSpecLeavesOut) {
     EXPECT_EQ(f.at("name"), "Deux");
 }
 
-TEST_F(VehicleSpec, OptionRowsStoreTheEditorsCodes) {
+TEST_F(ProfileFields, OptionRowsStoreTheEditorsCodes) {
     struct Case {
         Edition ed;
-        std::string spec;
+        std::string fieldArg;
         std::string o1, o2, o3;
         std::string options, option3;
     };
@@ -233,8 +233,8 @@ TEST_F(VehicleSpec, OptionRowsStoreTheEditorsCodes) {
         {kCaravan, "o1=0", "0", "0", "0", "D153 ", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec + (c.ed.northAmerica ? " (na)" : c.ed.caravan ? " (caravan)" : ""));
-        const Fields f = Added(c.spec, c.ed);
+        SCOPED_TRACE(c.fieldArg + (c.ed.northAmerica ? " (na)" : c.ed.caravan ? " (caravan)" : ""));
+        const Fields f = Added(c.fieldArg, c.ed);
         EXPECT_EQ(f.at("o1"), c.o1);
         EXPECT_EQ(f.at("o2"), c.o2);
         EXPECT_EQ(f.at("o3"), c.o3);
@@ -249,12 +249,12 @@ TEST_F(VehicleSpec, OptionRowsStoreTheEditorsCodes) {
         {kPlain, "o1=4"}, {kPlain, "o2=4"}, {kPlain, "o2=10"}, {kPlain, "o3=12"}, {kNa, "o2=11"},
         {kNa, "o3=12"},   {kCaravan, "o1=2"}, {kCaravan, "o2=0"}, {kCaravan, "o3=1"},
     };
-    for (const auto& [ed, spec] : beyond) {
-        EXPECT_TRUE(Refused(spec, ed)) << spec << (ed.northAmerica ? " (na)" : ed.caravan ? " (caravan)" : "");
+    for (const auto& [ed, fieldArg] : beyond) {
+        EXPECT_TRUE(Refused(fieldArg, ed)) << fieldArg << (ed.northAmerica ? " (na)" : ed.caravan ? " (caravan)" : "");
     }
 }
 
-TEST_F(VehicleSpec, MalformedSpecsAreRefused) {
+TEST_F(ProfileFields, MalformedFieldsAreRefused) {
     const std::vector<std::string> bad = {
         "len1=4.1",  // no unit
         "len1=4.1cm",
@@ -281,13 +281,13 @@ TEST_F(VehicleSpec, MalformedSpecsAreRefused) {
         ";",
         "name=\xff\xfe",
     };
-    for (const std::string& spec : bad) EXPECT_TRUE(Refused(spec)) << spec;
+    for (const std::string& fieldArg : bad) EXPECT_TRUE(Refused(fieldArg)) << fieldArg;
 }
 
-TEST_F(VehicleSpec, TheLineHoldsEveryFieldWithItsTextsEscaped) {
+TEST_F(ProfileFields, TheLineHoldsEveryFieldWithItsTextsEscaped) {
     VehicleProfile p = NewProfile(0, kPlain);
     std::string why;
-    ASSERT_TRUE(ApplySpec("name=A\"b\\c\td\ne;len1=4.1m;len2=12ft6in;w1=7.5t;o1=3;o2=1;o3=1", kPlain, &p, &why))
+    ASSERT_TRUE(ApplyFields("name=A\"b\\c\td\ne;len1=4.1m;len2=12ft6in;w1=7.5t;o1=3;o2=1;o3=1", kPlain, &p, &why))
         << why;
     EXPECT_EQ(ProfileLine(p, 3, true, kPlain),
               "profile=3\tcurrent=1\tname=\"A\\\"b\\\\c\\td\\ne\"\td1=410\td1_in=0\tu1=0\td2=1200\td2_in=6\tu2=1"
@@ -308,7 +308,7 @@ TEST_F(VehicleSpec, TheLineHoldsEveryFieldWithItsTextsEscaped) {
     for (const auto& [text, expected] : quoted) EXPECT_EQ(Quoted(text), expected) << text;
 }
 
-TEST_F(VehicleSpec, CommandLines) {
+TEST_F(ProfileFields, CommandLines) {
     auto parse = [](std::vector<const char*> args, CommandLine* c, std::string* error) {
         args.insert(args.begin(), "vehicles");
         return ParseCommandLine(static_cast<int>(args.size()), args.data(), c, error);
@@ -324,13 +324,13 @@ TEST_F(VehicleSpec, CommandLines) {
     EXPECT_EQ(c.features, (std::vector<std::pair<int, int>>{{435, 1}, {292, 0}, {441, 255}}));
     EXPECT_EQ(c.action, Action::kReplace);
     EXPECT_EQ(c.index, 3);
-    EXPECT_EQ(c.spec, "len1=4m");
+    EXPECT_EQ(c.fieldArg, "len1=4m");
 
     struct Good {
         std::vector<const char*> args;
         Action action;
         int index;
-        std::string spec;
+        std::string fieldArg;
     };
     const std::vector<Good> good = {
         {{"--list", "/dev"}, Action::kList, -1, ""},
@@ -346,7 +346,7 @@ TEST_F(VehicleSpec, CommandLines) {
         EXPECT_EQ(gc.root, "/dev");
         EXPECT_EQ(gc.action, g.action);
         EXPECT_EQ(gc.index, g.index);
-        EXPECT_EQ(gc.spec, g.spec);
+        EXPECT_EQ(gc.fieldArg, g.fieldArg);
     }
 
     const std::vector<std::vector<const char*>> bad = {

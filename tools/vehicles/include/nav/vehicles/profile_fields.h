@@ -1,10 +1,10 @@
-// The window-free half of the `vehicles` command: a SPEC applied to the
+// The window-free half of the `vehicles` command: a FIELDS argument applied to the
 // editor's working copy as the profile editor stores its keyboards' and
 // lists' results, and a profile's line as --list prints it. The line's
 // texts come from the loaded text table (vehicle_profile_text.h), so in the
 // caravan edition the caller holds on-demand section 4 acquired.
 //
-// SPEC: name=TEXT;len1=V;len2=V;len3=V;w1=W;w2=W;o1=I;o2=I;o3=I, any of
+// FIELDS: name=TEXT;len1=V;len2=V;len3=V;w1=W;w2=W;o1=I;o2=I;o3=I, any of
 // them once in any order (TEXT without ';'); a trailing ';' is allowed.
 //   V: 4.1m, 4m (metres), 12ft6in, 12ft, 12.5ft, 6in (feet and inches) or 0;
 //   W: 7.5t, 12t (tonnes) or 0;
@@ -37,8 +37,8 @@ bool ParseWeight(std::string_view text, UnitEntry* e);
 // default name after `profileCount` stored profiles.
 VehicleProfile NewProfile(int32_t profileCount, const Edition& ed);
 
-// Applies SPEC to *p. False with the reason; *p may then hold part of it.
-bool ApplySpec(std::string_view spec, const Edition& ed, VehicleProfile* p, std::string* why);
+// Applies FIELDS to *p. False with the reason; *p may then hold part of it.
+bool ApplyFields(std::string_view fieldArg, const Edition& ed, VehicleProfile* p, std::string* why);
 
 // TEXT in double quotes, with '"', '\\', TAB and line feed escaped.
 std::string Quoted(std::string_view text);
