@@ -17,40 +17,16 @@
 #include "nav/text/text_table.h"
 #include "nav/vehicles/command_line.h"
 #include "nav/vehicles/profile_fields.h"
+#include "profile_line.h"
 
 namespace nav::vehicles {
 namespace {
 
-using Fields = std::map<std::string, std::string>;
+using Fields = nav::test::ProfileLineFields;
 
 const Edition kPlain{};
 const Edition kNa{false, true};
 const Edition kCaravan{true, false};
-
-// A line's TAB-parted key=value fields, quoted values unescaped.
-Fields VsParseLine(const std::string& line) {
-    Fields f;
-    std::istringstream in(line);
-    for (std::string item; std::getline(in, item, '\t');) {
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos) continue;
-        std::string v = item.substr(eq + 1);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
-            std::string plain;
-            for (size_t i = 1; i + 1 < v.size(); ++i) {
-                if (v[i] == '\\' && i + 2 < v.size()) {
-                    ++i;
-                    plain += v[i] == 'n' ? '\n' : v[i] == 't' ? '\t' : v[i];
-                } else {
-                    plain += v[i];
-                }
-            }
-            v = plain;
-        }
-        f[item.substr(0, eq)] = v;
-    }
-    return f;
-}
 
 class ProfileFields : public ::testing::Test {
 protected:
@@ -86,7 +62,7 @@ protected:
         VehicleProfile p = NewProfile(0, ed);
         std::string why;
         EXPECT_TRUE(ApplyFields(fieldArg, ed, &p, &why)) << why;
-        return VsParseLine(ProfileLine(p, 0, true, ed));
+        return nav::test::ParseProfileLine(ProfileLine(p, 0, true, ed));
     }
     static bool Refused(const std::string& fieldArg, const Edition& ed = kPlain) {
         VehicleProfile p = NewProfile(0, ed);
@@ -187,7 +163,7 @@ TEST_F(ProfileFields, ReplacingKeepsWhatTheFieldsLeaveOut) {
     std::string why;
     ASSERT_TRUE(ApplyFields("name=Two;len1=4m;len2=8ft6in;w1=12t;o1=2;o2=1;o3=3", kPlain, &p, &why)) << why;
     ASSERT_TRUE(ApplyFields("len1=3.7m;w2=1.5t;name=Deux", kPlain, &p, &why)) << why;
-    Fields f = VsParseLine(ProfileLine(p, 1, false, kPlain));
+    Fields f = nav::test::ParseProfileLine(ProfileLine(p, 1, false, kPlain));
     const Fields expected = {{"profile", "1"}, {"current", "0"}, {"name", "Deux"}, {"d1", "370"}, {"d1_in", "0"},
                              {"u1", "0"}, {"d2", "800"}, {"d2_in", "6"}, {"u2", "1"}, {"d3", "0"}, {"d3_in", "0"},
                              {"u3", "0"}, {"w1", "1200"}, {"w2", "150"}, {"o1", "2"}, {"o2", "20"}, {"o3", "26"},
@@ -199,13 +175,13 @@ TEST_F(ProfileFields, ReplacingKeepsWhatTheFieldsLeaveOut) {
     // A metric length replacing one in feet drops its inches; a cleared
     // one its unit.
     ASSERT_TRUE(ApplyFields("len2=2.5m", kPlain, &p, &why)) << why;
-    f = VsParseLine(ProfileLine(p, 1, false, kPlain));
+    f = nav::test::ParseProfileLine(ProfileLine(p, 1, false, kPlain));
     EXPECT_EQ(f.at("d2"), "250");
     EXPECT_EQ(f.at("d2_in"), "0");
     EXPECT_EQ(f.at("u2"), "0");
     ASSERT_TRUE(ApplyFields("len2=6in", kPlain, &p, &why)) << why;
     ASSERT_TRUE(ApplyFields("len2=0", kPlain, &p, &why)) << why;
-    f = VsParseLine(ProfileLine(p, 1, false, kPlain));
+    f = nav::test::ParseProfileLine(ProfileLine(p, 1, false, kPlain));
     EXPECT_EQ(f.at("d2"), "0");
     EXPECT_EQ(f.at("d2_in"), "0");
     EXPECT_EQ(f.at("u2"), "0");

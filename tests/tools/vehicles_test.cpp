@@ -21,12 +21,13 @@
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
 #include "nav/text/text_table.h"
+#include "profile_line.h"
 
 namespace {
 namespace vehicles_test {
 
 namespace fs = std::filesystem;
-using Fields = std::map<std::string, std::string>;
+using Fields = nav::test::ProfileLineFields;
 
 struct ToolRun {
     int rc = -1;
@@ -34,31 +35,6 @@ struct ToolRun {
     std::string err;
     std::vector<Fields> lines;  // the profile lines
 };
-
-// A line's TAB-parted key=value fields, quoted values unescaped.
-Fields ParseLine(const std::string& line) {
-    Fields f;
-    std::istringstream in(line);
-    for (std::string item; std::getline(in, item, '\t');) {
-        const size_t eq = item.find('=');
-        if (eq == std::string::npos) continue;
-        std::string v = item.substr(eq + 1);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') {
-            std::string plain;
-            for (size_t i = 1; i + 1 < v.size(); ++i) {
-                if (v[i] == '\\' && i + 2 < v.size()) {
-                    ++i;
-                    plain += v[i] == 'n' ? '\n' : v[i] == 't' ? '\t' : v[i];
-                } else {
-                    plain += v[i];
-                }
-            }
-            v = plain;
-        }
-        f[item.substr(0, eq)] = v;
-    }
-    return f;
-}
 
 struct Device {
     nav::test::TempDir dir;
@@ -135,7 +111,7 @@ protected:
         run.err.assign(std::istreambuf_iterator<char>(errFile), std::istreambuf_iterator<char>());
         std::istringstream in(r.out);
         for (std::string line; std::getline(in, line);) {
-            if (line.rfind("profile=", 0) == 0) run.lines.push_back(ParseLine(line));
+            if (line.rfind("profile=", 0) == 0) run.lines.push_back(nav::test::ParseProfileLine(line));
         }
         return run;
     }
