@@ -177,4 +177,11 @@ Page* GetPageAt(int index) {
     return gPageStack[index];
 }
 
+bool IsPageOnStack(const Page* page) {
+    for (int i = gPageCount - 1; i >= 0 && gPageStack != nullptr; --i) {
+        if (gPageStack[i] == page) return true;
+    }
+    return false;
+}
+
 }  // namespace nav

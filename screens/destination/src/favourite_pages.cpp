@@ -120,18 +120,12 @@ FavPlace FpMakePlace(MapPoint point, std::u16string_view name, const std::array<
     return place;
 }
 
-bool FpPageOnStack(const Page* page) {
-    for (int i = GetPageCount() - 1; i >= 0; --i)
-        if (GetPageAt(i) == page) return true;
-    return false;
-}
-
 // Whether a page still stands after firing its own event: the receiver may
 // have closed the chain, popping the page (its window gone) or even letting
 // it be deleted. Only the pointer is compared until the registry vouches
 // for it.
 bool FpStillStands(const Page* page, uint16_t windowId) {
-    return WidgetStillOpen(page, windowId) && FpPageOnStack(page);
+    return WidgetStillOpen(page, windowId) && IsPageOnStack(page);
 }
 
 std::string FpCoordinates(MapPoint point) {

@@ -40,13 +40,6 @@ void TfBusy(bool on) {
     Widget::ShowBusyIcon(on, -1, -1);
 }
 
-bool TfOnPageStack(const Page* page) {
-    for (int i = 0; i < GetPageCount(); ++i) {
-        if (GetPageAt(i) == page) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 TmcFilterPage::TmcFilterPage(Page* parent) : Page(parent, true, true) {
@@ -185,7 +178,7 @@ int32_t TmcFilterPage::OnStatusClosed(void* page, const WndMsg&, intptr_t) {
     self->status_ = nullptr;
     // The status page's own button closes every page, this one included:
     // only a page still open comes back.
-    if (TfOnPageStack(self)) self->Show();
+    if (IsPageOnStack(self)) self->Show();
     return 0;
 }
 

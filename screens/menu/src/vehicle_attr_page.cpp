@@ -32,14 +32,6 @@ void VaBusy(bool on) {
     Widget::ShowBusyIcon(on, -1, -1);
 }
 
-// See the profile list's hooks: a close inside a popped chain opens nothing.
-bool VaStillStands(const Page* page) {
-    for (int i = GetPageCount() - 1; i >= 0; --i) {
-        if (GetPageAt(i) == page) return true;
-    }
-    return false;
-}
-
 ImageButton* VaButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font, int32_t text,
                       EventHandlerFn onClick) {
     ImageButton* b = MakeStandardButton(page, x, y, w, h, 2, font);
@@ -153,7 +145,7 @@ void VehicleAttrPage::OnProfilesClicked(void* user, const char*, void*, intptr_t
 
 int32_t VehicleAttrPage::OnProfilesClosed(void* user, const WndMsg&, intptr_t) {
     auto* page = static_cast<VehicleAttrPage*>(user);
-    if (!VaStillStands(page)) return 0;
+    if (!IsPageOnStack(page)) return 0;
     if (VaProfileCount() > 0) {
         page->Show();
         page->FillList();

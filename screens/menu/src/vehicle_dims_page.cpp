@@ -76,13 +76,6 @@ void VdBusy(bool on) {
     Widget::ShowBusyIcon(on, -1, -1);
 }
 
-bool VdOnPageStack(const Page* page) {
-    for (int i = 0; i < GetPageCount(); ++i) {
-        if (GetPageAt(i) == page) return true;
-    }
-    return false;
-}
-
 // Which length, weight or option a button edits.
 int32_t VdIndexOf(VehicleDimsPage::Slot slot) {
     switch (slot) {
@@ -254,7 +247,7 @@ void VehicleDimsPage::OnEntryClosed(Entry kind) {
     Page* page = entry_;
     entry_ = nullptr;
     // Every page closing at once takes this one too: nothing to show then.
-    if (!VdOnPageStack(this)) return;
+    if (!IsPageOnStack(this)) return;
     Show();
     if (page == nullptr || page->closedByUser) return;
     const int32_t k = editing_;

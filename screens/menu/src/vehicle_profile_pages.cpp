@@ -61,16 +61,6 @@ int32_t VpCloseWidth(Widget* page) {
 
 int32_t VpRowHeight(int32_t H) { return gUiRowHeight != nullptr ? gUiRowHeight(H) : (H == 480 ? 51 : 30); }
 
-// A child's close hook can run while the whole chain is being popped (an
-// apply further up closes every page): the opener is then off the stack,
-// maybe deleted, and must not open anything. Only the pointer is compared.
-bool VpStillStands(const Page* page) {
-    for (int i = GetPageCount() - 1; i >= 0; --i) {
-        if (GetPageAt(i) == page) return true;
-    }
-    return false;
-}
-
 ImageButton* VpButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style, int32_t font,
                       int32_t text, EventHandlerFn onClick) {
     ImageButton* b = MakeStandardButton(page, x, y, w, h, style, font);
@@ -215,7 +205,7 @@ void VehicleProfilesPage::OnDeleteClicked(void* page, const char*, void*, intptr
 
 int32_t VehicleProfilesPage::OnEditorClosed(void* user, const WndMsg&, intptr_t) {
     auto* page = static_cast<VehicleProfilesPage*>(user);
-    if (!VpStillStands(page)) return 0;
+    if (!IsPageOnStack(page)) return 0;
     page->Show();
     page->FillList();
     page->list_->SetSelection(page->selectIndex_);
@@ -224,7 +214,7 @@ int32_t VehicleProfilesPage::OnEditorClosed(void* user, const WndMsg&, intptr_t)
 
 int32_t VehicleProfilesPage::OnNewEditorClosed(void* user, const WndMsg&, intptr_t) {
     auto* page = static_cast<VehicleProfilesPage*>(user);
-    if (!VpStillStands(page)) return 0;
+    if (!IsPageOnStack(page)) return 0;
     page->Show();
     page->FillList();
     return 0;
@@ -232,13 +222,13 @@ int32_t VehicleProfilesPage::OnNewEditorClosed(void* user, const WndMsg&, intptr
 
 int32_t VehicleProfilesPage::OnFullBoxClosed(void* user, const WndMsg&, intptr_t) {
     auto* page = static_cast<VehicleProfilesPage*>(user);
-    if (VpStillStands(page)) page->Show();
+    if (IsPageOnStack(page)) page->Show();
     return 0;
 }
 
 int32_t VehicleProfilesPage::OnDeleteAnswered(void* user, const WndMsg&, intptr_t boxValue) {
     auto* page = static_cast<VehicleProfilesPage*>(user);
-    if (!VpStillStands(page)) return 0;
+    if (!IsPageOnStack(page)) return 0;
     const auto* box = reinterpret_cast<const MessageBoxPage*>(boxValue);
     if (box != nullptr && box->answered && box->result == 1 && pgSettings != nullptr) {
         pgSettings->DeleteProfile(page->list_->selected);
@@ -361,7 +351,7 @@ void VehicleSummaryPage::OnCloseClicked(void* page, const char*, void*, intptr_t
 
 int32_t VehicleSummaryPage::OnPinAnswered(void* user, const WndMsg&, intptr_t keypad) {
     auto* page = static_cast<VehicleSummaryPage*>(user);
-    if (!VpStillStands(page)) return 0;
+    if (!IsPageOnStack(page)) return 0;
     if (!VpPinAccepted(reinterpret_cast<const PinKeypadPage*>(keypad))) {
         page->Show();
         return 0;
@@ -372,7 +362,7 @@ int32_t VehicleSummaryPage::OnPinAnswered(void* user, const WndMsg&, intptr_t ke
 
 int32_t VehicleSummaryPage::OnChooserClosed(void* user, const WndMsg&, intptr_t) {
     auto* page = static_cast<VehicleSummaryPage*>(user);
-    if (!VpStillStands(page)) return 0;
+    if (!IsPageOnStack(page)) return 0;
     if (VpProfileCount() > 0) {
         page->Show();
         page->ShowProfile();

@@ -305,12 +305,8 @@ TEST_F(PinKeypadTest, BackKeyCancelsAndNeverLeavesTheStartUpLock) {
     for (int32_t mode : {1, 2, 3}) {
         SCOPED_TRACE(mode);
         outcome_ = {};
-        ShowPinKeypad(nullptr, mode, MSG_DESTROY, &outcome_, &pintest::Outcome::Hook);
-        Pump();
-        auto* page = dynamic_cast<PinKeypadPage*>(GetTopPage());
+        PinKeypadPage* page = Open(mode);
         ASSERT_NE(page, nullptr);
-        PostPinSplashEnd(page);
-        Pump();
         Type(page, "12");
         page->SetFocus();
         Key(kKeyBack, true);

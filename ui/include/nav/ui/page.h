@@ -76,6 +76,9 @@ Page* GetPageBelowTop();
 int GetPageCapacity();
 // The page at a depth, 0 the bottom; null outside the stack.
 Page* GetPageAt(int index);
+// Whether the page is on the stack. Only the pointer is compared, so a
+// close hook may ask about an opener that a popped chain already deleted.
+bool IsPageOnStack(const Page* page);
 
 // The skin frame of "MENU" frames 13 to 28 around the widget, in styles 0,
 // 1, 2, 5, 7, 8, 9 (pages only: it reads the divider) and 10; any other
