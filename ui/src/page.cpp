@@ -177,6 +177,11 @@ Page* GetPageAt(int index) {
     return gPageStack[index];
 }
 
+void ShowPageBusy(bool on) {
+    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
+    Widget::ShowBusyIcon(on, -1, -1);
+}
+
 bool IsPageOnStack(const Page* page) {
     for (int i = gPageCount - 1; i >= 0 && gPageStack != nullptr; --i) {
         if (gPageStack[i] == page) return true;

@@ -31,11 +31,6 @@ constexpr int32_t kPlNoIconFrame = 255;
 constexpr int32_t kPlRowsTop = 9;
 constexpr uint16_t kPlTitleGrey = Display::PackColour(192, 192, 192);
 
-void PlBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 const char* PlTitle(int32_t listType, bool caravan) {
     int32_t id = kPlOption1Text;
     if (listType == kOptionList1 && caravan) id = kPlOption1CaravanText;
@@ -53,11 +48,11 @@ OptionListPage::OptionListPage(Widget* parent, int32_t listType, int32_t current
       chosen_(currentIndex),
       caravan_(IsCaravanEditionPages()),
       northAmerica_(IsNorthAmericanRegion()) {
-    PlBusy(true);
+    ShowPageBusy(true);
     if (caravan_) AcquireTextSection(kPlDemandSection);
     BuildLayout();
     FillList();
-    PlBusy(false);
+    ShowPageBusy(false);
 }
 
 OptionListPage::~OptionListPage() {

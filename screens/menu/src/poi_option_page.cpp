@@ -16,11 +16,6 @@ constexpr int32_t kPoiOptRowText = 230;
 // The map-icon table's symbol of the group.
 constexpr int32_t kPoiOptIconFrame = 61;
 
-void PoiOptBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 // Byte 76 keeps 1 - shown.
 int32_t PoiOptStoredShown() {
     return pgSettings != nullptr && pgSettings->Main(Settings::kMapLayerOption) != 0 ? 0 : 1;
@@ -29,11 +24,11 @@ int32_t PoiOptStoredShown() {
 }  // namespace
 
 PoiDisplayOptionPage::PoiDisplayOptionPage(Widget* parent) : ListPage(parent, true, true) {
-    PoiOptBusy(true);
+    ShowPageBusy(true);
     iconSet_ = OpenImageSet("MAPICON");
     BuildLayout();
     FillList();
-    PoiOptBusy(false);
+    ShowPageBusy(false);
 }
 
 PoiDisplayOptionPage::~PoiDisplayOptionPage() {
@@ -72,7 +67,7 @@ void PoiDisplayOptionPage::OnItemSelected() {
 }
 
 void PoiDisplayOptionPage::Apply() {
-    PoiOptBusy(true);
+    ShowPageBusy(true);
     const int32_t shown = marked();
     if (pgSettings != nullptr && shown != PoiOptStoredShown()) {
         pgSettings->SetMapLayerOption(static_cast<uint8_t>(shown));
@@ -80,7 +75,7 @@ void PoiDisplayOptionPage::Apply() {
     }
     // The POI display menu below shows itself again when this page goes.
     Destroy();
-    PoiOptBusy(false);
+    ShowPageBusy(false);
 }
 
 int32_t PoiDisplayOptionPage::OnPaint(const WndMsg& msg) {

@@ -35,15 +35,10 @@ constexpr TfCategoryRow kTfCategoryRows[TmcFilterPage::kEntryCount - 1] = {
 
 std::string TfText(const char* text) { return text != nullptr ? text : ""; }
 
-void TfBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 }  // namespace
 
 TmcFilterPage::TmcFilterPage(Page* parent) : Page(parent, true, true) {
-    TfBusy(true);
+    ShowPageBusy(true);
     const int32_t W = width(), H = height();
     const bool wide = W == 800;
     const int32_t font = wide ? 24 : 14;
@@ -80,7 +75,7 @@ TmcFilterPage::TmcFilterPage(Page* parent) : Page(parent, true, true) {
     AddChild(applyButton_);
 
     Fill();
-    TfBusy(false);
+    ShowPageBusy(false);
 }
 
 TmcFilterPage::~TmcFilterPage() = default;
@@ -147,7 +142,7 @@ void TmcFilterPage::ToggleRow(int32_t index) {
 }
 
 void TmcFilterPage::Apply() {
-    TfBusy(true);
+    ShowPageBusy(true);
     bool changed = false;
     for (int i = 0; i < kEntryCount; ++i) {
         Entry& e = entries_[static_cast<size_t>(i)];
@@ -162,7 +157,7 @@ void TmcFilterPage::Apply() {
         pgSettings->Save();
     }
     while (GetPageCount() > 0) PopPage();
-    TfBusy(false);
+    ShowPageBusy(false);
 }
 
 void TmcFilterPage::OpenStatus() {

@@ -30,11 +30,6 @@ constexpr int32_t kTsCheckMarkFrame = 52;
 constexpr int32_t kTsButtonFrame = 196;
 constexpr int32_t kTsButtonPressedFrame = 204;
 
-void TsBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 std::string TsFrequencyText(int frequency, const char* tail) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%d.%dMHz%s", frequency / 10, frequency % 10, tail);
@@ -75,7 +70,7 @@ bool IsTmcModulePlatform(int32_t platformCode) {
 }
 
 TmcStatusPage::TmcStatusPage(Page* parent) : Page(parent, false, true) {
-    TsBusy(true);
+    ShowPageBusy(true);
     module_ = IsTmcModulePlatform(gPlatformCode);
     rds_ = module_ ? nullptr : pgRDSMgr;
     if (module_) {
@@ -86,7 +81,7 @@ TmcStatusPage::TmcStatusPage(Page* parent) : Page(parent, false, true) {
     BuildBottomButton();
     timerSlot_ = SetTimer(kTmcStatusTimerMessage, kTmcStatusTimerMs);
     if (timerSlot_ >= 0) AddMessageHook(kTmcStatusTimerMessage, this, &TmcStatusPage::OnTimer, 0);
-    TsBusy(false);
+    ShowPageBusy(false);
 }
 
 TmcStatusPage::~TmcStatusPage() { StopTimer(); }
@@ -266,10 +261,10 @@ void TmcStatusPage::SaveManualTuning() {
 }
 
 void TmcStatusPage::Close() {
-    TsBusy(true);
+    ShowPageBusy(true);
     if (!module_) SaveManualTuning();
     while (GetPageCount() > 0) PopPage();
-    TsBusy(false);
+    ShowPageBusy(false);
 }
 
 void TmcStatusPage::StopTimer() {

@@ -27,11 +27,6 @@ std::string VaString(const char* text) { return text != nullptr ? text : ""; }
 
 int32_t VaProfileCount() { return pgSettings != nullptr ? pgSettings->ProfileCount() : 0; }
 
-void VaBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 ImageButton* VaButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, int32_t font, int32_t text,
                       EventHandlerFn onClick) {
     ImageButton* b = MakeStandardButton(page, x, y, w, h, 2, font);
@@ -45,13 +40,13 @@ ImageButton* VaButton(Page* page, int32_t x, int32_t y, int32_t w, int32_t h, in
 }  // namespace
 
 VehicleAttrPage::VehicleAttrPage(Widget* parent) : Page(parent, true, true), caravan_(IsCaravanEditionPages()) {
-    VaBusy(true);
+    ShowPageBusy(true);
     if (caravan_) AcquireTextSection(kVaDemandSection);
     selected_ = pgSettings != nullptr ? pgSettings->CurrentProfile() : -1;
     BuildLayout();
     FillList();
     ShowDetails();
-    VaBusy(false);
+    ShowPageBusy(false);
 }
 
 VehicleAttrPage::~VehicleAttrPage() {
@@ -160,7 +155,7 @@ int32_t VehicleAttrPage::OnProfilesClosed(void* user, const WndMsg&, intptr_t) {
 
 void VehicleAttrPage::OnOkClicked(void* user, const char*, void*, intptr_t) {
     auto* page = static_cast<VehicleAttrPage*>(user);
-    VaBusy(true);
+    ShowPageBusy(true);
     // The list only holds existing profiles, but a stale index must never
     // become the current one.
     if (page->selected_ >= 0 && page->selected_ < VaProfileCount() && pgSettings != nullptr) {
@@ -168,7 +163,7 @@ void VehicleAttrPage::OnOkClicked(void* user, const char*, void*, intptr_t) {
     }
     page->Hide();
     page->Destroy();
-    VaBusy(false);
+    ShowPageBusy(false);
 }
 
 }  // namespace nav

@@ -71,11 +71,6 @@ constexpr VdPlace kVdCaravanPlaces[] = {
 
 const char* VdText(const char* text) { return text != nullptr ? text : ""; }
 
-void VdBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 // Which length, weight or option a button edits.
 int32_t VdIndexOf(VehicleDimsPage::Slot slot) {
     switch (slot) {
@@ -98,11 +93,11 @@ constexpr VehicleDimsPage::Slot kVdOptionSlots[3] = {VehicleDimsPage::kOption1, 
 
 VehicleDimsPage::VehicleDimsPage(Widget* parent, int32_t mode, int32_t index)
     : Page(parent, true, true), mode_(mode), index_(index), caravan_(IsCaravanEditionPages()) {
-    VdBusy(true);
+    ShowPageBusy(true);
     if (caravan_) AcquireTextSection(kVdDemandSection);
     BuildLayout();
     LoadValues();
-    VdBusy(false);
+    ShowPageBusy(false);
 }
 
 VehicleDimsPage::~VehicleDimsPage() {
@@ -285,7 +280,7 @@ void VehicleDimsPage::OnEntryClosed(Entry kind) {
 }
 
 void VehicleDimsPage::Save() {
-    VdBusy(true);
+    ShowPageBusy(true);
     if (pgSettings != nullptr) {
         if (mode_ == kNewMode) {
             pgSettings->AddProfile(working_);
@@ -295,7 +290,7 @@ void VehicleDimsPage::Save() {
     }
     Hide();
     Destroy();
-    VdBusy(false);
+    ShowPageBusy(false);
 }
 
 int32_t VehicleDimsPage::OnPaint(const WndMsg& msg) { return OnPaintFramed(msg); }

@@ -48,11 +48,6 @@ std::string VpString(const char* text) { return text != nullptr ? text : ""; }
 
 int32_t VpProfileCount() { return pgSettings != nullptr ? pgSettings->ProfileCount() : 0; }
 
-void VpBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 int32_t VpCloseWidth(Widget* page) {
     int32_t w = 0, h = 0;
     page->GetImageSize(gMenuImageSet, kVpCloseFrame, &w, &h);
@@ -81,11 +76,11 @@ bool VpPinAccepted(const PinKeypadPage* keypad) { return keypad != nullptr && !k
 
 VehicleProfilesPage::VehicleProfilesPage(Widget* parent, int32_t selectIndex)
     : Page(parent, true, true), caravan_(IsCaravanEditionPages()), selectIndex_(selectIndex) {
-    VpBusy(true);
+    ShowPageBusy(true);
     if (caravan_) AcquireTextSection(kVpDemandSection);
     BuildLayout();
     FillList();
-    VpBusy(false);
+    ShowPageBusy(false);
 }
 
 VehicleProfilesPage::~VehicleProfilesPage() {
@@ -242,11 +237,11 @@ int32_t VehicleProfilesPage::OnDeleteAnswered(void* user, const WndMsg&, intptr_
 
 VehicleSummaryPage::VehicleSummaryPage(Widget* parent, int32_t fromMainMenu)
     : Page(parent, false, true), caravan_(IsCaravanEditionPages()), fromMainMenu_(fromMainMenu) {
-    VpBusy(true);
+    ShowPageBusy(true);
     if (caravan_) AcquireTextSection(kVpDemandSection);
     BuildLayout();
     ShowProfile();
-    VpBusy(false);
+    ShowPageBusy(false);
 }
 
 VehicleSummaryPage::~VehicleSummaryPage() {

@@ -92,11 +92,6 @@ int32_t VoiNamedFlag(VoicePlayer& player, int32_t voice) {
     return p;
 }
 
-void VoiBusy(bool on) {
-    if (on) Widget::SetBusyImage(gCommonImageSet, 0);
-    Widget::ShowBusyIcon(on, -1, -1);
-}
-
 // What start-up does with a chosen voice: makes it current, switches the
 // text language to the voice's language and fits the distance unit to
 // what the voice can say.
@@ -122,7 +117,7 @@ std::vector<int32_t> VoicePage::RowOrder(int32_t voiceCount) {
 }
 
 VoicePage::VoicePage(Widget* parent) : ListPage(parent, true, true) {
-    VoiBusy(true);
+    ShowPageBusy(true);
     selectedVoice_ = pgSettings != nullptr ? pgSettings->Main(Settings::kVoice) : 0;
     if (pgVoicePlayer != nullptr) voiceOnOpen_ = pgVoicePlayer->voiceIndex();
     flagSet_ = OpenImageSet("FLAG");
@@ -137,7 +132,7 @@ VoicePage::VoicePage(Widget* parent) : ListPage(parent, true, true) {
     AddChild(iconList);
 
     FillList();
-    VoiBusy(false);
+    ShowPageBusy(false);
 }
 
 VoicePage::~VoicePage() {
@@ -210,7 +205,7 @@ void VoicePage::Test() {
 }
 
 void VoicePage::Apply() {
-    VoiBusy(true);
+    ShowPageBusy(true);
     VoicePlayer* player = pgVoicePlayer;
     if (pgSettings != nullptr && player != nullptr && selectedVoice_ != pgSettings->Main(Settings::kVoice)) {
         Settings& settings = *pgSettings;
@@ -225,7 +220,7 @@ void VoicePage::Apply() {
         keepVoice_ = true;
     }
     while (GetPageCount() > 0) PopPage();
-    VoiBusy(false);
+    ShowPageBusy(false);
 }
 
 int32_t VoicePage::OnCreate(const WndMsg& msg) {

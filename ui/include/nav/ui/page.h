@@ -76,6 +76,9 @@ Page* GetPageBelowTop();
 int GetPageCapacity();
 // The page at a depth, 0 the bottom; null outside the stack.
 Page* GetPageAt(int index);
+// The busy indicator a page shows while it builds or applies: frame 0 of
+// the "COMMON" set at the indicator's own place.
+void ShowPageBusy(bool on);
 // Whether the page is on the stack. Only the pointer is compared, so a
 // close hook may ask about an opener that a popped chain already deleted.
 bool IsPageOnStack(const Page* page);
