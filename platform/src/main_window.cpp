@@ -355,7 +355,7 @@ std::unique_ptr<MainWindow> MainWindow::Create(const MainWindowOptions& options,
     auto impl = std::make_unique<Impl>();
     impl->proc = std::move(proc);
     impl->options = options;
-    impl->screen = CreateScreenBackend(!options.headless, kMainWindowTitle, options.width,
+    impl->screen = CreateScreenBackend(!options.headless, options.title, options.width,
                                        options.height);
     if (!impl->screen) return nullptr;
     impl->sdlWindow = GetSdlWindow(*impl->screen);

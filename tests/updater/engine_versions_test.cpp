@@ -213,6 +213,12 @@ TEST_F(EngineVersionsTest, VersionRules) {
          1, {2, 3}},
         {"library missing on the card", [](EngineVersionsTest& t) { fs::remove(t.Card("tavrin/app/nrvzlib.dll")); }, 1,
          {11}},
+        {"library missing on the card and in the package",
+         [](EngineVersionsTest& t) {
+             fs::remove(t.Card("tavrin/app/nrvzlib.dll"));
+             fs::remove(t.Pkg("tavrin/app/nrvzlib.dll"));
+         },
+         0, {}},
         {"card companion missing", [](EngineVersionsTest& t) { fs::remove(t.Card("tavrin/app/string.inf")); }, 1,
          {6, 7}},
         {"card companion without md5sum",

@@ -326,20 +326,20 @@ const char* CUpdateEngine::GetSerialText() {
     return serialText;
 }
 
-std::string CUpdateEngine::FindDriveLetter() {
-    if (!g_bIsNT || !found || diskIndex == -1) return {};
-    if (!host_.diskImages.empty()) return host_.cardRoot;
+namespace {
 
-    const std::string name = DevDiskName(host_, diskIndex);
-    if (name.empty()) return {};
+// The reachable mount points of a disk's own volume (the whole disk or one
+// of its partitions mounted at its root), in mount-table order.
+std::vector<std::string> DevMountsOfDisk(const EngineHost& host, const std::string& name) {
+    std::vector<std::string> mounts;
     // The disk's own device number and those of its partitions.
     std::set<std::string> numbers;
     std::set<std::string> sources;
-    const fs::path diskDir = fs::path(host_.sysBlock) / name;
+    const fs::path diskDir = fs::path(host.sysBlock) / name;
     auto addDevice = [&](const std::string& dev, const fs::path& dir) {
         const std::string number = DevReadAttr(dir / "dev");
         if (!number.empty()) numbers.insert(number);
-        sources.insert(host_.devDir + "/" + dev);
+        sources.insert(host.devDir + "/" + dev);
     };
     addDevice(name, diskDir);
     std::error_code ec;
@@ -351,7 +351,7 @@ std::string CUpdateEngine::FindDriveLetter() {
         addDevice(part, it->path());
     }
 
-    std::ifstream in(host_.mountInfo);
+    std::ifstream in(host.mountInfo);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
@@ -369,9 +369,36 @@ std::string CUpdateEngine::FindDriveLetter() {
         // the same card may still be.
         struct stat st {};
         if (stat(mountPoint.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        return mountPoint;
+        mounts.push_back(mountPoint);
     }
-    return {};
+    return mounts;
+}
+
+}  // namespace
+
+std::vector<std::string> RemovableVolumes(const EngineHost& host) {
+    std::vector<std::string> volumes;
+    if (!host.diskImages.empty()) {
+        std::error_code ec;
+        if (!host.cardRoot.empty() && fs::is_directory(host.cardRoot, ec)) volumes.push_back(host.cardRoot);
+        return volumes;
+    }
+    for (const std::string& name : DevRemovableDisks(host)) {
+        for (std::string& mount : DevMountsOfDisk(host, name)) {
+            if (std::find(volumes.begin(), volumes.end(), mount) == volumes.end()) volumes.push_back(std::move(mount));
+        }
+    }
+    return volumes;
+}
+
+std::string CUpdateEngine::FindDriveLetter() {
+    if (!g_bIsNT || !found || diskIndex == -1) return {};
+    if (!host_.diskImages.empty()) return host_.cardRoot;
+
+    const std::string name = DevDiskName(host_, diskIndex);
+    if (name.empty()) return {};
+    const auto mounts = DevMountsOfDisk(host_, name);
+    return mounts.empty() ? std::string() : mounts.front();
 }
 
 int CUpdateEngine::IsWritable() {

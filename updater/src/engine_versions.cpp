@@ -345,8 +345,12 @@ int CUpdateEngine::CheckVersion(int* resultCode) {
         any = any || update;
     }
 
+    // A library missing on the card is brought by the program folder's
+    // copy; one the package does not hold either cannot be, and must not
+    // keep every later run from finding the card up to date.
     for (int row = kRowFirstLibrary; row <= kRowLastLibrary; ++row) {
-        const bool update = !VerExists(root + components[static_cast<size_t>(row)].path);
+        const char* path = components[static_cast<size_t>(row)].path;
+        const bool update = !VerExists(root + path) && VerExists(packageFolder + path);
         components[static_cast<size_t>(row)].needsUpdate = update ? 1 : 0;
         any = any || update;
     }
@@ -421,33 +425,57 @@ int CUpdateEngine::VerifyUpdateData(kvx1000_callback* cb) {
 int CUpdateEngine::VerifyFile(const std::string& path, const char* expected) {
     if (abort.load() != 0) return 1;
     if (expected == nullptr) expected = "";
+    const auto tell = [&](const std::string& md5, const char* verdict) {
+        if (host_.verified) host_.verified(path, md5, expected, verdict);
+    };
     uint64_t size = 0;
-    if (GetFileLength(path, &size) == 0) return 0;
+    if (GetFileLength(path, &size) == 0) {
+        tell("", "unreadable");
+        return 0;
+    }
     // An emptied data file must not pass for whatever its companion says:
     // it passes only when the companion states the digest of no bytes.
-    if (size == 0) return std::strncmp(kVerEmptyDigest, expected, 32) == 0 ? 1 : 0;
+    if (size == 0) {
+        const bool same = std::strncmp(kVerEmptyDigest, expected, 32) == 0;
+        tell(kVerEmptyDigest, same ? "ok" : "mismatch");
+        return same ? 1 : 0;
+    }
 
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        tell("", "unreadable");
+        return 0;
+    }
     VerReportVerified(callback, 0, size);
 
     MD5 digest;
     static thread_local unsigned char piece[65536];
     uint64_t done = 0;
     unsigned reads = 0;
+    bool readError = false;
     while (abort.load() == 0) {
         const size_t n = std::fread(piece, 1, sizeof piece, file);
-        if (n == 0) break;
+        if (n == 0) {
+            readError = std::ferror(file) != 0;
+            break;
+        }
         digest.update(piece, n);
         done += n;
         if (++reads % 40 == 0) VerReportVerified(callback, done, size);
     }
     std::fclose(file);
+    if (abort.load() != 0) return 1;
     VerReportVerified(callback, done, size);
+    if (readError) {
+        tell("", "unreadable");
+        return 0;
+    }
     digest.finalize();
     const std::string hex = digest.hex_digest();
     // Byte for byte: the companions state their digests in lower case.
-    return hex.size() >= 32 && std::strncmp(hex.c_str(), expected, 32) == 0 ? 1 : 0;
+    const bool same = hex.size() >= 32 && std::strncmp(hex.c_str(), expected, 32) == 0;
+    tell(hex, same ? "ok" : "mismatch");
+    return same ? 1 : 0;
 }
 
 int CUpdateEngine::GetFileLength(const std::string& path, uint64_t* size) {

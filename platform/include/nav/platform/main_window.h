@@ -145,6 +145,7 @@ struct MainWindowOptions {
     bool headless = false;  // no desktop window even when one could open
     int32_t width = 800;
     int32_t height = 480;
+    std::string title = kMainWindowTitle;  // the desktop window's caption
     EventScript script;     // headless input
     // The script's clock starts at StartScript instead of with the loop, so
     // its times count from the moment the program is ready for input.

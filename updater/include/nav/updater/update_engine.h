@@ -97,7 +97,17 @@ struct EngineHost {
     // The engine's pauses (lock retries, the hand-back's wait, the slow
     // copy of the older systems), in milliseconds; tests scale them.
     std::function<void(int ms)> sleep;
+    // Told of every package file the verification reads: its path, the
+    // digest read ("" when it could not be read), the digest expected and
+    // the verdict ("ok", "mismatch" or "unreadable").
+    std::function<void(const std::string& path, const std::string& md5, const std::string& expected,
+                       const char* verdict)>
+        verified;
 };
+
+// The volumes a card could be on now: the mount points of the host's
+// removable disks, or with images the card folder when it is there.
+std::vector<std::string> RemovableVolumes(const EngineHost& host);
 
 class CUpdateEngine {
 public:

@@ -1,0 +1,3 @@
+#include "nav/melvorn/melvorn_run.h"
+
+int main(int argc, char** argv) { return nav::melvorn::MelvornMain(argc, argv); }
