@@ -27,6 +27,8 @@ constexpr uint16_t kWinWhite = 0xFFFF;
 constexpr uint16_t kWinBoxFill = 0x2945;    // 40, 40, 40
 constexpr uint16_t kWinButtonFill = 0x52AA;  // 80, 84, 80
 constexpr updater::COLORREF kWinBarColour = 0x4EB200;
+// Where message boxes appear over the dialog.
+constexpr WndRect kWinBoxRect{60, 60, kDialogWidth - 120, kDialogHeight - 120};
 
 uint16_t WinPack(uint32_t r, uint32_t g, uint32_t b) {
     return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
@@ -265,7 +267,7 @@ bool DialogWindow::Init() {
 
     connect_ = new PictureCtrl(background_, DlgPx(8), DlgPx(74), DlgPx(292), DlgPx(86), connect);
 
-    box_ = new BoxCtrl(background_, 60, 60, kDialogWidth - 120, kDialogHeight - 120);
+    box_ = new BoxCtrl(background_, kWinBoxRect.x, kWinBoxRect.y, kWinBoxRect.width, kWinBoxRect.height);
     Refresh();
     return pictures;
 }
@@ -381,8 +383,7 @@ bool DialogWindow::Key(uint32_t key) {
 
 bool DialogWindow::Tap(int32_t x, int32_t y) {
     if (boxes_.empty()) return false;
-    WndRect box{};
-    box_->GetRect(&box);
+    const WndRect box = kWinBoxRect;
     const auto buttons = box_->Buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
         const WndRect& r = buttons[i];

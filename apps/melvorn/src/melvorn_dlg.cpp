@@ -48,7 +48,7 @@ CMelvornDlg::CMelvornDlg(const DialogConfig& config, updater::EngineHost host, D
     // dialog's thread like every other report.
     host.message = [this](const std::string& text) {
         if (OnDialogThread()) {
-            sink_->Message(FormatNoArgs(text), kRivalCaption);
+            sink_->Message(FormatNoArgs(text), kAppTitle);
             return;
         }
         DlgMsg m;
@@ -151,7 +151,7 @@ bool CMelvornDlg::OnInitDialog() {
     std::string refusal;
     if (updater::CheckOSVersion(config_.osMajor, config_.osMinor,
                                 [&](const std::string& text) { refusal = text; }) == 0) {
-        sink_->Message(refusal, kDialogCaption);
+        sink_->Message(refusal, kAppTitle);
         return false;
     }
     if (!updater::g_bIsNT) updater::CreateDisk98Ctrl(engine_.host());
@@ -201,7 +201,7 @@ void CMelvornDlg::Handle(const DlgMsg& msg) {
     case DlgMsg::kSysCommand: OnSysCommand(msg.id); break;
     case DlgMsg::kWorkerStatus: SetStatusText(msg.line, FormatNoArgs(msg.text)); break;
     case DlgMsg::kWorkerProgress: SetProgress(ProgressPosition(msg.done, msg.total), msg.done, msg.total); break;
-    case DlgMsg::kWorkerMessage: sink_->Message(FormatNoArgs(msg.text), kRivalCaption); break;
+    case DlgMsg::kWorkerMessage: sink_->Message(FormatNoArgs(msg.text), kAppTitle); break;
     case DlgMsg::kWorkerFinished:
         // The worker's own Stop has cleared the engine's device.
         workerActive_ = false;
@@ -437,7 +437,7 @@ void CMelvornDlg::OnClose() {
         // The worker goes on reporting while the question is up: the
         // answer comes back as a message.
         asking_ = true;
-        if (!sink_->AskClose(kCloseQuestion, kDialogCaption)) {
+        if (!sink_->AskClose(kCloseQuestion, kAppTitle)) {
             asking_ = false;
         }
         return;

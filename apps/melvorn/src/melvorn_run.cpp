@@ -257,12 +257,10 @@ bool ParseMelvornArgs(const std::vector<std::string>& args, MelvornOptions* o, s
             if (!value(i, &o->package)) return false;
         } else if (a == "--shot") {
             if (!value(i, &o->shot)) return false;
-        } else if (a == "--proc-dir") {
-            if (!value(i, &o->procDir)) return false;
         } else if (a == "--tick-ms" || a == "--wait") {
             if (!value(i, &v)) return false;
             int32_t n = 0;
-            if (!RunParseInt(v, a == "--tick-ms" ? 1 : 1, a == "--tick-ms" ? 60000 : 1000000, &n)) {
+            if (!RunParseInt(v, 1, a == "--tick-ms" ? 60000 : 1000000, &n)) {
                 *error = a + ": not a number in range: " + v;
                 return false;
             }
@@ -360,7 +358,6 @@ int RunMelvorn(const MelvornOptions& options, std::FILE* out) {
     config.tickMs = options.tickMs;
     config.osMajor = options.osMajor;
     config.osMinor = options.osMinor;
-    config.procDir = options.procDir;
     config.packageFolder = options.package;
     config.workingDirectory = std::filesystem::current_path().string();
 

@@ -354,6 +354,24 @@ TEST_F(MelvornDialog, DamagedPackageFailsCheckingDataAndLeavesTheCardAsItWas) {
     EXPECT_EQ(MelvornTree(card_), before);
 }
 
+TEST_F(MelvornDialog, OlderSystemsWaitForTheVolumeToArriveAndReadThroughTheSectorReader) {
+    Plug();
+    ASSERT_TRUE(Start(4, 10));
+    Tick();
+    // Found by the first search, but with no volume named: no countdown.
+    EXPECT_EQ(dialog_->state(), DlgState::kWaiting);
+    EXPECT_EQ(dialog_->countdown(), 0);
+    Send(DlgMsg::kArrival, card_.string());
+    Tick(kCountdownTicks);
+    ASSERT_TRUE(RunOver());
+    EXPECT_EQ(sink_.results.back(), RunResult::kCompleted);
+    EXPECT_EQ(dialog_->driveIndex(), card_.string());
+    EXPECT_EQ(MelvornTree(card_), MelvornTree(dir_ / "work/mapdata"));
+    dialog_.reset();
+    updater::DestroyDisk98Ctrl();
+    ASSERT_EQ(updater::CheckOSVersion(6, 1, {}), 1);
+}
+
 TEST_F(MelvornDialog, SystemVersionTable) {
     struct Case {
         int major, minor;

@@ -36,6 +36,8 @@ inline constexpr int32_t kCountdownTicks = 10;
 inline constexpr int32_t kProgressRange = 1000;
 
 inline constexpr const char* kDialogCaption = "Lorvana CE Software Updater";
+// The application's title: the caption of its own message boxes.
+inline constexpr const char* kAppTitle = "Melvorn";
 inline constexpr const char* kAboutCaption = "About Updater";
 inline constexpr const char* kAboutText = "Update Version 2.2";
 inline constexpr const char* kAboutMenuText = "&About Update...";

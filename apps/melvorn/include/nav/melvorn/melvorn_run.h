@@ -23,8 +23,6 @@ struct MelvornOptions {
     int32_t osMinor = 1;
     bool md5 = false;
     std::vector<std::string> md5Files;
-    // Where running processes are listed (tests point it elsewhere).
-    std::string procDir = "/proc";
 };
 
 inline constexpr int kExitDone = 0;
