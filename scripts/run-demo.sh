@@ -5,7 +5,9 @@
 # a short scripted drive through the town's motorway exit (--destination,
 # a receiver log from the route tool) that writes each shown fix to
 # demo/shots/ (NNNN.png and the state lines in shots.txt); its last screen
-# is saved to demo/screen.png (and its sound to demo/session.wav).
+# is saved to demo/screen.png (and its sound to demo/session.wav). Before
+# that Melvorn, the PC updater, copies an update made from the demo card
+# onto a card image (demo/melvorn/).
 # Extra arguments go to tavrin (see: build/demo/apps/tavrin/tavrin --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +16,7 @@ scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build/demo}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim route rdsreplay
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target tavrin mkcard sayprompts mapshot navsim route rdsreplay melvorn
 
 DEVICE=demo/device
 rm -rf "$DEVICE"
@@ -52,6 +54,20 @@ fi
 "$BUILD_DIR"/tools/navsim/navsim "$DEVICE/Storage Card" 48.0052,7.9870 48.0250,8.0200 --kmh 40 \
   --wav demo/drive.wav
 echo "drive recorded to demo/drive.wav"
+
+# Melvorn updates a card from a package made of the demo card's program
+# folder and map: the card is a disk image the card builder writes and a
+# folder for its volume. Its screens at each state go to demo/melvorn/.
+UPDATE=demo/melvorn
+rm -rf "$UPDATE"
+mkdir -p "$UPDATE/mapdata/tavrin/db" "$UPDATE/card"
+cp -r "$DEVICE/Storage Card/tavrin/app" "$UPDATE/mapdata/tavrin/app"
+cp "$DEVICE/Storage Card/tavrin/db/navimap.zfs" "$DEVICE/Storage Card/tavrin/db/navimap.inf" \
+  "$UPDATE/mapdata/tavrin/db/"
+"$BUILD_DIR"/tools/cardbuilder/mkcard disk --serial=DEMO0001 "$UPDATE/disk.img"
+"$BUILD_DIR"/apps/melvorn/melvorn --disk "$UPDATE/disk.img" --card-root "$UPDATE/card" \
+  --package "$UPDATE/mapdata" --tick-ms 100 --shot "$UPDATE/update.png"
+echo "card updated by Melvorn in $UPDATE/card (its screens in $UPDATE/update-NN.png)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HEADLESS:-0}" != "1" ]; then
   exec "$BUILD_DIR"/apps/tavrin/tavrin --root "$DEVICE" "$@"

@@ -18,6 +18,7 @@
 
 #include "card_image.h"
 #include "nav/test/temp_dir.h"
+#include "nav/cardbuilder/card_disk_writer.h"
 #include "nav/updater/disk98.h"
 #include "nav/updater/update_engine.h"
 
@@ -533,6 +534,51 @@ TEST_F(DevtReader, TheEngineReadsThroughItOnTheOlderSystems) {
     ASSERT_EQ(CheckOSVersion(6, 1, {}), 1);
     EXPECT_EQ(CreateDisk98Ctrl(EngineHost{}), 1);
     EXPECT_EQ(g_pDisk98, nullptr);
+}
+
+}  // namespace
+}  // namespace nav::updater
+
+namespace nav::updater {
+namespace {
+
+// The card builder's disk image, as the engine finds it.
+TEST_F(DevtEngine, FindsTheCardBuildersDiskImage) {
+    struct Case {
+        cardbuilder::CardDiskOptions options;
+        const char* serial;
+        int copy;
+        uint64_t endSector;
+    };
+    cardbuilder::CardDiskOptions shortSerial;
+    shortSerial.serial = "SHORT";
+    cardbuilder::CardDiskOptions big;
+    big.sizeMiB = 64;
+    big.serial = "BIG00064";
+    for (const Case& c : {Case{{}, "TAVRIN01", 1, 16384}, Case{shortSerial, "SHORT", 1, 16384},
+                          Case{big, "BIG00064", 1, 131072}}) {
+        const fs::path image = dir_ / "built.img";
+        std::string error;
+        ASSERT_TRUE(cardbuilder::WriteCardDisk(image, c.options, &error)) << error;
+        EXPECT_EQ(fs::file_size(image), c.options.sizeMiB * kDevtMiB);
+        CUpdateEngine engine;
+        engine.host().diskImages = {image.string()};
+        ASSERT_EQ(engine.FindDevice(), 1) << c.serial;
+        EXPECT_STREQ(engine.GetSerialText(), c.serial);
+        EXPECT_EQ(engine.recordCopy, c.copy);
+        EXPECT_EQ(engine.endSector, c.endSector);
+    }
+
+    const fs::path image = dir_ / "bad.img";
+    std::string error;
+    for (const std::string& serial : {std::string(), std::string("NINECHARS"), std::string("A B")}) {
+        cardbuilder::CardDiskOptions bad;
+        bad.serial = serial;
+        EXPECT_FALSE(cardbuilder::WriteCardDisk(image, bad, &error)) << serial;
+    }
+    cardbuilder::CardDiskOptions small;
+    small.sizeMiB = 4;
+    EXPECT_FALSE(cardbuilder::WriteCardDisk(image, small, &error));
 }
 
 }  // namespace

@@ -326,9 +326,9 @@ int RunMelvorn(const MelvornOptions& options, std::FILE* out) {
     // A second copy ends without a word.
     if (!lock.Acquire()) return kExitDone;
 
-    // With --cli or --shot the run ends with the update; a window on the
-    // desktop stays until it is closed.
-    const bool headless = options.cli || !options.shot.empty();
+    // Without a window on the desktop (--cli, --shot, or no display) the
+    // run ends with the update; a window stays until it is closed.
+    bool headless = options.cli || !options.shot.empty();
     platform::MainWindowOptions windowOptions;
     windowOptions.headless = headless;
     windowOptions.width = kDialogWidth;
@@ -487,6 +487,7 @@ int RunMelvorn(const MelvornOptions& options, std::FILE* out) {
         std::lock_guard<std::mutex> lk(queueMutex);
         windowPtr = window.get();
     }
+    headless = headless || !window->HasDesktopWindow();
 
     if (!options.cli) {
         view = std::make_unique<DialogWindow>(window->screen(), post);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "nav/cardbuilder/card_disk_writer.h"
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/cardbuilder/image_archive_writer.h"
 #include "nav/cardbuilder/osm_card.h"
@@ -29,6 +30,7 @@ void PrintHelp(FILE* out) {
         "       mkcard layout [--version=V] [--region=R] [--texts=...] [--voices=...] [--images=DIR] CARD_DIR\n"
         "       mkcard voice OUT.arc [--voices=...]\n"
         "       mkcard pictures [--version-mark] campsite|amenity|club DIR OUT\n"
+        "       mkcard disk [--serial=S] [--size-mib=N] IMAGE\n"
         "\n"
         "  INPUT CARD_DIR   builds a card from an OpenStreetMap extract (.osm XML,\n"
         "           .osm.bz2 or .osm.pbf): CARD_DIR/tavrin/db/navimap.zfs with the\n"
@@ -422,6 +424,13 @@ void PrintHelp(FILE* out) {
         "           A card from INPUT gets app/qumarimg.arc of drawn pictures for\n"
         "           its campsite guide (see Campsite guide above).\n"
         "\n"
+        "  disk     writes IMAGE, the storage card as the PC sees the whole disk\n"
+        "           for the updater: a master boot record with four primary\n"
+        "           partitions (1 MiB each from 1 MiB, the fourth to the disk's end)\n"
+        "           and the device-information sector at sector 1 and at the last\n"
+        "           sector but one, with the serial S (1 to 8 printable characters,\n"
+        "           TAVRIN01) at bytes 24-31. N MiB (8, at least 5), sparse.\n"
+        "\n"
         "  layout   creates CARD_DIR/tavrin/{app,db,save,log} with the files the\n"
         "           program needs to accept the card:\n",
         out);
@@ -559,6 +568,41 @@ int Voice(int argc, char** argv) {
         return 2;
     }
     return WriteVoices(out, voices, true) ? 0 : 1;
+}
+
+// mkcard disk [--serial=S] [--size-mib=N] IMAGE
+int Disk(int argc, char** argv) {
+    nav::cardbuilder::CardDiskOptions options;
+    std::string image;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--serial=", 0) == 0) {
+            options.serial = a.substr(9);
+        } else if (a.rfind("--size-mib=", 0) == 0) {
+            char* end = nullptr;
+            const unsigned long long v = std::strtoull(a.c_str() + 11, &end, 10);
+            if (end == a.c_str() + 11 || *end != '\0') {
+                std::fprintf(stderr, "mkcard: bad size '%s'\n", a.c_str());
+                return 2;
+            }
+            options.sizeMiB = v;
+        } else if (a.rfind("--", 0) == 0 || !image.empty()) {
+            std::fprintf(stderr, "mkcard: unexpected argument '%s'\n", a.c_str());
+            return 2;
+        } else {
+            image = a;
+        }
+    }
+    if (image.empty()) {
+        PrintHelp(stderr);
+        return 2;
+    }
+    std::string error;
+    if (!nav::cardbuilder::WriteCardDisk(image, options, &error)) {
+        std::fprintf(stderr, "mkcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // mkcard pictures [--version-mark] KIND DIR OUT
@@ -933,5 +977,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "layout") == 0) return Layout(argc, argv);
     if (std::strcmp(argv[1], "voice") == 0) return Voice(argc, argv);
     if (std::strcmp(argv[1], "pictures") == 0) return Pictures(argc, argv);
+    if (std::strcmp(argv[1], "disk") == 0) return Disk(argc, argv);
     return BuildFromOsm(argc, argv);
 }
