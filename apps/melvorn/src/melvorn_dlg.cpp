@@ -328,8 +328,14 @@ void CMelvornDlg::OnBnClickedUpdate() {
     const int newer = engine_.CheckVersion(&code);
     sink_->VersionsChecked(engine_);
     if (newer == 0) {
+        // Codes 2 and 3 would refuse a package for its region or version;
+        // the check does not refuse one today.
         if (code == 1) {
             fail("Update has failed !!! (Can not read version)", "Please disconnect and reconnect your Device.");
+        } else if (code == 2) {
+            fail("Update has failed !!! (checking country)", "Update your map with the same country's map.");
+        } else if (code == 3) {
+            fail("Update has failed !!! (checking version)", "Check your software and map version.");
         } else {
             SetStatusText(1, "Update has completed !");
             SetStatusText(2, "Already your Device is Up-to-date.");
