@@ -87,7 +87,9 @@ ArrivalClock ComputeArrivalClock(int32_t localHour, int32_t localMinute, int64_t
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", shown, out.minute);
     out.text = buffer;
-    if (!hideAmPm) out.suffixText = out.hour24 < 12 ? kTextAm : kTextPm;
+    // A 24-hour time is whole without it: "PM" under "14:05" would only
+    // confuse, as the map's clock knows.
+    if (clock12h && !hideAmPm) out.suffixText = out.hour24 < 12 ? kTextAm : kTextPm;
     return out;
 }
 

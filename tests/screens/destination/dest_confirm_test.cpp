@@ -107,13 +107,14 @@ TEST(RouteFormatsTest, ArrivalClockWrapsAndFollowsTheClockSettings) {
     const ClockCase cases[] = {
         {23, 55, 600, false, true, "00:06", 0},        // 11 minutes past midnight
         {23, 55, 600, true, false, "12:06", kTextAm},  // hour 0 reads 12, still AM
-        {23, 55, 600, false, false, "00:06", kTextAm},  // suffix also on the 24-hour clock
+        {23, 55, 600, false, false, "00:06", 0},  // never a suffix on the 24-hour clock
         {23, 50, 1499, false, true, "00:15", 0},
         {0, 29, 0, true, false, "12:30", kTextAm},
         {12, 29, 0, true, false, "12:30", kTextPm},
         {13, 4, 0, true, false, "01:05", kTextPm},
-        {11, 58, 59, false, false, "11:59", kTextAm},
-        {11, 59, 59, false, false, "12:00", kTextPm},
+        {11, 58, 59, true, false, "11:59", kTextAm},
+        {11, 59, 59, true, false, "12:00", kTextPm},
+        {11, 59, 59, false, false, "12:00", 0},
         {22, 0, 3 * 86400, false, true, "22:01", 0},  // whole days fall away
     };
     for (const ClockCase& c : cases) {

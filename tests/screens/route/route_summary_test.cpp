@@ -60,7 +60,7 @@ TEST_F(RouteSummaryTest, ShowsTheOwnRouteWithItsArrivalOnTheChosenClock) {
     std::snprintf(h24, sizeof h24, "%02d:%02d", static_cast<int>(minutes / 60 % 24), static_cast<int>(minutes % 60));
     const int hour12 = static_cast<int>(minutes / 60 % 24) == 0 ? 12 : static_cast<int>(minutes / 60 % 24);
     std::snprintf(h12, sizeof h12, "%02d:%02d", hour12, static_cast<int>(minutes % 60));
-    const Case cases[] = {{0, 0, h24, "AM"}, {1, 0, h12, "AM"}, {0, 1, h24, ""}, {1, 1, h12, ""}};
+    const Case cases[] = {{0, 0, h24, ""}, {1, 0, h12, "AM"}, {0, 1, h24, ""}, {1, 1, h12, ""}};
     for (const Case& c : cases) {
         settings_.SetClock24h(c.clock12h == 1 ? 0 : 1);
         settings_.SetAmPm(c.hideAmPm == 1 ? 0 : 1);

@@ -44,8 +44,8 @@ struct ArrivalClock {
 
 // The arrival after travelSeconds from localHour:localMinute. clock12h
 // (settings byte 39 is 1): hours above 12 lose 12 and hour 0 reads 12.
-// hideAmPm (settings byte 40 is 1): no suffix; otherwise AM below 12 (the
-// 24-hour hour), PM from 12, on either clock.
+// hideAmPm (settings byte 40 is 1): no suffix; otherwise, on the 12-hour
+// clock only, AM below 12 (the 24-hour hour) and PM from 12.
 ArrivalClock ComputeArrivalClock(int32_t localHour, int32_t localMinute, int64_t travelSeconds, bool clock12h,
                                  bool hideAmPm);
 
