@@ -1176,6 +1176,13 @@ int32_t AmenitiesPage::OnPaint(const WndMsg& msg) {
             }
             break;
         }
+        case 5: {
+            // The set belongs to the main menu; with the guide's edition
+            // missing there is no logo to draw.
+            const int32_t set = PoiContactImageSet();
+            if (set >= 0) DrawImage(30, y, set, 1);
+            break;
+        }
         case 6: DrawImage(30, y, gMenuImageSet, 284); break;
         default: break;
     }

@@ -184,6 +184,7 @@ namespace pr = poi_results;
 
 int32_t PoiStopoverImageSet() { return pr::gStopoverSet; }
 void SetPoiContactImageSet(int32_t set) { pr::gContactSet = set; }
+int32_t PoiContactImageSet() { return pr::gContactSet; }
 
 uint8_t PackToggleFlags(const std::array<uint8_t, 4>& toggles) {
     uint8_t flags = 0;

@@ -2,7 +2,8 @@
 // the real loop (what reaches the opener on OK and on close, the marks,
 // the selected-items view), and the amenities form over the guide card's
 // engine (its buttons per guide, the nothing-chosen message, the clear
-// button, the flags its search hands to the guide list).
+// button, the flags its search hands to the guide list, the contact
+// guide's logo).
 #include <gtest/gtest.h>
 
 #include <any>
@@ -211,6 +212,7 @@ protected:
     void TearDown() override {
         while (GetPageCount() > 0) PopPage();
         Pump();
+        SetPoiContactImageSet(-1);
         engine_.reset();
         card_.reset();
         ResetPageMakers();
@@ -703,6 +705,48 @@ TEST_F(AmenitiesFormTest, ThePagesFitEachScreen) {
         }
         check("browser", new AmenityBrowserPage(nullptr, true, 2, 0, 0, nullptr, 0, AmenityMask{}));
         for (int32_t mode : {2, 3, 4, 5, 6}) check("form " + std::to_string(mode), Open(mode));
+    }
+}
+
+// The contact guide's form shows the guide's logo, frame 1 of the set the
+// main menu hands over, with its top-left corner at (30, 27), or (30, 8) on
+// the shortest screens; with no set handed over it draws nothing there.
+TEST_F(AmenitiesFormTest, TheContactFormDrawsFrameOneOfTheContactSet) {
+    struct Case {
+        int32_t w, h, y;
+    } cases[] = {{800, 480, 27}, {480, 272, 27}, {320, 240, 8}};
+    const uint16_t logo = 0xF81F, other = 0x07FF;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        while (GetPageCount() > 0) PopPage();
+        Pump();
+        ToolkitFixture::TearDown();
+        SetUpScreen(c.w, c.h);
+        std::vector<ArchiveSet> sets = FixtureSets();
+        sets.push_back(ArchiveSet{"CONTACT", {SolidFrame(20, 16, other), SolidFrame(20, 16, logo)}});
+        archive_.reset();
+        archive_ = std::make_unique<ScopedArchive>(sets);
+        gMenuImageSet = OpenImageSet("MENU");
+        gCommonImageSet = OpenImageSet("COMMON");
+        const int32_t set = OpenImageSet("CONTACT");
+        ASSERT_GE(set, 0);
+
+        SetPoiContactImageSet(set);
+        Open(5)->Invalidate();
+        Pump();
+        EXPECT_EQ(At(30, c.y), logo);
+        EXPECT_EQ(At(49, c.y + 15), logo);
+        EXPECT_NE(At(29, c.y), logo);
+        EXPECT_NE(At(30, c.y - 1), logo);
+        EXPECT_NE(At(50, c.y + 15), logo);
+
+        // Without the set the corner shows no frame of it.
+        SetPoiContactImageSet(-1);
+        Open(5)->Invalidate();
+        Pump();
+        EXPECT_NE(At(30, c.y), logo);
+        EXPECT_NE(At(30, c.y), other);
+        CloseImageSet(set);
     }
 }
 

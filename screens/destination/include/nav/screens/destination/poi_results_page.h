@@ -50,6 +50,7 @@ int32_t PoiStopoverImageSet();
 std::array<ImageButton*, 3> MakeGuideButtonColumn(Page* page, const std::array<const char*, 3>& captions);
 // The contact guide's picture set, opened by the main menu (-1: none).
 void SetPoiContactImageSet(int32_t set);
+int32_t PoiContactImageSet();
 
 // The contact flags byte of the four service toggles: toggle 0 gives
 // 0x80, 1 0x40, 2 0x20 and 3 0x10.
