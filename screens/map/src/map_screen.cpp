@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "nav/core/app_messages.h"
@@ -59,6 +60,17 @@ namespace {
 constexpr int kMapUnreadableMessage = 11;
 constexpr int kLowBatteryText = 25;
 constexpr int32_t kManualZoomSeconds = 60;
+constexpr int32_t kMapMusicIconFrame = 36;
+// The phone link's states: idle, connected (or calling), and the two the
+// menu set draws.
+constexpr int32_t kMapPhoneIdleFrame = 30;
+constexpr int32_t kMapPhoneLinkedFrame = 29;
+constexpr int32_t kMapPhoneMenuFrameA = 137;
+constexpr int32_t kMapPhoneMenuFrameB = 136;
+
+int32_t MapPhoneIconSet(int32_t frame) {
+    return frame == kMapPhoneMenuFrameA || frame == kMapPhoneMenuFrameB ? gMenuImageSet : gMapDecoImageSet;
+}
 
 // Positioning and the engine post through this; it outlives every thread
 // that holds it (the screen may go first).
@@ -354,6 +366,12 @@ bool MapScreen::PageOpen() const {
     return services_.state != nullptr && services_.state->pagesOverMap.load() > 0;
 }
 
+bool MapScreen::MainWindowInactive() {
+    // Kept by the window's activation messages on the platforms that
+    // report them; elsewhere it stays 0.
+    return gAppRecord.windowInactive.load() != 0;
+}
+
 MapPoint MapScreen::SharedPosition() const {
     if (services_.state == nullptr) return animEnd;
     return {services_.state->mapEast.load(), services_.state->mapNorth.load()};
@@ -522,6 +540,15 @@ void MapScreen::OpenMusicPlayer() {
     if (pgMediaPlayer == nullptr || !music_) return;
     pgMediaPlayer->Open(gAppRecord.paths.musicFolder, u"music", gAppRecord.mainWindow,
                         gAppRecord.messages.mediaGraphEvent);
+    // Without a single file below the music folder the indicator would
+    // only open an empty player.
+    int files = 0;
+    {
+        std::lock_guard hold(pgMediaPlayer->Lock());
+        MediaNode found;
+        if (MediaNode* root = pgMediaPlayer->GetRootFolder(); root != nullptr) files = root->CollectFiles(&found, true);
+    }
+    if (files == 0) music_->Hide();
     pgMediaPlayer->Stop();
 }
 
@@ -531,7 +558,7 @@ int32_t MapScreen::OnPaint(const WndMsg& msg) {
         if (!blocked_ && IsShown()) StartPage();
         return 0;
     }
-    if (PageOpen()) return 0;
+    if (PageOpen() || MainWindowInactive()) return 0;
     NaviScreen::OnPaint(msg);
     DrawOverMap();
     return 0;
@@ -540,21 +567,10 @@ int32_t MapScreen::OnPaint(const WndMsg& msg) {
 void MapScreen::DrawInfoBar() {
     const GpsFix& f = matched.fix;
     const int32_t battery = services_.state != nullptr ? services_.state->batteryPercent.load() : 0;
-    int32_t distance = nextStopDistance;
-    uint32_t time = static_cast<uint32_t>(std::max(nextStopTime, 0));
-    // A running plan adds the legs after the current one.
-    const PlanLegs* legs = nullptr;
-    int stops = 0;
-    if (services_.plan != nullptr && services_.plan->entry() != nullptr && services_.plan->entry()->active != 0) {
-        legs = services_.plan;
-        stops = services_.plan->entry()->stopCount;
-    }
-    if (legs != nullptr) {
-        for (int leg = legs->currentLeg() + 1; leg >= 1 && leg < stops && leg < legs->legsPlanned(); ++leg) {
-            distance += static_cast<int32_t>(legs->legDistance(leg));
-            time += legs->legTime(leg);
-        }
-    }
+    // To the end of a running plan or own route, not only to its next stop.
+    const RemainingLegs after = RemainingLegSums(services_.plan, services_.ownRoute);
+    const int32_t distance = nextStopDistance + after.distance;
+    const uint32_t time = static_cast<uint32_t>(std::max(nextStopTime, 0)) + after.time;
     DrawInfoFields(f.speedMph, f.year, f.month, f.day, f.hour, f.minute, f.satellitesUsed, battery, vehicleHeading,
                    distance, time);
 }
@@ -584,7 +600,7 @@ void MapScreen::DrawOverMap() {
         DrawNextStopBox(std::max(services_.plan->currentLeg(), 0), services_.plan->entry()->stopCount, hour, minute);
     }
     if (!mapMissing()) DrawVehicleIcon(SharedPosition(), vehicleHeading);
-    DrawStatusIcons(-1);
+    DrawStatusIcons(DrawPhoneIcon());
     if (tmc_ && tmc_->visible() && warningShown == 0) tmc_->Draw();
     if (clock_ && clock_->visible()) clock_->Draw();
     DrawInputItems();
@@ -607,14 +623,31 @@ void MapScreen::DrawOverMap() {
     DrawSpeedSign();
 }
 
+int32_t MapScreen::DrawPhoneIcon() {
+    const bool link = gAppRecord.features.phoneLink != 0 || gPlatformCode == 10 || gPlatformCode == 13;
+    if (!link || !gAppRecord.callbacks.phoneLinkState) return -1;
+    const int state = gAppRecord.callbacks.phoneLinkState();
+    const int32_t frame = state == 0 ? kMapPhoneIdleFrame
+                          : state == 1 || state == 2 ? kMapPhoneLinkedFrame
+                          : state == 3 ? kMapPhoneMenuFrameA
+                          : state == 4 ? kMapPhoneMenuFrameB
+                                       : -1;
+    if (frame >= 0) DrawImage(5, 5, MapPhoneIconSet(frame), frame);
+    return frame;
+}
+
 void MapScreen::DrawStatusIcons(int32_t phoneFrame) {
     if (soundOn == 0) {
-        const int32_t x = phoneFrame < 0 ? 5 : ImageWidth(gMapDecoImageSet, phoneFrame) + 7;
+        const int32_t x = phoneFrame < 0 ? 5 : ImageWidth(MapPhoneIconSet(phoneFrame), phoneFrame) + 7;
         DrawImage(x, 2, gCommonImageSet, 15);
     }
+    // The marks at the right give way to the countdown clock, or on
+    // devices without one, to the music indicator.
     int32_t right = width();
     if (clock_) {
         if (clock_->visible()) right -= clock_->width() + 2;
+    } else if (music_ && music_->visible()) {
+        right -= ImageWidth(gMapDecoImageSet, kMapMusicIconFrame) + 2;
     }
     if (warningsOn == 0) DrawImage(right - ImageWidth(gCommonImageSet, 16) - 2, 2, gCommonImageSet, 16);
 }
@@ -757,7 +790,7 @@ void MapScreen::FollowPosition(bool valid, MapPoint position, uint8_t steadiness
             manualZoom = false;
         }
     }
-    if (PageOpen()) return;
+    if (PageOpen() || MainWindowInactive()) return;
     if (!routeZoom) targetScale = speedZoomScale;
     if (followVehicle != 0) return;
 
@@ -882,6 +915,25 @@ void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
         FreeRoute(next);
 }
 
+RemainingLegs RemainingLegSums(const RoutePlan* plan, const OwnRoute* own) {
+    const PlanLegs* legs = nullptr;
+    int points = 0;
+    if (plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0) {
+        legs = plan;
+        points = plan->entry()->stopCount;
+    } else if (own != nullptr && own->entry() != nullptr && own->entry()->active != 0) {
+        legs = own;
+        points = own->entry()->pointCount;
+    }
+    RemainingLegs r;
+    if (legs == nullptr) return r;
+    for (int leg = legs->currentLeg() + 1; leg >= 1 && leg < points && leg < legs->legsPlanned(); ++leg) {
+        r.distance += static_cast<int32_t>(legs->legDistance(leg));
+        r.time += legs->legTime(leg);
+    }
+    return r;
+}
+
 void MapScreen::AdvanceLeg() {
     if (engine() != nullptr) AdvanceRouteLeg(services_.plan, services_.ownRoute, *engine());
 }
@@ -946,7 +998,7 @@ void MapScreen::OnGuidanceUpdate() {
         routeZoom = false;
         zoomSteadier.Reset();
     }
-    if (!PageOpen()) {
+    if (!PageOpen() && !MainWindowInactive()) {
         SetGuidance(routeStatus);
         UpdateViewCentre(false);
         Redraw();
@@ -954,7 +1006,7 @@ void MapScreen::OnGuidanceUpdate() {
 }
 
 void MapScreen::OnAnimationTimer() {
-    if (startupMode || PageOpen() || followVehicle == 0 || animStep > animSteps) return;
+    if (startupMode || PageOpen() || MainWindowInactive() || followVehicle == 0 || animStep > animSteps) return;
     MapPoint p = animEnd;
     int32_t h = endHeading;
     if (animStep < animSteps) {
@@ -1017,7 +1069,7 @@ void MapScreen::OnFrameDone(int frameIndex) {
     if (f == nullptr) return;
     const MapPoint ref = followVehicle != 0 ? lastDrawn : SharedPosition();
     bool needed = !PlaceViewOnFrame(*f, ref);
-    if (PageOpen()) return;
+    if (PageOpen() || MainWindowInactive()) return;
     lastFrameTime = Now();
     PaintViewNow();
     if (followVehicle != 0) {

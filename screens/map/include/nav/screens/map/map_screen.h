@@ -157,6 +157,15 @@ struct MapScreenServices {
 // route ends after its last point.
 void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine);
 
+// What is left after the current leg: the distance (metres) and time
+// (seconds) of the legs after it, of the active route plan, else of the
+// active own route; zero when neither is active.
+struct RemainingLegs {
+    int32_t distance = 0;
+    uint32_t time = 0;
+};
+RemainingLegs RemainingLegSums(const RoutePlan* plan, const OwnRoute* own);
+
 namespace detail {
 // Made before the navigation screen, which draws with them.
 struct MapScreenMachinery {
@@ -195,7 +204,11 @@ public:
 
     // The low-battery banner in the fourth bold font.
     void DrawLowBatteryBanner(const char* text);
-    // The sound-off and warnings-off marks.
+    // The phone link's state at the top left, on devices with a phone
+    // link: the frame drawn ("MAPDECO" 29 or 30, "MENU" 136 or 137), or -1.
+    int32_t DrawPhoneIcon();
+    // The sound-off and warnings-off marks; the sound-off mark goes right
+    // of the phone icon when one was drawn (its frame, else -1).
     void DrawStatusIcons(int32_t phoneFrame);
 
     // ---- Pen, keys and pages ----
@@ -618,6 +631,9 @@ private:
     bool Tilted() const { return projection() == kViewModePerspective; }
     bool NorthUp() const { return options().viewMode == 2; }
     bool PageOpen() const;
+    // Another program is in front of ours (only the platforms that report
+    // it): the map then neither draws nor follows, to spare the device.
+    static bool MainWindowInactive();
     uint8_t Setting(size_t byte) const;
     int64_t Now() const;
     MapPoint SharedPosition() const;
