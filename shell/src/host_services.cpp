@@ -210,6 +210,11 @@ void SetVolumeLevel(int level) {
     }
 }
 
+void AttachHostVolume(Settings& settings) {
+    settings.SetVolume(static_cast<uint8_t>(std::clamp<int32_t>(10 * GetOemVolume(), 0, 100)));
+    SetVolumeLevel(settings.Main(Settings::kVolume));
+}
+
 void SetVolumeMute(bool mute) {
     if (UsesOutputVolume() || gPlatformCode == -5) {
         if (mute) {
@@ -263,6 +268,19 @@ void NotifyNaviStatus(int running) {
     if (gPlatformCode != -5) return;
     platform::SendHostMessage("*", gAppRecord.messages.mapStatus, running == 1 ? 0 : 1, 0);
     platform::DebugWrite("WM_MAP_STATUS");
+}
+
+void NotifyLauncherStarted() {
+    if (OnPlatform({10, 13})) platform::PostHostMessage("*", gAppRecord.messages.launcherOrBeep, 1, 0);
+}
+
+void NotifyLauncherStopped() {
+    if (gPlatformCode == 1) {
+        platform::PostHostMessage("*", gAppRecord.messages.naviToLauncher, 9012, 0);
+        platform::PostHostMessage("*", gAppRecord.messages.naviToLauncher, 9002, 0);
+    } else if (gPlatformCode == -5) {
+        NotifyNaviStatus(0);
+    }
 }
 
 void PostLauncherMessage() {
@@ -449,6 +467,17 @@ void StoreTouchCalibration() {
     }
     std::memcpy(bytes.data() + 256, calibration, sizeof calibration);
     if (flash.EraseBlock0()) flash.WriteAt(0, bytes.data(), block);
+}
+
+void CheckTouchCalibration() {
+    if (gPlatformCode != 2) return;
+    {
+        Flash flash;
+        if (!flash.ok()) return;
+    }
+    if (IsTouchCalibrationStored()) return;
+    platform::HostLibraryTouchCalibrate();
+    StoreTouchCalibration();
 }
 
 void AttachHostCallbacks() {

@@ -5,6 +5,7 @@
 #include "nav/shell/host_messages.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/platform/debug_out.h"
+#include "nav/platform/host_stand_in.h"
 
 namespace nav {
 
@@ -70,6 +71,9 @@ void OnPowerBroadcast(uint64_t wParam, int64_t lParam) {
     if (wParam == kPowerSuspend) {
         if (lParam != 0) return;
         if (gHooks.saveLastPosition) gHooks.saveLastPosition();
+        // The host's other windows hear of the suspend too; marked as our
+        // echo so that this handler passes over it.
+        platform::SendHostMessage("*", gAppRecord.messages.powerBroadcast, kPowerSuspend, 1);
         platform::DebugWrite("in Navi::WM_POWERBROADCAST, PBT_APMSUSPEND");
     } else if (wParam == kPowerResume) {
         platform::DebugWrite("in Navi::WM_POWERBROADCAST, PBT_APMRESUMESUSPEND");

@@ -12,6 +12,7 @@
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
+#include "nav/shell/host_services.h"
 
 namespace nav {
 
@@ -132,6 +133,7 @@ void BuildDataPaths(std::string_view root, bool placeUnderDataFolder) {
         p.logo = atRoot(big ? "\\logo.800.jpg" : "\\logo.jpg");
     }
     p.itisXml = atRoot("\\itis.xml.gz");
+    p.matchConfig = prog("\\pconfig.ini");
     p.musicFolder = atRoot("\\music");
 }
 
@@ -223,6 +225,7 @@ StartupResult RunStartupSteps(platform::InstanceGuard& guard) {
                                      platform::kMbTopmost);
         return StartupResult::kUnsupported;
     }
+    CheckTouchCalibration();
 
     platform::GetScreenSize(gAppRecord.screenWidth, gAppRecord.screenHeight);
     LoadPlatformProfile();

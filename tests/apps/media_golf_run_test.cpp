@@ -280,7 +280,10 @@ TEST_P(MediaGolfRun, AnEmptyMusicFolderSaysSo) {
     const ScreenSize size = GetParam();
     fs::create_directories(device_ / "Storage Card" / "music");
     StepScript s;
-    s.At(800, NoticeOk(size)).Then(MusicButton(size), 1500).Then("page", 1000);
+    // Without music the map shows no music symbol: the menu's player entry
+    // is the way in, and it says what is missing.
+    s.At(800, NoticeOk(size)).Then("tap " + size.Centre(), 1000).Then(ExtrasTab(size), 1000);
+    s.Then("press text:205", 500).Then("page", 1000);
     s.Then("shot " + Shot("empty").string(), 100).Then("quit", 300);
     const nav::test::ProgramRun run = Run(s, "empty");
     Keep({"empty.png"});

@@ -25,6 +25,9 @@
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/text_writers.h"
 #include "nav/cardbuilder/voice_arc_writer.h"
+#include "nav/platform/device_fs.h"
+#include "nav/platform/host_device.h"
+#include "nav/positioning/last_position.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
 
@@ -539,6 +542,123 @@ TEST_F(TavrinRun, ClientQueuesAnswerAndTakeADestinationUp) {
     // Nothing listens once it has gone.
     RunResult after = RunTool(NAV_NAVCLIENT_EXE, {"--root", device_.string(), "C"}, tmp_, "c4.txt");
     EXPECT_EQ(after.exitCode, 3) << after.output;
+}
+
+std::vector<std::string> HostEventLines(const std::filesystem::path& device) {
+    std::vector<std::string> lines;
+    std::ifstream f(device / "host_events.log");
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The host of platform -5 puts the device to sleep and changes its volume
+// while the program runs; the card carries the map matcher's tuning.
+TEST_F(TavrinRun, OnTheHostOfPlatformMinus5ASuspendSavesTheFixAndTheHostVolumeIsTaken) {
+    LayOutCard();
+    tmp_.WriteFile("device/Storage Card/tavrin/pconfig.ini",
+                   "[DEBUG_GPS_FILE] gps.log\n[PDB_LEVEL] 0\n[GET_RANGE] 70\n[N_HIS_MAX] 1\n[PASS_LENGTH] 14\n"
+                   "[MAX_LENGTH] 900\n[DEBUG_WAYS_NUM] 256\n[IDEN_ANGLE_TH] 60\n[IDEN_DIST_TH] 60\n"
+                   "[DIST_RATIO] 0.5\n[ANGLE_RATIO] 0.5\n[OLD_RATIO_HEAD] 0.25\n[NEW_RATIO_HEAD] 0.75\n"
+                   "[MAX_RANGE] 800\n[MAX_CHECK_TIME] 600\n[ABSOLUTE_MAX_AVG] 40\n[ABSOLUTE_MIN_AVG] 30\n"
+                   "[SHIFT_MAX_LENGTH] 800\n[SHIFT_MAX_TIME] 600\n[SIMILAR_ANGLE] 35\n[BIG_RELATIVE] 43\n"
+                   "[MID_RELATIVE] 32\n[SMALL_RELATIVE] 15\n[MAX_SHIFT_SAVE] 5\n[STOP_JUDGE] 2\n[STOP_LENGTH] 5\n");
+    std::string log;
+    for (int s = 0; s < 600; ++s) {
+        char t[16];
+        std::snprintf(t, sizeof t, "12%02d%02d.00", s / 60, s % 60);
+        log += NmeaSentence(std::string("GPGGA,") + t + ",4800.312,N,00759.220,E,1,08,1.0,250.0,M,48.0,M,,");
+        log += NmeaSentence(std::string("GPRMC,") + t + ",A,4800.312,N,00759.220,E,0.0,0.0,141226,,,A");
+    }
+    const std::string logFile = tmp_.WriteFile("standing.nmea", log).string();
+    Process navi({"--root", device_.string(), "--headless", "--oem_info=TAVRIN-NAV-M5", "--oem_volume=4",
+                  "--gps-log", logFile, "--gps-rate", "5", "--script", WriteScript("1000 tap 680 380\n")},
+                 tmp_.path() / "m5.txt");
+    ASSERT_TRUE(nav::test::WaitUntil([&] { return navi.Output().find("window manager ready") != std::string::npos; }));
+    ASSERT_TRUE(nav::platform::DeviceFs::SetRoot(device_));
+    // Suspends until the receiver has a valid fix to save; each is passed
+    // on to the host's windows as the program's own echo.
+    ASSERT_TRUE(nav::test::WaitUntil([&] {
+        if (navi.Output().find("in Navi::last pos save OK") != std::string::npos) return true;
+        nav::platform::SendHostRequestLine("suspend");
+        return false;
+    })) << navi.Output();
+    EXPECT_TRUE(nav::test::WaitUntil([&] { return HasLine(HostEventLines(device_), "send * 0x0218 4 1"); }));
+    // The host's volume (4 of 10) becomes ours, and the host hears back.
+    ASSERT_TRUE(nav::platform::SendHostRequestLine("msg 1074 0 0"));
+    ASSERT_TRUE(nav::test::WaitUntil([&] { return HasLine(HostEventLines(device_), "send * 0x0432 1 0"); }));
+    nav::platform::DeviceFs::ClearRoot();
+    kill(navi.pid(), SIGTERM);
+    RunResult r = navi.Wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("map matcher tuning: \\Storage Card\\tavrin\\pconfig.ini"), std::string::npos)
+        << r.output;
+
+    // The saved fix is where the receiver stood.
+    std::ifstream pos(device_ / "My Flash Disk" / "pos", std::ios::binary);
+    uint8_t record[nav::kPosRecordSize] = {};
+    ASSERT_TRUE(pos.read(reinterpret_cast<char*>(record), sizeof record));
+    // Longitude and latitude in millionths of a degree, then their
+    // complements (little-endian words).
+    int32_t words[4] = {};
+    std::memcpy(words, record, sizeof words);
+    EXPECT_NEAR(words[0], 7987000, 20);
+    EXPECT_NEAR(words[1], 48005200, 20);
+    EXPECT_EQ(words[2], ~words[0]);
+    EXPECT_EQ(words[3], ~words[1]);
+    // The last word to the launcher: navigation stopped.
+    const std::vector<std::string> events = HostEventLines(device_);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "send * 0x0491 1 0");
+}
+
+// The launchers of platforms 10 and 13 hear of the start, the one of
+// platform 1 of the end; a card without the matcher's tuning runs on the
+// built-in values.
+TEST_F(TavrinRun, TheLauncherHearsOfStartAndEnd) {
+    LayOutCard();
+    using Lines = std::vector<std::string>;
+    // The lines that post the message with the wParam and lParam to all
+    // windows, by index.
+    auto posts = [](const Lines& lines, const std::string& tail) {
+        std::vector<size_t> at;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].rfind("post * 0x", 0) == 0 && lines[i].size() > tail.size() &&
+                lines[i].compare(lines[i].size() - tail.size(), tail.size(), tail) == 0) {
+                at.push_back(i);
+            }
+        }
+        return at;
+    };
+    struct Row {
+        const char* oem;
+        std::function<bool(const Lines&)> heard;
+    };
+    const Row rows[] = {
+        {"TAVRIN-NAV-P10", [&](const Lines& l) { return posts(l, " 1 0").size() == 1; }},
+        {"TAVRIN-NAV-P1",
+         [&](const Lines& l) {
+             const std::vector<size_t> idle = posts(l, " 9012 0");
+             return l.size() >= 2 && !idle.empty() && idle.back() == l.size() - 2 &&
+                    posts(l, " 9002 0") == std::vector<size_t>{l.size() - 1};
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.oem);
+        std::filesystem::remove(device_ / "host_events.log");
+        RunResult run = RunTavrin({"--root", device_.string(), "--headless", std::string("--oem_info=") + r.oem,
+                                   "--script", WriteScript("300 quit\n")},
+                                  tmp_);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("map matcher tuning: built-in"), std::string::npos) << run.output;
+        const Lines events = HostEventLines(device_);
+        std::string all;
+        for (const std::string& e : events) all += e + "\n";
+        EXPECT_TRUE(r.heard(events)) << all;
+    }
 }
 
 }  // namespace

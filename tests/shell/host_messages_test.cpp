@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "nav/shell/platform_profile.h"
 #include "nav/shell/startup.h"
 #include "nav/cardbuilder/card_layout.h"
 #include "nav/platform/debug_out.h"
 #include "nav/platform/device_fs.h"
 #include "nav/platform/host_device.h"
+#include "nav/platform/host_stand_in.h"
+#include "nav/platform/registry.h"
+#include "nav/shell/host_services.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -182,6 +190,56 @@ TEST_F(StartupStepsTest, StopsOnUnsupportedDeviceAndMissingCard) {
     platform::InstanceGuard guard;
     EXPECT_EQ(RunStartupSteps(guard), StartupResult::kContinue);
     EXPECT_TRUE(std::filesystem::exists(root_ / "ResidentFlash2/APP/ext"));
+}
+
+TEST_F(StartupStepsTest, Platform2CalibratesTheScreenWhenTheFlashHoldsNoCalibration) {
+    ASSERT_TRUE(cardbuilder::LayoutCard(root_ / "SD", {}, nullptr));
+    // A flash image of four 1 KB blocks; at 256 a stored calibration (a
+    // short text and its terminator, 16 bits a character) or erased bytes.
+    auto flash = [&](bool calibrated) {
+        std::vector<uint8_t> image(4096, 0xFF);
+        if (calibrated) {
+            const std::string text = "1 2 3";
+            for (size_t i = 0; i <= text.size(); ++i) {
+                image[256 + 2 * i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+                image[256 + 2 * i + 1] = 0;
+            }
+        }
+        root_.WriteFile("SFL1", image);
+    };
+    struct Row {
+        const char* name;
+        const char* oem;
+        int flashState;  // -1 none, 0 erased, 1 calibrated
+        bool calibrates;
+    };
+    const Row rows[] = {
+        {"erased flash", "TAVRIN-NAV-P2", 0, true},
+        {"calibrated flash", "TAVRIN-NAV-P2", 1, false},
+        {"no flash: nothing could be stored", "TAVRIN-NAV-P2", -1, false},
+        {"another platform", "TAVRIN-NAV-P1", 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Configure(std::string("oem_info=") + r.oem + "\n");
+        platform::RegSetString(platform::RegRoot::kLocalMachine, "\\Hardware\\DeviceMap\\Touch",
+                               "CalibrationData", "7 8 9");
+        std::filesystem::remove(root_ / "SFL1");
+        if (r.flashState >= 0) flash(r.flashState == 1);
+        std::filesystem::remove(root_ / "host_events.log");
+        {
+            platform::InstanceGuard guard;
+            ASSERT_EQ(RunStartupSteps(guard), StartupResult::kContinue);
+        }
+        const auto events = platform::ReadHostEvents();
+        const bool calibrated = std::find(events.begin(), events.end(), "TouchCalibrate") != events.end();
+        EXPECT_EQ(calibrated, r.calibrates);
+        if (r.calibrates) {
+            // The host's new calibration is in flash: the next start asks
+            // for none.
+            EXPECT_TRUE(IsTouchCalibrationStored());
+        }
+    }
 }
 
 }  // namespace

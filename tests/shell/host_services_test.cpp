@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "nav/platform/audio_out.h"
 #include "nav/platform/debug_out.h"
@@ -16,6 +18,7 @@
 #include "nav/platform/host_stand_in.h"
 #include "nav/platform/registry.h"
 #include "nav/shell/platform_profile.h"
+#include "nav/userdata/settings.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav {
@@ -385,6 +388,75 @@ TEST_F(HostServicesTest, VoiceGuidanceAndMediaFocusNotices) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_NE(events[0].find(" 9011 0"), std::string::npos);
     EXPECT_NE(events[1].find(" 9012 0"), std::string::npos);
+}
+
+// "post * 0x0123 9012 0" for a message number of the platform's table.
+std::string HostLine(const char* verb, uint32_t message, uint64_t wParam) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%04X", message);
+    return std::string(verb) + " * " + number + " " + std::to_string(wParam) + " 0";
+}
+
+TEST_F(HostServicesTest, TheLauncherHearsOfStartAndStop) {
+    using Lines = std::vector<std::string>;
+    struct Row {
+        int32_t code;
+        std::function<Lines()> started;
+        std::function<Lines()> stopped;
+    };
+    const auto& m = gAppRecord.messages;
+    const Row rows[] = {
+        {1, [] { return Lines{}; },
+         [&] { return Lines{HostLine("post", m.naviToLauncher, 9012), HostLine("post", m.naviToLauncher, 9002)}; }},
+        {10, [&] { return Lines{HostLine("post", m.launcherOrBeep, 1)}; }, [] { return Lines{}; }},
+        {13, [&] { return Lines{HostLine("post", m.launcherOrBeep, 1)}; }, [] { return Lines{}; }},
+        // Navigation stopped: the map status with wParam 1.
+        {-5, [] { return Lines{}; }, [] { return Lines{HostLine("send", 1169, 1)}; }},
+        {2, [] { return Lines{}; }, [] { return Lines{}; }},
+        {5, [] { return Lines{}; }, [] { return Lines{}; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        SetPlatform(r.code);
+        NotifyLauncherStarted();
+        EXPECT_EQ(Events(), r.started());
+        std::filesystem::remove(root_.path() / "host_events.log");
+        NotifyLauncherStopped();
+        EXPECT_EQ(Events(), r.stopped());
+    }
+    // The registered numbers exist on the platforms that post them.
+    SetPlatform(1);
+    EXPECT_NE(gAppRecord.messages.naviToLauncher, 0u);
+    SetPlatform(10);
+    EXPECT_NE(gAppRecord.messages.launcherOrBeep, 0u);
+}
+
+TEST_F(HostServicesTest, TheHostVolumeBecomesTheSettingsVolumeAndIsApplied) {
+    struct Row {
+        std::optional<int32_t> hostVolume;
+        uint8_t settingsVolume;
+        uint32_t systemVolume;
+    };
+    const Row rows[] = {
+        {4, 40, 0x66646664u},
+        {10, 100, 0xFFFAFFFAu},
+        {26, 100, 0xFFFAFFFAu},  // beyond the scale: as full, never wrapped
+        {0, 0, 0u},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.hostVolume.value_or(-1));
+        Configure([&](platform::HostConfig& h) { h.oemVolume = r.hostVolume; });
+        SetPlatform(-5);
+        Settings settings(nullptr, 88, 98, 6, 5241, 0, 1, 10, 0);
+        settings.SetDefaults();
+        settings.SetVolume(55);
+        AttachHostVolume(settings);
+        EXPECT_EQ(settings.Main(Settings::kVolume), r.settingsVolume);
+        EXPECT_EQ(platform::GetSystemVolume(), r.systemVolume);
+        // The host hears back that the volume was taken (wParam 1: no
+        // answer of its own is due).
+        EXPECT_EQ(Events(), std::vector<std::string>({"send * 0x0432 1 0"}));
+    }
 }
 
 }  // namespace

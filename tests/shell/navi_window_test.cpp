@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "nav/shell/platform_profile.h"
 #include "nav/platform/debug_out.h"
+#include "nav/platform/device_fs.h"
+#include "nav/platform/host_stand_in.h"
+#include "nav/test/temp_dir.h"
 
 namespace nav {
 namespace {
@@ -182,6 +189,33 @@ TEST(NaviWindowTest, ActivationOnPlatforms10And13) {
     EXPECT_EQ(gAppRecord.windowInactive, 0);
     gAppRecord.Reset();
     gPlatformCode = 0;
+}
+
+TEST(NaviWindowTest, ASuspendIsPassedOnToTheHostsWindowsOnceAsOurEcho) {
+    test::TempDir root;
+    ASSERT_TRUE(platform::DeviceFs::SetRoot(root.path()));
+    struct Row {
+        int32_t code;
+        std::string script;
+        std::vector<std::string> events;
+    };
+    const Row rows[] = {
+        {-5, "0 suspend", {"send * 0x0218 4 1"}},
+        // The echo coming back (lParam 1) is not passed on again.
+        {3, "0 msg 536 4 0\n1 msg 536 4 1", {"send * 0x0218 4 1"}},
+        {3, "0 msg 536 7 0", {}},
+        {1, "0 suspend", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.code) + ": " + r.script);
+        std::filesystem::remove(root.path() / "host_events.log");
+        Calls c;
+        platform::SetDebugCapture(20);
+        RunWindow(r.code, r.script, c);
+        platform::SetDebugCapture(0);
+        EXPECT_EQ(platform::ReadHostEvents(), r.events);
+    }
+    platform::DeviceFs::ClearRoot();
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST_F(StartupTest, PlacementRuleOfPlatformMinus5) {
         // Always at the card's root.
         EXPECT_EQ(p.itisXml, "\\SDMMC\\itis.xml.gz");
         EXPECT_EQ(p.musicFolder, "\\SDMMC\\music");
+        // The matcher's tuning: one place on every platform.
+        EXPECT_EQ(p.matchConfig, "\\SDMMC\\tavrin\\pconfig.ini");
         if (r.code == -5) {
             EXPECT_EQ(p.pos, "\\My Flash Disk\\pos");
             EXPECT_EQ(p.saveExt, "\\SDMMC\\tavrin\\save\\ext");

@@ -3,13 +3,18 @@
 // application thread creates and deletes.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 
 namespace nav::app {
 
-// Held while pgWndMgr is set or cleared, and by the window thread while it
-// calls into the window manager.
+// Held while pgWndMgr or pgGpsReceiver is set or cleared, and by the
+// window thread while it calls into the window manager or the receiver.
 std::mutex& UiObjectsMutex();
+
+// The window thread hands the host's volume change to the user-interface
+// thread (to the root window; a global hook takes it there).
+inline constexpr uint32_t kMsgAttachHostVolume = 237;
 
 // True on the thread that runs the main window's loop.
 bool IsWindowThread();

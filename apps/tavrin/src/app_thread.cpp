@@ -42,6 +42,7 @@
 #include "nav/platform/screen.h"
 #include "nav/positioning/gps_receiver.h"
 #include "nav/positioning/last_position.h"
+#include "nav/positioning/match_params.h"
 #include "nav/positioning/position_tracker.h"
 #include "nav/routing/mem_arena.h"
 #include "nav/routing/navi_engine.h"
@@ -649,7 +650,11 @@ bool CreateSubsystems(AppObjects& o) {
     o.ownRoute->Init(plans);
     pgOwnRoute = o.ownRoute.get();
     o.gps = std::make_unique<GpsReceiver>(true, GpsReceiverConfigFromProfile());
-    pgGpsReceiver = o.gps.get();
+    {
+        // The window thread saves the receiver's fix when the device suspends.
+        std::lock_guard lk(UiObjectsMutex());
+        pgGpsReceiver = o.gps.get();
+    }
     o.start = GetStartPosition();
     o.logger = std::make_unique<PositionLogger>(o.gps.get(), gAppRecord.lastPositionStore);
     o.logger->Start();
@@ -681,6 +686,16 @@ bool CreateSubsystems(AppObjects& o) {
         pgRestrictionWarner = o.restrictionWarner.get();
     }
     o.tracker = std::make_unique<PositionTracker>();
+    o.tracker->SetMatchConfigPath(gAppRecord.paths.matchConfig);
+    {
+        // Said once, since nothing else tells: a tuning file that breaks
+        // off or holds a value out of range is passed over for the
+        // built-in values.
+        MatchParams tuning;
+        DebugPrintf("map matcher tuning: %s", ReadMatchConfig(gAppRecord.paths.matchConfig, &tuning) == 1
+                                                  ? gAppRecord.paths.matchConfig.c_str()
+                                                  : "built-in");
+    }
     o.tracker->SetCameraListener(o.cameraWarner.get());
     if (o.restrictionWarner) o.tracker->SetRestrictionListener(o.restrictionWarner.get());
     o.tracker->SetGpsSource(o.gps.get());
@@ -1008,6 +1023,11 @@ int32_t OnSettleMarker(void* user, const WndMsg& msg, intptr_t) {
     return 0;
 }
 
+int32_t OnAttachHostVolume(void* user, const WndMsg&, intptr_t) {
+    AttachHostVolume(*static_cast<Settings*>(user));
+    return 0;
+}
+
 void SettleUi() {
     uint32_t number = 0;
     {
@@ -1194,6 +1214,10 @@ void DeleteAll(AppObjects& o) {
         DebugPrintf("Before delete position logger");
         o.logger.reset();
     }
+    {
+        std::lock_guard lk(UiObjectsMutex());
+        pgGpsReceiver = nullptr;
+    }
     DeleteObject("pgGpsReceiver", pgGpsReceiver, o.gps);
     DeleteObject("pgSharedState", pgSharedState, o.sharedState);
     o.routeCalculator.reset();
@@ -1326,6 +1350,7 @@ void RunApplication(Display& display) {
             RegisterRoutePayloads(*o.wndMgr);
             o.registry = std::make_unique<WidgetRegistry>();
             o.registry->AddMsgHook(MSG_PAINT, o.wndMgr.get(), &OnSettleMarker, 0);
+            o.registry->AddMsgHook(kMsgAttachHostVolume, o.settings.get(), &OnAttachHostVolume, 0);
             SetUiSettleOpen(true);
             if (window != nullptr) window->SetSettleHook(&SettleUi);
             {

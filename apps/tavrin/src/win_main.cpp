@@ -14,6 +14,7 @@
 #include "tmc_reception.h"
 #include "nav/app/app_thread.h"
 #include "nav/app/library_config.h"
+#include "nav/shell/app_globals.h"
 #include "nav/shell/display.h"
 #include "nav/shell/host_services.h"
 #include "nav/shell/navi_window.h"
@@ -31,6 +32,8 @@
 #include "nav/platform/main_window.h"
 #include "nav/platform/screen.h"
 #include "nav/platform/serial_port.h"
+#include "nav/positioning/gps_receiver.h"
+#include "nav/positioning/last_position.h"
 #include "nav/sound/voice_player.h"
 #include "nav/traffic/gps_tmc_link.h"
 #include "nav/ui/page_makers.h"
@@ -119,6 +122,27 @@ NaviWindowHooks MakeHooks() {
         pgWndMgr->PostMessage(msg);
     };
     hooks.resumeTuner = [] { ResumeTmcTuner(); };
+    // The device is about to sleep: the last valid fix is where the next
+    // start begins. The file is written off the lock.
+    hooks.saveLastPosition = [] {
+        GpsFix fix;
+        bool have = false;
+        {
+            std::lock_guard lk(UiObjectsMutex());
+            have = pgGpsReceiver != nullptr && pgGpsReceiver->GetFix(1, &fix);
+        }
+        if (have) SaveLastPos(fix.longitude, fix.latitude);
+    };
+    // The settings belong to the user-interface thread: the change is
+    // made there.
+    hooks.attachVolume = [] {
+        std::lock_guard lk(UiObjectsMutex());
+        if (pgWndMgr == nullptr) return;
+        WndMsg msg;
+        msg.type = kMsgAttachHostVolume;
+        msg.windowId = kRootWindowId;
+        pgWndMgr->PostMessage(msg);
+    };
     // The music graph's events: drained on this thread, as they arrive.
     hooks.mediaGraphEvent = [](uint32_t, uint64_t wParam) {
         WithMediaPlayer([wParam](MediaPlayer& player) { player.OnGraphEvent(wParam, 0); });
@@ -285,6 +309,7 @@ int WinMain(const LaunchOptions& options) {
     }
     gAppRecord.display = display.get();
     gAppRecord.messages.mediaGraphEvent = kMediaGraphEventMessage;
+    NotifyLauncherStarted();
 
     SetSoundOptions({options.headless, options.wavPath});
     SetStartViewMode(options.viewMode);
@@ -356,6 +381,7 @@ int WinMain(const LaunchOptions& options) {
     SetPageReportSink({});
     gAppRecord.mainWindow = nullptr;
     window.reset();
+    NotifyLauncherStopped();
     DebugPrintf("Before ExitProcess");
     return appStarted ? 0 : 1;
 }

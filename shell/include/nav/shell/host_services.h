@@ -20,6 +20,7 @@
 
 namespace nav {
 
+class Settings;
 class UserDataStore;
 
 // The wave-out volume the sound output applies (left in the low half,
@@ -45,6 +46,10 @@ int32_t GetOemVolume();
 int32_t GetOemVolumePercent();
 void SetVolumeLevel(int level);
 void SetVolumeMute(bool mute);
+// The host changed its volume (platform -5): ten times the host library's
+// volume becomes the settings volume, which is then applied. User-interface
+// thread: the settings are that thread's.
+void AttachHostVolume(Settings& settings);
 int IsExternalPowerOn();
 int GetBatteryPercent();
 
@@ -54,6 +59,10 @@ int GetBatteryPercent();
 void OnMediaFocus(int flag);
 void NotifyVoiceGuidance(int kind);
 void NotifyNaviStatus(int running);
+// The launcher hears that the navigator started (platforms 10 and 13) and
+// that it stopped (platforms 1 and -5).
+void NotifyLauncherStarted();
+void NotifyLauncherStopped();
 void PostLauncherMessage();
 void SendLauncherExit();
 void BroadcastOemNotice(int level);
@@ -90,6 +99,11 @@ void SetShellLanguage(int uiLanguage);
 // ---- Touch calibration (platform 2) ----------------------------------------
 bool IsTouchCalibrationStored();
 void StoreTouchCalibration();
+// At start-up on platform 2: without a valid calibration in flash the host
+// calibrates the screen and the result is stored. A device without the
+// flash is left alone: nothing could be stored, so every start would ask
+// again.
+void CheckTouchCalibration();
 
 // Fills gAppRecord.callbacks (phone link, companion programs, games, shell
 // language, service program) for gPlatformCode and the profile's host

@@ -92,6 +92,9 @@ struct DataPaths {
     std::string warnDb;             // 62
     std::string clubImgFolder;      // 63
     std::string upiFolder;          // 64
+    // No slot: the map matcher's tuning file, in the data folder on every
+    // platform so that one card serves them all.
+    std::string matchConfig;
 };
 
 inline constexpr int kFirstPathSlot = 28;

@@ -85,10 +85,10 @@ enum class StartupResult {
 
 // The start-up before the main window exists, in order: the instance
 // guard (a second copy stops here without touching any file), platform
-// detection, the screen size, the platform profile, the data folder and
-// every data path, the platform's message numbers, the GPS settings and
-// the save files. Needs the device root and the host configuration set.
-// Window thread, once.
+// detection, the touch calibration (platform 2), the screen size, the
+// platform profile, the data folder and every data path, the platform's
+// message numbers, the GPS settings and the save files. Needs the device
+// root and the host configuration set. Window thread, once.
 StartupResult RunStartupSteps(platform::InstanceGuard& guard);
 
 }  // namespace nav
