@@ -238,6 +238,9 @@ TEST(ModuleScriptFile, ParsesEventsAndTheStation) {
 TEST(TunerSimRun, PacedRunOwnsTheClockAndHoldsTheDriverAtTheEnd) {
     SimOptions options;
     options.startUnix = kRadioStartUnix;
+    // The driver thread below starts before RunUntil sets the end: held
+    // from the start, it cannot run the clock on in the meantime.
+    options.holdAtStart = true;
     std::string error;
     auto sim = TunerSim::Start(SimKind::kLibrary, Band{}, options, &error);
     ASSERT_NE(sim, nullptr) << error;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -120,10 +122,13 @@ void CMelvornDlg::AnimateStatus(int line) {
 void CMelvornDlg::ShowStatusLines() {
     SetProgress(0, 0, 0);
     SetPicture(false);
-    if (!linesShown_) {
-        linesShown_ = true;
-        sink_->StatusLinesShown(true);
-    }
+    RevealStatusLines();
+}
+
+void CMelvornDlg::RevealStatusLines() {
+    if (linesShown_) return;
+    linesShown_ = true;
+    sink_->StatusLinesShown(true);
 }
 
 void CMelvornDlg::SetPicture(bool shown) {
@@ -194,9 +199,9 @@ void CMelvornDlg::Handle(const DlgMsg& msg) {
     case DlgMsg::kClose: OnClose(); break;
     case DlgMsg::kCloseAnswer: OnCloseAnswer(msg.value != 0); break;
     case DlgMsg::kKeyDown:
-        // Enter, Escape and Space would end a dialog; the update must not
-        // be cut short by a stray key.
-        if (PreTranslateKey(static_cast<uint32_t>(msg.value), msg.alt)) break;
+        // The dialog acts on no key: Enter, Escape and Space, which would
+        // end it, are swallowed (PreTranslateKey) so a stray key cannot cut
+        // an update short.
         break;
     case DlgMsg::kSysCommand: OnSysCommand(msg.id); break;
     case DlgMsg::kWorkerStatus: SetStatusText(msg.line, FormatNoArgs(msg.text)); break;
@@ -232,10 +237,11 @@ void CMelvornDlg::OnTimer() {
             engine_.volumeRoot = g_nDriveIndex;
             deviceRecorded_ = true;
             recordedVolume_ = g_nDriveIndex;
+            engine_.GetSerialText();
             sink_->DeviceIdentified(engine_);
             sink_->VolumeChosen(engine_.volumeRoot);
             char text[64];
-            std::snprintf(text, sizeof text, "Device Detected ! (serial No. %s", engine_.GetSerialText());
+            std::snprintf(text, sizeof text, "Device Detected ! (serial No. %s", engine_.serialText);
             SetStatusText(1, text);
             SetStatusText(2, "Starting Update.");
             runResult_ = RunResult::kNone;
@@ -246,11 +252,9 @@ void CMelvornDlg::OnTimer() {
             update.id = IDC_UPDATE;
             post_(std::move(update));
         } else {
+            // The bar keeps its position here.
             SetPicture(false);
-            if (!linesShown_) {
-                linesShown_ = true;
-                sink_->StatusLinesShown(true);
-            }
+            RevealStatusLines();
             SetStatusText(1, "Device has not been detected please");
             SetStatusText(2, "disconnect and reconnect your Device.");
             SetState(DlgState::kNotDetected);
@@ -483,8 +487,9 @@ void CMelvornDlg::TerminateRivalUpdater() {
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pid == self || pid <= 1) continue;
+        const long number = std::strtol(name.c_str(), nullptr, 10);
+        if (number <= 1 || number > INT32_MAX || number == self) continue;
+        const pid_t pid = static_cast<pid_t>(number);
         const std::string base = config_.procDir + "/" + name;
         // Only a process of the same user: another user's program is not
         // ours to end.

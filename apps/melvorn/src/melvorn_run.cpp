@@ -71,9 +71,7 @@ public:
                      static_cast<unsigned long long>(total), pos);
     }
     void DeviceIdentified(const CUpdateEngine& engine) override {
-        std::string serial(reinterpret_cast<const char*>(engine.deviceRecord.data()) + 24, 8);
-        serial = std::string(serial.c_str());
-        std::fprintf(out_, "device disk=%d serial=%s copy=%s end_sector=%llu\n", engine.diskIndex, serial.c_str(),
+        std::fprintf(out_, "device disk=%d serial=%s copy=%s end_sector=%llu\n", engine.diskIndex, engine.serialText,
                      engine.recordCopy == 2 ? "rear" : "front", static_cast<unsigned long long>(engine.endSector));
     }
     void VolumeChosen(const std::string& root) override {

@@ -98,7 +98,8 @@ public:
     // The bar's position changed (0..1000), from done of total bytes.
     virtual void Progress(int32_t pos, uint64_t done, uint64_t total) { (void)pos, (void)done, (void)total; }
     virtual void StateChanged(DlgState state) { (void)state; }
-    // The device was identified at the end of a countdown.
+    // The device was identified at the end of a countdown (its serialText
+    // is filled).
     virtual void DeviceIdentified(const CUpdateEngine& engine) { (void)engine; }
     // The card's volume the run works on.
     virtual void VolumeChosen(const std::string& root) { (void)root; }
@@ -199,6 +200,7 @@ private:
     void SetStatusText(int line, const std::string& shown);
     void AnimateStatus(int line);
     void ShowStatusLines();
+    void RevealStatusLines();
     void SetPicture(bool shown);
     void SetProgress(int32_t pos, uint64_t done, uint64_t total);
     void SetState(DlgState state);
