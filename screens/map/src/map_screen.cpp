@@ -641,11 +641,12 @@ void MapScreen::DrawStatusIcons(int32_t phoneFrame) {
         const int32_t x = phoneFrame < 0 ? 5 : ImageWidth(MapPhoneIconSet(phoneFrame), phoneFrame) + 7;
         DrawImage(x, 2, gCommonImageSet, 15);
     }
-    // The marks at the right give way to the countdown clock, or on
-    // devices without one, to the music indicator.
+    // The marks at the right give way to the countdown clock while it is
+    // shown, else to the music indicator: a hidden clock must not leave the
+    // mark over the music symbol.
     int32_t right = width();
-    if (clock_) {
-        if (clock_->visible()) right -= clock_->width() + 2;
+    if (clock_ && clock_->visible()) {
+        right -= clock_->width() + 2;
     } else if (music_ && music_->visible()) {
         right -= ImageWidth(gMapDecoImageSet, kMapMusicIconFrame) + 2;
     }

@@ -210,8 +210,9 @@ TEST_F(MapMarks, TheMusicIndicatorNeedsMusicAndTheWarningsMarkMakesRoomForIt) {
         {"no MP3 file in it", true, {"readme.txt", "cover.jpg"}, false, false, 458},
         {"an MP3 file", true, {"song.mp3"}, false, true, 444},
         {"an MP3 file only in a folder below", true, {"rock/old/song.MP3"}, false, true, 444},
-        // The countdown's clock, hidden here, decides where the mark goes.
-        {"music with the countdown feature", true, {"song.mp3"}, true, true, 458},
+        // The countdown's clock is hidden here: the mark still keeps clear
+        // of the music symbol.
+        {"music with the countdown feature", true, {"song.mp3"}, true, true, 444},
     };
     for (const MarksMusicCase& c : cases) {
         SCOPED_TRACE(c.what);

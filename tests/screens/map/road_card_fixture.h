@@ -100,6 +100,9 @@ public:
         readers_.Close();
         db_.Close();
         f_.Close();
+        // Left registered, the part would be asked of the sketched cards a
+        // later test in the same binary opens, and they carry no code page.
+        SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
     }
 
     // The link under a point, in the direction from its start node (east).
