@@ -151,8 +151,10 @@ int BmpImage::Decode(std::span<const uint8_t> bytes) {
     };
 
     if (compressed) {
+        // Commands are read to the end-of-picture command even once the
+        // picture is full: data that stops without it is cut short.
         RleOutput out(pixels_);
-        while (!out.full()) {
+        for (;;) {
             if (!r.has(2)) return -1;
             const uint8_t count = r.u8();
             const uint8_t value = r.u8();
@@ -182,7 +184,6 @@ int BmpImage::Decode(std::span<const uint8_t> bytes) {
                 out.put(entry(bits == 8 ? b : (k % 2 == 0 ? b >> 4 : b & 0x0F)));
             }
         }
-        return 0;  // a run past the picture's end stops it
     }
 
     for (int32_t y = 0; y < rows_; ++y) {

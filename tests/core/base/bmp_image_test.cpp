@@ -185,6 +185,35 @@ TEST(BmpImageTest, RlePastThePictureStopsAtItsEnd) {
     EXPECT_EQ(img.Pixels()[7], Rgb(0, 0, 0));
 }
 
+TEST(BmpImageTest, RleDataMustEndWithTheEndOfPicture) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        int result;
+    };
+    const Case cases[] = {
+        {"filled, then the end", {8, 1, 0, 1}, 0},
+        {"filled, an end of line, then the end", {8, 1, 0, 0, 0, 1}, 0},
+        {"filled and no end", {8, 1}, -1},
+        {"filled, then a run past it and no end", {8, 1, 4, 0}, -1},
+        {"cut inside the last command", {8, 1, 0}, -1},
+        {"not filled and no end", {3, 1}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawBmp raw;
+        raw.bits = 8;
+        raw.compression = 1;
+        raw.width = 4;
+        raw.height = 2;
+        raw.coloursUsed = 2;
+        raw.palette = {0x000000, 0xFF0000};
+        raw.data = c.data;
+        BmpImage img;
+        EXPECT_EQ(img.LoadBytes(raw.Bytes()), c.result);
+    }
+}
+
 TEST(BmpImageTest, ColourIndexBeyondTheTableIsBlack) {
     RawBmp raw;
     raw.bits = 8;
