@@ -226,6 +226,13 @@ void NaviEngine::SetArrivalMode(bool on) {
     });
 }
 
+void NaviEngine::SetTextLanguage(int32_t mapLanguage) {
+    StopGuidanceKeeping([&] {
+        textOptions_.textLanguage = mapLanguage;
+        if (guide_) guide_->SetTextOptions(textOptions_);
+    });
+}
+
 void NaviEngine::SetArrivalPrompt(bool on) {
     StopGuidanceKeeping([&] {
         if (guide_) guide_->SetArrivalPromptSwitch(on);
@@ -722,6 +729,10 @@ int NaviEngine::BuildInstructionText(int index, ManoeuvreRecord* record) {
     if (!held.route() || !snapshotReaders_) return 0;
     (void)index;
     GuidanceTextOptions options;
+    {
+        auto hold = loop_.Take();
+        options = textOptions_;
+    }
     return MapGuideTexts().BuildInstructionText(snapshotReaders_->Make().text, *held.route(), options, record);
 }
 
@@ -811,6 +822,10 @@ int NaviEngine::CopyGuidanceSnapshot(MapPoint point, RouteStatus* out) {
         GuideState& g = *snapshotGuide_;
         g.Init(snapshotReaders_->Make(), 0, kSideUnknown, 255, copy.get(), false, false);
         g.SetArrivalMode(arrivalMode_);
+        {
+            auto hold = loop_.Take();
+            g.SetTextOptions(textOptions_);
+        }
         g.ClearManoeuvres();
         g.OnFix(point, 0, kSnapshotSpeed);
         if (g.tracker().state() == kLocateOn) CopyGuidance(&s, g, g.tracker().remaining());

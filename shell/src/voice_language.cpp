@@ -22,6 +22,7 @@ void SwitchLanguageToVoice(const VoiceCodes* voice, Settings& settings) {
     settings.SetLanguage(static_cast<uint8_t>(ui));
     SetUiLanguage(ui);
     gPlaceNameLanguage = UiToPlaceNameLanguage(ui);
+    gMapLanguage = static_cast<uint8_t>(gPlaceNameLanguage);
 
     // The distance unit: the region's when the user never chose one,
     // fitted to what the voice can say.

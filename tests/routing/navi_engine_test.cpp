@@ -14,11 +14,16 @@
 
 #include "queue_fix_source.h"
 #include "guidance_fixture.h"
+#include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/mapdb/map_db.h"
+#include "nav/platform/device_fs.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/reroute.h"
 #include "nav/routing/route_cost_tables.h"
 #include "nav/routing/route_worker.h"
+#include "nav/test/temp_dir.h"
+#include "nav/text/text.h"
+#include "nav/text/text_table.h"
 
 namespace nav {
 namespace {
@@ -410,6 +415,42 @@ TEST_F(EngineTest, SnapshotNeverSpeaksNorTouchesTheStatus) {
     EXPECT_EQ(before.routeMatch, after.routeMatch);
     EXPECT_EQ(before.manoeuvreCount, after.manoeuvreCount);
     EXPECT_TRUE(voice_.lists.empty());
+}
+
+// The instruction texts the screens ask for follow the text language the
+// engine was given: with language 13 the exit word leads the roundabout's
+// ordinal.
+TEST_F(EngineTest, InstructionTextsFollowTheTextLanguage) {
+    test::TempDir dir;
+    std::string error;
+    const std::filesystem::path src = NAV_CARD_TEXTS_DIR;
+    std::filesystem::create_directories(dir.path() / "app");
+    ASSERT_TRUE(cardbuilder::WriteStringArc(dir.path() / "app" / "string.arc", {src / "en.txt"}, &error)) << error;
+    FreeTextTable();
+    ASSERT_TRUE(platform::DeviceFs::SetRoot(dir.path()));
+    SetStringArchivePath("\\app\\string.arc");
+    SetUiLanguage(0);
+
+    ASSERT_EQ(1, engine_.SetRoute(Calc({{0, 20}, {500, 1500}}), false, 0, kSideUnknown, 0, true, true));
+    ManoeuvreRecord r;
+    r.linkIndex = 0;
+    ASSERT_TRUE(engine_.GetRouteLink(&r.link, 0));
+    r.instruction.code = kInstrRoundaboutEnter;
+    r.junction[0] = 4;
+    r.junction[1] = 3;
+    const auto firstLine = [&] {
+        EXPECT_GE(engine_.BuildInstructionText(0, &r), 1);
+        return Utf16ToUtf8String(std::u16string_view(r.lineText[0].data(), r.lineLength[0]));
+    };
+    EXPECT_EQ(firstLine(), "3rd Exit");
+    engine_.SetTextLanguage(13);
+    EXPECT_EQ(firstLine(), "Exit 3rd");
+    engine_.SetTextLanguage(0);
+    EXPECT_EQ(firstLine(), "3rd Exit");
+
+    FreeTextTable();
+    SetStringArchivePath("");
+    platform::DeviceFs::ClearRoot();
 }
 
 TEST_F(EngineTest, OffRouteRecalculationReplacesTheRoute) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "nav/shell/platform_profile.h"
+#include "nav/shell/app_globals.h"
+#include "nav/shell/voice_language.h"
+#include "nav/text/text_table.h"
+#include "nav/userdata/settings.h"
 
 namespace nav {
 namespace {
@@ -37,6 +41,21 @@ TEST(LifecycleRules, TextLanguageForAVoice) {
     EXPECT_EQ(UiToPlaceNameLanguage(4), 16);
     EXPECT_EQ(UiToPlaceNameLanguage(12), 5);
     EXPECT_EQ(UiToPlaceNameLanguage(13), 0);
+}
+
+// The text language chosen with the voice also chooses the language the
+// map's names, signposts and search lists come in first.
+TEST(LifecycleRules, TheTextLanguageBecomesTheMapsLanguage) {
+    Settings settings{nullptr, 88, 98, 6, 5241, 0, 1, 10, 0};
+    settings.SetDefaults();
+    for (const auto& [ui, language] : {std::pair{2, 9}, std::pair{1, 7}, std::pair{0, 0}}) {
+        SCOPED_TRACE(ui);
+        settings.SetLanguage(static_cast<uint8_t>(ui));
+        SwitchLanguageToVoice(nullptr, settings);
+        EXPECT_EQ(gPlaceNameLanguage, language);
+        EXPECT_EQ(gMapLanguage, language);
+    }
+    SetUiLanguage(0);
 }
 
 TEST(LifecycleRules, DistanceUnitTable) {

@@ -724,6 +724,7 @@ bool CreateSubsystems(AppObjects& o) {
     }
     o.engine->SetLanguageAndUnits(o.voice->GetLanguageIndex(), o.settings->Main(Settings::kDistanceUnit),
                                   (o.voice->CurrentVoice().units & 1) != 0);
+    o.engine->SetTextLanguage(gMapLanguage);
     const bool prompts = o.settings->Main(Settings::kGuidePrompts) == 0;  // stored inverted
     o.engine->SetPromptPrefix(prompts);
     o.engine->SetStartPrompt(prompts);

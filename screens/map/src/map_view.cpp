@@ -4,7 +4,6 @@
 
 namespace nav {
 
-uint8_t gMapLanguage = 0;
 int32_t gPerspectiveDepth = 0;
 uint8_t gPlacePostcodes = 0;
 

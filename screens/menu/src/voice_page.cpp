@@ -215,6 +215,7 @@ void VoicePage::Apply() {
         if (pgNaviEngine != nullptr) {
             pgNaviEngine->SetLanguageAndUnits(player->GetLanguageIndex(), settings.Main(Settings::kDistanceUnit),
                                               (player->CurrentVoice().units & 1) != 0);
+            pgNaviEngine->SetTextLanguage(gMapLanguage);
         }
         settings.Save();
         keepVoice_ = true;

@@ -118,6 +118,9 @@ public:
     virtual void SetStartPrompt(bool on);
     virtual void SetPromptPrefix(bool on);
     virtual void SetArrivalMode(bool on);
+    // The map-name language of the user's text language: signposts and
+    // road names in it come first in the instruction texts.
+    virtual void SetTextLanguage(int32_t mapLanguage);
     virtual void StartGuidance();
     virtual void StopGuidance();
     virtual void SetArrivalPrompt(bool on);
@@ -247,6 +250,7 @@ private:
     SignpostInfo signpost_;
     uint8_t laneFlag_ = 0;
     bool arrivalMode_ = false;
+    GuidanceTextOptions textOptions_;
 
     // Route changes, one at a time (taken before the route lock).
     platform::CriticalSection changeLock_;

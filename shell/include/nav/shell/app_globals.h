@@ -45,6 +45,9 @@ extern uint32_t gMapAreaCode;
 extern uint8_t gRegionIsGb;
 // The place-name language of the current text language.
 extern int gPlaceNameLanguage;
+// The same language as the map's name layers number it: the names,
+// signposts and search lists in it come first. Follows the text language.
+extern uint8_t gMapLanguage;
 
 // The long-lived objects of the application thread; each set while its
 // object lives (null before start-up and after shut-down).

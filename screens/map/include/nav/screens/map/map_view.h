@@ -19,7 +19,8 @@ namespace nav {
 
 class MapRenderer;
 
-// The map-name language of every frame the views request.
+// The map-name language of every frame the views request (one of the
+// application's globals: it follows the text language).
 extern uint8_t gMapLanguage;
 // The perspective depth of tilted frames.
 extern int32_t gPerspectiveDepth;
