@@ -23,6 +23,7 @@
 #include "nav/test/data_path.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "navsim_lines.h"
 #include "real_cards.h"
 
 namespace nav {
@@ -31,32 +32,16 @@ namespace navsim_cameras_test {
 
 namespace fs = std::filesystem;
 using test::ProgramRun;
+using navsim_lines::ErrorOf;
+using navsim_lines::Field;
+using navsim_lines::Lines;
+using navsim_lines::Metres;
 
 // East along the road, from Deutschland into France.
 const std::string kFrom = "45.0000,7.0010";
 const std::string kTo = "45.0000,7.0580";
 // Short of the section control.
 const std::string kNear = "45.0000,7.0120";
-
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string k = key + "=";
-    size_t start = 0;
-    if (line.rfind(k, 0) == 0) {
-        start = k.size();
-    } else {
-        const size_t at = line.find(" " + k);
-        if (at == std::string::npos) return {};
-        start = at + 1 + k.size();
-    }
-    return line.substr(start, line.find(' ', start) - start);
-}
-
-std::vector<std::string> Lines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 bool IsCameraEvent(const std::string& line) {
     const std::string e = Field(line, "event");
@@ -75,27 +60,6 @@ std::vector<std::string> Alerts(const std::string& out) {
     for (const std::string& line : Lines(out))
         if (Field(line, "event") == "camera-alert") alerts.push_back(line);
     return alerts;
-}
-
-bool ParseLatLon(const std::string& s, double* lat, double* lon) {
-    return std::sscanf(s.c_str(), "%lf,%lf", lat, lon) == 2;
-}
-
-// Metres between two "lat,lon" texts, on a sphere.
-double Metres(const std::string& a, const std::string& b) {
-    double la1 = 0, lo1 = 0, la2 = 0, lo2 = 0;
-    if (!ParseLatLon(a, &la1, &lo1) || !ParseLatLon(b, &la2, &lo2)) return -1;
-    const double rad = M_PI / 180;
-    const double h = std::pow(std::sin((la2 - la1) * rad / 2), 2) +
-                     std::cos(la1 * rad) * std::cos(la2 * rad) * std::pow(std::sin((lo2 - lo1) * rad / 2), 2);
-    return 2 * 6371000 * std::asin(std::sqrt(h));
-}
-
-std::string ErrorOf(const fs::path& outFile) {
-    std::ifstream in(outFile.string() + ".err");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 class NavsimCameras : public ::testing::Test {

@@ -25,6 +25,7 @@
 #include "nav/test/data_path.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "navsim_lines.h"
 #include "real_cards.h"
 
 namespace nav {
@@ -33,26 +34,15 @@ namespace navsim_restrictions_test {
 
 namespace fs = std::filesystem;
 using test::ProgramRun;
+using navsim_lines::ErrorOf;
+using navsim_lines::Field;
+using navsim_lines::Lines;
+using navsim_lines::Metres;
 
 const std::vector<std::string> kTruck = {"--height", "4.5", "--weight", "40"};
 const std::vector<std::string> kSmall = {"--height", "3", "--weight", "3.5"};
 
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string k = " " + key + "=";
-    const size_t at = line.find(k);
-    if (at == std::string::npos) return {};
-    const size_t start = at + k.size();
-    return line.substr(start, line.find(' ', start) - start);
-}
-
-std::vector<std::string> Lines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string Event(const std::string& line) { return Field(" " + line, "event"); }
+std::string Event(const std::string& line) { return Field(line, "event"); }
 
 // The restriction and restriction-end lines, in order.
 std::vector<std::string> Warnings(const std::string& out) {
@@ -69,25 +59,7 @@ std::vector<std::string> Announced(const std::string& out) {
     return found;
 }
 
-double Seconds(const std::string& line) { return std::atof(Field(" " + line, "t").c_str()); }
-
-// Metres between two "lat,lon" texts, on a sphere.
-double Metres(const std::string& a, const std::string& b) {
-    double la1 = 0, lo1 = 0, la2 = 0, lo2 = 0;
-    if (std::sscanf(a.c_str(), "%lf,%lf", &la1, &lo1) != 2 || std::sscanf(b.c_str(), "%lf,%lf", &la2, &lo2) != 2)
-        return -1;
-    const double rad = M_PI / 180;
-    const double h = std::pow(std::sin((la2 - la1) * rad / 2), 2) +
-                     std::cos(la1 * rad) * std::cos(la2 * rad) * std::pow(std::sin((lo2 - lo1) * rad / 2), 2);
-    return 2 * 6371000 * std::asin(std::sqrt(h));
-}
-
-std::string ErrorOf(const fs::path& outFile) {
-    std::ifstream in(outFile.string() + ".err");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+double Seconds(const std::string& line) { return std::atof(Field(line, "t").c_str()); }
 
 // Every field of a restriction line well formed, and the code's parts
 // those its kind, sub and value fields give.

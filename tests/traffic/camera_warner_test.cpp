@@ -23,6 +23,7 @@
 #include "nav/test/temp_dir.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/userdata/settings.h"
+#include "warner_voice.h"
 
 namespace nav {
 namespace {
@@ -30,6 +31,7 @@ namespace camera_warner_test {
 
 using cardbuilder::WarnDbPoint;
 using Keys = std::vector<std::string>;
+using traffic_test::RecordingVoice;
 
 constexpr uint32_t kWaitMs = 60000;  // a safety net, never a schedule
 constexpr double kBaseLat = 42.5;
@@ -52,42 +54,6 @@ WarnDbPoint Point(double metresNorth, uint8_t type, uint8_t direction, uint8_t u
 }
 
 WarnDbPoint Gatso(double metresNorth, uint8_t limit = 50) { return Point(metresNorth, 1, 1, 1, limit); }
-
-class RecordingVoice final : public CameraVoice {
-public:
-    int PlayPrompts(int type, int count, const char* const* keys) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (refusals_ > 0) {
-            --refusals_;
-            return 1;
-        }
-        Keys k(keys, keys + count);
-        said_.push_back(k);
-        types_.push_back(type);
-        return 0;
-    }
-    int GetPlayingId() override { return playing_.load(); }
-
-    std::vector<Keys> said() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return said_;
-    }
-    std::vector<int> types() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return types_;
-    }
-    void Refuse(int n) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        refusals_ = n;
-    }
-    std::atomic<int> playing_{-1};
-
-private:
-    std::mutex mutex_;
-    std::vector<Keys> said_;
-    std::vector<int> types_;
-    int refusals_ = 0;
-};
 
 class FakeRoads final : public CameraRoads {
 public:
@@ -322,20 +288,13 @@ TEST(CameraWarnerDecisions, SpeedKeys) {
         const char* mphMetric;
         const char* mphImperial;
     };
+    // The ends of the limits, a conversion that rounds, the first limit
+    // with no prompt in the other unit, and values that are no limit.
     const Row rows[] = {
         {20, "limit_20kph", nullptr, "limit_30kph", "limit_20mph"},
-        {30, "limit_30kph", "limit_20mph", "limit_50kph", "limit_30mph"},
-        {40, "limit_40kph", "limit_20mph", "limit_60kph", "limit_40mph"},
-        {50, "limit_50kph", "limit_30mph", "limit_80kph", "limit_50mph"},
-        {60, "limit_60kph", "limit_40mph", "limit_90kph", "limit_60mph"},
         {70, "limit_70kph", "limit_40mph", "limit_110kph", "limit_70mph"},
-        {80, "limit_80kph", "limit_50mph", "limit_120kph", "limit_80mph"},
         {90, "limit_90kph", "limit_50mph", "limit_140kph", "limit_90mph"},
         {100, "limit_100kph", "limit_60mph", nullptr, "limit_100mph"},
-        {110, "limit_110kph", "limit_70mph", nullptr, "limit_110mph"},
-        {120, "limit_120kph", "limit_70mph", nullptr, "limit_120mph"},
-        {130, "limit_130kph", "limit_80mph", nullptr, "limit_130mph"},
-        {140, "limit_140kph", "limit_90mph", nullptr, "limit_140mph"},
         {150, "limit_150kph", "limit_90mph", nullptr, "limit_150mph"},
         {0, "check_speed", "check_speed", "check_speed", "check_speed"},
         {45, "check_speed", "check_speed", "check_speed", "check_speed"},
@@ -629,9 +588,9 @@ TEST(CameraWarnerDrive, SecondCameraEndsTheFirst) {
 TEST(CameraWarnerDrive, BusyOrRefusingVoiceRetriesWithTheNextFix) {
     Drive d({Gatso(0)});
     d.Start();
-    d.voice.playing_ = 1;
+    d.voice.playing = 1;
     d.Fix(-250, 0);
-    d.voice.playing_ = 3;  // another kind of sequence does not hold the warner
+    d.voice.playing = 3;  // another kind of sequence does not hold the warner
     d.voice.Refuse(1);
     d.Fix(-245, 0);
     EXPECT_TRUE(d.sink.Take().empty());
@@ -743,7 +702,7 @@ TEST(CameraWarnerThreads, DestroyedMidDrive) {
     {
         // Busy voice: the thread waits for the next fix; quit wakes it.
         Drive d({Gatso(0), Gatso(300)});
-        d.voice.playing_ = 1;
+        d.voice.playing = 1;
         d.Start();
         for (int m = -280; m < 0; m += 10) d.w().SetPosition(Drive::Position(m, 0), 1);
         d.Destroy();

@@ -172,6 +172,17 @@ public:
         EXPECT_EQ(names.Open(net.tileIndex(), &card_.db()), 0);
         return !::testing::Test::HasFailure();
     }
+    // Opens the sketch's roads with the scene's restrictions; *start is the
+    // link driven from -> to as the card numbers it (the numbering by level
+    // may move it).
+    bool Open(const RoadSketch& sketch, Scene& scene, char from, char to, LinkRef* start) {
+        const LinkRef drive = sketch.Drive(from, to);
+        const int id = sketch.g.LinkId(drive.column, drive.row, drive.index());
+        scene.g = sketch.g;
+        if (!Open(scene)) return false;
+        *start = scene.g.Ref(id, drive.direction());
+        return true;
+    }
     ~SceneCard() {
         names.Close();
         geo.Close();
@@ -207,6 +218,20 @@ void SetLength(RoadSketch& s, char a, char b, uint16_t metres) {
 
 void SetTurn(RoadSketch& s, char at, char fromOther, char toOther, uint8_t code) {
     s.g.SetTurn(s.Node(at), s.Link(fromOther, at), s.Link(at, toOther), code);
+}
+
+// The side road B-D leaves the road A-B-C, turned into from A with the
+// code given; Limit(1) stands on B-C and Limit(2) on B-D.
+constexpr const char* kSideRoad = R"(
+A---B---C
+    |
+    D
+)";
+
+void SideRoad(RoadSketch& s, Scene& scene, uint8_t turnCode) {
+    SetTurn(s, 'B', 'A', 'D', turnCode);
+    On(scene, s, 'B', 'C', {Limit(1)});
+    On(scene, s, 'B', 'D', {Limit(2)});
 }
 
 // ---- Without a route: which roads go on from a junction ----
@@ -277,28 +302,12 @@ const AheadCase kAheadCases[] = {
      },
      'A', 'B', 10, {{Limit(4), 10}, {Limit(6), 10}}},
     {"a straight continuation is followed, a side road of the same level is not",
-     R"(
-A---B---C
-    |
-    D
-)",
-     [](RoadSketch& s, Scene& scene) {
-         SetTurn(s, 'B', 'A', 'D', 1);
-         On(scene, s, 'B', 'C', {Limit(1)});
-         On(scene, s, 'B', 'D', {Limit(2)});
-     },
-     'A', 'B', 0, {{Limit(1), 0}}},
+     kSideRoad, [](RoadSketch& s, Scene& scene) { SideRoad(s, scene, 1); }, 'A', 'B', 0, {{Limit(1), 0}}},
     {"a side road onto a roundabout is followed",
-     R"(
-A---B---C
-    |
-    D
-)",
+     kSideRoad,
      [](RoadSketch& s, Scene& scene) {
-         SetTurn(s, 'B', 'A', 'D', 1);
+         SideRoad(s, scene, 1);
          scene.geoAttr[s.Link('B', 'D')] = kRing;
-         On(scene, s, 'B', 'C', {Limit(1)});
-         On(scene, s, 'B', 'D', {Limit(2)});
      },
      'A', 'B', 0, {{Limit(1), 0}, {Limit(2), 0}}},
     {"a forbidden turn (code 0) is never followed, even onto a roundabout",
@@ -358,16 +367,10 @@ A---B---C
      },
      'A', 'B', 0, {{Limit(1), 0}}},
     {"a branch with attribute bit 0x10 is not followed",
-     R"(
-A---B---C
-    |
-    D
-)",
+     kSideRoad,
      [](RoadSketch& s, Scene& scene) {
+         SideRoad(s, scene, 5);
          scene.geoAttr[s.Link('B', 'D')] = kAttr10;
-         SetTurn(s, 'B', 'A', 'D', 5);
-         On(scene, s, 'B', 'C', {Limit(1)});
-         On(scene, s, 'B', 'D', {Limit(2)});
      },
      'A', 'B', 0, {{Limit(1), 0}}},
     {"a link starting 1200 m ahead is found, nothing beyond",
@@ -420,13 +423,9 @@ TEST_P(LookAheadJunctions, FollowsTheRoadThatContinues) {
     RoadSketch s = test::SketchRoads(c.drawing);
     Scene scene;
     c.setup(s, scene);
-    const LinkRef start = s.Drive(c.from, c.to);
-    const int startId = s.g.LinkId(start.column, start.row, start.index());
-    scene.g = s.g;
     SceneCard card;
-    ASSERT_TRUE(card.Open(scene));
-    // Renumbering by level may have moved the start link.
-    const LinkRef from = scene.g.Ref(startId, start.direction());
+    LinkRef from;
+    ASSERT_TRUE(card.Open(s, scene, c.from, c.to, &from));
 
     RestrictionLookAhead look;
     Entry first;
@@ -452,14 +451,10 @@ TEST(RestrictionLookAheadTest, EntryCarriesLinkNumberAndCondition) {
     RoadSketch s = test::SketchRoads("A---B---C");
     Scene scene;
     On(scene, s, 'B', 'C', {Limit(7), Limit(8)});
-    const LinkRef start = s.Drive('A', 'B');
-    const int startId = s.g.LinkId(start.column, start.row, start.index());
-    const int nextId = s.Link('B', 'C');
-    scene.g = s.g;
     SceneCard card;
-    ASSERT_TRUE(card.Open(scene));
-    const LinkRef from = scene.g.Ref(startId, start.direction());
-    const LinkRef next = scene.g.Ref(nextId, kDirStartToEnd);
+    LinkRef from;
+    ASSERT_TRUE(card.Open(s, scene, 'A', 'B', &from));
+    const LinkRef next = scene.g.Ref(s.Link('B', 'C'), kDirStartToEnd);
 
     RestrictionLookAhead look;
     Entry e;
@@ -502,12 +497,9 @@ TEST(RestrictionLookAheadTest, ListStopsAtFiftyEntries) {
         if (!current.empty()) On(scene, s, 'A', 'B', current);
         if (!next.empty()) On(scene, s, 'B', 'C', next);
         On(scene, s, 'C', 'D', {Limit(3000)});
-        const LinkRef start = s.Drive('A', 'B');
-        const int startId = s.g.LinkId(start.column, start.row, start.index());
-        scene.g = s.g;
         SceneCard card;
-        ASSERT_TRUE(card.Open(scene));
-        const LinkRef from = scene.g.Ref(startId, start.direction());
+        LinkRef from;
+        ASSERT_TRUE(card.Open(s, scene, 'A', 'B', &from));
         RestrictionLookAhead look;
         Entry e;
         ASSERT_EQ(look.SearchAhead(card.net, card.geo, nullptr, from.word, from.column, from.row, 0, &e), 1);
@@ -557,15 +549,9 @@ TEST(RestrictionLookAheadTest, RouteWalkReachesLinksStartingWithin1200Metres) {
 
 TEST(RestrictionLookAheadTest, RouteWalkFollowsTheRouteNotTheRoad) {
     // The route turns off at B where the road goes straight on.
-    RoadSketch s = test::SketchRoads(R"(
-A---B---C
-    |
-    D
-)");
-    SetTurn(s, 'B', 'A', 'D', 1);
+    RoadSketch s = test::SketchRoads(kSideRoad);
     Scene scene;
-    On(scene, s, 'B', 'C', {Limit(1)});
-    On(scene, s, 'B', 'D', {Limit(2)});
+    SideRoad(s, scene, 1);
     const int ab = s.Link('A', 'B'), bd = s.Link('B', 'D');
     scene.g = s.g;
     SceneCard card;

@@ -22,12 +22,14 @@
 #include "nav/test/road_sketch.h"
 #include "nav/traffic/restriction_warner.h"
 #include "nav/userdata/settings.h"
+#include "warner_voice.h"
 
 namespace nav {
 namespace {
 namespace restriction_warner_test {
 
 using Keys = std::vector<std::string>;
+using traffic_test::RecordingVoice;
 using Entry = RestrictionSearch::Entry;
 
 constexpr uint32_t kWaitMs = 60000;  // a safety net, never a schedule
@@ -295,40 +297,6 @@ private:
     LinkRef link_{};
     int32_t index_ = 0;
     int32_t remaining_ = 0;
-};
-
-class RecordingVoice final : public CameraVoice {
-public:
-    int PlayPrompts(int type, int count, const char* const* keys) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (refusals_ > 0) {
-            --refusals_;
-            return 1;
-        }
-        said_.emplace_back(keys, keys + count);
-        types_.push_back(type);
-        return 0;
-    }
-    int GetPlayingId() override { return playing.load(); }
-    std::vector<Keys> said() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return said_;
-    }
-    std::vector<int> types() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return types_;
-    }
-    void Refuse(int n) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        refusals_ = n;
-    }
-    std::atomic<int> playing{-1};
-
-private:
-    std::mutex mutex_;
-    std::vector<Keys> said_;
-    std::vector<int> types_;
-    int refusals_ = 0;
 };
 
 class Sink {

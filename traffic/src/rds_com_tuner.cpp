@@ -29,14 +29,7 @@ uint8_t ComChannelOf(int frequency) { return static_cast<uint8_t>((frequency - R
 
 }  // namespace
 
-struct RDSComTuner::State {
-    // Device access: the reader's reads, every command's write, open and
-    // close.
-    std::mutex portMutex;
-    platform::SerialPort port;
-    std::thread reader;
-    std::atomic<bool> stop{false};
-
+struct RDSComTuner::State : TunerSerialLink {
     // The command awaiting its answer, and what kind of move it was. The
     // user interface sets them, the reader clears them.
     std::mutex commandMutex;
@@ -54,26 +47,15 @@ struct RDSComTuner::State {
 RDSComTuner::RDSComTuner() : s_(new State) {}
 
 RDSComTuner::~RDSComTuner() {
-    // The reader may be blocked in a read: wake it rather than kill it, so
-    // it never dies holding the port lock or half-way through a group.
-    s_->stop.store(true);
-    s_->port.RequestStop();
-    if (s_->reader.joinable()) s_->reader.join();
-    {
-        std::lock_guard lk(s_->portMutex);
-        s_->port.Close();
-    }
+    s_->RequestStop();
+    s_->JoinAndClose();
     delete s_;
 }
 
 bool RDSComTuner::Open(const std::string& portName, uint32_t baudRate, TmcMgr* manager, int count,
                        const uint8_t* pairs) {
     if (!BindTmcManager(manager, count, pairs)) return false;
-    {
-        std::lock_guard lk(s_->portMutex);
-        if (s_->port.IsOpen() || s_->reader.joinable()) return false;
-        if (!OpenTunerSerialPort(s_->port, portName, baudRate)) return false;
-    }
+    if (!s_->OpenPort(portName, baudRate)) return false;
     SetTuningState(kRdsSearching);
     SetSeekCount(0);
     s_->reader = std::thread([this] { ReaderLoop(); });

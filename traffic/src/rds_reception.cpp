@@ -137,12 +137,7 @@ RDSMgr::Action RDSMgr::GoodStationLocked(uint32_t now) {
                     return {};
                 }
             }
-            ++candidatePos_;
-            if (candidatePos_ < candidates_.size()) {
-                state_ = kRdsLocked;
-                return Action{Action::kSetFrequency, homeFrequency_};
-            }
-            return GoSeekingLocked();
+            return PassOverAfCheckLocked();
         }
         case kRdsTryingCandidates: {
             if (candidatePos_ >= candidates_.size()) return GoSeekingLocked();
@@ -154,20 +149,33 @@ RDSMgr::Action RDSMgr::GoodStationLocked(uint32_t now) {
                 RecResetSamples(cur_);
             }
             // A skipped candidate keeps quality 0.
-            ++candidatePos_;
-            if (candidatePos_ < candidates_.size())
-                return Action{Action::kSetFrequency, candidates_[candidatePos_].frequency};
-            uint8_t quality = 0;
-            const uint16_t frequency = RecBestCandidate(candidates_, candidateQuality_, &quality);
-            ClearCandidatesLocked();
-            if (quality <= 4) return GoSeekingLocked();
-            state_ = kRdsLocked;
-            if (frequency == cur_.frequency) return {};
-            return Action{Action::kSetFrequency, frequency};
+            return PassOverCandidateLocked(4);
         }
         default:
             return {};
     }
+}
+
+RDSMgr::Action RDSMgr::PassOverAfCheckLocked() {
+    ++candidatePos_;
+    if (candidatePos_ < candidates_.size()) {
+        state_ = kRdsLocked;
+        return Action{Action::kSetFrequency, homeFrequency_};
+    }
+    return GoSeekingLocked();
+}
+
+RDSMgr::Action RDSMgr::PassOverCandidateLocked(uint8_t tooPoor) {
+    ++candidatePos_;
+    if (candidatePos_ < candidates_.size())
+        return Action{Action::kSetFrequency, candidates_[candidatePos_].frequency};
+    uint8_t quality = 0;
+    const uint16_t frequency = RecBestCandidate(candidates_, candidateQuality_, &quality);
+    ClearCandidatesLocked();
+    if (quality <= tooPoor) return GoSeekingLocked();
+    state_ = kRdsLocked;
+    if (frequency == cur_.frequency) return {};
+    return Action{Action::kSetFrequency, frequency};
 }
 
 RDSMgr::Action RDSMgr::PoorStationLocked(uint32_t now) {
@@ -181,27 +189,12 @@ RDSMgr::Action RDSMgr::PoorStationLocked(uint32_t now) {
             if (candidates_[candidatePos_].frequency != cur_.frequency) {
                 return Action{Action::kSetFrequency, candidates_[candidatePos_].frequency};
             }
-            ++candidatePos_;
-            if (candidatePos_ < candidates_.size())
-                return Action{Action::kSetFrequency, candidates_[candidatePos_].frequency};
             // Ending on a poor station asks for more than a measured end: 5 is
             // not enough.
-            uint8_t quality = 0;
-            const uint16_t frequency = RecBestCandidate(candidates_, candidateQuality_, &quality);
-            ClearCandidatesLocked();
-            if (quality <= 5) return GoSeekingLocked();
-            state_ = kRdsLocked;
-            if (frequency == cur_.frequency) return {};
-            return Action{Action::kSetFrequency, frequency};
+            return PassOverCandidateLocked(5);
         }
-        case kRdsCheckingAf: {
-            ++candidatePos_;
-            if (candidatePos_ < candidates_.size()) {
-                state_ = kRdsLocked;
-                return Action{Action::kSetFrequency, homeFrequency_};
-            }
-            return GoSeekingLocked();
-        }
+        case kRdsCheckingAf:
+            return PassOverAfCheckLocked();
         case kRdsLocked: {
             if (NoAlternativeLocked(now)) return GoSeekingLocked();
             candidatePos_ = 0;

@@ -102,12 +102,7 @@ uint16_t SirfAckNumber(const char* text) {
 
 }  // namespace
 
-struct SirfTmcTuner::State {
-    std::mutex portMutex;
-    platform::SerialPort port;
-    std::thread reader;
-    std::atomic<bool> stop{false};
-
+struct SirfTmcTuner::State : TunerSerialLink {
     // Acknowledgements and the seek in progress: the reader sets the
     // result, the user interface starts moves; both under ackMutex.
     std::mutex ackMutex;
@@ -125,28 +120,19 @@ struct SirfTmcTuner::State {
 SirfTmcTuner::SirfTmcTuner() : s_(new State) {}
 
 SirfTmcTuner::~SirfTmcTuner() {
-    s_->stop.store(true);
-    s_->port.RequestStop();
+    s_->RequestStop();
     {
         std::lock_guard lk(s_->ackMutex);
         s_->ackChanged.notify_all();
     }
-    if (s_->reader.joinable()) s_->reader.join();
-    {
-        std::lock_guard lk(s_->portMutex);
-        s_->port.Close();
-    }
+    s_->JoinAndClose();
     delete s_;
 }
 
 bool SirfTmcTuner::Open(const std::string& portName, uint32_t baudRate, TmcMgr* manager, int count,
                         const uint8_t* pairs) {
     if (!BindTmcManager(manager, count, pairs)) return false;
-    {
-        std::lock_guard lk(s_->portMutex);
-        if (s_->port.IsOpen() || s_->reader.joinable()) return false;
-        if (!OpenTunerSerialPort(s_->port, portName, baudRate)) return false;
-    }
+    if (!s_->OpenPort(portName, baudRate)) return false;
     SetTuningState(kRdsSearching);
     SetSeekCount(0);
     s_->reader = std::thread([this] { ReaderLoop(); });

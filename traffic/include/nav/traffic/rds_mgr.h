@@ -224,6 +224,12 @@ protected:
     Action GoSeekingLocked();
     Action GoodStationLocked(uint32_t now);
     Action PoorStationLocked(uint32_t now);
+    // The checked alternative is not taken: back to the home frequency
+    // while candidates remain to be checked later, else seeking.
+    Action PassOverAfCheckLocked();
+    // On to the next candidate; after the last, to the best measured one
+    // unless its quality is tooPoor or less (then seeking).
+    Action PassOverCandidateLocked(uint8_t tooPoor);
     bool NoAlternativeLocked(uint32_t now);
     bool BuildCandidatesFromServiceLocked(uint32_t now);
     bool BuildCandidatesFromStationsLocked(uint32_t now);
