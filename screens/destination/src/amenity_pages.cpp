@@ -718,8 +718,6 @@ MapDb* Db() {
     return db != nullptr ? db : pgMapDb;
 }
 
-std::u16string TextW(int32_t id) { return Utf8ToUtf16String(DestText(id)); }
-
 const char* Section5Text(int32_t id) {
     const char* t = GetDemandText5(id);
     return t != nullptr ? t : "";
@@ -928,7 +926,7 @@ void AmenitiesPage::BuildLayout() {
 }
 
 void AmenitiesPage::ShowCityNone() {
-    const std::u16string t = amenities_page::TextW(amenities_page::kNoCityText);
+    const std::u16string t = DestTextW(amenities_page::kNoCityText);
     values_[1]->SetTextW(t.data(), static_cast<int32_t>(t.size()), nullptr);
     values_[1]->Invalidate();
 }
@@ -995,7 +993,7 @@ void AmenitiesPage::OnRowClicked(int32_t row) {
         page->Show();
         Watch(page, &AmenitiesPage::OnRegionClosed);
     } else {
-        const std::u16string title = amenities_page::TextW(amenities_page::kCityText);
+        const std::u16string title = DestTextW(amenities_page::kCityText);
         page = new CityListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size()));
         page->Show();
         Watch(page, &AmenitiesPage::OnCityClosed);
@@ -1106,7 +1104,7 @@ void AmenitiesPage::OnSearch() {
     request.argCount = 4;
     GuideListRequest data;
     data.engine = engine_;
-    std::u16string title = amenities_page::TextW(amenities_page::kListTitleText);
+    std::u16string title = DestTextW(amenities_page::kListTitleText);
     if (title.size() > static_cast<size_t>(amenities_page::kNameUnits)) title.resize(amenities_page::kNameUnits);
     data.title = title;
     data.mode = pickMode_;

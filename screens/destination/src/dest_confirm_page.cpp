@@ -110,15 +110,6 @@ bool LocalTimeAtLink(RoadView& roads, const MapHeader& header, const LinkRef& li
            kLocalTimeNone;
 }
 
-const ScaleLevels& Levels() {
-    MapRenderer* renderer = Services().renderer;
-    if (renderer != nullptr && renderer->styles() != nullptr) return *renderer->styles();
-    // The scale table is the renderer's constant one; this stands in while
-    // no renderer runs.
-    static const ScaleLevels fallback;
-    return fallback;
-}
-
 int32_t OnAutoCloseHook(void* user, const WndMsg&, intptr_t) {
     Self(user)->OnAutoCloseTimer();
     return 0;
@@ -345,8 +336,8 @@ void DestConfirmPage::ShowSummary(const char16_t* startName, int32_t startLen, c
 
     MapPoint centre = destPosition_;
     if (search::MapReaders* r = Readers()) centre = GetLinkMidpoint(r->roads, startLink_);
-    const int level = ChooseBoxScaleLevel(Levels(), box.minColumn, box.minRow, box.maxColumn, box.maxRow, centre,
-                                          width(), height());
+    const int level = ChooseBoxScaleLevel(RoutePageScaleLevels(), box.minColumn, box.minRow, box.maxColumn,
+                                          box.maxRow, centre, width(), height());
 
     startChosen_ = 1;
     RouteQuestionState& q = flow_->state();
@@ -363,7 +354,7 @@ void DestConfirmPage::ShowSummary(const char16_t* startName, int32_t startLen, c
     flow_->ResetQuestions();
     engine->ReleaseRoute();
 
-    const uint32_t scale = Levels().GetScale(level);
+    const uint32_t scale = RoutePageScaleLevels().GetScale(level);
     if (miniMap_ == nullptr) {
         const int32_t W = width(), H = height();
         // Not panned here: any tap opens the full map.

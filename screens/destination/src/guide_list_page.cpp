@@ -17,6 +17,7 @@
 #include "nav/ui/rich_lists.h"
 #include "nav/ui/toolkit.h"
 
+#include "address_rows.h"
 #include "page_texts.h"
 
 namespace nav {
@@ -190,17 +191,8 @@ int32_t GuideListPage::OnRowsMessage(void* page, const WndMsg& msg, intptr_t) {
     // worker goes on only while the list is in front; the keyboard or a
     // detail page keep it waiting until the list is back.
     if (self->viewMode != 0 && self->IsShown() != 0) self->engine_->ResumeCategoryAddresses();
-    ListCtrl* list = self->resultList;
-    list->SetAutoRepaint(false);
-    for (int32_t i = 0; i < rows.rowCount && i < search::kAddressPageRows; ++i) {
-        const std::u16string_view text = rows.rows->Row(i);
-        if (text.empty()) continue;
-        // Child 1 of the view is the full list; a row it no longer has is
-        // left alone.
-        self->view_->SetRowSubText(1, static_cast<int32_t>(rows.firstRow) + i, text.data(),
-                                   static_cast<int32_t>(text.size()));
-    }
-    list->SetAutoRepaint(true);
+    // Child 1 of the view is the full list.
+    ShowAddressRows(self->resultList, self->view_, 1, rows);
     return 0;
 }
 

@@ -44,6 +44,7 @@
 #include "nav/userdata/settings.h"
 
 #include "link_names.h"
+#include "page_texts.h"
 #include "poi_rows.h"
 
 namespace nav {
@@ -63,11 +64,6 @@ constexpr size_t kMaxHouseNumberBytes = 20;
 
 LocationFormScreen* Self(void* form) { return static_cast<LocationFormScreen*>(form); }
 
-std::u16string TextW(int32_t id) {
-    const char* t = GetText(id);
-    return Utf8ToUtf16String(t != nullptr ? t : "");
-}
-
 void OnRegionEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnRegionClicked(); }
 void OnCityEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnCityClicked(); }
 void OnPlaceEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnPlaceClicked(); }
@@ -78,15 +74,7 @@ void OnMapEvent(void* form, const char*, void*, intptr_t) { Self(form)->OpenMapB
 void OnOptionsEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnOptionsClicked(); }
 void OnDetailsEvent(void* form, const char*, void*, intptr_t) { Self(form)->OpenDetails(); }
 
-std::string Quoted(const std::u16string& text) {
-    std::string out = "\"";
-    for (char c : Utf16ToUtf8String(text)) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
+std::string Quoted(const std::u16string& text) { return "\"" + DestQuoted(Utf16ToUtf8String(text)) + "\""; }
 
 std::u16string RecordName(const search::FeatureRecord& r) {
     return std::u16string(r.name.data(), std::min<size_t>(r.nameLength, r.name.size()));
@@ -423,13 +411,13 @@ void LocationFormScreen::RefreshField(int step) {
                 int placeEmpty = 1;
                 const int restored = e->RestoreLastSearch(static_cast<uint8_t>(FindCurrentArea()), &placeEmpty);
                 ShowRegion();
-                if (restored == 1) SetRowValue(1, lfs::TextW(kNoCityText));
-                if (placeEmpty != 0) SetRowValue(2, lfs::TextW(kNoPlaceText));
+                if (restored == 1) SetRowValue(1, DestTextW(kNoCityText));
+                if (placeEmpty != 0) SetRowValue(2, DestTextW(kNoPlaceText));
                 break;
             }
             case 1:
                 ShowRegion();
-                if (e->ShowRecentCity() == 1) SetRowValue(1, lfs::TextW(kNoCityText));
+                if (e->ShowRecentCity() == 1) SetRowValue(1, DestTextW(kNoCityText));
                 ClearName();
                 break;
             case 2:
@@ -458,10 +446,10 @@ void LocationFormScreen::RefreshField(int step) {
 void LocationFormScreen::OnResetClicked(int row) {
     search::SearchEngine* e = engine();
     if (row == 0) {
-        SetRowValue(1, lfs::TextW(kNoCityText));
+        SetRowValue(1, DestTextW(kNoCityText));
         if (e != nullptr) e->ResetCity();
     } else if (row == 1) {
-        SetRowValue(2, lfs::TextW(kNoPlaceText));
+        SetRowValue(2, DestTextW(kNoPlaceText));
         if (e != nullptr) e->ResetPlace();
     }
 }
@@ -514,7 +502,7 @@ void LocationFormScreen::OnRegionClicked() {
     if (e == nullptr) return;
     Page* page = nullptr;
     if (areaMode()) {
-        const std::u16string title = lfs::TextW(captionTexts_[0]);
+        const std::u16string title = DestTextW(captionTexts_[0]);
         page = new RegionFlagListPage(nullptr, e, title.data(), static_cast<int32_t>(title.size()), false);
     } else {
         page = new RegionListPage(nullptr, e, 0, 0);
@@ -526,7 +514,7 @@ void LocationFormScreen::OnRegionClicked() {
 void LocationFormScreen::OnCityClicked() {
     search::SearchEngine* e = engine();
     if (e == nullptr) return;
-    const std::u16string title = lfs::TextW(captionTexts_[1]);
+    const std::u16string title = DestTextW(captionTexts_[1]);
     Page* page = new CityListPage(nullptr, e, title.data(), static_cast<int32_t>(title.size()));
     opener_.BindTo(page, kFavSelectedEvent);
     OpenStep(page, &LocationFormScreen::OnCityClosed);
@@ -535,7 +523,7 @@ void LocationFormScreen::OnCityClicked() {
 void LocationFormScreen::OnPlaceClicked() {
     search::SearchEngine* e = engine();
     if (e == nullptr) return;
-    const std::u16string title = lfs::TextW(captionTexts_[2]);
+    const std::u16string title = DestTextW(captionTexts_[2]);
     Page* page = new PlaceListPage(nullptr, e, title.data(), static_cast<int32_t>(title.size()), 2, 0, mode_, kind_,
                                    selectionFlag_, opener_.user, opener_.callback, opener_.extra);
     opener_.BindTo(page, kFavSelectedEvent);
@@ -545,7 +533,7 @@ void LocationFormScreen::OnPlaceClicked() {
 void LocationFormScreen::OnNameClicked() {
     search::SearchEngine* e = engine();
     if (e == nullptr) return;
-    const std::u16string title = lfs::TextW(captionTexts_[3]);
+    const std::u16string title = DestTextW(captionTexts_[3]);
     // Mode 0 is the main menu's form as mode 1 is: the name page hands the
     // chosen name back the same way.
     const int32_t mode = mode_ == 0 ? 1 : mode_;

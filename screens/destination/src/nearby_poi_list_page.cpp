@@ -33,6 +33,7 @@
 #include "nav/ui/rich_lists.h"
 #include "nav/userdata/settings.h"
 
+#include "address_rows.h"
 #include "page_texts.h"
 #include "poi_rows.h"
 
@@ -202,16 +203,7 @@ int32_t NearbyPoiListPage::OnRowsMessage(void* page, const WndMsg& msg, intptr_t
     // front keeps it waiting until that page closes (pages it had posted
     // before still go in).
     if (self->IsShown() != 0 && self->child_ == nullptr) self->ResumeAddresses();
-    ListCtrl* list = self->resultList;
-    list->SetAutoRepaint(false);
-    for (int32_t i = 0; i < rows.rowCount && i < search::kAddressPageRows; ++i) {
-        const std::u16string_view text = rows.rows->Row(i);
-        if (text.empty()) continue;
-        // A row the list no longer has is left alone.
-        self->view_->SetRowSubText(0, static_cast<int32_t>(rows.firstRow) + i, text.data(),
-                                   static_cast<int32_t>(text.size()));
-    }
-    list->SetAutoRepaint(true);
+    ShowAddressRows(self->resultList, self->view_, 0, rows);
     ++self->rowPagesShown_;
     return 0;
 }

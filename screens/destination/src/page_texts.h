@@ -18,6 +18,9 @@ inline const char* DestText(int32_t id) {
     return t != nullptr ? t : "";
 }
 
+// A main text in wide characters; empty when the table has none.
+inline std::u16string DestTextW(int32_t id) { return Utf8ToUtf16String(DestText(id)); }
+
 // A second-table text in wide characters; empty when the table has none.
 inline std::u16string DestTextB(int32_t id) {
     const char* t = GetTextB(id);

@@ -33,6 +33,7 @@
 #include "nav/ui/rich_lists.h"
 #include "nav/ui/toolkit.h"
 
+#include "address_rows.h"
 #include "page_texts.h"
 #include "poi_rows.h"
 
@@ -259,15 +260,7 @@ int32_t PoiSearchResultsPage::OnRowsMessage(void* page, const WndMsg& msg, intpt
     // for a chosen row keeps it waiting until that page closes (rows it
     // had posted before still go in).
     if (self->IsShown() != 0) self->engine_->ResumeNameAddresses(self->source_);
-    ListCtrl* list = self->resultList;
-    list->SetAutoRepaint(false);
-    for (int32_t i = 0; i < rows.rowCount && i < search::kAddressPageRows; ++i) {
-        const std::u16string_view text = rows.rows->Row(i);
-        if (text.empty()) continue;
-        self->view_->SetRowSubText(1, static_cast<int32_t>(rows.firstRow) + i, text.data(),
-                                   static_cast<int32_t>(text.size()));
-    }
-    list->SetAutoRepaint(true);
+    ShowAddressRows(self->resultList, self->view_, 1, rows);
     ++self->rowPagesShown_;
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "nav/ui/page_makers.h"
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/recent_searches.h"
+#include "page_texts.h"
 #include "poi_rows.h"
 
 namespace nav {
@@ -75,12 +76,7 @@ SearchFormScreen* Form(void* user) { return static_cast<SearchFormScreen*>(user)
 
 bool ClosedByButton(intptr_t page) { return page == 0 || reinterpret_cast<Page*>(page)->closedByUser; }
 
-std::u16string TextW(int32_t id) {
-    const char* t = GetText(id);
-    return Utf8ToUtf16String(t != nullptr ? t : "");
-}
-
-std::u16string TitleW(int32_t id) { return std::u16string(CutUtf16(TextW(id), kMaxTitleUnits)); }
+std::u16string TitleW(int32_t id) { return std::u16string(CutUtf16(DestTextW(id), kMaxTitleUnits)); }
 
 void OnClearClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnClearStreetClicked(); }
 void OnToggleClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnToggleNumberClicked(); }
@@ -88,15 +84,7 @@ void OnPreviewClicked(void* user, const char*, void*, intptr_t) { Form(user)->Op
 void OnRowTapEvent(void* user, const char*, void*, intptr_t row) { Form(user)->OnRowTapped(static_cast<int>(row)); }
 
 // The report's quoted values.
-std::string Quoted(const std::u16string& text) {
-    std::string out = "\"";
-    for (char c : Utf16ToUtf8String(text)) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
-}
+std::string Quoted(const std::u16string& text) { return "\"" + DestQuoted(Utf16ToUtf8String(text)) + "\""; }
 
 }  // namespace search_form_detail
 }  // namespace
@@ -391,7 +379,7 @@ int SearchFormScreen::FindCurrentArea() {
 void SearchFormScreen::ShowRegion(int region) {
     if (engine_ == nullptr) return;
     if (region == search::SearchEngine::kNoRegion) {
-        SetRowValue(0, sfd::TextW(areaMode() ? kNoAreaText : kNoRegionText));
+        SetRowValue(0, DestTextW(areaMode() ? kNoAreaText : kNoRegionText));
         return;
     }
     std::u16string name;
@@ -628,7 +616,7 @@ void SearchFormScreen::OpenRegionStep(bool odd) {
     Hide();
     Page* page = nullptr;
     if (areaMode()) {
-        const std::u16string title = sfd::TextW(captionTexts_[0]);
+        const std::u16string title = DestTextW(captionTexts_[0]);
         page = new RegionFlagListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size()), !odd);
     } else {
         page = odd ? new RegionListPage(nullptr, engine_, 0, 1) : new RegionListPage(nullptr, engine_, 1, 0);
@@ -643,7 +631,7 @@ void SearchFormScreen::OpenPostcodeRegionList() { OpenRegionStep(true); }
 void SearchFormScreen::OpenCityList() {
     if (engine_ == nullptr) return;
     Hide();
-    const std::u16string title = sfd::TextW(captionTexts_[1]);
+    const std::u16string title = DestTextW(captionTexts_[1]);
     OpenStep(new CityListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size())),
              &SearchFormScreen::OnCityClosed);
 }
@@ -653,10 +641,10 @@ void SearchFormScreen::OpenNumberOrCrossing() {
     Hide();
     Page* page = nullptr;
     if (crossingFlag == 0) {
-        const std::u16string title = sfd::TextW(sfd::kNumberTitleText);
+        const std::u16string title = DestTextW(sfd::kNumberTitleText);
         page = new SearchKeyboardPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size()));
     } else {
-        const std::u16string title = sfd::TextW(sfd::kCrossingTitleText);
+        const std::u16string title = DestTextW(sfd::kCrossingTitleText);
         page = new CrossingListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size()));
     }
     OpenStep(page, &SearchFormScreen::OnNumberClosed);

@@ -32,6 +32,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
 
+#include "route_list_rows.h"
+
 namespace nav {
 
 namespace {
@@ -74,13 +76,6 @@ std::string Printf(const char* format, int32_t a) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, format, a);
     return buffer;
-}
-
-const ScaleLevels& Levels() {
-    MapRenderer* renderer = Services().renderer;
-    if (renderer != nullptr && renderer->styles() != nullptr) return *renderer->styles();
-    static const ScaleLevels fallback;
-    return fallback;
 }
 
 ItineraryPage* Self(void* user) { return static_cast<ItineraryPage*>(user); }
@@ -317,11 +312,7 @@ void ItineraryPage::Fill() {
         row->SetData(data.c_str(), static_cast<int32_t>(std::clamp<int64_t>(time, 0, INT32_MAX)));
         const std::u16string& longStopName = plan->stopName(i);
         row->SetSubTextW(longStopName.data(), static_cast<int32_t>(longStopName.size()));
-        row->painterWords[1] = kBlack565;
-        row->painterWords[2] = kBlue565;
-        row->painterWords[3] = kBlue565;
-        row->painterWords[4] = kGrey565;
-        row->painterWords[5] = kWhite565;
+        StyleRouteListRow(row);
         list_->AddItem(row);
     }
     list_->SetAutoRepaint(true);
@@ -425,7 +416,8 @@ void ItineraryPage::OpenMap() {
     if (plan != nullptr) plan->GetBounds(&least, &greatest);
     if (entry != nullptr) centre = entry->start;
     const uint32_t scale =
-        ChooseBoxScale(itin::Levels(), least.x, least.y, greatest.x, greatest.y, centre, width(), height());
+        ChooseBoxScale(RoutePageScaleLevels(), least.x, least.y, greatest.x, greatest.y, centre, width(),
+                       height());
     if (RoutePlan* whole = itin::Services().plan) whole->SetShowWholePlan(true);
     auto* view = new CtrlHostPage(nullptr, centre, scale, 0);
     view->Show();

@@ -10,6 +10,7 @@
 #include "nav/render/draw_styles.h"
 #include "nav/render/map_renderer.h"
 #include "nav/screens/map/map_screen.h"
+#include "nav/screens/route/route_services.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/toolkit.h"
 
@@ -65,6 +66,13 @@ uint32_t ChooseBoxScale(const ScaleLevels& levels, int32_t minColumn, int32_t mi
                         int32_t maxRow, MapPoint reference, int32_t pageWidth, int32_t pageHeight) {
     return levels.GetScale(
         ChooseBoxScaleLevel(levels, minColumn, minRow, maxColumn, maxRow, reference, pageWidth, pageHeight));
+}
+
+const ScaleLevels& RoutePageScaleLevels() {
+    MapRenderer* renderer = GetRoutePageServices().renderer;
+    if (renderer != nullptr && renderer->styles() != nullptr) return *renderer->styles();
+    static const ScaleLevels fallback;
+    return fallback;
 }
 
 // ---- MiniMapCtrl ----------------------------------------------------------------

@@ -34,6 +34,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
 
+#include "route_list_rows.h"
+
 namespace nav {
 
 namespace {
@@ -225,11 +227,7 @@ void OwnRoutePage::FillList() {
     for (int i = 0; i < n; ++i) {
         const OwnRouteEntry* e = stored->GetRoute(i);
         auto* row = new ListItem(e->name.units.data(), static_cast<int32_t>(e->name.Length()));
-        row->painterWords[1] = kBlack565;
-        row->painterWords[2] = kBlue565;
-        row->painterWords[3] = kBlue565;
-        row->painterWords[4] = kGrey565;
-        row->painterWords[5] = kWhite565;
+        StyleRouteListRow(row);
         list_->AddItem(row);
     }
     list_->SetAutoRepaint(true);

@@ -227,17 +227,32 @@ void RoutePlanPage::OnLegResult(Route* route) {
     AfterLastLeg();
 }
 
+// The questions come in one order: restricted roads (in vehicle mode),
+// flagged roads, then the road kinds to avoid; the plan starts when none is
+// left to ask.
 void RoutePlanPage::AfterLastLeg() {
     if (RouteVehicleMode() && restrictionFound_ != 0) {
         AskQuestion(kRouteRestrictedRoadsQuestion, plan_calc::kCompactQuestionStyle, plan_calc::kCompactWidth,
                     &RoutePlanPage::OnRestrictionQuestionHook);
-    } else if (featureQuestionPending_ != 0) {
+    } else {
+        ContinueWithFlaggedRoads(false);
+    }
+}
+
+void RoutePlanPage::ContinueWithFlaggedRoads(bool afterQuestion) {
+    if (featureQuestionPending_ != 0) {
         AskQuestion(kRouteFlaggedRoadsQuestion, plan_calc::kCompactQuestionStyle, plan_calc::kCompactWidth,
                     &RoutePlanPage::OnFeatureQuestionHook);
-    } else if (featureStyle_ != 0) {
+    } else {
+        ContinueWithRoadKinds(afterQuestion);
+    }
+}
+
+void RoutePlanPage::ContinueWithRoadKinds(bool afterQuestion) {
+    if (featureStyle_ != 0) {
         OpenChoice();
     } else {
-        StartPlan(false);
+        StartPlan(afterQuestion);
     }
 }
 
@@ -260,13 +275,8 @@ void RoutePlanPage::OnRestrictionAnswer(bool yes) {
             DestroyProgress();
             plan_->options[1] = 1;
             OnCalculate();
-        } else if (featureQuestionPending_ != 0) {
-            AskQuestion(kRouteFlaggedRoadsQuestion, plan_calc::kCompactQuestionStyle, plan_calc::kCompactWidth,
-                        &RoutePlanPage::OnFeatureQuestionHook);
-        } else if (featureStyle_ != 0) {
-            OpenChoice();
         } else {
-            StartPlan(true);
+            ContinueWithFlaggedRoads(true);
         }
         return;
     }
@@ -295,10 +305,8 @@ void RoutePlanPage::OnFeatureAnswer(bool yes) {
         DestroyProgress();
         plan_->options[2] = 1;
         OnCalculate();
-    } else if (featureStyle_ != 0) {
-        OpenChoice();
     } else {
-        StartPlan(true);
+        ContinueWithRoadKinds(true);
     }
 }
 

@@ -34,6 +34,8 @@
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
 
+#include "route_list_rows.h"
+
 namespace nav {
 
 namespace {
@@ -182,14 +184,6 @@ bool SettleOrder(int n, const int* order, bool fixedLast, int* out) {
     return m == n;
 }
 
-void StyleRow(ListItem* row) {
-    row->painterWords[1] = kBlack565;
-    row->painterWords[2] = kBlue565;
-    row->painterWords[3] = kBlue565;
-    row->painterWords[4] = kGrey565;
-    row->painterWords[5] = kWhite565;
-}
-
 RoutePlansPage* Plans(void* user) { return static_cast<RoutePlansPage*>(user); }
 RoutePlanPage* Editor(void* user) { return static_cast<RoutePlanPage*>(user); }
 
@@ -303,7 +297,7 @@ void RoutePlansPage::FillList() {
         const PlanEntry* entry = plans->GetPlan(i);
         if (entry == nullptr) continue;
         auto* row = new ListItem(entry->name.units.data(), static_cast<int32_t>(entry->name.Length()));
-        rpp::StyleRow(row);
+        StyleRouteListRow(row);
         list_->AddItem(row);
     }
     list_->SetAutoRepaint(true);
@@ -762,7 +756,7 @@ void RoutePlanPage::ReportEditor() const { PageReport(EditorLine()); }
 ListItem* RoutePlanPage::MakeStopRow(const PlanStop& stop, const std::u16string& address) const {
     auto* row = new ListItem(stop.name.units.data(), static_cast<int32_t>(stop.name.Length()));
     row->SetSubTextW(address.data(), static_cast<int32_t>(address.size()));
-    rpp::StyleRow(row);
+    StyleRouteListRow(row);
     return row;
 }
 

@@ -75,15 +75,6 @@ int32_t Len(const std::string& s) { return static_cast<int32_t>(s.size()); }
 
 std::string Utf8Of(const ShortName& name) { return Utf16ToUtf8String(name.View()); }
 
-const ScaleLevels& Levels() {
-    MapRenderer* renderer = Services().renderer;
-    if (renderer != nullptr && renderer->styles() != nullptr) return *renderer->styles();
-    // The scale table is the renderer's constant one; this stands in while
-    // no renderer runs.
-    static const ScaleLevels fallback;
-    return fallback;
-}
-
 void PopAllPages() {
     while (GetPageCount() != 0) PopPage();
 }
@@ -308,7 +299,8 @@ void RouteSummaryPage::Fill() {
     own->GetBounds(&least, &greatest);
     const MapPoint centre = entry->start;
     const uint32_t scale =
-        ChooseBoxScale(rsp::Levels(), least.x, least.y, greatest.x, greatest.y, centre, width(), height());
+        ChooseBoxScale(RoutePageScaleLevels(), least.x, least.y, greatest.x, greatest.y, centre, width(),
+                       height());
     if (miniMap_ == nullptr) {
         const int32_t W = width(), H = height();
         // Not panned here: any tap opens the full map.
@@ -500,7 +492,8 @@ void DestInfoPage::Fill(int32_t leg) {
         if (haveFirst && s.db != nullptr && roads.Open(s.db) == 0) centre = GetLinkMidpoint(roads, first);
     }
     const uint32_t scale =
-        ChooseBoxScale(rsp::Levels(), box.minColumn, box.minRow, box.maxColumn, box.maxRow, centre, width(), height());
+        ChooseBoxScale(RoutePageScaleLevels(), box.minColumn, box.minRow, box.maxColumn, box.maxRow, centre, width(),
+                       height());
     if (miniMap_ == nullptr) {
         const int32_t W = width(), H = height();
         if (W == 800) {

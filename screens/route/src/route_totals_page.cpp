@@ -50,13 +50,6 @@ uint8_t DistanceUnit() {
     return settings != nullptr ? settings->Main(23) : 0;
 }
 
-const ScaleLevels& Levels() {
-    MapRenderer* renderer = Services().renderer;
-    if (renderer != nullptr && renderer->styles() != nullptr) return *renderer->styles();
-    static const ScaleLevels fallback;
-    return fallback;
-}
-
 std::string TextOf(const char* t) { return t != nullptr ? t : ""; }
 
 RouteTotalsPage* Self(void* user) { return static_cast<RouteTotalsPage*>(user); }
@@ -215,7 +208,8 @@ void RouteTotalsPage::Fill() {
         }
     }
     const uint32_t scale =
-        ChooseBoxScale(rt::Levels(), box.minColumn, box.minRow, box.maxColumn, box.maxRow, centre, width(), height());
+        ChooseBoxScale(RoutePageScaleLevels(), box.minColumn, box.minRow, box.maxColumn, box.maxRow, centre, width(),
+                       height());
     const int32_t W = width(), H = height();
     const bool wide = W == 800;
     int32_t frameW = 0, frameH = 0;

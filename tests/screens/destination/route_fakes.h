@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "nav/core/app_messages.h"
@@ -16,6 +15,8 @@
 #include "nav/screens/route/route_services.h"
 #include "nav/ui/wnd_mgr.h"
 #include "nav/ui/wnd_msg.h"
+
+#include "../route/kept_route_worker.h"
 
 namespace nav::test {
 
@@ -37,25 +38,7 @@ public:
     int guidanceStarts = 0;
 };
 
-class KeepingWorker final : public RouteCalculator {
-public:
-    // A request nobody answered is the worker's to free.
-    ~KeepingWorker() override {
-        for (RouteRequest* r : requests)
-            if (handedOn.count(r) == 0) RouteRequest::Free(r);
-    }
-    int Request(int32_t, RouteRequest* request, uint16_t window, uint32_t, uint16_t) override {
-        requests.push_back(request);
-        resultWindow = window;
-        return 1;
-    }
-    int Cancel() override { return 0; }
-    int32_t GetPendingKind() override { return 0; }
-
-    std::vector<RouteRequest*> requests;
-    std::set<RouteRequest*> handedOn;  // went into a posted Route
-    uint16_t resultWindow = 0;
-};
+using KeepingWorker = KeptRequestsWorker;
 
 // Answers the worker's last request as a finished calculation does: a
 // route with the status and flagged roads, running from the first

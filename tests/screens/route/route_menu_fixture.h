@@ -16,6 +16,7 @@
 
 #include "card_map.h"
 #include "guidance_fixture.h"
+#include "kept_route_worker.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -151,20 +152,8 @@ public:
 };
 
 // Keeps every request it is handed; the test answers.
-class KeptWorker final : public RouteCalculator {
+class KeptWorker final : public KeptRequestsWorker {
 public:
-    ~KeptWorker() override {
-        for (RouteRequest* r : requests)
-            if (handedOn.count(r) == 0) RouteRequest::Free(r);
-    }
-    int Request(int32_t, RouteRequest* request, uint16_t window, uint32_t, uint16_t) override {
-        requests.push_back(request);
-        resultWindow = window;
-        return 1;
-    }
-    int Cancel() override { return 0; }
-    int32_t GetPendingKind() override { return 0; }
-
     // Posts the last request's answer: a route of the status, running from
     // the request's origin to its destination over `links` links.
     void Answer(int32_t status, int32_t links = 4) {
@@ -188,10 +177,6 @@ public:
         msg.SetPayload(route);
         ASSERT_NE(WmPostMessage(&msg), 0);
     }
-
-    std::vector<RouteRequest*> requests;
-    std::set<RouteRequest*> handedOn;
-    uint16_t resultWindow = 0;
 };
 
 class RouteMenuFixture : public ToolkitFixture {

@@ -61,15 +61,10 @@ struct PlanCalcCard : LimitedGridCard {
 
 PlanCalcCard* gPlanCalcCard = nullptr;
 
-struct PcTrace {
-    std::vector<std::string> events;
-    void Add(std::string e) { events.push_back(std::move(e)); }
-};
-
 // The scripted worker noting each request's avoidance fields.
 class PlanCalcWorker final : public ScriptedRouteWorker {
 public:
-    explicit PlanCalcWorker(PcTrace* trace)
+    explicit PlanCalcWorker(RouteTrace* trace)
         : ScriptedRouteWorker([trace](const RouteRequest& rq) {
               char line[64];
               std::snprintf(line, sizeof line, "request mask=0x%X time=%d", static_cast<unsigned>(rq.refusedFerryBits),
@@ -111,7 +106,7 @@ public:
 // The engine as it is, noting each install, or refusing it.
 class PlanCalcEngine final : public NaviEngine {
 public:
-    explicit PlanCalcEngine(PcTrace* trace) : trace_(trace) {}
+    explicit PlanCalcEngine(RouteTrace* trace) : trace_(trace) {}
     int SetRoute(Route* route, bool start, int selector, uint8_t side, uint8_t further, bool arrival,
                  bool startPrompt) override {
         trace_->Add("install start=" + std::to_string(start) + " vehicle=" + std::to_string(selector) +
@@ -126,7 +121,7 @@ public:
     std::vector<LinkRef> lastLinks;
 
 private:
-    PcTrace* trace_;
+    RouteTrace* trace_;
 };
 
 class RoutePlanCalcTest : public ToolkitFixture {
@@ -240,7 +235,7 @@ protected:
         });
     }
 
-    PcTrace trace_;
+    RouteTrace trace_;
     std::vector<std::string> reports_;
     PageReportSink previousSink_;
     TempDir root_;

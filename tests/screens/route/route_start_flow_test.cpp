@@ -55,12 +55,6 @@ struct FlowCard : LimitedGridCard {
 
 FlowCard* gFlowCard = nullptr;
 
-// What happened, in order, as the table's rows expect it.
-struct Trace {
-    std::vector<std::string> events;
-    void Add(std::string e) { events.push_back(std::move(e)); }
-};
-
 std::string Hex(const char* label, unsigned v) {
     char s[48];
     std::snprintf(s, sizeof s, "%s0x%X", label, v);
@@ -70,7 +64,7 @@ std::string Hex(const char* label, unsigned v) {
 // The scripted worker noting each request's avoidance fields.
 class ScriptedWorker final : public ScriptedRouteWorker {
 public:
-    explicit ScriptedWorker(Trace* trace)
+    explicit ScriptedWorker(RouteTrace* trace)
         : ScriptedRouteWorker([trace](const RouteRequest& rq) {
               trace->Add(Hex("request mask=", rq.refusedFerryBits) + " flag=" +
                          std::to_string(rq.junctionKind1Allowed) + " time=" + std::to_string(rq.useTimeRestrictions));
@@ -98,7 +92,7 @@ public:
 // Records what the flow installs and keeps it, or refuses it.
 class FakeEngine final : public NaviEngine {
 public:
-    explicit FakeEngine(Trace* trace) : trace_(trace) {}
+    explicit FakeEngine(RouteTrace* trace) : trace_(trace) {}
     int SetRoute(Route* route, bool start, int selector, uint8_t side, uint8_t further, bool arrival,
                  bool startPrompt) override {
         trace_->Add("install start=" + std::to_string(start) + " vehicle=" + std::to_string(selector) +
@@ -112,7 +106,7 @@ public:
     std::vector<RoutePtr> installed;
 
 private:
-    Trace* trace_;
+    RouteTrace* trace_;
 };
 
 // An owner page: the flow with hooks that build a request over the grid
@@ -125,7 +119,7 @@ struct OwnerSetup {
 
 class FlowOwner final : public Page {
 public:
-    FlowOwner(Trace* trace, const OwnerSetup& setup) : Page(nullptr, false, true) {
+    FlowOwner(RouteTrace* trace, const OwnerSetup& setup) : Page(nullptr, false, true) {
         RouteStartHooks hooks;
         hooks.buildRequest = [trace, setup](const RouteQuestionState& s) -> RouteRequest* {
             if (setup.noRequest) return nullptr;
@@ -217,7 +211,7 @@ protected:
         });
     }
 
-    Trace trace_;
+    RouteTrace trace_;
     std::vector<std::string> reports_;
     PageReportSink previousSink_;
     ScriptedWorker scripted_{&trace_};

@@ -1,10 +1,13 @@
 // What the route-start and plan-calculation tests share: a small grid card
-// with one height-limited link, and the route worker as a script that
-// keeps the request it is given until the test answers it.
+// with one height-limited link, the route worker as a script that keeps
+// the request it is given until the test answers it, and the trace of what
+// the fakes saw.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "nav/ui/wnd_msg.h"
@@ -51,6 +54,12 @@ struct LimitedGridCard {
     RouteCard card;
     std::unique_ptr<RouteCostTables> tables;
     bool ok = false;
+};
+
+// What the fakes saw, in order, as a table's rows expect it.
+struct RouteTrace {
+    std::vector<std::string> events;
+    void Add(std::string e) { events.push_back(std::move(e)); }
 };
 
 // The worker as a script: it keeps the request it is given (a newer one

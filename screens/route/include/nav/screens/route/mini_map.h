@@ -27,6 +27,11 @@ int ChooseBoxScaleLevel(const ScaleLevels& levels, int32_t minColumn, int32_t mi
 uint32_t ChooseBoxScale(const ScaleLevels& levels, int32_t minColumn, int32_t minRow, int32_t maxColumn,
                         int32_t maxRow, MapPoint reference, int32_t pageWidth, int32_t pageHeight);
 
+// The scale table the route pages choose their maps' scales from: the
+// shared renderer's, else the renderer's constant one, which stands in while
+// no renderer runs.
+const ScaleLevels& RoutePageScaleLevels();
+
 class MiniMapCtrl final : public MapWidget {
 public:
     MiniMapCtrl(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height, MapPoint target, uint32_t scale,

@@ -304,6 +304,10 @@ private:
 
     void SendLeg(int32_t leg);
     void AfterLastLeg();
+    // The next question of the attempt from the flagged roads on, or from
+    // the road kinds on; afterQuestion as StartPlan takes it.
+    void ContinueWithFlaggedRoads(bool afterQuestion);
+    void ContinueWithRoadKinds(bool afterQuestion);
     void AskQuestion(int32_t textId, int32_t style, int32_t width, MessageHookFn hook);
     void ShowCalcMessage(int32_t textId);
     void OpenChoice();
