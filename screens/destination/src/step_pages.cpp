@@ -385,6 +385,12 @@ void PostcodeListPage::EngineMatch(bool isDelete, const char16_t* text, int32_t 
     engine_->MatchPostcodeInput(isDelete, text, length);
 }
 
+// A code tapped in the list beside the entry is chosen as OK would choose
+// it typed; an empty row keeps the page.
+bool PostcodeListPage::EngineSelect(int32_t row, const char16_t* text, int32_t length) {
+    return engine_->GetPostcodeEntry(row, text, length) == 0;
+}
+
 void PostcodeListPage::OnOkEvent(void* page, const char*, void*, intptr_t) {
     static_cast<PostcodeListPage*>(static_cast<KeyboardPage*>(page))->OnOk();
 }

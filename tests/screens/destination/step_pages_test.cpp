@@ -397,7 +397,30 @@ TEST_F(StepPagesTest, PostcodeListWritesItsMatchesIntoAListBesideTheEntry) {
     }
     Type(page, u"A");
     EXPECT_GT(page->matchList->GetCount(), 0);
-    EXPECT_NE(RowOf(page->matchList, "AL1"), -1);
+    const int row = RowOf(page->matchList, "AL1");
+    ASSERT_NE(row, -1);
+
+    // A tapped code is chosen as the form's city, as OK chooses a typed one.
+    ASSERT_EQ(engine_->GetSelectedCity(nullptr, nullptr), -1);
+    CloseWatch watch;
+    watch.Watch(page);
+    page->matchList->selected = row;
+    page->ChooseRow();
+    Pump();
+    EXPECT_TRUE(watch.closed);
+    EXPECT_FALSE(watch.byUser);
+    uint8_t kind = 0;
+    int32_t id = -1;
+    ASSERT_EQ(engine_->GetSelectedCity(&kind, &id), 0);
+    auto* chosen = Open(new PostcodeListPage(nullptr, engine_.get(), u"Code", 4));
+    chosen->entryField->SetTextW(u"AL1", 3);
+    chosen->OnOk();
+    Pump();
+    uint8_t typedKind = 0;
+    int32_t typedId = -1;
+    ASSERT_EQ(engine_->GetSelectedCity(&typedKind, &typedId), 0);
+    EXPECT_EQ(kind, typedKind);
+    EXPECT_EQ(id, typedId);
 }
 
 TEST_F(StepPagesTest, OnSmallScreensThePostcodePagesCanOnlyBeCancelled) {

@@ -193,6 +193,7 @@ public:
 
 protected:
     void EngineMatch(bool isDelete, const char16_t* text, int32_t length) override;
+    bool EngineSelect(int32_t row, const char16_t* text, int32_t length) override;
 
 private:
     static void OnOkEvent(void* page, const char* name, void* payload, intptr_t extra);
