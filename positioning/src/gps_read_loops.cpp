@@ -237,6 +237,18 @@ void GpsReceiver::ReaderThread() {
     loop_.SetState(kRunIdle);
 }
 
+template <typename Buffer, typename OnUnit>
+void GpsReceiver::ReadInto(Buffer& buffer, std::span<uint8_t> room, OnUnit& onUnit) {
+    const int n = port_.Read(room.data(), room.size(), config_.readTimeoutMs);
+    if (n < 0) {
+        ReadFailed();
+        return;
+    }
+    if (n == 0) return;
+    buffer.Commit(static_cast<size_t>(n));
+    buffer.Scan(onUnit);
+}
+
 void GpsReceiver::ReadLoop() {
     NmeaLineBuffer line;
     GpsFix fix;
@@ -288,15 +300,7 @@ void GpsReceiver::ReadLoop() {
             SetDopBlock(dop);
             SetSkyTable(sky);
         }
-        auto room = line.FreeSpace(kNmeaReadMax);
-        const int n = port_.Read(room.data(), room.size(), config_.readTimeoutMs);
-        if (n < 0) {
-            ReadFailed();
-            continue;
-        }
-        if (n == 0) continue;
-        line.Commit(static_cast<size_t>(n));
-        line.Scan(onSentence);
+        ReadInto(line, line.FreeSpace(kNmeaReadMax), onSentence);
     }
 }
 
@@ -335,15 +339,7 @@ void GpsReceiver::ReadLoopMode0() {
             frames.Clear();
             SendSirfBinarySetup();
         }
-        auto room = frames.FreeSpace();
-        const int n = port_.Read(room.data(), room.size(), config_.readTimeoutMs);
-        if (n < 0) {
-            ReadFailed();
-            continue;
-        }
-        if (n == 0) continue;
-        frames.Commit(static_cast<size_t>(n));
-        frames.Scan(onFrame);
+        ReadInto(frames, frames.FreeSpace(), onFrame);
     }
 }
 
@@ -384,15 +380,7 @@ void GpsReceiver::ReadLoopMode2() {
     };
 
     while (!StopRequested()) {
-        auto room = frames.FreeSpace();
-        const int n = port_.Read(room.data(), room.size(), config_.readTimeoutMs);
-        if (n < 0) {
-            ReadFailed();
-            continue;
-        }
-        if (n == 0) continue;
-        frames.Commit(static_cast<size_t>(n));
-        frames.Scan(onFrame);
+        ReadInto(frames, frames.FreeSpace(), onFrame);
     }
 }
 

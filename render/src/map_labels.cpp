@@ -380,21 +380,29 @@ bool AnchorFree(const MapFrame& f, PixelPoint p, int32_t top, bool withPlaced) {
 
 }  // namespace
 
-void MapFrame::PlaceRoadNames(int32_t column, int32_t row, int level, bool major) {
+bool MapFrame::OpenRoadNameTile(int32_t column, int32_t row, int32_t* top) {
     RoadNetwork* net = layers_.roadNet;
     RoadGeometry* geo = layers_.roadGeo;
     LinkNameLayer* linkNames = layers_.linkNames;
-    if (!net || !geo || !linkNames || !tiles_.Contains(column, row)) return;
+    if (!net || !geo || !linkNames || !tiles_.Contains(column, row)) return false;
     transform_.grid.SetLevel(0);
     transform_.grid.SetTile(static_cast<int16_t>(column), static_cast<int16_t>(row));
-    int32_t top = 0;
-    if (TileInSky(*this, &top)) return;
+    if (TileInSky(*this, top)) return false;
     const int16_t c16 = static_cast<int16_t>(column), r16 = static_cast<int16_t>(row);
     if (LoadRoadTile(*net, c16, r16, true) != 0 || LoadRoadTile(*geo, c16, r16, true) != 0 ||
         linkNames->LoadTile(LinkRef{c16, r16, 0}) != 0) {
-        return;
+        return false;
     }
     if (names_.size() < kMaxNames) names_.resize(kMaxNames);
+    return true;
+}
+
+void MapFrame::PlaceRoadNames(int32_t column, int32_t row, int level, bool major) {
+    int32_t top = 0;
+    if (!OpenRoadNameTile(column, row, &top)) return;
+    RoadNetwork* net = layers_.roadNet;
+    RoadGeometry* geo = layers_.roadGeo;
+    LinkNameLayer* linkNames = layers_.linkNames;
     const TileGrid& g = transform_.grid;
     const bool tilted = Tilted(*this);
     const uint32_t first = net->firstLink(level);
@@ -456,20 +464,11 @@ void MapFrame::PlaceRoadNames(int32_t column, int32_t row, int level, bool major
 }
 
 void MapFrame::PlaceRoadShields(int32_t column, int32_t row, int level) {
+    int32_t top = 0;
+    if (!OpenRoadNameTile(column, row, &top)) return;
     RoadNetwork* net = layers_.roadNet;
     RoadGeometry* geo = layers_.roadGeo;
     LinkNameLayer* linkNames = layers_.linkNames;
-    if (!net || !geo || !linkNames || !tiles_.Contains(column, row)) return;
-    transform_.grid.SetLevel(0);
-    transform_.grid.SetTile(static_cast<int16_t>(column), static_cast<int16_t>(row));
-    int32_t top = 0;
-    if (TileInSky(*this, &top)) return;
-    const int16_t c16 = static_cast<int16_t>(column), r16 = static_cast<int16_t>(row);
-    if (LoadRoadTile(*net, c16, r16, true) != 0 || LoadRoadTile(*geo, c16, r16, true) != 0 ||
-        linkNames->LoadTile(LinkRef{c16, r16, 0}) != 0) {
-        return;
-    }
-    if (names_.size() < kMaxNames) names_.resize(kMaxNames);
     const TileGrid& g = transform_.grid;
     const uint32_t first = net->firstLink(level);
     for (uint32_t j = 0; j < net->linkCount(level); ++j) {

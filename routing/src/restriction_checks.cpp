@@ -26,6 +26,31 @@ bool FerryRefused(uint16_t refused, uint16_t ferry) {
     }
 }
 
+// A link closed to the search whatever its entries say: a refused ferry,
+// or a marked link when those are refused.
+bool EntryLinkRefused(const SearchParams& params, const ArmContext& a) {
+    return FerryRefused(params.refusedFerryBits, a.level ? a.level->GetFerryBits(a.linkIndex) : 0) ||
+           (params.refuseMarkedLinks && a.attrs->bitD);
+}
+
+// Whether the timed junction entry at pos is in force now. One whose time
+// cannot be evaluated is not, but where it stands against the travel
+// direction it still closes the entry for its modes (modeBit) and clears
+// the access flag it carries.
+bool TimedEntryInForce(const ArmContext& a, uint32_t pos, uint16_t lw, uint16_t code, bool modeBit,
+                       bool* allowed, ArmMarks* m) {
+    int inside = 0;
+    const int evaluated = IsEntryTimeActive(a.level, a.valueA, pos, a.time, &inside, kTimeArgument);
+    if (evaluated) return inside != 0;
+    const uint16_t d = lw & kDirMask;
+    const bool opposite = d == 0 || (d != kDirMask && (d & a.travelDir) == 0);
+    if (opposite) {
+        if (modeBit) *allowed = false;
+        if (code & 0x80) m->accessFlag = false;
+    }
+    return false;
+}
+
 // Limit of a format-2 sign kind in the profile; imperial picks the second
 // word of kinds 7..14.
 uint32_t SignLimit(const MetricVehicleProfile& p, int kind, bool imperial) {
@@ -318,8 +343,7 @@ int CheckJunctionEntries(const SearchParams& params, const ArmContext& a, int co
     const uint16_t perm = at.lengthWord & kDirMask;
     bool allowed = (a.travelDir & perm) != 0;
     m->accessFlag = (at.attrByte & 0x08) != 0;
-    if (FerryRefused(params.refusedFerryBits, a.level ? a.level->GetFerryBits(a.linkIndex) : 0) ||
-        (params.refuseMarkedLinks && at.bitD)) {
+    if (EntryLinkRefused(params, a)) {
         m->entryAllowed = false;
         return 0;
     }
@@ -358,19 +382,8 @@ int CheckJunctionEntries(const SearchParams& params, const ArmContext& a, int co
             const bool dirMatch = (lw & a.travelDir) != 0;
             if (kind == 0) {
                 if (CodeClass(code) == 1 && !params.junctionKind1Allowed) continue;
-                if (timed) {
-                    int inside = 0;
-                    int evaluated = IsEntryTimeActive(a.level, a.valueA, pos, a.time, &inside, kTimeArgument);
-                    if (!evaluated) {
-                        const uint16_t d = lw & kDirMask;
-                        const bool opposite = d == 0 || (d != kDirMask && (d & a.travelDir) == 0);
-                        if (opposite) {
-                            if (MaskHas(code, mode)) allowed = false;
-                            if (code & 0x80) m->accessFlag = false;
-                        }
-                        continue;
-                    }
-                    if (!inside) continue;
+                if (timed && !TimedEntryInForce(a, pos, lw, code, MaskHas(code, mode), &allowed, m)) {
+                    continue;
                 }
                 if (MaskHas(code, mode)) allowed = dirMatch;
                 if (code & 0x80) m->accessFlag = dirMatch;
@@ -406,8 +419,7 @@ int CheckJunctionEntriesF2(const SearchParams& params, const ArmContext& a, int 
     const uint16_t perm = at.lengthWord & kDirMask;
     bool allowed = (a.travelDir & perm) != 0;
     m->accessFlag = (at.attrByte & 0x08) != 0;
-    if (FerryRefused(params.refusedFerryBits, a.level ? a.level->GetFerryBits(a.linkIndex) : 0) ||
-        (params.refuseMarkedLinks && at.bitD)) {
+    if (EntryLinkRefused(params, a)) {
         m->entryAllowed = false;
         return 0;
     }
@@ -427,20 +439,7 @@ int CheckJunctionEntriesF2(const SearchParams& params, const ArmContext& a, int 
                 if (perm == 0) break;
                 const bool modeBit = MaskHas(code, costMode);
                 if (!modeBit && !(costMode == 0 && (code & 0x80))) break;
-                if (timed) {
-                    int inside = 0;
-                    int evaluated = IsEntryTimeActive(a.level, a.valueA, pos, a.time, &inside, kTimeArgument);
-                    if (!evaluated) {
-                        const uint16_t d = lw & kDirMask;
-                        const bool opposite = d == 0 || (d != kDirMask && (d & a.travelDir) == 0);
-                        if (opposite) {
-                            if (modeBit) allowed = false;
-                            if (code & 0x80) m->accessFlag = false;
-                        }
-                        break;
-                    }
-                    if (!inside) break;
-                }
+                if (timed && !TimedEntryInForce(a, pos, lw, code, modeBit, &allowed, m)) break;
                 if (modeBit) {
                     allowed = dirMatch;
                 } else if ((code & 0x80) && dirMatch && !allowed) {

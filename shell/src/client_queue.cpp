@@ -239,27 +239,11 @@ ClientAction ClientQueue::HandleMessage(const uint8_t* request, size_t length, u
     return action;
 }
 
-bool ClientQueue::pending() {
-    std::lock_guard lk(lock_);
-    return pending_;
-}
-bool ClientQueue::takenUp() {
-    std::lock_guard lk(lock_);
-    return takenUp_;
-}
-bool ClientQueue::clientRouteActive() {
-    std::lock_guard lk(lock_);
-    return clientRouteActive_;
-}
-int32_t ClientQueue::currentRouteId() {
-    std::lock_guard lk(lock_);
-    return currentId_;
-}
-
-int32_t ClientQueue::requestedRouteId() {
-    std::lock_guard lk(lock_);
-    return requestedId_;
-}
+bool ClientQueue::pending() { return Locked(pending_); }
+bool ClientQueue::takenUp() { return Locked(takenUp_); }
+bool ClientQueue::clientRouteActive() { return Locked(clientRouteActive_); }
+int32_t ClientQueue::currentRouteId() { return Locked(currentId_); }
+int32_t ClientQueue::requestedRouteId() { return Locked(requestedId_); }
 
 bool ClientQueue::PointFromClient(MapPoint* out) {
     double x = 0, y = 0;

@@ -168,6 +168,13 @@ std::vector<Manoeuvre> Classified(ManoeuvreCard& card, const std::vector<int64_t
 
 constexpr int kDest = kInstrDestination;
 
+// A route through the card's nodes and the manoeuvres it gives.
+struct ManoeuvreCase {
+    const char* what;
+    std::vector<int64_t> path;
+    std::vector<Manoeuvre> expected;
+};
+
 // ---- Plain junctions ----
 
 // A T-junction at 2 (1 south, 3 north, 4 east, 5 west of 3), a slight
@@ -186,12 +193,7 @@ ManoeuvreCard& Junctions() {
 TEST(ManoeuvreTest, PlainJunctions) {
     ManoeuvreCard& card = Junctions();
     ASSERT_TRUE(card.ok());
-    struct Case {
-        const char* what;
-        std::vector<int64_t> path;
-        std::vector<Manoeuvre> expected;
-    };
-    const Case cases[] = {
+    const ManoeuvreCase cases[] = {
         {"straight on past a side road", {1, 2, 3}, {{0, 4, 1}, {1, kDest, 0}}},
         {"right into the side road", {1, 2, 4}, {{0, 6, 1}, {1, kDest, 0}}},
         {"left into the side road", {3, 2, 4}, {{0, 2, 1}, {1, kDest, 0}}},
@@ -200,7 +202,7 @@ TEST(ManoeuvreTest, PlainJunctions) {
         {"a bend beside an equal straight road (left)", {13, 9, 11}, {{0, 15, 1}, {1, kDest, 0}}},
         {"a bend beside an equal straight road (right)", {13, 9, 12}, {{0, 16, 1}, {1, kDest, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+    for (const ManoeuvreCase& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
 }
 
 TEST(ManoeuvreTest, DeadEndAndShortRoutes) {
@@ -243,18 +245,13 @@ ManoeuvreCard& Roundabouts() {
 TEST(ManoeuvreTest, Roundabouts) {
     ManoeuvreCard& card = Roundabouts();
     ASSERT_TRUE(card.ok());
-    struct Case {
-        const char* what;
-        std::vector<int64_t> path;
-        std::vector<Manoeuvre> expected;
-    };
-    const Case cases[] = {
+    const ManoeuvreCase cases[] = {
         {"first exit", {10, 1, 2, 11}, {{0, 21, 2}, {2, kDest, 0}}},
         {"third exit after three ring links", {10, 1, 2, 3, 4, 13}, {{0, 21, 4}, {4, kDest, 0}}},
         {"from the entry-only arm", {14, 9, 1, 2, 11}, {{0, 21, 3}, {3, kDest, 0}}},
         {"ending on the ring", {10, 1, 2, 3}, {{0, 21, 2}, {2, kDest, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+    for (const ManoeuvreCase& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
     for (const Manoeuvre& m : Classified(card, {30, 21, 22, 31}))
         EXPECT_TRUE(m.code < 21 || m.code > 23) << "an open ring is no roundabout: " << m;
 
@@ -286,17 +283,12 @@ TEST(ManoeuvreTest, RailFerries) {
                         Road({2, 5}), Road({5, 6}, "", {{"railway", "rail"}, {"motorcar", "yes"}}), Road({6, 7}),
                         Road({8, 3}, "", {{"route", "ferry"}})});
     ASSERT_TRUE(card.ok());
-    struct Case {
-        const char* what;
-        std::vector<int64_t> path;
-        std::vector<Manoeuvre> expected;
-    };
-    const Case cases[] = {
+    const ManoeuvreCase cases[] = {
         {"onto and off a car train", {1, 2, 3, 4}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
         {"a railway open to cars", {2, 5, 6, 7}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
         {"from the boat onto the train", {8, 3, 2, 1}, {{0, 25, 1}, {1, 26, 1}, {2, kDest, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+    for (const ManoeuvreCase& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
 }
 
 // ---- Divided roads, exits, ramps and slip lanes ----
@@ -332,18 +324,13 @@ std::vector<Way> DividedWays() {
 TEST(ManoeuvreTest, DividedRoadsExitsAndRamps) {
     ManoeuvreCard card(DividedNodes(), DividedWays());
     ASSERT_TRUE(card.ok());
-    struct Case {
-        const char* what;
-        std::vector<int64_t> path;
-        std::vector<Manoeuvre> expected;
-    };
-    const Case cases[] = {
+    const ManoeuvreCase cases[] = {
         {"U-turn over the crossover", {101, 102, 112, 111}, {{0, 8, 2}, {2, kDest, 0}}},
         {"exit from the motorway", {201, 202, 204}, {{0, 14, 1}, {1, kDest, 0}}},
         {"ramp from an ordinary road", {301, 302, 304}, {{0, 20, 1}, {1, kDest, 0}}},
         {"slip lane run", {302, 306, 312, 308}, {{0, 28, 2}, {2, kDest, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+    for (const ManoeuvreCase& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
 }
 
 TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
@@ -374,20 +361,15 @@ TEST(ManoeuvreTest, LeftHandTrafficMirrorsTheCrossoverUTurn) {
 TEST(ManoeuvreTest, LeftHandFixture) {
     ManoeuvreCard card(DataPath("osm/lefthand_gb.osm"), "gb");
     ASSERT_TRUE(card.ok());
-    struct Case {
-        const char* what;
-        std::vector<int64_t> path;
-        std::vector<Manoeuvre> expected;
-    };
     // The ring is driven clockwise: from Whitehall (10) the Mall (west) is
     // the first exit, Haymarket (north) the second, the Strand the third.
-    const Case cases[] = {
+    const ManoeuvreCase cases[] = {
         {"first exit", {10, 1, 2, 11}, {{0, 21, 2}, {2, kDest, 0}}},
         {"second exit", {10, 1, 2, 3, 12}, {{0, 21, 3}, {3, kDest, 0}}},
         {"third exit", {10, 1, 2, 3, 4, 13}, {{0, 21, 4}, {4, kDest, 0}}},
         {"U-turn over the crossover from the west carriageway", {21, 22, 32, 33}, {{0, 8, 2}, {2, kDest, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+    for (const ManoeuvreCase& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
 }
 
 // ---- The demo town ----
@@ -412,12 +394,7 @@ TEST(ManoeuvreTest, DemoTownDividedRoads) {
         ASSERT_EQ(0, view.LoadTile(l.column, l.row));
         EXPECT_EQ(kind, view.GetLinkAttrByte(l.index()) & 0x0F) << a << "-" << b;
     }
-    struct Case {
-        const char* what;
-        std::vector<int64_t> path;
-        std::vector<Manoeuvre> expected;
-    };
-    const Case cases[] = {
+    const ManoeuvreCase cases[] = {
         {"straight across the divided road", {20003, 20004, 20005, 20006}, {{0, 4, 2}, {2, kDest, 0}}},
         {"right onto the near carriageway", {20003, 20004, 20022}, {{0, 6, 1}, {1, kDest, 0}}},
         {"left across both carriageways", {20003, 20004, 20005, 20014, 20033}, {{0, 2, 3}, {3, kDest, 0}}},
@@ -429,7 +406,7 @@ TEST(ManoeuvreTest, DemoTownDividedRoads) {
         {"roundabout, third exit", {20007, 20041, 20042, 20043, 20044, 20053}, {{0, 21, 4}, {4, kDest, 0}}},
         {"from the entry-only arm", {20054, 20045, 20041, 20042, 20051}, {{0, 21, 3}, {3, kDest, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
+    for (const ManoeuvreCase& c : cases) EXPECT_EQ(c.expected, Classified(card, c.path)) << c.what;
 }
 
 // The turn list from the south-west of the town to the motorway in the

@@ -46,6 +46,19 @@ int32_t DrawMaskedChars(Widget* w, int32_t x, int32_t y, const ListItem& row, in
     return x;
 }
 
+int32_t DrawDataLine(Widget* w, int32_t x, int32_t y, const ListItem& row, int32_t font,
+                     int32_t cw, int32_t ch) {
+    if (!row.HasData()) return 0;
+    int32_t sw = 0, sh = 0;
+    w->GetFontSize(font, &sw, &sh);
+    w->SetFontSize(font, cw - 4, ch - 4);
+    const int32_t width = Utf8Width(w, row.data, font);
+    w->SetColour(kBlue565);
+    w->DrawText(x, y, row.data.data(), static_cast<int32_t>(row.data.size()), font);
+    w->SetFontSize(font, sw, sh);
+    return width;
+}
+
 ImageButton* MakeCloseButton(Widget* list, int32_t width, int32_t height, int32_t imageSet) {
     int32_t w13 = 0, h13 = 0;
     list->GetImageSize(imageSet, 13, &w13, &h13);
@@ -274,12 +287,9 @@ void ListCtrl::DrawTextRow(int32_t x, int32_t y, int32_t w, int32_t h, ListItem*
         (highlightMode == 0 && withSub)
             ? TextWidth(this, row->subText.data(), static_cast<int32_t>(row->subText.size()), subFont)
             : 0;
-    int32_t th = 0;
-    const int32_t steps = Shrink(this, font, cw, ch, w - 8, 4, [&] {
-        return TextWidth(this, row->text(), row->length(), font, &th) + iw + subW;
-    });
-    TextWidth(this, row->text(), row->length(), font, &th);
-    const int32_t ty = th < h ? y + (h - th) / 2 : y;
+    const FittedText fit = FitRowText(this, *row, font, cw, ch, w - 8, 4, iw + subW, y, h);
+    const int32_t steps = fit.steps;
+    const int32_t ty = fit.top;
 
     if (row->HasParts()) {
         DrawRowText(x + 4, ty, font, colours.main, row);
@@ -310,16 +320,7 @@ void ListCtrl::DrawTextRow(int32_t x, int32_t y, int32_t w, int32_t h, ListItem*
         cx += iconAdvance;
         DrawMaskedChars(this, cx, y1, *row, font, colours.main, highlightColour, x + w);
         const int32_t y2 = y1 + ch + 2;
-        int32_t dataW = 0;
-        if (row->HasData()) {
-            int32_t sw = 0, sh = 0;
-            GetFontSize(font, &sw, &sh);
-            SetFontSize(font, cw - 4, ch - 4);
-            dataW = Utf8Width(this, row->data, font);
-            SetColour(kBlue565);
-            DrawText(cx, y2, row->data.data(), static_cast<int32_t>(row->data.size()), font);
-            SetFontSize(font, sw, sh);
-        }
+        int32_t dataW = DrawDataLine(this, cx, y2, *row, font, cw, ch);
         if (withSub) {
             // A space after the label, or the distance runs into the address.
             if (dataW > 0) dataW += 5;
@@ -385,13 +386,8 @@ void ListCtrl::DrawIconRow(int32_t x, int32_t y, int32_t w, int32_t h, ListItem*
         SetColour(second);
         DrawTextInRectW(b + dataW + 5, line2, x + w - b - dataW - 5, h, row->subText.data(),
                         static_cast<int32_t>(row->subText.size()), subFont);
-    } else if (row->HasData()) {
-        int32_t sw = 0, sh = 0;
-        GetFontSize(font, &sw, &sh);
-        SetFontSize(font, cw - 4, ch - 4);
-        SetColour(kBlue565);
-        DrawText(b, line2, row->data.data(), static_cast<int32_t>(row->data.size()), font);
-        SetFontSize(font, sw, sh);
+    } else {
+        DrawDataLine(this, b, line2, *row, font, cw, ch);
     }
     if (steps > 0) SetFontSize(font, cw, ch);
 }

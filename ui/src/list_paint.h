@@ -45,11 +45,37 @@ inline int32_t TextWidth(Widget* w, const char16_t* t, int32_t n, int32_t font,
     return tw;
 }
 
+// A row's text once its font fits.
+struct FittedText {
+    int32_t steps;   // shrink steps taken
+    int32_t top;     // centred in the row, or the row's top when taller
+    int32_t height;  // in the fitted font
+};
+
+// Shrinks the row's font (at most maxSteps) until its text and besideW
+// pixels more fit avail, for a row of height h at y.
+inline FittedText FitRowText(Widget* w, const ListItem& row, int32_t font, int32_t cw, int32_t ch,
+                             int32_t avail, int32_t maxSteps, int32_t besideW, int32_t y,
+                             int32_t h) {
+    int32_t th = 0;
+    const int32_t steps = Shrink(w, font, cw, ch, avail, maxSteps, [&] {
+        return TextWidth(w, row.text(), row.length(), font, &th) + besideW;
+    });
+    // Measured again: the loop's last measure may predate its last shrink.
+    TextWidth(w, row.text(), row.length(), font, &th);
+    return {steps, th < h ? y + (h - th) / 2 : y, th};
+}
+
 inline int32_t Utf8Width(Widget* w, const std::string& s, int32_t font) {
     int32_t tw = 0, th = 0;
     if (!s.empty()) w->MeasureText(s.data(), static_cast<int32_t>(s.size()), font, &tw, &th);
     return tw;
 }
+
+// The row's data text in blue, its font four units smaller in both
+// directions for the draw only; the width it took (0 without data).
+int32_t DrawDataLine(Widget* w, int32_t x, int32_t y, const ListItem& row, int32_t font,
+                     int32_t cw, int32_t ch);
 
 // The row's icon size when it has a drawable one, else 0 x 0.
 void IconSize(Widget* w, const ListItem& row, const PoiSetList* table, int32_t* iw, int32_t* ih);

@@ -326,12 +326,10 @@ void RichList::DrawRow(int32_t index, int32_t x, int32_t y, int32_t w, int32_t h
         }
     }
     const int32_t tx = x + r + d;
-    int32_t th = 0;
-    const int32_t steps = Shrink(this, font, cw, ch, w - r - d, 4, [&] {
-        return TextWidth(this, row->text(), row->length(), font, &th);
-    });
-    TextWidth(this, row->text(), row->length(), font, &th);
-    const int32_t ty = th < h ? y + (h - th) / 2 : y;
+    const FittedText fit = FitRowText(this, *row, font, cw, ch, w - r - d, 4, 0, y, h);
+    const int32_t steps = fit.steps;
+    const int32_t ty = fit.top;
+    const int32_t th = fit.height;
     if (row->HasParts()) {
         DrawRowText(tx, ty, font, colour, row);
     } else if (row->HasSubText() && detailFont != -1) {
@@ -413,12 +411,9 @@ void MatchList::DrawRow(int32_t x, int32_t y, int32_t w, int32_t h, ListItem* ro
         (highlightMode == 0 && withSub)
             ? TextWidth(this, row->subText.data(), static_cast<int32_t>(row->subText.size()), subFont)
             : 0;
-    int32_t th = 0;
-    const int32_t steps = Shrink(this, font, cw, ch, w - 8, 3, [&] {
-        return TextWidth(this, row->text(), row->length(), font, &th) + iw + subW;
-    });
-    TextWidth(this, row->text(), row->length(), font, &th);
-    const int32_t ty = th < h ? y + (h - th) / 2 : y;
+    const FittedText fit = FitRowText(this, *row, font, cw, ch, w - 8, 3, iw + subW, y, h);
+    const int32_t steps = fit.steps;
+    const int32_t ty = fit.top;
     if (row->HasParts()) {
         DrawRowText(x, ty, font, colour, row);
     } else if (highlightMode == 0) {
@@ -440,16 +435,7 @@ void MatchList::DrawRow(int32_t x, int32_t y, int32_t w, int32_t h, ListItem* ro
             cx += iw;
         }
         DrawMaskedChars(this, cx, y + 4, *row, font, colour, highlightColour, x + w);
-        int32_t dataW = 0;
-        if (row->HasData()) {
-            int32_t sw = 0, sh = 0;
-            GetFontSize(font, &sw, &sh);
-            SetFontSize(font, cw - 4, ch - 4);
-            dataW = Utf8Width(this, row->data, font);
-            SetColour(kBlue565);
-            DrawText(cx, y + ch + 6, row->data.data(), static_cast<int32_t>(row->data.size()), font);
-            SetFontSize(font, sw, sh);
-        }
+        const int32_t dataW = DrawDataLine(this, cx, y + ch + 6, *row, font, cw, ch);
         if (withSub) {
             SetColour(sub);
             DrawTextInRectW(cx + dataW, y + ch + 8, w - dataW - 5, h, row->subText.data(),

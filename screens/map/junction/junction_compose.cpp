@@ -64,14 +64,24 @@ void JunctionPainter::DrawSignpostRows(JunctionRectOut r, const JunctionPanel& p
     DrawSignpostTexts(3, px, py, r.width, r.height, &previous, panel.rowsStyle);
 }
 
-void JunctionPainter::ComposeSignposts() {
+const JunctionTemplate* JunctionPainter::StartSignposts(std::string_view* name, int32_t* x) {
     arrows_ = lanes_ = exit_ = shields_ = {};
-    const std::string_view name = FixedText(sign_.further.data(), sign_.further.size());
-    const JunctionTemplate* tpl = FindJunctionTemplate(set_, name);
-    if (!tpl || tpl->panels.empty()) return;
+    *name = FixedText(sign_.further.data(), sign_.further.size());
+    const JunctionTemplate* tpl = FindJunctionTemplate(set_, *name);
+    if (!tpl || tpl->panels.empty()) return nullptr;
+    // The signs stand centred over the bitmap's left half for a left
+    // variant, over its right half otherwise.
     const int32_t sw = gJunctionBitmap.width;
-    int32_t x = (sw / 2 - tpl->width) / 2;
-    if (sign_.variant != 'L') x += sw / 2;
+    *x = (sw / 2 - tpl->width) / 2;
+    if (sign_.variant != 'L') *x += sw / 2;
+    return tpl;
+}
+
+void JunctionPainter::ComposeSignposts() {
+    std::string_view name;
+    int32_t x = 0;
+    const JunctionTemplate* tpl = StartSignposts(&name, &x);
+    if (tpl == nullptr) return;
     int32_t y = 5;
     const std::string_view cc = set_.country;
     bool firstPanel = true;
@@ -289,13 +299,10 @@ void JunctionPainter::ComposeSignposts() {
 }
 
 void JunctionPainter::ComposeSignpostsCZSK() {
-    arrows_ = lanes_ = exit_ = shields_ = {};
-    const std::string_view name = FixedText(sign_.further.data(), sign_.further.size());
-    const JunctionTemplate* tpl = FindJunctionTemplate(set_, name);
-    if (!tpl || tpl->panels.empty()) return;
-    const int32_t sw = gJunctionBitmap.width;
-    int32_t x = (sw / 2 - tpl->width) / 2;
-    if (sign_.variant != 'L') x += sw / 2;
+    std::string_view name;
+    int32_t x = 0;
+    const JunctionTemplate* tpl = StartSignposts(&name, &x);
+    if (tpl == nullptr) return;
     int32_t y = 5;
     for (const JunctionPanel& panel : tpl->panels) {
         x += panel.x;

@@ -498,6 +498,18 @@ struct LastRouteRig {
     bool ok = false;
 };
 
+// An active last route from start to dest through vias, offered with the
+// resume feature on when the next screen is made.
+void StoreActiveLastRoute(LastRouteRig& rig, LinkRef start, LinkRef dest, std::vector<LinkRef> vias = {}) {
+    LastRouteRec& last = rig.last.record();
+    last.kind = 1;
+    last.routeActive = 1;
+    last.startLink = start;
+    last.destLink = dest;
+    last.viaLinks = std::move(vias);
+    gAppRecord.features.resumeRoute = 1;
+}
+
 TEST_F(MapScreenRoutes, TheLastRouteIsOfferedOnlyWithItsFeatureByte) {
     LastRouteRig rig;
     ASSERT_TRUE(rig.ok);
@@ -530,14 +542,10 @@ TEST_F(MapScreenRoutes, AnAcceptedLastRouteIsCalculatedAndGuided) {
     ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
     LastRouteRig rig;
     ASSERT_TRUE(rig.ok);
+    StoreActiveLastRoute(rig, from.link, to.link);
     LastRouteRec& last = rig.last.record();
-    last.kind = 1;
-    last.routeActive = 1;
-    last.startLink = from.link;
-    last.destLink = to.link;
     last.destCode = 50;
     SetShortName(&last.destName, u"Talweg", 6, 0);
-    gAppRecord.features.resumeRoute = 1;
     Make(nullptr, &rig.last);
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);
@@ -580,13 +588,7 @@ TEST_F(MapScreenRoutes, ALastRouteOverALinkOffTheMapIsNotCalculated) {
         SCOPED_TRACE(c.what);
         LastRouteRig rig;
         ASSERT_TRUE(rig.ok);
-        LastRouteRec& last = rig.last.record();
-        last.kind = 1;
-        last.routeActive = 1;
-        last.startLink = c.start;
-        last.destLink = c.dest;
-        last.viaLinks = c.vias;
-        gAppRecord.features.resumeRoute = 1;
+        StoreActiveLastRoute(rig, c.start, c.dest, c.vias);
         Make(nullptr, &rig.last);
         auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
         ASSERT_NE(box, nullptr);
@@ -611,12 +613,7 @@ TEST_F(MapScreenRoutes, WithoutTheRoutePagesTheScreenReportsThemAndCarriesOn) {
     ASSERT_TRUE(TheTown().cmd.Snap(Geo({300, 1500}), &to));
     LastRouteRig rig;
     ASSERT_TRUE(rig.ok);
-    LastRouteRec& last = rig.last.record();
-    last.kind = 1;
-    last.routeActive = 1;
-    last.startLink = from.link;
-    last.destLink = to.link;
-    gAppRecord.features.resumeRoute = 1;
+    StoreActiveLastRoute(rig, from.link, to.link);
     Make(nullptr, &rig.last);
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);

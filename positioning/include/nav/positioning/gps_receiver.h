@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "nav/core/service_loop.h"
@@ -121,6 +122,10 @@ private:
     void SendSirfBinarySetup();
     bool StopRequested();
     void ReadFailed();
+    // One read of the port into room (the buffer's free space), within
+    // the read timeout; the buffer hands what it completes to onUnit.
+    template <typename Buffer, typename OnUnit>
+    void ReadInto(Buffer& buffer, std::span<uint8_t> room, OnUnit& onUnit);
     // With the lock held: the reader reads an open port; the sequence of
     // the current or last valid fix; a copy of that fix and its sequence.
     bool ReaderReading() const;

@@ -249,6 +249,10 @@ public:
     void DrawPlaceLabels();
     // Road names, shields and coarse-layer labels placed anew.
     void PlaceRoadLabels();
+    // Readies the tile's roads and link names for placing labels, the
+    // grid on it; false for a tile to skip (missing layers or data, wholly
+    // in the sky). top: the row road labels keep below.
+    bool OpenRoadNameTile(int32_t column, int32_t row, int32_t* top);
     void PlaceRoadNames(int32_t column, int32_t row, int level, bool major);
     void PlaceRoadShields(int32_t column, int32_t row, int level);
     void PlaceOverviewLabels(int32_t column, int32_t row);

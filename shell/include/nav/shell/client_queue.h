@@ -134,6 +134,12 @@ public:
 private:
     void ServerThreadProc();
     bool WriteReply(const uint8_t* bytes, size_t length);
+    // A field the server thread writes, read under the lock.
+    template <typename T>
+    T Locked(const T& field) {
+        std::lock_guard lk(lock_);
+        return field;
+    }
 
     ClientRouteHost* host_ = nullptr;
     const SharedState* state_ = nullptr;

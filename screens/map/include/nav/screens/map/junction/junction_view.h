@@ -133,6 +133,9 @@ public:
     void DrawShieldText(int kind, int32_t x, int32_t y, int32_t width, int32_t height, bool parenthesised,
                         const JunctionTextStyle& style);
 
+    // Clears the measured sizes; the template of the sign (null when it
+    // has no panels), its name and the x its first panel starts from.
+    const JunctionTemplate* StartSignposts(std::string_view* name, int32_t* x);
     void ComposeSignposts();
     void ComposeSignpostsCZSK();
     void DrawSignpostRows(JunctionRectOut r, const JunctionPanel& panel);
