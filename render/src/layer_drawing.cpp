@@ -96,6 +96,32 @@ void CopyRoad(MapFrame& frame, const TilePoint16* src, uint32_t n) {
     std::copy(src, src + n, frame.tilePoints());
 }
 
+// The frame's feature sets by kind: 0, 2, 7.
+constexpr int kFeatureSlotKind2 = 1;
+constexpr int kFeatureSlotKind7 = 2;
+
+// Every placement of every feature of a set at detail 0, all in one icon.
+void DrawOneIconFeatures(MapFrame& frame, search::FeatureTileSet* features, const MapIconStyle* icon) {
+    MapPainter* painter = frame.painter();
+    if (!features || !painter || frame.detailLevel() != 0) return;
+    painter->SetIconStyle(icon);
+    painter->GetIconMetrics(frame.iconAnchor(), frame.iconSize());
+    frame.transform().grid.SetLevel(0);
+    ForVisibleTiles(frame, [&](int32_t c, int32_t r) {
+        if (features->LoadTileAt(c, r) != 0 || !features->hasBlock()) return;
+        const TileGrid& g = frame.transform().grid;
+        for (uint32_t k = 0; k < features->itemCount(); ++k) {
+            const uint32_t first = features->ItemFirstPoint(k);
+            for (uint32_t j = 0; j < features->ItemPointCount(k); ++j) {
+                int16_t x = 0, y = 0;
+                if (features->GetPoint(first + j, &x, &y) != 0) continue;
+                PixelPoint pixel;
+                if (frame.transform().MapToScreen(ToMap(g, x, y), pixel)) DrawIconAt(frame, pixel);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 int32_t PerspectiveWidthAt(int32_t referenceRow, int32_t depth, int32_t y, int32_t w) {
@@ -370,6 +396,10 @@ void DisplayLayerDrawer::DrawPointLayers(MapFrame& frame) {
     if (!frame.painter() || !frame.styles()) return;
     const int level = frame.detailLevel();
     if (level == 0) {
+        // The two optional kinds place first: the map's own points of
+        // interest give way to them.
+        DrawKind2Features(frame);
+        DrawKind7Features(frame);
         DrawPoiFeatures(frame);
         DrawExtraPoiLayer(frame);
         return;
@@ -393,6 +423,22 @@ void DisplayLayerDrawer::DrawPointLayers(MapFrame& frame) {
             if (frame.transform().MapToScreen(ToMap(g, s.point.x, s.point.y), pixel)) DrawIconAt(frame, pixel);
         }
     });
+}
+
+void DrawKind2Features(MapFrame& frame) {
+    DrawStyleSet* styles = frame.styles();
+    if (!styles || !styles->ShowsKind2Features()) return;
+    const MapIconStyle* icon = nullptr;
+    styles->GetKind2IconStyle(&icon);
+    DrawOneIconFeatures(frame, frame.layers().features[kFeatureSlotKind2], icon);
+}
+
+void DrawKind7Features(MapFrame& frame) {
+    DrawStyleSet* styles = frame.styles();
+    if (!styles || !styles->ShowsKind7Features()) return;
+    const MapIconStyle* icon = nullptr;
+    styles->GetKind7IconStyle(&icon);
+    DrawOneIconFeatures(frame, frame.layers().features[kFeatureSlotKind7], icon);
 }
 
 void DrawPoiFeatures(MapFrame& frame) {

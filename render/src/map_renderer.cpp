@@ -39,6 +39,8 @@ MapRenderer::~MapRenderer() {
     extraReader_ = nullptr;
     drawer_.reset();
     poiFeatures_.reset();
+    kind2Features_.reset();
+    kind7Features_.reset();
     nameTable_.reset();
     roadNames_.reset();
     linkNames_.reset();
@@ -85,10 +87,23 @@ int MapRenderer::Init(const Options& options, std::unique_ptr<DrawStyleSet> styl
     // A map without points of interest is drawn without them.
     poiFeatures_ = std::make_unique<search::FeatureTileSet>();
     if (poiFeatures_->Open(db_, tileIndex_.get(), 0) != 0) poiFeatures_.reset();
+    // The optional kinds likewise: a map whose header promises a set it
+    // does not carry is drawn without those icons.
+    auto openKind = [this](bool wanted, int kind) {
+        std::unique_ptr<search::FeatureTileSet> set;
+        if (!wanted) return set;
+        set = std::make_unique<search::FeatureTileSet>();
+        if (set->Open(db_, tileIndex_.get(), kind) != 0) set.reset();
+        return set;
+    };
+    kind2Features_ = openKind(options.featureKind2, 2);
+    kind7Features_ = openKind(options.featureKind7, 7);
     layers.linkNames = linkNames_.get();
     layers.roadNames = roadNames_.get();
     layers.nameTable = nameTable_.get();
     layers.features[0] = poiFeatures_.get();
+    layers.features[1] = kind2Features_.get();
+    layers.features[2] = kind7Features_.get();
 
     viewWidth_ = options.width;
     viewHeight_ = options.height;

@@ -93,6 +93,10 @@ int RestrictionSignPainter::SetTextFont(int32_t font, uint16_t colour) {
     return 1;
 }
 
+void RestrictionSignPainter::Prepare() {
+    if (unitSource_) metric_ = unitSource_() == 0;
+}
+
 void RestrictionSignPainter::SetSelection(int flag, const LinkRef& link, uint32_t code,
                                           uint32_t value) {
     std::lock_guard<std::mutex> hold(lock_);

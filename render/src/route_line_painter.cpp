@@ -124,6 +124,9 @@ std::shared_ptr<const PlanDrawing> MakePlanDrawing(const RoutePlan& plan) {
     for (int j = 0; j < n; ++j) stops.push_back(e->stops[static_cast<size_t>(j)].point);
     int first = 0;
     while (first < n && e->stops[static_cast<size_t>(first)].state != kStopOpen) ++first;
+    // Every stop reached (the moment before the plan is finished): the
+    // legs are still the route on screen, drawn from the first.
+    if (first == n) first = 0;
     return DrawingOf(plan, e->start, stops, first, plan.showWholePlan());
 }
 

@@ -505,6 +505,11 @@ void MapScreen::StartRestrictionSigns() {
     restrictionSignFont_ = GetFont("VERA_SANS_N");
     restrictionSigns_->SetTextFont(restrictionSignFont_, 0);
     restrictionSigns_->SetMetric(options().distanceUnit == 0);
+    // The unit is read again before every frame: the settings page may
+    // change it while the painter lives.
+    restrictionSigns_->SetDistanceUnitSource([this] {
+        return services_.settings != nullptr ? Setting(Settings::kDistanceUnit) : options().distanceUnit;
+    });
     if (!ownRenderer->AddPainter(restrictionSigns_.get(), 1)) {
         restrictionSigns_.reset();
         return;

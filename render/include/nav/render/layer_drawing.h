@@ -38,6 +38,11 @@ void DrawRoadLine(MapFrame& frame, uint32_t n, const TilePoint16* points, bool o
 // An icon of the current icon style at a pixel, unless it hits what was
 // placed before.
 void DrawIconAt(MapFrame& frame, PixelPoint pixel);
+// At detail 0, when the styles show the kind: every point of the frame's
+// feature set of kind 2 (or 7) in the one icon the styles give that kind,
+// unthinned. Nothing when the map opened no such set.
+void DrawKind2Features(MapFrame& frame);
+void DrawKind7Features(MapFrame& frame);
 // At detail 0: the map's points of interest (feature kind 0), each item in
 // the icon of its style entry when the styles show it; from
 // kPoiThinningScale on only every kPoiThinning-th point of a tile.

@@ -101,8 +101,9 @@ public:
     };
 
     // Takes the styles and the drawer. Opens the tile index, road network
-    // and geometry and the drawer's display layers (required) and the name
-    // layers (optional), sets up the frame, both buffers and the thread.
+    // and geometry and the drawer's display layers (required), the name
+    // layers and feature sets (optional: kinds 2 and 7 only when their
+    // option is set), sets up the frame, both buffers and the thread.
     // 0 or the first required layer's error; on error the renderer stays
     // without thread and refuses requests.
     int Init(const Options& options, std::unique_ptr<DrawStyleSet> styles, MapDb* db,
@@ -160,6 +161,10 @@ private:
     std::unique_ptr<search::NameTable> nameTable_;
     // The map's points of interest (feature kind 0); null without them.
     std::unique_ptr<search::FeatureTileSet> poiFeatures_;
+    // Feature kinds 2 and 7: opened only when their option is set; null
+    // otherwise, or when the map has no such set.
+    std::unique_ptr<search::FeatureTileSet> kind2Features_;
+    std::unique_ptr<search::FeatureTileSet> kind7Features_;
     std::unique_ptr<MapLayerDrawer> drawer_;
     ExtraLayerOpener* opener_ = nullptr;
     PoiTileReader* extraReader_ = nullptr;

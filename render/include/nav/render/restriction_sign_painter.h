@@ -10,9 +10,12 @@
 // the render thread, both under the painter's lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "nav/mapdb/tile_grid.h"
 #include "nav/render/map_frame.h"
@@ -55,6 +58,13 @@ public:
     int SetTextFont(int32_t font, uint16_t colour);
     // Values in metres and tonnes when true, else in feet and inches.
     void SetMetric(bool metric) { metric_ = metric; }
+    // The settings' distance unit byte (0: metres and tonnes), asked
+    // before every frame so that a unit the user changes shows at the next
+    // frame rather than when the painter is made again. Without a source
+    // the SetMetric choice stays.
+    void SetDistanceUnitSource(std::function<uint8_t()> source) { unitSource_ = std::move(source); }
+    // On the requesting thread before each frame: takes the unit.
+    void Prepare() override;
     // flag 0 clears the selection; otherwise the link and the two words of
     // its restriction entry become the one highlighted.
     void SetSelection(int flag, const LinkRef& link, uint32_t code, uint32_t value);
@@ -72,7 +82,8 @@ private:
 
     int32_t font_ = -1;
     uint16_t colour_ = 0;
-    bool metric_ = true;
+    std::function<uint8_t()> unitSource_;
+    std::atomic<bool> metric_{true};
     std::mutex lock_;
     uint32_t selectedCode_ = 0;
     uint32_t selectedValue_ = 0;
