@@ -138,17 +138,20 @@ int CityLister::GetCityTexts(uint32_t city, std::u16string* name, std::u16string
     }
     if (h == -1 || g < 0) return 0;
 
+    // The qualifier speaks the language the city's name is written in, not
+    // the user's: a row reads in one language on a map of several.
+    const int nameLanguage = names_->LanguageOfSlot(a.slot);
     const uint16_t code = places_->CountryCode(GetTopPlace(*places_, place));
     std::u16string text;
     uint32_t textFirst = 0;
     int found = 0;
     if (code == kCountryUs || code == kCountryCa) {
-        found = names_->ReadVariantText(static_cast<uint32_t>(g), 1, language_, kMaxText, &text, nullptr,
+        found = names_->ReadVariantText(static_cast<uint32_t>(g), 1, nameLanguage, kMaxText, &text, nullptr,
                                         &textFirst);
         if (text.empty()) found = 0;
     }
     if (!found) {
-        found = names_->ReadVariantText(static_cast<uint32_t>(g), 0, language_, kMaxText, &text, nullptr,
+        found = names_->ReadVariantText(static_cast<uint32_t>(g), 0, nameLanguage, kMaxText, &text, nullptr,
                                         &textFirst);
         FoldForDisplay(&text);
     }

@@ -124,10 +124,16 @@ int SearchEngine::QuitCategoryWorker() {
     return 0;
 }
 
+// Without an address worker there is no page to hold or go on with: the
+// list pages call these as they hide and show, whether a worker runs or not.
 int SearchEngine::ResumeCategoryAddresses() {
-    return categoryAddressWorker_ ? categoryAddressWorker_->Resume() : -1;
+    if (categoryAddressWorker_) categoryAddressWorker_->Resume();
+    return 0;
 }
 
-int SearchEngine::HoldCategoryAddresses() { return categoryAddressWorker_ ? categoryAddressWorker_->Hold() : -1; }
+int SearchEngine::HoldCategoryAddresses() {
+    if (categoryAddressWorker_) categoryAddressWorker_->Hold();
+    return 0;
+}
 
 }  // namespace nav::search

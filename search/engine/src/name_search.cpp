@@ -73,17 +73,35 @@ AreaMatch SearchEngine::NameAreaMatch(const FeatureSet& set, bool setB, const At
     return m;
 }
 
-void SearchEngine::WriteFeatureNameRows(int child, const FeatureSet& set, const NameRow* rows, int count,
-                                        std::u16string_view typed, bool roadTexts, bool guide) {
-    nameListSet_ = &set;
+ResultView* SearchEngine::StartNameRows(int child, const FeatureSet* set, const NameRow* rows, int count) {
+    nameListSet_ = set;
     nameRowCount_ = count;
     nameRowIds_.fill(-1);
     for (int i = 0; i < count; ++i) nameRowIds_[static_cast<size_t>(i)] = rows[i].id;
     ResultView* view = Top();
-    if (!view) return;
+    if (!view) return nullptr;
     view->ClearList(child);
     view->SetRedraw(child, false);
     view->SetChildColours(child, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
+    return view;
+}
+
+int SearchEngine::AddNameRow(ResultView* view, int child, std::u16string* text, std::u16string_view typed) {
+    FoldRoadName(text->data(), text->size(), false);
+    const int row = view->GetRowCount(child);
+    view->SetChildText(child, text->data(), static_cast<int32_t>(text->size()), nullptr);
+    if (!typed.empty()) {
+        BitSet mask;
+        HighlightTypedText(typed, *text, &mask);
+        view->SetRowHighlight(child, row, mask);
+    }
+    return row;
+}
+
+void SearchEngine::WriteFeatureNameRows(int child, const FeatureSet& set, const NameRow* rows, int count,
+                                        std::u16string_view typed, bool roadTexts, bool guide) {
+    ResultView* view = StartNameRows(child, &set, rows, count);
+    if (!view) return;
     FeatureTable* features = set.features;
     std::array<char16_t, 256> name{}, second{};
     for (int i = 0; i < count && features; ++i) {
@@ -113,14 +131,7 @@ void SearchEngine::WriteFeatureNameRows(int child, const FeatureSet& set, const 
                              u')');
             }
         }
-        FoldRoadName(text.data(), text.size(), false);
-        const int row = view->GetRowCount(child);
-        view->SetChildText(child, text.data(), static_cast<int32_t>(text.size()), nullptr);
-        if (!typed.empty()) {
-            BitSet mask;
-            HighlightTypedText(typed, text, &mask);
-            view->SetRowHighlight(child, row, mask);
-        }
+        const int row = AddNameRow(view, child, &text, typed);
         if (!guide && set.categories) {
             const uint16_t icon = set.categories->GetCodeValue(features->ReadCode(feature));
             view->SetRowImages(child, row, rowIcon_, icon == 0xFFFF ? -1 : static_cast<int32_t>(icon));
@@ -139,15 +150,8 @@ void SearchEngine::WriteFeatureNameRows(int child, const FeatureSet& set, const 
 }
 
 void SearchEngine::WritePoiNameRows(int child, const NameRow* rows, int count, std::u16string_view typed) {
-    nameListSet_ = nullptr;
-    nameRowCount_ = count;
-    nameRowIds_.fill(-1);
-    for (int i = 0; i < count; ++i) nameRowIds_[static_cast<size_t>(i)] = rows[i].id;
-    ResultView* view = Top();
+    ResultView* view = StartNameRows(child, nullptr, rows, count);
     if (!view) return;
-    view->ClearList(child);
-    view->SetRedraw(child, false);
-    view->SetChildColours(child, colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
     std::array<char16_t, kPoiNameMax + 1> name{};
     for (int i = 0; i < count; ++i) {
         uint8_t length = 0;
@@ -155,14 +159,7 @@ void SearchEngine::WritePoiNameRows(int child, const NameRow* rows, int count, s
         if (poi_.file && poi_.file->GetListName(static_cast<uint32_t>(rows[i].id), &length, name, 255) == 1) {
             text.assign(name.data(), std::min<size_t>(length, kPoiNameMax));
         }
-        FoldRoadName(text.data(), text.size(), false);
-        const int row = view->GetRowCount(child);
-        view->SetChildText(child, text.data(), static_cast<int32_t>(text.size()), nullptr);
-        if (!typed.empty()) {
-            BitSet mask;
-            HighlightTypedText(typed, text, &mask);
-            view->SetRowHighlight(child, row, mask);
-        }
+        AddNameRow(view, child, &text, typed);
     }
     view->SetRedraw(child, true);
 }
@@ -377,13 +374,13 @@ int SearchEngine::QuitNameWorker(int source) {
 }
 
 int SearchEngine::ResumeNameAddresses(int source) {
-    SearchWorker* worker = nameAddressWorker(source);
-    return worker ? worker->Resume() : -1;
+    if (SearchWorker* worker = nameAddressWorker(source)) worker->Resume();
+    return 0;
 }
 
 int SearchEngine::HoldNameAddresses(int source) {
-    SearchWorker* worker = nameAddressWorker(source);
-    return worker ? worker->Hold() : -1;
+    if (SearchWorker* worker = nameAddressWorker(source)) worker->Hold();
+    return 0;
 }
 
 }  // namespace nav::search

@@ -107,7 +107,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
     NAV_CHECK(options.regions >= 1 && options.regions <= 3 && options.extraRegions >= 0 &&
               options.extraRegions <= 100 && options.areaMode < 4 &&
               options.extraNames.size() <= static_cast<size_t>(options.extraRegions) &&
-              (options.derivedSort == 0 || options.regions == 3));
+              ((options.derivedSort == 0 && !options.frenchNames) || options.regions == 3));
     const int named = options.regions;
     regionCount_ = named + options.extraRegions;
     const size_t regions = static_cast<size_t>(regionCount_);
@@ -124,6 +124,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         bool city = false;
         int region = 0;
         uint8_t kind = 0;  // of its place word
+        std::u16string french = {};  // in slot 1, "" none
     };
     std::vector<Built> built;
     for (size_t d = 0; d < std::size(kPlaces); ++d) {
@@ -152,6 +153,13 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         built.push_back({p.name, p.abbreviation ? p.abbreviation : u"", p.alternative ? p.alternative : u"",
                          placeOfDef[static_cast<size_t>(p.parent)], p.level, p.flags, p.key, p.city, p.region});
     }
+    if (options.frenchNames) {
+        NAV_CHECK(kPlaces[12].name == std::u16string_view(u"Hessen") &&
+                  kPlaces[17].name == std::u16string_view(u"Frankfurt am Main"));
+        built[static_cast<size_t>(placeOfDef[12])].french = u"Hesse";
+        built[static_cast<size_t>(placeOfDef[17])].french = u"Francfort-sur-le-Main";
+        card.header.codeProperties = {0, kRegionCardFrench};
+    }
     if (options.derivedSort != 0) {
         const int toronto = placeOfDef[8];
         NAV_CHECK(kPlaces[8].name == std::u16string_view(u"Toronto"));
@@ -164,7 +172,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
     // Name texts in alphabetical order.
     std::vector<std::u16string> all;
     for (const Built& b : built) {
-        for (const std::u16string* t : {&b.name, &b.abbreviation, &b.alternative}) {
+        for (const std::u16string* t : {&b.name, &b.abbreviation, &b.alternative, &b.french}) {
             if (!t->empty()) all.push_back(*t);
         }
     }
@@ -198,6 +206,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         std::vector<NameTableVariant> variants = {{0, 0, textOf(b.name)}};
         if (!b.abbreviation.empty()) variants.push_back({1, 0, textOf(b.abbreviation)});
         if (!b.alternative.empty()) variants.push_back({3, 0, textOf(b.alternative)});
+        if (!b.french.empty()) variants.push_back({0, 1, textOf(b.french)});
         names.names.push_back(std::move(variants));
         table.nameFlags.push_back(b.flags);
         table.groupIndex.push_back(static_cast<uint32_t>(k));
@@ -219,6 +228,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         uint8_t nameClass;
         uint32_t city;
         int32_t place;
+        uint8_t slot = 0;
     };
     std::vector<std::vector<Candidate>> byRegion(regions);
     for (size_t k = 0; k < built.size(); ++k) {
@@ -229,6 +239,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
         auto& list = byRegion[static_cast<size_t>(b.region)];
         list.push_back({b.name, 0, city, static_cast<int32_t>(k)});
         if (!b.alternative.empty()) list.push_back({b.alternative, 3, city, static_cast<int32_t>(k)});
+        if (!b.french.empty()) list.push_back({b.french, 0, city, static_cast<int32_t>(k), 1});
         if (!b.alternative.empty() && options.class3Twice) {
             const auto again = static_cast<uint32_t>(areas.placeWords.size());
             areas.placeWords.push_back(static_cast<uint32_t>(k) & 0xFFFFFF);
@@ -253,7 +264,7 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
             AreaEntrySpec e;
             e.text = textOf(c.name);
             e.nameClass = c.nameClass;
-            e.slot = 0;
+            e.slot = c.slot;
             e.reference = c.city;
             areas.entries.push_back(e);
             areas.regionLists[r].push_back(entry);
@@ -281,7 +292,10 @@ RegionCard::RegionCard(const RegionCardOptions& options) {
     }
 
     card.AddTile(0, 0, 1);
-    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(SearchCardCodePage(regions + 1)));
+    cardbuilder::CodePageSpec codePage = SearchCardCodePage(regions + 1);
+    // The character table has a table per language slot.
+    if (options.frenchNames) codePage.tables.push_back(codePage.tables.back());
+    card.SetSection(kSecCodePage, cardbuilder::BuildCodePageSection(codePage));
     card.SetSection(kSecPlaceTable, cardbuilder::BuildPlaceTableSection(table));
     card.SetSection(kSecNameTable, cardbuilder::BuildNameTableSection(names));
     card.SetSection(kSecAreaTable, cardbuilder::BuildAreaTableSection(areas));

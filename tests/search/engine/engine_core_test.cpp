@@ -84,6 +84,32 @@ TEST_F(EngineTest, ResetsAndResultKind) {
     EXPECT_EQ(engine_->ShowCityField(), 1);
 }
 
+// Holding or resuming address pages when no address worker runs does
+// nothing and is no failure.
+TEST_F(EngineTest, HoldAndResumeWithoutAddressWorkerSucceed) {
+    Make();
+    struct Case {
+        const char* call;
+        int (*run)(SearchEngine&);
+    };
+    const Case cases[] = {
+        {"ResumeCategoryAddresses", [](SearchEngine& e) { return e.ResumeCategoryAddresses(); }},
+        {"HoldCategoryAddresses", [](SearchEngine& e) { return e.HoldCategoryAddresses(); }},
+        {"ResumeNameAddresses 0", [](SearchEngine& e) { return e.ResumeNameAddresses(0); }},
+        {"ResumeNameAddresses 1", [](SearchEngine& e) { return e.ResumeNameAddresses(1); }},
+        {"HoldNameAddresses 0", [](SearchEngine& e) { return e.HoldNameAddresses(0); }},
+        {"HoldNameAddresses 1", [](SearchEngine& e) { return e.HoldNameAddresses(1); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(engine_->categoryAddressWorker(), nullptr);
+        EXPECT_EQ(c.run(*engine_), 0) << c.call;
+        EXPECT_EQ(engine_->categoryAddressWorker(), nullptr) << c.call;
+        EXPECT_EQ(engine_->nameAddressWorker(0), nullptr) << c.call;
+        EXPECT_EQ(engine_->nameAddressWorker(1), nullptr) << c.call;
+        EXPECT_FALSE(engine_->IsCategoryListBusy()) << c.call;
+    }
+}
+
 TEST_F(EngineTest, DeletingTheEngineSavesAChangedStore) {
     Make();
     engine_->SelectCityByName(u"Springfield", 11);

@@ -69,11 +69,13 @@ public:
     // the entry's index when asked.
     int ReadName(uint32_t entry, int language, int capacity, std::u16string* out, uint8_t* category = nullptr,
                  uint32_t* index = nullptr);
+    // The language code of a language slot (0: neutral, and for a slot the
+    // map does not have).
+    int LanguageOfSlot(int slot) const;
 
 private:
     uint32_t Variant(uint32_t v);
     bool PickVariant(uint32_t name, int classFilter, int language, uint32_t* chosen);
-    int LanguageOfSlot(int slot) const;
 
     std::unique_ptr<MapStream> stream_;
     const MapHeader* header_ = nullptr;

@@ -40,7 +40,7 @@
 // (GetValue32 (k) = k); a place's GetOptionalA is its parent's name entry
 // (-1 for top places), GetOptionalB the key above (0 where none is
 // given). Every name has its class-0 variant first; all variants are in
-// the neutral language slot 0. Name texts are stored in alphabetical
+// the neutral language slot 0 (but those of frenchNames). Name texts are stored in alphabetical
 // order, so the first-character index of a text sorts by name.
 //
 // Cities: one place word (kind 0) per city place, in the order above;
@@ -86,6 +86,8 @@ namespace nav::test {
 inline constexpr int kRegionTexas = 0;
 inline constexpr int kRegionOntario = 1;
 inline constexpr int kRegionGermany = 2;
+// The language code of the frenchNames slot.
+inline constexpr uint8_t kRegionCardFrench = 7;
 // The area table's section in the text cards' numbering.
 inline constexpr uint32_t kSecAreaTable = 22;
 
@@ -110,6 +112,11 @@ struct RegionCardOptions {
     // bits 8-11 its distance back to Toronto in the place table; its area
     // entry is in Ontario's list, after Toronto. Needs all three regions.
     uint8_t derivedSort = 0;
+    // Adds a French language slot (slot 1, language code kRegionCardFrench)
+    // with the French names of Hessen ("Hesse") and Frankfurt am Main
+    // ("Francfort-sur-le-Main", class 0 and an area entry of its own in
+    // that slot, for the same city). Needs all three regions.
+    bool frenchNames = false;
 };
 
 // Writes the text archive (string.arc) of the repository's text sources

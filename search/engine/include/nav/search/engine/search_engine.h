@@ -687,6 +687,12 @@ protected:
     void WriteFeatureNameRows(int child, const FeatureSet& set, const NameRow* rows, int count,
                               std::u16string_view typed, bool roadTexts, bool guide);
     void WritePoiNameRows(int child, const NameRow* rows, int count, std::u16string_view typed);
+    // Takes the rows' ids (set null: the POI file's list) and empties the
+    // list child for them, its redraw held; the view, null without one.
+    ResultView* StartNameRows(int child, const FeatureSet* set, const NameRow* rows, int count);
+    // The text, folded, as the child's next row with the typed text
+    // marked; the row.
+    int AddNameRow(ResultView* view, int child, std::u16string* text, std::u16string_view typed);
     // Rows of the ids up to the first -1: feature entries of the set, or
     // POI list positions (set null). Their count.
     int NameRowsOfIds(const FeatureSet* set, const int32_t* ids, int n, NameRow* rows);
