@@ -26,6 +26,10 @@ struct LayerMap {
         w.AddSection(roads);
         w.AddSection(areas);
         if (file.OpenMemory(w.Build()) != 0) return false;
+        // A bare container: parts an earlier test in the binary registered
+        // would be looked for in it and fail the open.
+        SetMapDbPartFactory(MapDbPartKind::kMapHeader, nullptr);
+        SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
         return db.Open(&file, 64u << pageShift) == 0;
     }
 };

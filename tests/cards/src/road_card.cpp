@@ -13,6 +13,9 @@ using cardbuilder::RoadTileBlocks;
 int OpenMapFile(const std::filesystem::path& path, uint32_t cacheBytes, ContainerFile* file, MapDb* db,
                 std::string* error) {
     RegisterMapHeaderPart();
+    // Sketched road maps carry no character table; one registered by an
+    // earlier test in the binary would fail the open.
+    SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
     if (file->OpenHostFile(path) != 0) {
         *error = "cannot open " + path.string();
         return -1;
