@@ -35,6 +35,7 @@
 #include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "exit_cases.h"
 #include "tmc_card.h"
 #include "tool_lines.h"
 
@@ -545,13 +546,7 @@ TEST(RdsReplayReceptionErrors, ExitCodes) {
     const std::string lostBand = WriteText(tmp.path() / "lost.band", "1003 12 none.groups\n");
     const std::string events = WriteText(tmp.path() / "bad.events", "100 1 101 0 12 1\n");
     const std::string none = (tmp.path() / "none").string();
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        int rc;
-        const char* err;
-    };
-    const Case cases[] = {
+    const nav::test::ExitCase cases[] = {
         {"encode unreadable", {"--encode", none}, 1, "cannot open"},
         {"encode bad line", {"--encode", badScript}, 2, ":1: station needs sid"},
         {"encode no script", {"--encode"}, 2, "usage"},
@@ -570,13 +565,7 @@ TEST(RdsReplayReceptionErrors, ExitCodes) {
         {"library bad line", {card, "--library", events}, 2, ":1: bad event line"},
         {"card unreadable", {none, "--band", band, "--driver", "serial"}, 1, ""},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), NAV_RDSREPLAY_EXE);
-        const nav::test::ProgramRun r = nav::test::RunProgram(args, tmp.path() / "run.out");
-        EXPECT_EQ(r.exitCode, c.rc) << c.name << ": " << r.out;
-        EXPECT_NE(r.out.find(c.err), std::string::npos) << c.name << ": " << r.out;
-    }
+    nav::test::ExpectExits(NAV_RDSREPLAY_EXE, cases, tmp.path() / "run.out");
 }
 
 }  // namespace

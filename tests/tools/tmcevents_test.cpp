@@ -25,6 +25,7 @@
 #include "nav/test/data_path.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "exit_cases.h"
 #include "tmc_card.h"
 #include "tool_lines.h"
 
@@ -430,13 +431,7 @@ TEST_F(TmcEventsAndorra, ExitCodes) {
     }
     const std::string card = b.card.string();
     const std::string at = PointArg(kAtLat, kAtLon);
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        int rc;
-        const char* err;
-    };
-    const Case cases[] = {
+    const nav::test::ExitCase cases[] = {
         {"no TMC tables", {plain.string(), "--at", at}, 1, "no TMC tables"},
         {"unreadable card", {(tmp.path() / "none").string(), "--at", at}, 1, "cannot open"},
         {"no road at the destination", {card, "--at", at, "--route-to", "0,0"}, 1, "no road near"},
@@ -452,13 +447,7 @@ TEST_F(TmcEventsAndorra, ExitCodes) {
         {"unknown option", {card, "--at", at, "--lang", "en"}, 2, "usage"},
         {"option without value", {card, "--at", at, "--unit"}, 2, "usage"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), NAV_TMCEVENTS_EXE);
-        const nav::test::ProgramRun r = nav::test::RunProgram(args, tmp.path() / "run.out");
-        EXPECT_EQ(r.exitCode, c.rc) << c.name << ": " << r.out;
-        EXPECT_NE(r.out.find(c.err), std::string::npos) << c.name << ": " << r.out;
-    }
+    nav::test::ExpectExits(NAV_TMCEVENTS_EXE, cases, tmp.path() / "run.out");
 }
 
 }  // namespace

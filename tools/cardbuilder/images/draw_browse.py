@@ -4,12 +4,7 @@ traffic markers and the route preview's direction marks.
 Run alone to redraw only these pictures:
     python3 tools/cardbuilder/images/draw_browse.py
 """
-import importlib.util
 import math
-import os
-import sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def mark(lib, s, degrees):
@@ -96,7 +91,7 @@ def traffic_sign(lib, s, glyph):
     glyph(mi, s) returns (shapes, layers) pairs for the distance-field
     painter of draw_mapimages.py (mi), drawn over the triangle's white
     inside."""
-    mi = sibling("draw_mapimages")
+    mi = lib.sibling("draw_mapimages")
     p = lib.Picture(s, s)
     lib.fill_triangle(p, [(s / 2.0, 0.5), (s - 0.5, s - 0.5), (0.5, s - 0.5)], (200, 20, 20))
     m = s * 0.2
@@ -220,16 +215,6 @@ TRAFFIC = [("accident", crash_glyph), ("roadworks", roadworks_glyph), ("lanes", 
            ("other", info_glyph)]
 
 
-def sibling(name):
-    """Another drawing module beside this one, for its shapes."""
-    if name not in sys.modules:
-        spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, name + ".py"))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        sys.modules[name] = module
-    return sys.modules[name]
-
-
 def draw_layout(big, lib):
     s = (lambda small, large: large if big else small)
     out = {}
@@ -246,7 +231,7 @@ def draw_layout(big, lib):
 
 
 if __name__ == "__main__":
-    frames = sibling("draw_frames")
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in sorted(draw_layout(big, frames).items()):
-            picture.save(os.path.join(HERE, folder, name + ".png"))
+    import sys
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

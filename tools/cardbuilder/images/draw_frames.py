@@ -164,6 +164,25 @@ def seg_dist(px, py, ax, ay, bx, by):
     return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
 
 
+def poly_dist(pts):
+    """The distance function of a closed polygon: from (x, y) to its
+    outline, negative inside (even-odd)."""
+    def d(x, y):
+        inside = False
+        best = 1e9
+        for i in range(len(pts)):
+            ax, ay = pts[i]
+            bx, by = pts[i - 1]
+            if (ay > y) != (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax:
+                inside = not inside
+            dx, dy = bx - ax, by - ay
+            n = dx * dx + dy * dy or 1.0
+            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / n))
+            best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy))
+        return -best if inside else best
+    return d
+
+
 def round_button(w, h, r, colour, edge):
     p = Picture(w, h)
     for y in range(h):
@@ -708,6 +727,30 @@ def more_drawings():
             spec.loader.exec_module(module)
             modules.append((name, module))
     return modules
+
+
+def sibling(name):
+    """Another drawing module beside this one, for its shapes: loaded once,
+    whichever module asks first."""
+    import importlib.util
+    import sys
+    if name not in sys.modules:
+        spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, name + ".py"))
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        sys.modules[name] = module
+    return sys.modules[name]
+
+
+def redraw_alone(draw_layout):
+    """For a drawing module run by itself: rewrites only the pictures its
+    draw_layout(big, lib) draws, with this module as lib."""
+    import sys
+    lib = sys.modules[__name__]
+    sys.modules.setdefault("draw_frames", lib)
+    for folder, big in (("480", False), ("800", True)):
+        for name, picture in sorted(draw_layout(big, lib).items()):
+            picture.save(os.path.join(HERE, folder, name + ".png"))
 
 
 def main():

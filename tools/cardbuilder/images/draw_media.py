@@ -62,23 +62,6 @@ def d_seg(ax, ay, bx, by, w):
     return d
 
 
-def d_poly(pts):
-    def d(x, y):
-        inside = False
-        best = 1e9
-        for i in range(len(pts)):
-            ax, ay = pts[i]
-            bx, by = pts[i - 1]
-            if (ay > y) != (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax:
-                inside = not inside
-            dx, dy = bx - ax, by - ay
-            n = dx * dx + dy * dy or 1.0
-            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / n))
-            best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy))
-        return -best if inside else best
-    return d
-
-
 def d_arc(cx, cy, r, w, a0, a1):
     """A ring from a0 to a1 degrees (0 east, clockwise on the screen)."""
     ends = [(cx + r * math.cos(math.radians(a)), cy + r * math.sin(math.radians(a))) for a in (a0, a1)]
@@ -122,7 +105,7 @@ def icon(lib, w, h, shapes, rgb):
     ox, oy = (w - s) / 2, (h - s) / 2
     for kind, args in shapes:
         if kind == "poly":
-            d = d_poly([(ox + x * s, oy + y * s) for x, y in args])
+            d = lib.poly_dist([(ox + x * s, oy + y * s) for x, y in args])
         elif kind == "box":
             x0, y0, x1, y1 = args
             d = d_box(ox + (x0 + x1) / 2 * s, oy + (y0 + y1) / 2 * s, (x1 - x0) / 2 * s, (y1 - y0) / 2 * s, 0.03 * s)
@@ -305,7 +288,7 @@ def page_button(lib, w, h, up, pressed):
     cx, cy = w / 2, h / 2
     k = -1 if up else 1
     tri = [(cx - s * 0.3, cy - k * s * 0.15), (cx + s * 0.3, cy - k * s * 0.15), (cx, cy + k * s * 0.2)]
-    paint(p, d_poly(tri), WHITE)
+    paint(p, lib.poly_dist(tri), WHITE)
     return p
 
 
@@ -374,17 +357,8 @@ def draw_layout(big, lib):
     return out
 
 
-def main():
-    import importlib.util
-    import os
-    here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location("draw_frames", os.path.join(here, "draw_frames.py"))
-    lib = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(lib)
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in draw_layout(big, lib).items():
-            picture.save(os.path.join(here, folder, name + ".png"))
-
-
 if __name__ == "__main__":
-    main()
+    import sys
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

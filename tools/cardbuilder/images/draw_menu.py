@@ -140,21 +140,7 @@ class Pen:
 
     def poly(self, pts, rgb):
         u = self.u
-        P = [(x * u, y * u) for x, y in pts]
-
-        def dist(x, y):
-            inside = False
-            best = 1e9
-            for i in range(len(P)):
-                ax, ay = P[i]
-                bx, by = P[i - 1]
-                if (ay > y) != (by > y) and x < (bx - ax) * (y - ay) / (by - ay) + ax:
-                    inside = not inside
-                dx, dy = bx - ax, by - ay
-                n = dx * dx + dy * dy or 1.0
-                t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / n))
-                best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy))
-            return -best if inside else best
+        dist = self.lib.poly_dist([(x * u, y * u) for x, y in pts])
         xs = [x for x, _ in pts]
         ys = [y for _, y in pts]
         self.shape((min(xs), min(ys), max(xs), max(ys)), dist, rgb)

@@ -17,7 +17,6 @@ as alpha; the bar and box pieces have hard masks so they join exactly.
 """
 
 import math
-import os
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -200,16 +199,8 @@ def draw_layout(big, lib):
     }
 
 
-def main():
-    import importlib.util
-    here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location("draw_frames", os.path.join(here, "draw_frames.py"))
-    lib = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(lib)
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in sorted(draw_layout(big, lib).items()):
-            picture.save(os.path.join(here, folder, name + ".png"))
-
-
 if __name__ == "__main__":
-    main()
+    import sys
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

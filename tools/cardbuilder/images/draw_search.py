@@ -205,17 +205,8 @@ def draw_layout(big, lib):
     return out
 
 
-def main():
-    import importlib.util
-    import os
-    here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location("draw_frames", os.path.join(here, "draw_frames.py"))
-    lib = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(lib)
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in draw_layout(big, lib).items():
-            picture.save(os.path.join(here, folder, name + ".png"))
-
-
 if __name__ == "__main__":
-    main()
+    import sys
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

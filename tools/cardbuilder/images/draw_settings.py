@@ -25,27 +25,12 @@ Run alone to redraw only these pictures:
     python3 tools/cardbuilder/images/draw_settings.py
 """
 
-import importlib.util
 import math
-import os
-import sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 WHITE = (255, 255, 255)
 DARK = (30, 32, 40)
 BLUE = (0, 136, 255)
 NEEDLE_RED = (220, 36, 36)
-
-
-def sibling(name):
-    """Another drawing module beside this one, for its shapes."""
-    if name not in sys.modules:
-        spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, name + ".py"))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        sys.modules[name] = module
-    return sys.modules[name]
 
 
 # --- flags --------------------------------------------------------------------------
@@ -153,7 +138,7 @@ VEHICLE_SETS = ["CAR_GREEN", "CAR_CAR", "CAR_TRUCK", "CAR_RV"]
 def menu_vehicle(lib, w, h, name, look):
     """The map's vehicle lying to the right, as large as the picture lets
     it; look "normal", "pressed" (on a blue plate) or "disabled" (grey)."""
-    mi = sibling("draw_mapimages")
+    mi = lib.sibling("draw_mapimages")
     p = lib.Picture(w, h)
     if look == "pressed":
         mi.draw_shapes(p, [mi.Poly(mi.rect_pts(0.5, 0.5, w - 0.5, h - 0.5, h * 0.2))],
@@ -190,7 +175,7 @@ def menu_vehicle(lib, w, h, name, look):
 
 def step_icon(lib, s, up):
     """A white arrowhead with a dark rim, pointing up or down."""
-    mi = sibling("draw_mapimages")
+    mi = lib.sibling("draw_mapimages")
     c = s / 2.0
     a = s * 0.34
     if up:
@@ -204,7 +189,7 @@ def step_icon(lib, s, up):
 def north_needle(lib, s, selected):
     """A compass needle, north (red) up; its south half dark on the grey
     row, white on a selected row like the caption."""
-    mi = sibling("draw_mapimages")
+    mi = lib.sibling("draw_mapimages")
     c = s / 2.0
     half = s * 0.24
     tip = s * 0.46
@@ -236,7 +221,7 @@ def draw_layout(big, lib):
 
 
 if __name__ == "__main__":
-    frames = sibling("draw_frames")
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in sorted(draw_layout(big, frames).items()):
-            picture.save(os.path.join(HERE, folder, name + ".png"))
+    import sys
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

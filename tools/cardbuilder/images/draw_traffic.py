@@ -27,7 +27,6 @@ Run alone to redraw only these pictures:
 """
 
 import math
-import os
 
 WHITE = (255, 255, 255)
 BLUE = (0, 136, 255)
@@ -165,13 +164,7 @@ def draw_layout(big, lib):
 
 
 if __name__ == "__main__":
-    import importlib.util
     import sys
-    here = os.path.dirname(os.path.abspath(__file__))
-    spec = importlib.util.spec_from_file_location("draw_frames", os.path.join(here, "draw_frames.py"))
-    frames = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(frames)
-    sys.modules.setdefault("draw_frames", frames)
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in sorted(draw_layout(big, frames).items()):
-            picture.save(os.path.join(here, folder, name + ".png"))
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

@@ -24,28 +24,13 @@ Run alone to redraw only these pictures:
     python3 tools/cardbuilder/images/draw_vehicles.py
 """
 
-import importlib.util
 import math
-import os
-import sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 RIM = (60, 70, 90)
 CAPTION_TOP = (84, 98, 126)
 CAPTION_BOTTOM = (36, 44, 62)
 VALUE_TOP = (255, 255, 255)
 VALUE_BOTTOM = (218, 223, 231)
-
-
-def sibling(name):
-    """Another drawing module beside this one, for its shapes."""
-    if name not in sys.modules:
-        spec = importlib.util.spec_from_file_location(name, os.path.join(HERE, name + ".py"))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        sys.modules[name] = module
-    return sys.modules[name]
 
 
 def strip_piece(lib, w, h, r, rim, top, bottom, side):
@@ -87,7 +72,7 @@ def draw_layout(big, lib):
 
 
 if __name__ == "__main__":
-    frames = sibling("draw_frames")
-    for folder, big in (("480", False), ("800", True)):
-        for name, picture in sorted(draw_layout(big, frames).items()):
-            picture.save(os.path.join(HERE, folder, name + ".png"))
+    import sys
+    sys.dont_write_bytecode = True  # the folder holds sources and pictures only
+    import draw_frames
+    draw_frames.redraw_alone(draw_layout)

@@ -653,33 +653,59 @@ bool WriteImages(const std::string& cardDir, const std::string& imagesDir) {
     return true;
 }
 
-int Layout(int argc, char** argv) {
-    nav::cardbuilder::LayoutOptions options;
-    std::string cardDir;
+// What a layout and a build both write beside the map: the texts, the
+// pictures and the voices, with the options that choose them.
+struct CardFiles {
     std::string imagesDir = NAV_CARD_IMAGES_DIR;
     std::vector<std::filesystem::path> texts;
     std::vector<std::filesystem::path> voices;
+};
+
+enum class CardOption { kOther, kTaken, kBad };
+
+// The options a layout and a build share: the card files and the .inf
+// lines. kBad once its message is printed.
+template <class Options>
+CardOption TakeCardOption(const std::string& a, Options* options, CardFiles* files) {
+    if (a.rfind("--voices=", 0) == 0) {
+        if (!ParseVoices(a, &files->voices)) {
+            std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
+            return CardOption::kBad;
+        }
+    } else if (a.rfind("--images=", 0) == 0) {
+        files->imagesDir = a.substr(9);
+    } else if (a.rfind("--version=", 0) == 0) {
+        options->version = a.substr(10);
+    } else if (a.rfind("--program=", 0) == 0 && a.size() > 10) {
+        options->program = a.substr(10);
+    } else if (a.rfind("--region=", 0) == 0) {
+        options->region = a.substr(9);
+    } else if (a.rfind("--texts=", 0) == 0) {
+        if (!ParseTexts(a, &files->texts)) {
+            std::fprintf(stderr, "mkcard: bad text list '%s'\n", a.c_str());
+            return CardOption::kBad;
+        }
+    } else {
+        return CardOption::kOther;
+    }
+    return CardOption::kTaken;
+}
+
+bool WriteCardFiles(const std::string& cardDir, const CardFiles& files, bool quiet) {
+    return WriteTexts(cardDir, files.texts) && WriteImages(cardDir, files.imagesDir) &&
+           WriteCardVoices(cardDir, files.voices, quiet);
+}
+
+int Layout(int argc, char** argv) {
+    nav::cardbuilder::LayoutOptions options;
+    std::string cardDir;
+    CardFiles files;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--voices=", 0) == 0) {
-            if (!ParseVoices(a, &voices)) {
-                std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
-                return 2;
-            }
-        } else if (a.rfind("--images=", 0) == 0) {
-            imagesDir = a.substr(9);
-        } else if (a.rfind("--version=", 0) == 0) {
-            options.version = a.substr(10);
-        } else if (a.rfind("--program=", 0) == 0 && a.size() > 10) {
-            options.program = a.substr(10);
-        } else if (a.rfind("--region=", 0) == 0) {
-            options.region = a.substr(9);
-        } else if (a.rfind("--texts=", 0) == 0) {
-            if (!ParseTexts(a, &texts)) {
-                std::fprintf(stderr, "mkcard: bad text list '%s'\n", a.c_str());
-                return 2;
-            }
-        } else if (a == "--help") {
+        const CardOption taken = TakeCardOption(a, &options, &files);
+        if (taken == CardOption::kBad) return 2;
+        if (taken == CardOption::kTaken) continue;
+        if (a == "--help") {
             PrintHelp(stdout);
             return 0;
         } else if (cardDir.empty() && a.rfind("--", 0) != 0) {
@@ -693,9 +719,7 @@ int Layout(int argc, char** argv) {
         PrintHelp(stderr);
         return 2;
     }
-    if (!WriteTexts(cardDir, texts)) return 1;
-    if (!WriteImages(cardDir, imagesDir)) return 1;
-    if (!WriteCardVoices(cardDir, voices, true)) return 1;
+    if (!WriteCardFiles(cardDir, files, true)) return 1;
     std::string error;
     if (!nav::cardbuilder::LayoutCard(cardDir, options, &error)) {
         std::fprintf(stderr, "mkcard: %s\n", error.c_str());
@@ -730,9 +754,8 @@ int BuildFromOsm(int argc, char** argv) {
     nav::cardbuilder::OsmCardOptions options;
     options.region.clear();  // the extract's country unless --region says
     std::string input, cardDir;
-    std::string imagesDir = NAV_CARD_IMAGES_DIR;
-    std::vector<std::filesystem::path> texts;
-    std::vector<std::filesystem::path> voices = DefaultVoices();
+    CardFiles files;
+    files.voices = DefaultVoices();
     std::string country;
     bool quiet = false;
     bool demoPoiSets = false;
@@ -740,6 +763,9 @@ int BuildFromOsm(int argc, char** argv) {
     int junctionWidth = 480, junctionHeight = 272;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const CardOption taken = TakeCardOption(a, &options, &files);
+        if (taken == CardOption::kBad) return 2;
+        if (taken == CardOption::kTaken) continue;
         if (a == "--demo-poi-sets") {
             demoPoiSets = true;
             guideSets = true;
@@ -753,19 +779,6 @@ int BuildFromOsm(int argc, char** argv) {
                 return 2;
             }
             options.poiSets.push_back(std::move(set));
-        } else if (a.rfind("--voices=", 0) == 0) {
-            if (!ParseVoices(a, &voices)) {
-                std::fprintf(stderr, "mkcard: bad voice list '%s'\n", a.c_str());
-                return 2;
-            }
-        } else if (a.rfind("--images=", 0) == 0) {
-            imagesDir = a.substr(9);
-        } else if (a.rfind("--version=", 0) == 0) {
-            options.version = a.substr(10);
-        } else if (a.rfind("--program=", 0) == 0 && a.size() > 10) {
-            options.program = a.substr(10);
-        } else if (a.rfind("--region=", 0) == 0) {
-            options.region = a.substr(9);
         } else if (a.rfind("--country=", 0) == 0) {
             country = a.substr(10);
             if (!nav::cardbuilder::FindCountry(country)) {
@@ -775,11 +788,6 @@ int BuildFromOsm(int argc, char** argv) {
         } else if (a.rfind("--zone=", 0) == 0) {
             if (!ParseZone(a.substr(7), &options)) {
                 std::fprintf(stderr, "mkcard: bad zone '%s'\n", a.c_str() + 7);
-                return 2;
-            }
-        } else if (a.rfind("--texts=", 0) == 0) {
-            if (!ParseTexts(a, &texts)) {
-                std::fprintf(stderr, "mkcard: bad text list '%s'\n", a.c_str());
                 return 2;
             }
         } else if (a.rfind("--tmc-country=", 0) == 0 || a == "--tmc-country") {
@@ -836,9 +844,7 @@ int BuildFromOsm(int argc, char** argv) {
             std::fflush(stderr);
         };
     }
-    if (!WriteTexts(cardDir, texts)) return 1;
-    if (!WriteImages(cardDir, imagesDir)) return 1;
-    if (!WriteCardVoices(cardDir, voices, quiet)) return 1;
+    if (!WriteCardFiles(cardDir, files, quiet)) return 1;
     nav::cardbuilder::OsmBuildStats stats;
     std::string error;
     if (guideSets) {

@@ -41,8 +41,6 @@
 namespace nav::findaddr {
 namespace {
 
-constexpr const char* kNoSearchData = "the card has no search data; rebuild it with mkcard";
-
 std::string Or(const std::string& s) { return s.empty() ? "-" : s; }
 
 std::string RegionText(int region) { return region < 0 || region >= 255 ? "-" : std::to_string(region); }
@@ -254,12 +252,9 @@ int AddressForm::Open(const std::filesystem::path& card, std::string* error) {
     db_ = std::make_unique<MapDb>();
     if (!headless_search::OpenCardMap(card.string(), "findaddr", file_.get(), db_.get(), error)) return kUsage;
     readers_ = std::make_unique<search::MapReaders>();
-    readers_->Open(db_.get());
     page_ = std::make_unique<search::CodePage>();
     areas_ = std::make_unique<search::AreaTable>();
-    if (!readers_->placeTable.isOpen() || page_->Open(db_.get(), false) != 0 ||
-        areas_->Open(db_.get(), page_.get()) != 0) {
-        *error = std::string("findaddr: ") + kNoSearchData;
+    if (!headless_search::OpenSearchTables(db_.get(), "findaddr", readers_.get(), page_.get(), areas_.get(), error)) {
         return kUsage;
     }
     // Streets and way references are optional: a card without them still

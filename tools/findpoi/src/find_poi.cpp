@@ -317,12 +317,10 @@ public:
         db_ = std::make_unique<MapDb>();
         if (!headless_search::OpenCardMap(o.card, "findpoi", file_.get(), db_.get(), error)) return kUsage;
         readers_ = std::make_unique<search::MapReaders>();
-        readers_->Open(db_.get());
         page_ = std::make_unique<search::CodePage>();
         areas_ = std::make_unique<search::AreaTable>();
-        if (!readers_->placeTable.isOpen() || page_->Open(db_.get(), false) != 0 ||
-            areas_->Open(db_.get(), page_.get()) != 0) {
-            *error = "findpoi: the card has no search data; rebuild it with mkcard";
+        if (!headless_search::OpenSearchTables(db_.get(), "findpoi", readers_.get(), page_.get(), areas_.get(),
+                                               error)) {
             return kUsage;
         }
         features_ = std::make_unique<FeatureReaders>();

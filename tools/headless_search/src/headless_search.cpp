@@ -6,6 +6,7 @@
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdump/card_open.h"
 #include "nav/search/area_table.h"
+#include "nav/search/code_page.h"
 #include "nav/search/engine/result_view.h"
 #include "nav/search/fold.h"
 #include "nav/search/map_readers.h"
@@ -81,6 +82,16 @@ bool OpenCardMap(const std::string& card, const char* program, ContainerFile* fi
     if (sink) std::fclose(sink);
     if (!open && error->empty()) *error = std::string(program) + ": " + card + ": cannot open";
     return open;
+}
+
+bool OpenSearchTables(MapDb* db, const char* program, search::MapReaders* readers, search::CodePage* page,
+                      search::AreaTable* areas, std::string* error) {
+    readers->Open(db);
+    if (!readers->placeTable.isOpen() || page->Open(db, false) != 0 || areas->Open(db, page) != 0) {
+        *error = std::string(program) + ": the card has no search data; rebuild it with mkcard";
+        return false;
+    }
+    return true;
 }
 
 search::AddressReaders AddressReadersOf(MapDb* db, search::MapReaders& readers, search::AreaTable* areas) {

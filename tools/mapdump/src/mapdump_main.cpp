@@ -102,24 +102,35 @@ bool ParseLanguage(int argc, char** argv, int from, int* language) {
     return true;
 }
 
+// The LAT,LON after the command, then an optional --lang N. Degrees: map
+// units count from the open map's origin.
+bool ParsePositionQuery(int argc, char** argv, double* lat, double* lon, int* language) {
+    char tail = 0;
+    return std::sscanf(argv[3], "%lf,%lf%c", lat, lon, &tail) == 2 && ParseLanguage(argc, argv, 4, language);
+}
+
+// The search readers of an open map, for a look-up on its roads: false,
+// with the message, when it has no road levels.
+bool OpenRoadReaders(nav::MapDb* db, nav::search::MapReaders* readers) {
+    readers->Open(db);
+    if (!readers->roads.isOpen()) {
+        std::fprintf(stderr, "mapdump: road levels cannot be opened\n");
+        return false;
+    }
+    return true;
+}
+
 int DumpRoadAt(int argc, char** argv) {
     double lat = 0, lon = 0;
     int language = 0;
-    char tail = 0;
-    if (std::sscanf(argv[3], "%lf,%lf%c", &lat, &lon, &tail) != 2 || !ParseLanguage(argc, argv, 4, &language)) {
-        return Usage();
-    }
+    if (!ParsePositionQuery(argc, argv, &lat, &lon, &language)) return Usage();
     nav::ContainerFile f(1);
     nav::MapDb db;
     if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
     nav::search::MapReaders readers;
-    readers.Open(&db);
+    if (!OpenRoadReaders(&db, &readers)) return 1;
     nav::LinkRefLayer refs;
     refs.Open(&readers.tileIndex, &db);
-    if (!readers.roads.isOpen()) {
-        std::fprintf(stderr, "mapdump: road levels cannot be opened\n");
-        return 1;
-    }
     nav::MapPoint p;
     nav::DegreesToMap(lon, lat, &p);
     nav::LinkRef ref;
@@ -135,19 +146,12 @@ int DumpRoadAt(int argc, char** argv) {
 int DumpAddressAt(int argc, char** argv) {
     double lat = 0, lon = 0;
     int language = 0;
-    char tail = 0;
-    if (std::sscanf(argv[3], "%lf,%lf%c", &lat, &lon, &tail) != 2 || !ParseLanguage(argc, argv, 4, &language)) {
-        return Usage();
-    }
+    if (!ParsePositionQuery(argc, argv, &lat, &lon, &language)) return Usage();
     nav::ContainerFile f(1);
     nav::MapDb db;
     if (!OpenTextMap(MapPath(argv[1]), false, &f, &db)) return 1;
     nav::search::MapReaders readers;
-    readers.Open(&db);
-    if (!readers.roads.isOpen()) {
-        std::fprintf(stderr, "mapdump: road levels cannot be opened\n");
-        return 1;
-    }
+    if (!OpenRoadReaders(&db, &readers)) return 1;
     nav::MapPoint p;
     nav::DegreesToMap(lon, lat, &p);
     std::string line;

@@ -6,6 +6,7 @@
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/osm_places.h"
 #include "nav/text/text.h"
+#include "model/osm_guides.h"
 #include "model/poi_categories.h"
 #include "osm/osm_values.h"
 
@@ -47,16 +48,6 @@ constexpr size_t kCampsiteTextRoom[kCampsiteTexts] = {64, 32, 32, 32, 64, 64, 32
 // A stored text length is a byte.
 constexpr size_t kCampsiteTextBytes = 255;
 
-bool ValueTakes(std::string_view values, std::string_view v) {
-    while (!values.empty()) {
-        const size_t comma = values.find(',');
-        if (values.substr(0, comma) == v) return true;
-        if (comma == std::string_view::npos) break;
-        values.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
 std::string FirstValue(const TagList& tags, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         std::string v = Trim(TagValue(tags, key));
@@ -70,23 +61,6 @@ std::string Joined(const std::string& a, const std::string& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
     return a + ' ' + b;
-}
-
-// A text cut to `room` UTF-16 units and to what a length byte counts,
-// never inside a character.
-std::string CutDetailText(const std::string& utf8, size_t room) {
-    std::u16string t = Utf8ToUtf16String(utf8);
-    auto cutAt = [&t](size_t n) {
-        if (n < t.size() && n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
-        t.resize(std::min(n, t.size()));
-    };
-    cutAt(room);
-    std::string out = Utf16ToUtf8String(t);
-    while (out.size() > kCampsiteTextBytes) {
-        cutAt(t.size() - 1);
-        out = Utf16ToUtf8String(t);
-    }
-    return out;
 }
 
 }  // namespace
@@ -119,7 +93,7 @@ CategoryIndexSpec CampsiteCategoryIndexSpec() {
 std::array<uint32_t, kCampsiteWords> CampsiteAttributeWords(const TagList& tags) {
     std::array<uint32_t, kCampsiteWords> words{};
     for (const CampsiteAttribute& a : kCampsiteAttributeTable) {
-        if (ValueTakes(a.values, Trim(TagValue(tags, std::string(a.key))))) {
+        if (GuideValueTakes(a.values, Trim(TagValue(tags, std::string(a.key))))) {
             words[a.bit / 32] |= 1u << (a.bit % 32);
         }
     }
@@ -134,7 +108,7 @@ std::vector<uint8_t> CampsiteFixedBytes(const std::array<uint32_t, kCampsiteWord
     return out;
 }
 
-std::string CampsiteFallbackName(const TagList& tags) { return FirstValue(tags, {"brand", "operator"}); }
+std::string CampsiteFallbackName(const TagList& tags) { return GuideFallbackName(tags); }
 
 std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name,
                                              const std::string& pictureKey) {
@@ -146,7 +120,9 @@ std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::str
     texts[4] = FirstValue(tags, {"website", "contact:website"});
     texts[5] = FirstValue(tags, {"opening_hours"});
     texts[kCampsitePictureText] = pictureKey;
-    for (size_t k = 0; k < kCampsiteTexts; ++k) texts[k] = CutDetailText(texts[k], kCampsiteTextRoom[k]);
+    for (size_t k = 0; k < kCampsiteTexts; ++k) {
+        texts[k] = CutGuideText(texts[k], kCampsiteTextRoom[k], kCampsiteTextBytes);
+    }
     // Trailing empty texts need no lengths of their own.
     while (!texts.empty() && texts.back().empty()) texts.pop_back();
     return texts;

@@ -173,18 +173,6 @@ constexpr size_t kLengthByte = 255;
 constexpr size_t kLengthWord = 0xFFFF;
 constexpr int kAmenityLanguages = 5;
 
-bool GuideValueTakes(std::string_view values, const std::string& v) {
-    if (v.empty()) return false;
-    if (values == "*") return v != "no";
-    while (!values.empty()) {
-        const size_t comma = values.find(',');
-        if (values.substr(0, comma) == v) return true;
-        if (comma == std::string_view::npos) break;
-        values.remove_prefix(comma + 1);
-    }
-    return false;
-}
-
 std::string TagOf(const TagList& tags, std::string_view key) { return Trim(TagValue(tags, std::string(key))); }
 
 // "a b": a and b joined by a space; "a|b": a, else b.
@@ -201,23 +189,6 @@ std::string TextOfTags(const TagList& tags, std::string_view spec) {
         }
         if (!value.empty()) out += (out.empty() ? "" : " ") + value;
         spec = space == std::string_view::npos ? std::string_view{} : spec.substr(space + 1);
-    }
-    return out;
-}
-
-// A text cut to `room` UTF-16 units and to `bytes` UTF-8 bytes, never
-// inside a character.
-std::string CutGuideText(const std::string& utf8, size_t room, size_t bytes) {
-    std::u16string t = Utf8ToUtf16String(utf8);
-    auto cutAt = [&t](size_t n) {
-        if (n < t.size() && n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
-        t.resize(std::min(n, t.size()));
-    };
-    cutAt(room);
-    std::string out = Utf16ToUtf8String(t);
-    while (out.size() > bytes) {
-        cutAt(t.size() - 1);
-        out = Utf16ToUtf8String(t);
     }
     return out;
 }
@@ -250,6 +221,33 @@ std::string ValuesText(std::string_view values) {
 }  // namespace
 
 using namespace osm_guides_tables;
+
+bool GuideValueTakes(std::string_view values, const std::string& v) {
+    if (v.empty()) return false;
+    if (values == "*") return v != "no";
+    while (!values.empty()) {
+        const size_t comma = values.find(',');
+        if (values.substr(0, comma) == v) return true;
+        if (comma == std::string_view::npos) break;
+        values.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+std::string CutGuideText(const std::string& utf8, size_t room, size_t bytes) {
+    std::u16string t = Utf8ToUtf16String(utf8);
+    auto cutAt = [&t](size_t n) {
+        if (n < t.size() && n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;
+        t.resize(std::min(n, t.size()));
+    };
+    cutAt(room);
+    std::string out = Utf16ToUtf8String(t);
+    while (out.size() > bytes) {
+        cutAt(t.size() - 1);
+        out = Utf16ToUtf8String(t);
+    }
+    return out;
+}
 
 std::span<const OsmGuide> OsmGuides() { return kGuides; }
 

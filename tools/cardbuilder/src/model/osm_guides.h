@@ -92,6 +92,14 @@ std::vector<std::string> GuideDetailTexts(const OsmGuide& guide, const TagList& 
 // The name of a guide point without a name tag: brand, else operator.
 std::string GuideFallbackName(const TagList& tags);
 
+// Whether a tag's value v is one of `values` (comma-separated; "*": any
+// value but "no"); an absent tag (empty v) never is.
+bool GuideValueTakes(std::string_view values, const std::string& v);
+
+// A detail text cut to `room` UTF-16 units and to `bytes` UTF-8 bytes (what
+// its length field counts), never inside a character.
+std::string CutGuideText(const std::string& utf8, size_t room, size_t bytes);
+
 // Whether any guide takes the object (for the extract's point filter),
 // and the keys that can make it so.
 bool AnyGuideTakes(const TagList& tags);

@@ -1,7 +1,8 @@
 // The pieces a command that drives the search engine as a screen does
 // needs whatever it searches for: a window manager over a screen that is
 // never shown, a result view of real (but drawless) controls, the card's
-// map opened with the reader's message kept, and the --batch file loop.
+// map opened with the reader's message kept and the search tables over it,
+// and the --batch file loop.
 #pragma once
 
 #include <array>
@@ -26,6 +27,7 @@ class WndMgr;
 
 namespace nav::search {
 class AreaTable;
+class CodePage;
 class ResultView;
 struct MapReaders;
 }  // namespace nav::search
@@ -72,6 +74,12 @@ private:
 // with the reader's first message in error, else "PROGRAM: CARD: cannot
 // open".
 bool OpenCardMap(const std::string& card, const char* program, ContainerFile* file, MapDb* db, std::string* error);
+
+// Opens the tables every search reads over the card's open map: the search
+// readers, the code page and the area table. False for a card built
+// without search data, with "PROGRAM: the card has no search data; ...".
+bool OpenSearchTables(MapDb* db, const char* program, search::MapReaders* readers, search::CodePage* page,
+                      search::AreaTable* areas, std::string* error);
 
 // The engine's address readers over a card's search readers; the streets
 // and point sets are the caller's to add.
