@@ -618,6 +618,79 @@ TEST(CameraWarnerDrive, PauseAndResumeClearTheCurrentMark) {
     EXPECT_EQ(d.voice.said().size(), 3u);
 }
 
+// ---- The simulated drive's client -------------------------------------------
+
+constexpr uint16_t kDemoWindow = 91;
+
+WndMsg DemoClient() {
+    WndMsg m{};
+    m.type = kMsgCameraAlertOver;
+    m.windowId = kDemoWindow;
+    return m;
+}
+
+// A live fix, waited for until evaluated.
+void LiveFix(Drive& d, double metresNorth, int heading) {
+    d.w().SetPosition(Drive::Position(metresNorth, heading), 1);
+    ASSERT_TRUE(d.w().WaitUntilEvaluated(kWaitMs));
+}
+
+// The main drive is in a section, alerted at its start; the simulated
+// drive takes over, is alerted for the same camera on its own window, and
+// gives the main client back on leaving.
+TEST(CameraWarnerDemo, AlertsGoToTheSimulatedDriveAndLeavingRestoresTheMainClient) {
+    Drive d({Point(0, 3, 1, 1, 80, 1)});
+    d.Start();
+    LiveFix(d, -250, 0);
+    ASSERT_EQ(d.sink.Take(), (std::vector<Event>{kAlert, kSectionOn}));
+
+    d.w().SetDemoClient(DemoClient());
+    EXPECT_FALSE(d.w().inDemoMode());
+    d.w().EnterDemoMode(1);
+    EXPECT_TRUE(d.w().inDemoMode());
+    // The main screen is told that its alert and section are over.
+    EXPECT_EQ(d.sink.Take(), (std::vector<Event>{kOver, kSectionOff}));
+    EXPECT_EQ(d.sink.windows(), (std::vector<uint16_t>{77, 77, 77, 77}));
+    CameraAlertInfo info;
+    d.w().GetAlertInfo(&info);
+    EXPECT_EQ(info.distance, -1);
+
+    // Live fixes wait; the screens' template copies are the main client's.
+    const uint64_t before = d.w().evaluations();
+    LiveFix(d, -240, 0);
+    EXPECT_EQ(d.w().evaluations(), before);
+    d.w().Enable(0, 1);
+    d.w().Resume(1);
+    d.w().EnterDemoMode(0);
+
+    // The simulated drive: the point announced on the main drive is
+    // announced again, and everything reaches the simulated drive's window.
+    d.Fix(-260, 0);
+    d.Fix(-250, 0);
+    EXPECT_EQ(d.sink.Take(), (std::vector<Event>{kAlert, kSectionOn}));
+    d.w().GetAlertInfo(&info);
+    EXPECT_NEAR(info.distance, 250, 3);
+    EXPECT_EQ(d.voice.said().size(), 2u);
+    const std::vector<uint16_t> windows = d.sink.windows();
+    EXPECT_EQ(std::vector<uint16_t>(windows.begin() + 4, windows.end()), (std::vector<uint16_t>{91, 91}));
+
+    // Leaving during the alert posts nothing to the window that goes; the
+    // last simulated fix is not evaluated for the main client.
+    d.w().LeaveDemoMode(1);
+    EXPECT_FALSE(d.w().inDemoMode());
+    ASSERT_TRUE(d.w().WaitUntilEvaluated(kWaitMs));
+    EXPECT_TRUE(d.sink.Take().empty());
+    EXPECT_EQ(d.Alerted(0), 0);
+
+    // Live fixes count again, and the main client hears of the camera anew.
+    LiveFix(d, -240, 0);
+    EXPECT_EQ(d.sink.Take(), (std::vector<Event>{kAlert, kSectionOn}));
+    EXPECT_EQ(d.sink.windows().back(), 77);
+    EXPECT_EQ(d.voice.said().size(), 3u);
+    d.w().LeaveDemoMode(1);  // not in demo mode: nothing changes
+    EXPECT_TRUE(d.sink.Take().empty());
+}
+
 // ---- Threads ---------------------------------------------------------------
 
 TEST(CameraWarnerThreads, FedAndAskedFromOtherThreads) {
@@ -667,6 +740,57 @@ TEST(CameraWarnerThreads, FedAndAskedFromOtherThreads) {
             EXPECT_EQ(last, kMsgCameraAlert);
         }
         last = e.type;
+    }
+}
+
+// The simulated drive entered and left from the screen's thread while live
+// and simulated fixes arrive from another: each window sees its alerts and
+// their ends alternate, and nothing reaches a window that is not a client.
+TEST(CameraWarnerThreads, DemoClientSwitchedWhileFed) {
+    std::vector<WarnDbPoint> points;
+    for (int i = 0; i < 20; ++i) points.push_back(Gatso(600.0 * i));
+    Drive d(points);
+    d.Start();
+    std::atomic<bool> done{false};
+    std::thread positions([&] {
+        for (int m = -300; m < 12000; m += 20) d.w().SetPosition(Drive::Position(m, 0), (m / 20) % 2);
+        done = true;
+    });
+    std::thread screen([&] {
+        WndMsg client = DemoClient();
+        while (!done.load()) {
+            d.w().SetDemoClient(client);
+            d.w().EnterDemoMode(1);
+            CameraAlertInfo info;
+            d.w().GetAlertInfo(&info);
+            d.w().EnterDemoMode(0);
+            d.w().Resume(0);
+            d.w().LeaveDemoMode(1);
+        }
+    });
+    positions.join();
+    screen.join();
+    ASSERT_TRUE(d.w().WaitUntilEvaluated(kWaitMs));
+    EXPECT_FALSE(d.w().inDemoMode());
+    const std::vector<Event> events = d.sink.Take();
+    const std::vector<uint16_t> windows = d.sink.windows();
+    ASSERT_EQ(events.size(), windows.size());
+    // The main window's alerts alternate with their ends; the simulated
+    // drive's may be cut off by leaving, so only a doubled end is wrong.
+    uint32_t lastMain = kMsgCameraAlertOver;
+    uint32_t lastDemo = kMsgCameraAlertOver;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].type == kMsgCameraSpeeding) continue;
+        ASSERT_TRUE(windows[i] == 77 || windows[i] == kDemoWindow) << windows[i];
+        if (windows[i] == 77) {
+            EXPECT_NE(events[i].type, lastMain) << i;
+            lastMain = events[i].type;
+        } else if (events[i].type == kMsgCameraAlertOver) {
+            EXPECT_EQ(lastDemo, kMsgCameraAlert) << i;
+            lastDemo = events[i].type;
+        } else {
+            lastDemo = events[i].type;
+        }
     }
 }
 

@@ -733,6 +733,63 @@ TEST(RestrictionWarnerOnCard, FindsTheLimitAlongTheRoadAndTheRoute) {
     }
 }
 
+// ---- The simulated drive's client -------------------------------------------
+
+constexpr uint16_t kDemoWindow = 92;
+
+WndMsg DemoClient() {
+    WndMsg m{};
+    m.type = kEnd;
+    m.windowId = kDemoWindow;
+    return m;
+}
+
+// The main drive is warned; the simulated drive takes over, is warned of
+// the same restriction on its own window, and gives the main client back.
+TEST(RestrictionWarnerDemo, WarningsGoToTheSimulatedDriveAndLeavingRestoresTheMainClient) {
+    Drive d;
+    d.search.Place(Limit(1, 750), 700);
+    d.Fix();
+    ASSERT_EQ(d.sink.Take(), std::vector<uint32_t>{kWarn});
+
+    d.warner->SetDemoClient(DemoClient());
+    d.warner->EnterDemoMode(1);
+    EXPECT_TRUE(d.warner->inDemoMode());
+    EXPECT_EQ(d.sink.Take(), std::vector<uint32_t>{kEnd});  // to the main screen
+    EXPECT_EQ(d.Info().code, 0u);
+
+    // Live fixes wait; the screens' template copies are the main client's.
+    const uint64_t before = d.warner->evaluations();
+    d.Fix(Position(), 1);
+    EXPECT_EQ(d.warner->evaluations(), before);
+    d.warner->Enable(1);
+    d.warner->Resume(1);
+
+    // Simulated fixes: announced again, on the simulated drive's window.
+    d.Fix(Position(), 0);
+    EXPECT_EQ(d.sink.Take(), std::vector<uint32_t>{kWarn});
+    EXPECT_EQ(d.voice.said().size(), 2u);
+    EXPECT_EQ(d.Info().distance, 700);
+    d.search.entries.clear();
+    d.Fix(Position(), 0);
+    EXPECT_EQ(d.sink.Take(), std::vector<uint32_t>{kEnd});
+    d.search.Place(Limit(1, 750), 650);
+    d.Fix(Position(), 0);
+    EXPECT_EQ(d.sink.Take(), std::vector<uint32_t>{kWarn});
+    EXPECT_EQ(d.sink.windows(), (std::vector<uint16_t>{kAlertWindow, kAlertWindow, kDemoWindow, kDemoWindow,
+                                                        kDemoWindow}));
+
+    // Leaving during the warning posts nothing to the window that goes.
+    d.warner->LeaveDemoMode(1);
+    EXPECT_FALSE(d.warner->inDemoMode());
+    ASSERT_TRUE(d.warner->WaitUntilEvaluated(kWaitMs));
+    EXPECT_TRUE(d.sink.Take().empty());
+    EXPECT_EQ(d.Info().code, 0u);
+    d.Fix();
+    EXPECT_EQ(d.sink.Take(), std::vector<uint32_t>{kWarn});
+    EXPECT_EQ(d.sink.windows().back(), kAlertWindow);
+}
+
 // ---- Threads ---------------------------------------------------------------
 
 // Positions from one thread, routes from a real engine's changes on
@@ -808,6 +865,44 @@ TEST(RestrictionWarnerThreads, PositionsRoutesAndSwitchesFromTheirThreads) {
     engine.SetRouteListener(nullptr);
     warner.reset();
     EXPECT_TRUE(search->closed);
+}
+
+// The simulated drive entered and left from the screen's thread while live
+// and simulated fixes arrive from another: only the two clients' windows
+// are ever posted to, and the main window's warnings alternate with their
+// ends.
+TEST(RestrictionWarnerThreads, DemoClientSwitchedWhileFed) {
+    Drive d(false);
+    d.search.Place(Limit(1, 750), 700);
+    std::atomic<bool> done{false};
+    std::thread positions([&] {
+        for (int i = 0; i < 400; ++i) d.warner->SetPosition(Position(i % 3 != 0), i % 2);
+        done = true;
+    });
+    std::thread screen([&] {
+        while (!done.load()) {
+            d.warner->SetDemoClient(DemoClient());
+            d.warner->EnterDemoMode(1);
+            RestrictionInfo info;
+            d.warner->GetWarningInfo(&info);
+            d.warner->Enable(1);
+            d.warner->LeaveDemoMode(1);
+        }
+    });
+    positions.join();
+    screen.join();
+    ASSERT_TRUE(d.warner->WaitUntilEvaluated(kWaitMs));
+    EXPECT_FALSE(d.warner->inDemoMode());
+    const std::vector<uint32_t> types = d.sink.Take();
+    const std::vector<uint16_t> windows = d.sink.windows();
+    ASSERT_EQ(types.size(), windows.size());
+    uint32_t lastMain = kEnd;
+    for (size_t i = 0; i < types.size(); ++i) {
+        ASSERT_TRUE(windows[i] == kAlertWindow || windows[i] == kDemoWindow) << windows[i];
+        if (windows[i] != kAlertWindow) continue;
+        EXPECT_NE(types[i], lastMain) << i;
+        lastMain = types[i];
+    }
 }
 
 // Routes handed straight to the warner from one thread and freed at once,

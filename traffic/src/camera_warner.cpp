@@ -333,7 +333,7 @@ void CameraWarner::Enable(int clearUser, int useAlertTemplate) {
     if (clearUser == 1) disabledByUser_ = 0;
     if (disabledByUser_ == 1) return;
     enabled_ = 1;
-    if (useAlertTemplate == 1) msg_ = alertTemplate_;
+    if (useAlertTemplate == 1) MainMessage() = alertTemplate_;
 }
 
 void CameraWarner::ClearMark(int32_t position) {
@@ -390,7 +390,7 @@ void CameraWarner::Pause(int usePauseTemplate) {
         current_ = -1;
         unreachable_ = -1;
     }
-    if (usePauseTemplate == 1) msg_ = pauseTemplate_;
+    if (usePauseTemplate == 1) MainMessage() = pauseTemplate_;
 }
 
 void CameraWarner::Resume(int useAlertTemplate) {
@@ -400,7 +400,7 @@ void CameraWarner::Resume(int useAlertTemplate) {
     inSection_ = tracking_ = startsOnly_ = extra_ = 0;
     current_ = -1;
     unreachable_ = -1;
-    if (useAlertTemplate == 1) msg_ = alertTemplate_;
+    if (useAlertTemplate == 1) MainMessage() = alertTemplate_;
 }
 
 int CameraWarner::GetAlertInfo(CameraAlertInfo* out) {
@@ -426,7 +426,7 @@ void CameraWarner::SetRoadSpeedLimit(uint8_t kmh) {
 
 void CameraWarner::SetPosition(const MatchedPosition& position, int live) {
     ServiceLoop::Hold hold = loop_.Take();
-    if (live != 0 && (paused_ == 1 || enabled_ != 1)) return;
+    if (live != 0 && (paused_ == 1 || enabled_ != 1 || demoClient_)) return;
     fixValid_ = static_cast<uint8_t>(position.fix.valid);
     speedKmh_ = static_cast<int32_t>(position.fix.speedMph * 0.001);
     matchType_ = position.matchType;
@@ -439,6 +439,75 @@ void CameraWarner::SetPosition(const MatchedPosition& position, int live) {
     }
     pending_ = true;
     loop_.NotifyAll();
+}
+
+// ---- The simulated drive's client ------------------------------------------
+
+void CameraWarner::SetDemoClient(const WndMsg& record) {
+    ServiceLoop::Hold hold = loop_.Take();
+    demoTemplate_ = record;
+}
+
+void CameraWarner::EndClientAlert() {
+    if (msg_.type == kMsgCameraAlert) {
+        msg_.type = kMsgCameraAlertOver;
+        cw::SetExtraByte(msg_, 0);
+        Post(msg_);
+    }
+    if (sentInSection_ != 0) {
+        WndMsg section{};
+        section.type = kMsgCameraSpeeding;
+        section.windowId = msg_.windowId;
+        section.extra = msg_.extra;
+        cw::SetExtraByte(section, 0);
+        Post(section);
+    }
+}
+
+void CameraWarner::ResetAlertState() {
+    // Every mark goes: a point the other drive announced would otherwise
+    // be taken as announced already and never spoken on this one.
+    if (ordered_.load(std::memory_order_acquire)) {
+        const int32_t n = published_.load(std::memory_order_acquire);
+        for (int32_t i = 0; i < n; ++i) records_[i].alerted = 0;
+    }
+    current_ = -1;
+    unreachable_ = -1;
+    held_ = 0;
+    unmatchedSeen_ = 0;
+    inSection_ = sentInSection_ = tracking_ = 0;
+    sectionEnd_ = -1;
+    extra_ = 0;
+    samePoint_ = 0;
+    distance_ = -1;
+    historyNext_ = historyFull_ = 0;
+    // The last position belongs to the other drive: nothing is evaluated
+    // for this client before its own first position.
+    fixValid_ = 0;
+}
+
+void CameraWarner::EnterDemoMode(int makeCurrent) {
+    ServiceLoop::Hold hold = loop_.Take();
+    if (makeCurrent != 1 || demoClient_) return;
+    EndClientAlert();
+    ResetAlertState();
+    mainMsg_ = msg_;
+    msg_ = demoTemplate_;
+    demoClient_ = true;
+}
+
+void CameraWarner::LeaveDemoMode(int restoreMain) {
+    ServiceLoop::Hold hold = loop_.Take();
+    if (restoreMain != 1 || !demoClient_) return;
+    // The simulated drive's window is going: nothing is posted to it.
+    ResetAlertState();
+    msg_ = mainMsg_;
+    demoClient_ = false;
+}
+
+bool CameraWarner::inDemoMode() {
+    ServiceLoop::Hold hold = loop_.Take();
+    return demoClient_;
 }
 
 CameraZone CameraWarner::zone() {

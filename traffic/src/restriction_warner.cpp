@@ -290,7 +290,7 @@ void RestrictionWarner::SetLanguage(int32_t index) {
 void RestrictionWarner::Enable(int useAlertTemplate) {
     ServiceLoop::Hold hold = loop_.Take();
     enabled_ = 1;
-    if (useAlertTemplate == 1) msg_ = alertTemplate_;
+    if (useAlertTemplate == 1) MainMessage() = alertTemplate_;
 }
 
 void RestrictionWarner::Disable(int clear) {
@@ -311,7 +311,7 @@ void RestrictionWarner::Pause(int usePauseTemplate) {
         last_ = Announcement{};
         code_ = 0;
     }
-    if (usePauseTemplate == 1) msg_ = pauseTemplate_;
+    if (usePauseTemplate == 1) MainMessage() = pauseTemplate_;
 }
 
 void RestrictionWarner::Resume(int useAlertTemplate) {
@@ -321,7 +321,7 @@ void RestrictionWarner::Resume(int useAlertTemplate) {
         last_ = Announcement{};
         code_ = 0;
     }
-    if (useAlertTemplate == 1) msg_ = alertTemplate_;
+    if (useAlertTemplate == 1) MainMessage() = alertTemplate_;
 }
 
 int RestrictionWarner::GetWarningInfo(RestrictionInfo* out) {
@@ -337,7 +337,7 @@ int RestrictionWarner::GetWarningInfo(RestrictionInfo* out) {
 
 void RestrictionWarner::SetPosition(const MatchedPosition& position, int live) {
     ServiceLoop::Hold hold = loop_.Take();
-    if (live != 0 && (paused_ == 1 || enabled_ != 1)) return;
+    if (live != 0 && (paused_ == 1 || enabled_ != 1 || demoClient_)) return;
     fixValid_ = static_cast<uint8_t>(position.fix.valid);
     matchType_ = position.matchType;
     pos_ = MapPoint{position.x, position.y};
@@ -349,6 +349,47 @@ void RestrictionWarner::SetPosition(const MatchedPosition& position, int live) {
     }
     pending_ = true;
     loop_.NotifyAll();
+}
+
+// ---- The simulated drive's client ------------------------------------------
+
+void RestrictionWarner::SetDemoClient(const WndMsg& record) {
+    ServiceLoop::Hold hold = loop_.Take();
+    demoTemplate_ = record;
+}
+
+WndMsg RestrictionWarner::SwitchClient(const WndMsg& next, bool endOld) {
+    if (endOld && msg_.type == kMsgRestrictionAhead) Post(kMsgRestrictionEnded);
+    // A restriction announced on the other drive would otherwise count as
+    // announced on this one.
+    last_ = Announcement{};
+    code_ = 0;
+    distance_ = 0;
+    stage_ = 0;
+    stage4_ = 0;
+    // The last position belongs to the other drive.
+    fixValid_ = 0;
+    return std::exchange(msg_, next);
+}
+
+void RestrictionWarner::EnterDemoMode(int makeCurrent) {
+    ServiceLoop::Hold hold = loop_.Take();
+    if (makeCurrent != 1 || demoClient_) return;
+    mainMsg_ = SwitchClient(demoTemplate_, true);
+    demoClient_ = true;
+}
+
+void RestrictionWarner::LeaveDemoMode(int restoreMain) {
+    ServiceLoop::Hold hold = loop_.Take();
+    if (restoreMain != 1 || !demoClient_) return;
+    // The simulated drive's window is going: nothing is posted to it.
+    SwitchClient(mainMsg_, false);
+    demoClient_ = false;
+}
+
+bool RestrictionWarner::inDemoMode() {
+    ServiceLoop::Hold hold = loop_.Take();
+    return demoClient_;
 }
 
 void RestrictionWarner::SetRoute(const Route* route) {

@@ -13,14 +13,23 @@
 #include "nav/screens/map/camera_painter.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/widgets/speed_limits.h"
+#include "nav/traffic/camera_warner.h"
+#include "nav/traffic/restriction_warner.h"
 
 namespace nav {
 
-class CameraWarner;
 class MapDb;
-class RestrictionWarner;
 class RoadView;
 class TmcMgr;
+
+// The client record of the simulated drive: its base message and window,
+// the rest zero.
+inline WndMsg DemoRecord(uint32_t baseMessage, uint16_t window) {
+    WndMsg m{};
+    m.type = baseMessage;
+    m.windowId = window;
+    return m;
+}
 
 class CameraWarnerLinks final : public MapScreen::CameraWarnerLink,
                                 public CameraDisplayPoints,
@@ -36,6 +45,12 @@ public:
     void ResetRepeats() override;
     void Suppress(int value) override;
     void Acknowledge() override;
+    void SetDemoClient(uint32_t baseMessage, uint16_t window) override {
+        warner_->SetDemoClient(DemoRecord(baseMessage, window));
+    }
+    void EnterDemoMode(int on) override { warner_->EnterDemoMode(on); }
+    void LeaveDemoMode(int on) override { warner_->LeaveDemoMode(on); }
+    void SetPosition(const MatchedPosition& position, int real) override { warner_->SetPosition(position, real); }
 
     // CameraDisplayPoints
     void GetDisplayRange(int32_t& first, int32_t& last, bool& subset) override;
@@ -59,6 +74,12 @@ public:
     bool GetWarning(MapScreen::RestrictionAlert* out) override;
     void Suppress(int on) override;
     void Resume(int on) override;
+    void SetDemoClient(uint32_t baseMessage, uint16_t window) override {
+        warner_->SetDemoClient(DemoRecord(baseMessage, window));
+    }
+    void EnterDemoMode(int on) override { warner_->EnterDemoMode(on); }
+    void LeaveDemoMode(int on) override { warner_->LeaveDemoMode(on); }
+    void SetPosition(const MatchedPosition& position, int real) override { warner_->SetPosition(position, real); }
 
 private:
     RestrictionWarner* warner_;

@@ -166,6 +166,23 @@ public:
     // disabled is ignored.
     void SetPosition(const MatchedPosition& position, int live) override;
 
+    // ---- The simulated drive's client --------------------------------------
+    // The record (base type 231, window) whose window the simulated drive's
+    // alerts go to.
+    void SetDemoClient(const WndMsg& record);
+    // 1: the simulated drive becomes the client. An alert or section the
+    // main client shows is ended for it first, and the alert state starts
+    // afresh, so that neither drive inherits the other's points. While the
+    // simulated drive is the client, live positions are ignored (they
+    // would interleave with the simulated ones) and templates that the
+    // screens copy in are kept for the main client. 0 changes nothing: the
+    // simulated drive calls it after each alert as the map screen resumes.
+    void EnterDemoMode(int makeCurrent);
+    // 1: the main client is current again, with fresh alert state and no
+    // position until the next live one.
+    void LeaveDemoMode(int restoreMain);
+    bool inDemoMode();
+
     // Waits until the thread has loaded the table and evaluated every
     // position handed to it (or has ended): false after timeoutMs. Not
     // before Start.
@@ -254,6 +271,11 @@ private:
     int TravelBearing();
     void Post(const WndMsg& msg);
     void ClearMark(int32_t position);
+    // Ends what the client of msg_ shows and forgets the alert state.
+    void EndClientAlert();
+    void ResetAlertState();
+    // Where the screens' templates go: the main client's message.
+    WndMsg& MainMessage() { return demoClient_ ? mainMsg_ : msg_; }
     uint8_t SettingsByte(size_t byte) const;
     // Metres east and north from the vehicle to the point.
     void Local(MapPoint p, double* east, double* north) const;
@@ -318,6 +340,11 @@ private:
     WndMsg msg_{};
     WndMsg alertTemplate_{};
     WndMsg pauseTemplate_{};
+    // The simulated drive's record, and the main client's message while
+    // the simulated drive is the client.
+    WndMsg demoTemplate_{};
+    WndMsg mainMsg_{};
+    bool demoClient_ = false;
     // Switches.
     uint8_t enabled_ = 0;
     uint8_t disabledByUser_ = 0;

@@ -160,6 +160,21 @@ public:
     // freed.
     void SetRoute(const Route* route) override;
 
+    // ---- The simulated drive's client --------------------------------------
+    // The record (base type 235, window) whose window the simulated drive's
+    // warnings go to.
+    void SetDemoClient(const WndMsg& record);
+    // 1: the simulated drive becomes the client. A warning the main client
+    // shows is ended for it first and the announcement state starts afresh.
+    // While the simulated drive is the client, live positions are ignored
+    // and templates that the screens copy in are kept for the main client.
+    // 0 changes nothing.
+    void EnterDemoMode(int makeCurrent);
+    // 1: the main client is current again, with fresh state and no
+    // position until the next live one.
+    void LeaveDemoMode(int restoreMain);
+    bool inDemoMode();
+
     // Waits until the thread has evaluated every position handed to it (or
     // has ended): false after timeoutMs. Not before Start.
     bool WaitUntilEvaluated(uint32_t timeoutMs);
@@ -210,6 +225,11 @@ private:
     bool PlayWarning(uint8_t stage);
     void Post(uint32_t type);
     bool EngineHasRoute();
+    // Ends the warning the client of msg_ shows (endOld), forgets the
+    // state and makes `next` the message: the old one is returned.
+    WndMsg SwitchClient(const WndMsg& next, bool endOld);
+    // Where the screens' templates go: the main client's message.
+    WndMsg& MainMessage() { return demoClient_ ? mainMsg_ : msg_; }
 
     // ---- Wiring ---------------------------------------------------------
     RestrictionSearch* search_ = nullptr;
@@ -248,6 +268,11 @@ private:
     WndMsg msg_{};
     WndMsg alertTemplate_{};
     WndMsg pauseTemplate_{};
+    // The simulated drive's record, and the main client's message while
+    // the simulated drive is the client.
+    WndMsg demoTemplate_{};
+    WndMsg mainMsg_{};
+    bool demoClient_ = false;
     // The profile of this evaluation.
     MetricVehicleProfile profile_{};
     bool hasProfile_ = false;
