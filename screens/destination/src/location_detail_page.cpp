@@ -51,6 +51,7 @@ constexpr const char* kLdPositionClass = "PositionPage";
 constexpr int32_t kLdUnnamedRoadTextB = 0;
 constexpr int32_t kLdNoAddressTextB = 7;
 constexpr int32_t kLdTitleTextB = 3;
+constexpr int32_t kLdPositionTitleTextB = 2;
 constexpr int32_t kLdGoText = 44;
 constexpr int32_t kLdGoTruckText = 60;
 constexpr int32_t kLdOptionsText = 46;
@@ -710,6 +711,10 @@ PositionPage::PositionPage(Widget* parent, bool withMapButton, MapPoint pointIn,
     pageClass_ = kLdPositionClass;
     const bool preview = mode != kSelectionMode;
     BuildLayout(preview, false, false, preview, withMapButton);
+    // The page's own heading for an unnamed position; not a name of the
+    // place, so the title-set flag stays clear.
+    const char* heading = GetTextB(kLdPositionTitleTextB);
+    titleLabel->SetText(heading != nullptr ? heading : "", nullptr);
     ShowAddress(nullptr, 0, false);
     if (button45 != nullptr) button45->AddEventHandler("clicked", this, &LdOnConfirmClickedEvent, 0);
 }

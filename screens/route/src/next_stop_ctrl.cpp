@@ -61,9 +61,11 @@ NextStopCtrl::NextStopCtrl(Widget* parent) : Widget(parent, 0, 0, gScreenWidth, 
         buttonW = 160;
         buttonH = 30;
     }
+    // The title sits on the box's top edge: white letters, the edge left
+    // showing through.
     title->SetFont("VERA_SANS_B", font, font);
-    title->textColour = kBlack565;
-    title->backgroundColour = kWhite565;
+    title->textColour = kWhite565;
+    title->noBackground = true;
     title->Show();
     prompt->SetFont("VERA_SANS_N", font, font);
     prompt->textColour = kBlack565;

@@ -582,7 +582,7 @@ void RouteDemoMap::EndDrive() {
     RemoveMessageHook(kDemoAnimationTimerMessage, this, &RouteDemoMap::OnHook, 0);
     PageReport("demo end t=" + route_demo::NowText() + " steps=" + std::to_string(steps_) +
                " remaining_m=" + std::to_string(remainingMetres_));
-    MessageBoxPage* box = MessageBoxPage::ById(kDemoEndMessage, 2, 0, gMessageBoxWidth);
+    MessageBoxPage* box = MessageBoxPage::ById(kDemoEndMessage, 1, 0, gMessageBoxWidth);
     endBox_ = box;
     box->Show();
     box->AddMessageHook(MSG_DESTROY, this, &RouteDemoMap::OnEndBoxClosed, 0);

@@ -29,6 +29,7 @@
 #include "nav/shell/app_globals.h"
 #include "nav/text/text.h"
 #include "nav/text/text_table.h"
+#include "nav/traffic/tmc_mgr.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/page_makers.h"
@@ -46,7 +47,8 @@ constexpr int32_t kCancelDetourText = 142;
 constexpr int32_t kTmcEventsText = 204;
 constexpr int32_t kCancelledMessage = 7;
 constexpr int32_t kFailedMessage = 8;
-constexpr int32_t kMessageStyle = 2;
+// The failure messages only inform: one button.
+constexpr int32_t kMessageStyle = 1;
 constexpr int32_t kButtonGap = 8;
 
 std::function<bool()>& TmcProbe() {
@@ -54,7 +56,7 @@ std::function<bool()>& TmcProbe() {
     return probe;
 }
 
-bool TmcManagerExists() { return TmcProbe() && TmcProbe()(); }
+bool TmcManagerExists() { return TmcProbe() ? TmcProbe()() : pgTmcMgr != nullptr; }
 
 const RoutePageServices& Services() { return GetRoutePageServices(); }
 

@@ -67,7 +67,7 @@ protected:
         en.resident[0][45] = "Map";
         en.resident[0][46] = "Options";
         en.resident[0][60] = "Go (truck)";
-        en.resident[2] = {"unnamed road", "", "", "Position", "", "", "", "Unknown address"};
+        en.resident[2] = {"unnamed road", "", "Position", "Details", "", "", "", "Unknown address"};
         en.resident[4] = {"N", "", "E", "", "S", "", "W"};
         InstallStringArc(root_, en);
 
@@ -283,6 +283,22 @@ TEST_F(LocationDetailTest, TheReportNamesTheLookedUpLink) {
     EXPECT_NE(last.find("title=\"Position\" address=\"unnamed road\" coords=\""), std::string::npos) << last;
     EXPECT_NE(last.find(expected), std::string::npos) << last;
     EXPECT_EQ(page->destResolved, 1);
+}
+
+TEST_F(LocationDetailTest, AnUnnamedPositionIsHeadedByItsOwnTextNotByAName) {
+    for (uint8_t mode : {uint8_t{0}, PositionPage::kSelectionMode}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        PositionPage* page = Open(MapPoint{0, 0}, true, mode);
+        EXPECT_EQ(Utf16ToUtf8String(page->titleLabel->text()), "Position");
+        EXPECT_EQ(page->titleSet, 0);
+        page->Destroy();
+        Pump();
+    }
+    // The heading does not pass for the place's name.
+    PositionPage* page = OpenOnLink(TwoWay(), 30);
+    const PositionRecord record = page->MakePositionRecord();
+    EXPECT_FALSE(record.name.Flag());
+    EXPECT_NE(record.name.View(), u"Position");
 }
 
 TEST_F(LocationDetailTest, ATitleSetsBitSevenOfTheRecordName) {

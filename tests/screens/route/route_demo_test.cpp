@@ -345,6 +345,10 @@ TEST_F(RouteDemoTest, TheEndStopsBothTimersShowsMessage32AndClosesWithIt) {
     EXPECT_TRUE(HasLine("demo end t=1500 steps=2 remaining_m=10"));
     auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
     ASSERT_NE(box, nullptr);
+    // A notice: one button, no Cancel.
+    EXPECT_EQ(box->buttonStyle, 1);
+    EXPECT_NE(box->buttons[0], nullptr);
+    EXPECT_EQ(box->buttons[1], nullptr);
 
     // Nothing moves while the message shows, not even after a pause and
     // its resume.

@@ -15,6 +15,7 @@
 #include "nav/screens/route/route_menu_page.h"
 #include "nav/screens/route/route_progress.h"
 #include "nav/screens/route/route_totals_page.h"
+#include "nav/traffic/tmc_mgr.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/message_box.h"
 #include "nav/ui/text_label.h"
@@ -98,6 +99,35 @@ TEST_F(RouteMenuTest, ThreeButtonsOrFourWithTheTrafficManager) {
             EXPECT_TRUE(worker_.requests.empty());
         }
         EXPECT_TRUE(page->IsShown());
+        page->Destroy();
+        Pump();
+    }
+}
+
+TEST_F(RouteMenuTest, WithoutAProbeTheProgramsTrafficManagerDecides) {
+    TmcMgr manager;  // never started: only its existence counts
+    struct Restore {
+        TmcMgr* saved = pgTmcMgr;
+        ~Restore() { pgTmcMgr = saved; }
+    } restore;
+    struct Case {
+        TmcMgr* mgr;
+        int32_t buttons;
+    };
+    for (const Case c : {Case{&manager, 4}, Case{nullptr, 3}}) {
+        SCOPED_TRACE(c.buttons);
+        pgTmcMgr = c.mgr;
+        opened_.clear();
+        RouteMenuPage* page = Open();
+        EXPECT_EQ(page->buttonCount(), c.buttons);
+        Click(page->button(2));
+        if (c.mgr != nullptr) {
+            ASSERT_EQ(opened_.size(), 1u);
+            EXPECT_EQ(opened_[0].target, "TmcEventPage");
+            CloseTop();
+        } else {
+            EXPECT_TRUE(opened_.empty());
+        }
         page->Destroy();
         Pump();
     }
@@ -214,7 +244,12 @@ TEST_F(RouteMenuTest, CancelResultsShowTheirMessageOrConfirmTheNewRoute) {
                       std::vector<std::string>{"route page=RouteMenuPage message=" + std::to_string(c.message)});
             EXPECT_EQ(engine_.Current(), before);
             EXPECT_EQ(engine_.installs, 0);
-            EXPECT_NE(dynamic_cast<MessageBoxPage*>(GetTopPage()), nullptr);
+            // Information only: one button, no Cancel.
+            const auto* box = dynamic_cast<MessageBoxPage*>(GetTopPage());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->buttonStyle, 1);
+            EXPECT_NE(box->buttons[0], nullptr);
+            EXPECT_EQ(box->buttons[1], nullptr);
             EXPECT_FALSE(page->IsShown());
             EXPECT_TRUE(opened_.empty());
         } else {

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "nav/cardbuilder/osm_card.h"
+#include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/core/app_messages.h"
 #include "nav/mapdb/container_file.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_db.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/road_view.h"
+#include "nav/platform/device_fs.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/route.h"
 #include "nav/routing/route_cost_tables.h"
@@ -26,6 +28,8 @@
 #include "nav/screens/route/route_services.h"
 #include "nav/shell/lifecycle_rules.h"
 #include "nav/test/data_path.h"
+#include "nav/test/temp_dir.h"
+#include "nav/text/text_table.h"
 #include "nav/ui/progress_bar.h"
 #include "nav/ui/text_label.h"
 #include "toolkit_fixture.h"
@@ -388,6 +392,56 @@ TEST_F(NextStopChoice, TheBoxIsLowerWithOneStopButton) {
         ctrl->Destroy();
         Pump();
     }
+}
+
+TEST_F(NextStopChoice, TheTitleIsWhiteOnTheBoxsTopEdge) {
+    // A top edge as tall as the title and a title to draw.
+    std::vector<ArchiveSet> sets = FixtureSets();
+    sets[0].frames.resize(120);
+    for (int32_t f = 114; f <= 119; ++f) sets[0].frames[static_cast<size_t>(f)] = SolidFrame(8, 44, FrameColour(f));
+    ScopedArchive edged(sets);
+    TempDir root;
+    struct Restore {
+        int32_t menu = gMenuImageSet;
+        ~Restore() {
+            FreeTextTable();
+            SetStringArchivePath("");
+            platform::DeviceFs::ClearRoot();
+            gMenuImageSet = menu;
+        }
+    } restore;
+    gMenuImageSet = OpenImageSet("MENU");
+    ASSERT_TRUE(platform::DeviceFs::SetRoot(root.path()));
+    cardbuilder::StringArcLanguage en;
+    en.code = "en";
+    en.region = "gb";
+    en.separator = ",";
+    en.resident[0].resize(100, "");
+    en.resident[0][59] = "NEXT";
+    root.WriteFile("app/string.arc", cardbuilder::BuildStringArc({en}));
+    FreeTextTable();
+    SetStringArchivePath("\\app\\string.arc");
+    SetUiLanguage(0);
+
+    LoadPlan(3, 0);
+    auto* ctrl = Open();
+    // The title spans 123..688 on rows 100..139, centred; the edge shows at
+    // both ends beyond the short caption, and the letters are white.
+    const uint16_t edge = FrameColour(115);
+    EXPECT_EQ(At(130, 120), edge);
+    EXPECT_EQ(At(680, 120), edge);
+    int white = 0, black = 0;
+    for (int32_t y = 100; y < 140; ++y) {
+        for (int32_t x = 123; x < 689; ++x) {
+            white += At(x, y) == kWhite565 ? 1 : 0;
+            black += At(x, y) == kBlack565 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(black, 0);
+
+    ctrl->Destroy();
+    Pump();
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ private:
 };
 
 // Whether the traffic-message manager exists, asked whenever the menu picks
-// its buttons (none set: it does not). The program points it at the
-// traffic services when it creates them.
+// its buttons. None set (the program's case): whether the program's manager
+// (pgTmcMgr) exists.
 void SetRouteMenuTmcProbe(std::function<bool()> probe);
 
 // Makes "RouteMenuPage" (no arguments) and "RouteTotalsPage" (the title as
