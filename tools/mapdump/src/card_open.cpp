@@ -23,11 +23,15 @@ bool OpenTextMap(const std::filesystem::path& path, bool extended, ContainerFile
         return false;
     }
     RegisterMapHeaderPart();
+    // The character table's part is wanted for this open only, so that a
+    // map without text sections opened later in the same program (the
+    // route tools' cards in one test binary) still opens.
     search::RegisterCodePagePart();
     // The character table's section comes from the numbering, which holds
     // it at the same place for every map type.
     NumberMapLayers(db->layers(), 4, extended, false, false, false, false, false);
     rc = db->Open(f, 4 << 20);
+    SetMapDbPartFactory(MapDbPartKind::kCodePage, nullptr);
     const MapHeader* header = GetMapHeader(db);
     if (!header) {
         std::fprintf(err, "%s: %s: not a road map (error %d)\n", tool, path.string().c_str(), rc);
