@@ -646,5 +646,48 @@ TEST_F(SignCard, TiltedSignsStayBelowTheSky) {
     for (const Item& s : Signs()) EXPECT_GT(s.rect.y, 60 + 7);
 }
 
+// The limits are written in the distance unit the settings hold when a
+// frame is asked for: a unit changed while the painter lives shows at the
+// next frame; without a source the chosen unit stays.
+TEST_F(SignCard, EveryFrameWritesTheLimitsInTheUnitTheSettingsHoldThen) {
+    frame_.AddPainter(&signs_, 1);
+    const auto texts = [&] {
+        frame_.PreparePainters();
+        Draw(10000);
+        std::vector<std::string> out;
+        for (const Item& i : Signs()) out.push_back(i.text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    std::string feet;
+    FormatVehicleDimension(kDimensionHeight, 0, false, false, 350, &feet);
+    ASSERT_NE(feet, "3.5");
+
+    signs_.SetMetric(false);
+    const std::vector<std::string> imperial = texts();
+    EXPECT_NE(std::find(imperial.begin(), imperial.end(), feet), imperial.end());
+    EXPECT_EQ(texts(), imperial);
+    signs_.SetMetric(true);
+    const std::vector<std::string> metric = texts();
+    EXPECT_NE(std::find(metric.begin(), metric.end(), "3.5"), metric.end());
+
+    uint8_t unit = 1;
+    int asked = 0;
+    signs_.SetDistanceUnitSource([&] {
+        ++asked;
+        return unit;
+    });
+    // Yards and feet are both imperial.
+    struct Case {
+        uint8_t unit;
+        const std::vector<std::string>* want;
+    };
+    for (const Case& c : {Case{1, &imperial}, Case{0, &metric}, Case{2, &imperial}, Case{0, &metric}}) {
+        unit = c.unit;
+        EXPECT_EQ(texts(), *c.want) << int{c.unit};
+    }
+    EXPECT_EQ(asked, 4);
+}
+
 }  // namespace
 }  // namespace nav

@@ -19,6 +19,7 @@
 #include "nav/test/temp_dir.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/userdata/settings.h"
+#include "warner_voice.h"
 
 namespace nav {
 namespace {
@@ -45,24 +46,6 @@ WarnDbPoint At(double metresNorth, uint8_t type, uint8_t subKind, uint8_t unit, 
     return p;
 }
 
-class KeyVoice final : public CameraVoice {
-public:
-    int PlayPrompts(int, int count, const char* const* keys) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        said_.emplace_back(keys, keys + count);
-        return 0;
-    }
-    int GetPlayingId() override { return -1; }
-    std::vector<std::vector<std::string>> said() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return said_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::vector<std::string>> said_;
-};
-
 class OpenRoads final : public CameraRoads {
 public:
     bool Open(MapDb*) override { return true; }
@@ -79,7 +62,7 @@ std::vector<std::vector<std::string>> Said(const std::vector<WarnDbPoint>& point
     EXPECT_TRUE(platform::DeviceFs::SetRoot(dir.path()));
     std::string error;
     EXPECT_TRUE(cardbuilder::WriteWarnDb(dir / "warn.db", cardbuilder::WarnDbLines(points), {}, &error)) << error;
-    KeyVoice voice;
+    traffic_test::RecordingVoice voice;
     OpenRoads roads;
     Settings settings{nullptr, 88, 98, 6, 5241, 0, 1, 10, 0};
     SharedState shared;
