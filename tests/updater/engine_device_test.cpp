@@ -286,10 +286,23 @@ TEST_F(DevtEngine, ImagesGiveTheCardRootAndTheirWritePermission) {
     ASSERT_EQ(engine.SearchDevice(), 1);
     EXPECT_EQ(engine.FindDriveLetter(), (dir_ / "card").string());
     EXPECT_EQ(engine.IsWritable(), 1);
+    // Only the card folder is the card's volume.
+    EXPECT_EQ(engine.IsDeviceVolume((dir_ / "card").string() + "/"), 1);
+    EXPECT_EQ(engine.IsDeviceVolume((dir_ / "stick").string()), 0);
+    EXPECT_EQ(engine.IsDeviceVolume(""), 0);
+    // The chosen volume must take writes as well as the card.
+    engine.volumeRoot = (dir_ / "card").string();
+    EXPECT_EQ(engine.IsWritable(), 0);  // not there
+    fs::create_directories(engine.volumeRoot);
+    EXPECT_EQ(engine.IsWritable(), 1);
     if (geteuid() != 0) {  // the superuser may write any file
+        ASSERT_EQ(chmod(engine.volumeRoot.c_str(), 0555), 0);
+        EXPECT_EQ(engine.IsWritable(), 0);
+        ASSERT_EQ(chmod(engine.volumeRoot.c_str(), 0755), 0);
         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
         EXPECT_EQ(engine.IsWritable(), 0);
     }
+    engine.volumeRoot.clear();
     // The search itself never opens the disk for writing.
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     engine.Reset();
@@ -391,6 +404,44 @@ TEST_F(DevtHostTree, FindsTheVolumeOfTheIdentifiedDisk) {
     // The older systems learn the volume elsewhere.
     ASSERT_EQ(CheckOSVersion(4, 90, {}), 1);
     EXPECT_EQ(engine_.FindDriveLetter(), "");
+}
+
+TEST_F(DevtHostTree, OnlyTheIdentifiedDisksOwnMountsAreItsVolumes) {
+    fs::create_directories(dir_ / "mnt/card");
+    fs::create_directories(dir_ / "mnt/stick");
+    fs::create_directories(dir_ / "mnt/card/sub");
+    const std::string mnt = (dir_ / "mnt").string();
+    dir_.WriteFile("mountinfo", "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                "40 22 8:65 / " + mnt + "/stick rw - vfat /dev/sde1 rw\n"
+                                "41 22 8:50 / " + mnt + "/card rw - vfat /dev/sdd2 rw\n");
+    // Nothing is the card's before it is identified.
+    EXPECT_EQ(engine_.IsDeviceVolume(mnt + "/card"), 0);
+    ASSERT_EQ(engine_.SearchDevice(), 1);
+    struct Case {
+        std::string root;
+        int expected;
+    };
+    const Case cases[] = {
+        {mnt + "/card", 1},
+        {mnt + "/card/", 1},
+        {mnt + "/./card", 1},
+        // The other card's volume (sde) and a folder inside the card.
+        {mnt + "/stick", 0},
+        {mnt + "/card/sub", 0},
+        {"/", 0},
+        {"", 0},
+    };
+    // The older systems name the same disk by the same number.
+    for (const auto& [major, minor] : {std::pair{6, 1}, std::pair{4, 90}}) {
+        ASSERT_EQ(CheckOSVersion(major, minor, {}), 1);
+        for (const auto& c : cases) {
+            EXPECT_EQ(engine_.IsDeviceVolume(c.root), c.expected) << major << "." << minor << " " << c.root;
+        }
+    }
+    ASSERT_EQ(CheckOSVersion(6, 1, {}), 1);
+    // Unmounted since: the folder is no longer the card's.
+    dir_.WriteFile("mountinfo", "40 22 8:65 / " + mnt + "/stick rw - vfat /dev/sde1 rw\n");
+    EXPECT_EQ(engine_.IsDeviceVolume(mnt + "/card"), 0);
 }
 
 // ---- The older systems' sector reader ---------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the search for the device's card among the host's disks.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -401,6 +402,46 @@ std::string CUpdateEngine::FindDriveLetter() {
     return mounts.empty() ? std::string() : mounts.front();
 }
 
+namespace {
+
+// A mount point as written in different places ("/media/card/" and
+// "/media/card" are one volume).
+std::string DevSameVolume(const std::string& root) {
+    std::string p = fs::path(root).lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+// The volume itself takes writes: a card that is not locked may still be
+// mounted read-only, or its root be closed to this user.
+bool DevVolumeWritable(const std::string& root) {
+    struct statvfs vfs {};
+    if (statvfs(root.c_str(), &vfs) != 0) return false;
+    if ((vfs.f_flag & ST_RDONLY) != 0) return false;
+    return access(root.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+int CUpdateEngine::IsDeviceVolume(const std::string& root) {
+    if (!found || diskIndex == -1 || root.empty()) return 0;
+    std::vector<std::string> volumes;
+    if (!host_.diskImages.empty()) {
+        if (!host_.cardRoot.empty()) volumes.push_back(host_.cardRoot);
+    } else {
+        // The older systems' reader opens the same host disks by the same
+        // numbers, so the disk index names the disk on every kind.
+        const std::string name = DevDiskName(host_, diskIndex);
+        if (name.empty()) return 0;
+        volumes = DevMountsOfDisk(host_, name);
+    }
+    const std::string wanted = DevSameVolume(root);
+    for (const std::string& v : volumes) {
+        if (DevSameVolume(v) == wanted) return 1;
+    }
+    return 0;
+}
+
 int CUpdateEngine::IsWritable() {
     if (!found) return 0;
     if (!g_bIsNT) return 1;
@@ -413,11 +454,14 @@ int CUpdateEngine::IsWritable() {
         const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return 0;
         close(fd);
-        return 1;
+    } else {
+        const std::string name = DevDiskName(host_, diskIndex);
+        if (name.empty()) return 0;
+        if (DevReadAttr(fs::path(host_.sysBlock) / name / "ro") != "0") return 0;
     }
-    const std::string name = DevDiskName(host_, diskIndex);
-    if (name.empty()) return 0;
-    return DevReadAttr(fs::path(host_.sysBlock) / name / "ro") == "0" ? 1 : 0;
+    // What the update writes is the chosen volume, not the raw disk.
+    if (!volumeRoot.empty() && !DevVolumeWritable(volumeRoot)) return 0;
+    return 1;
 }
 
 }  // namespace nav::updater

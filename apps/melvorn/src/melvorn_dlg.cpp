@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "nav/updater/disk98.h"
 
@@ -230,9 +231,23 @@ void CMelvornDlg::OnTimer() {
         AnimateStatus(2);
     } else if (g_nSearchCountdown == 1) {
         g_nSearchCountdown = 0;
-        if (engine_.FindDevice() == 1) {
+        bool identified = engine_.FindDevice() == 1;
+        if (identified) {
             const std::string letter = engine_.FindDriveLetter();
-            if (!letter.empty()) g_nDriveIndex = letter;
+            if (!letter.empty()) {
+                g_nDriveIndex = letter;
+            } else if (engine_.IsDeviceVolume(g_nDriveIndex) == 0) {
+                // The card has no volume of its own mounted, and the one
+                // kept from the last arrival lies on another removable
+                // disk: the update would delete and overwrite that disk's
+                // files. The card counts as not detected until a volume of
+                // its own arrives.
+                StopEngine();
+                g_nDriveIndex.clear();
+                identified = false;
+            }
+        }
+        if (identified) {
             ShowStatusLines();
             engine_.volumeRoot = g_nDriveIndex;
             deviceRecorded_ = true;
@@ -476,6 +491,68 @@ void CMelvornDlg::OnSysCommand(uint32_t id) {
 
 // ---- The rival updater --------------------------------------------------------------------------
 
+namespace {
+
+// How long a rival gets to end on its own before it is killed.
+constexpr std::chrono::milliseconds kRivalGrace{1000};
+constexpr std::chrono::milliseconds kRivalLook{10};
+
+// The state letter and start time (in clock ticks since boot) of a process
+// entry; false when the entry is gone or unreadable.
+bool RivalProcStat(const std::string& base, char* state, unsigned long long* start) {
+    std::ifstream in(base + "/stat");
+    std::string text;
+    if (!std::getline(in, text)) return false;
+    // The name in parentheses may itself hold blanks and parentheses.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return false;
+    std::istringstream rest(text.substr(close + 1));
+    // Fields 3 (state) to 22 (start time).
+    std::string skipped;
+    if (!(rest >> *state)) return false;
+    for (int field = 4; field < 22; ++field) {
+        if (!(rest >> skipped)) return false;
+    }
+    return static_cast<bool>(rest >> *start);
+}
+
+// True once the process that was found has ended: its entry has gone, it
+// is a zombie waiting for its parent, or the number now belongs to another
+// process (another start time or another user).
+bool RivalGone(const std::string& base, unsigned long long start, uid_t me) {
+    char state = 0;
+    unsigned long long now = 0;
+    if (!RivalProcStat(base, &state, &now)) return true;
+    if (state == 'Z' || state == 'X' || now != start) return true;
+    struct stat st {};
+    return ::stat(base.c_str(), &st) != 0 || st.st_uid != me;
+}
+
+// Ends the process found at `base` (its entry in the process list).
+void RivalEnd(const std::string& base, pid_t pid, uid_t me) {
+    char state = 0;
+    unsigned long long start = 0;
+    if (!RivalProcStat(base, &state, &start)) {
+        // Without its start time a later number's owner could not be told
+        // from it: it is only asked.
+        ::kill(pid, SIGTERM);
+        return;
+    }
+    // Asked first, so that it can let go of the card cleanly; one that
+    // catches or ignores the request would keep the card busy, so it is
+    // ended outright after a short grace.
+    ::kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kRivalGrace;
+    for (;;) {
+        if (RivalGone(base, start, me)) return;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(kRivalLook);
+    }
+    ::kill(pid, SIGKILL);
+}
+
+}  // namespace
+
 void CMelvornDlg::TerminateRivalUpdater() {
     DIR* dir = ::opendir(config_.procDir.c_str());
     if (dir == nullptr) return;
@@ -510,7 +587,7 @@ void CMelvornDlg::TerminateRivalUpdater() {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (program.compare(0, prefix.size(), prefix) != 0) continue;
         sink_->Message(kRivalMessage, kRivalCaption);
-        ::kill(pid, SIGTERM);
+        RivalEnd(base, pid, me);
         break;
     }
     ::closedir(dir);

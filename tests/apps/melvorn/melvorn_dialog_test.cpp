@@ -96,8 +96,14 @@ protected:
         config.osMinor = minor;
         config.procDir = procDir_.empty() ? (dir_ / "proc").string() : procDir_;
         updater::EngineHost host;
-        host.diskImages = {image_.string()};
-        host.cardRoot = card_.string();
+        if (hostTree_.empty()) {
+            host.diskImages = {image_.string()};
+            host.cardRoot = card_.string();
+        } else {
+            host.sysBlock = (hostTree_ / "sys/block").string();
+            host.devDir = (hostTree_ / "dev").string();
+            host.mountInfo = (hostTree_ / "mountinfo").string();
+        }
         dialog_ = std::make_unique<CMelvornDlg>(config, host, &sink_, [this](DlgMsg m) { Post(std::move(m)); });
         return dialog_->OnInitDialog();
     }
@@ -158,6 +164,9 @@ protected:
     fs::path image_;
     fs::path card_;
     std::string procDir_;
+    // A /sys/block, /dev and mount table of the test's own in place of the
+    // disk image; empty: the image.
+    fs::path hostTree_;
     // Sees the worker's reports first; true when it has queued one itself.
     std::function<bool(DlgMsg&)> hold_;
     MdtSink sink_;
@@ -393,33 +402,140 @@ TEST_F(MelvornDialog, SystemVersionTable) {
     ASSERT_EQ(updater::CheckOSVersion(6, 1, {}), 1);
 }
 
-TEST_F(MelvornDialog, RivalUpdaterOfTheSameUserIsAskedToEnd) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl("/bin/sleep", "PellumUpdater.exe", "60", static_cast<char*>(nullptr));
-        ::_exit(127);
+TEST_F(MelvornDialog, RivalUpdaterOfTheSameUserIsEndedEvenWhenItIgnoresTheRequest) {
+    struct Case {
+        bool ignoresTerm;
+        int endedBy;
+    };
+    int n = 0;
+    for (const Case& c : {Case{false, SIGTERM}, Case{true, SIGKILL}}) {
+        SCOPED_TRACE(c.ignoresTerm ? "ignores SIGTERM" : "honours SIGTERM");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // An ignored signal stays ignored across exec.
+            if (c.ignoresTerm) ::signal(SIGTERM, SIG_IGN);
+            ::execl("/bin/sleep", "PellumUpdater.exe", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Its name is in place once the program has started.
+        ASSERT_TRUE(test::WaitUntil([&] {
+            std::ifstream in("/proc/" + std::to_string(child) + "/cmdline");
+            std::string argv0;
+            std::getline(in, argv0, '\0');
+            return argv0 == "PellumUpdater.exe";
+        }));
+        // Only the test's own children are visible to this search.
+        const fs::path proc = dir_ / ("someproc" + std::to_string(n++));
+        fs::create_directories(proc);
+        fs::create_directory_symlink("/proc/" + std::to_string(child), proc / std::to_string(child));
+        procDir_ = proc.string();
+        sink_.messages.clear();
+        ASSERT_TRUE(Start());
+        Tick();
+        int status = 0;
+        const bool ended = test::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(ended);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.endedBy);
+        ASSERT_EQ(sink_.messages.size(), 1u);
+        EXPECT_EQ(sink_.messages[0], kRivalMessage);
+        dialog_.reset();
     }
-    // Its name is in place once the program has started.
-    ASSERT_TRUE(test::WaitUntil([&] {
-        std::ifstream in("/proc/" + std::to_string(child) + "/cmdline");
-        std::string argv0;
-        std::getline(in, argv0, '\0');
-        return argv0 == "PellumUpdater.exe";
-    }));
-    // Only the test's own children are visible to this search.
-    const fs::path proc = dir_ / "someproc";
-    fs::create_directories(proc);
-    fs::create_directory_symlink("/proc/" + std::to_string(child), proc / std::to_string(child));
-    procDir_ = proc.string();
-    ASSERT_TRUE(Start());
-    Tick();
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    ASSERT_EQ(sink_.messages.size(), 1u);
-    EXPECT_EQ(sink_.messages[0], kRivalMessage);
+}
+
+// A host with a removable stick (sdb: not the card, its partition mounted,
+// files of its own on it) and the card (sdc) whose volume is not mounted.
+class MelvornDialogHostDisks : public MelvornDialog {
+protected:
+    void SetUp() override {
+        MelvornDialog::SetUp();
+        hostTree_ = dir_ / "host";
+        AddDisk("sdb", "8:16");
+        AddDisk("sdc", "8:32");
+        fs::create_directories(hostTree_ / "dev");
+        // An ordinary stick: one partition.
+        test::DevtImage stick;
+        stick.parts = {test::DevtPart{0x0C, 1, 2000}, test::DevtPart{0, 0, 0}, test::DevtPart{0, 0, 0},
+                       test::DevtPart{0, 0, 0}};
+        stick.size = test::kDevtMiB;
+        test::DevtWriteImage(hostTree_ / "dev/sdb", stick);
+        test::MelvornDeviceImage(hostTree_ / "dev/sdc");
+        stick_ = dir_ / "stick";
+        MelvornPackage::WriteAt(stick_ / "tavrin/app/tavrin.exe", "the stick's own program");
+        MelvornPackage::WriteAt(stick_ / "photos/a.jpg", "a photo");
+        fs::create_directories(card_);
+    }
+
+    // A removable disk with 512-byte sectors and one partition (number
+    // minor + 1).
+    void AddDisk(const std::string& name, const std::string& number) {
+        const std::string base = "host/sys/block/" + name + "/";
+        dir_.WriteFile(base + "removable", "1\n");
+        dir_.WriteFile(base + "queue/logical_block_size", "512\n");
+        dir_.WriteFile(base + "dev", number + "\n");
+        dir_.WriteFile(base + "ro", "0\n");
+        const std::string major = number.substr(0, number.find(':'));
+        const int minor = std::stoi(number.substr(number.find(':') + 1));
+        dir_.WriteFile(base + name + "1/dev", major + ":" + std::to_string(minor + 1) + "\n");
+        dir_.WriteFile(base + name + "1/partition", "1\n");
+    }
+
+    void MountTable(bool cardMounted) {
+        const std::string dev = (hostTree_ / "dev").string();
+        std::string table = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                            "40 22 8:17 / " + stick_.string() + " rw - vfat " + dev + "/sdb1 rw\n";
+        if (cardMounted) table += "41 22 8:33 / " + card_.string() + " rw - vfat " + dev + "/sdc1 rw\n";
+        dir_.WriteFile("host/mountinfo", table);
+    }
+
+    fs::path stick_;
+};
+
+TEST_F(MelvornDialogHostDisks, AnotherDisksVolumeIsNeverWrittenWhileTheCardHasNoneOfItsOwn) {
+    const auto stickBefore = MelvornTree(stick_);
+    const auto package = MelvornTree(dir_ / "work/mapdata");
+    for (const auto& [major, minor] : {std::pair{6, 1}, std::pair{4, 10}}) {
+        SCOPED_TRACE(std::to_string(major) + "." + std::to_string(minor));
+        sink_.results.clear();
+        sink_.lines.clear();
+        fs::remove_all(card_);
+        fs::create_directories(card_);
+        MountTable(false);
+        ASSERT_TRUE(Start(major, minor));
+        // The first search finds the card but no volume of it: no countdown.
+        Tick();
+        EXPECT_EQ(dialog_->state(), DlgState::kWaiting);
+
+        // The stick's mount arrives: a countdown, but at its end the card is
+        // not taken to be on the stick.
+        Send(DlgMsg::kArrival, stick_.string());
+        EXPECT_EQ(dialog_->state(), DlgState::kCountingDown);
+        Tick(kCountdownTicks);
+        EXPECT_EQ(dialog_->state(), DlgState::kNotDetected);
+        EXPECT_EQ(dialog_->statusText(1), "Device has not been detected please");
+        EXPECT_EQ(dialog_->statusText(2), "disconnect and reconnect your Device.");
+        EXPECT_FALSE(dialog_->deviceRecorded());
+        EXPECT_TRUE(sink_.results.empty());
+        EXPECT_EQ(MelvornTree(stick_), stickBefore);
+
+        // The card's own volume arrives: the update goes there and only there.
+        MountTable(true);
+        Send(DlgMsg::kArrival, card_.string());
+        Tick(kCountdownTicks);
+        ASSERT_TRUE(RunOver());
+        EXPECT_EQ(sink_.results.back(), RunResult::kCompleted);
+        EXPECT_TRUE(sink_.Shown("1:Device Detected ! (serial No. MV2026AB"));
+        EXPECT_EQ(MelvornTree(card_), package);
+        EXPECT_EQ(MelvornTree(stick_), stickBefore);
+        dialog_.reset();
+        updater::DestroyDisk98Ctrl();
+    }
+    ASSERT_EQ(updater::CheckOSVersion(6, 1, {}), 1);
 }
 
 TEST(MelvornDialogText, ProgressPositionsAndTheSecondFormatting) {

@@ -136,6 +136,12 @@ public:
     // The identified disk's volume (its mount point, or the card folder
     // given with images); empty when none.
     std::string FindDriveLetter();
+    // 1 when `root` is a volume of the identified disk (with images: the
+    // card folder). A volume learned from an arrival may belong to another
+    // removable disk; nothing may be written there.
+    int IsDeviceVolume(const std::string& root);
+    // The identified disk is not locked and, once a volume is chosen, that
+    // volume takes writes.
     int IsWritable();
 
     // ---- Versions and verification ----
