@@ -154,6 +154,50 @@ TEST_F(HostServicesTest, OtherPlatformsMuteTheSystemVolume) {
     EXPECT_EQ(platform::GetSystemVolume(), v60);
 }
 
+// A mixer that takes no value, as a host whose mixer call fails.
+bool HsRefusingMixer(uint32_t) { return false; }
+
+// The muted byte follows the mixer: a mute or unmute the mixer refused
+// leaves the byte as it was, so later levels are applied (or kept for the
+// unmute) as the sound really is. Platforms with an output volume of their
+// own never ask the mixer.
+TEST_F(HostServicesTest, MutedByteChangesOnlyWhenTheMixerTookTheChange) {
+    const uint32_t v30 = 19660u | (19660u << 16), v60 = 39321u | (39321u << 16);
+    struct Row {
+        int32_t code;
+        bool startMuted, mute, refuse;
+        uint8_t muted;
+        uint32_t systemVolume;
+    };
+    const Row rows[] = {
+        {2, false, true, false, 1, 0u},
+        {2, false, true, true, 0, v60},
+        {2, true, false, false, 0, v60},
+        {2, true, false, true, 1, 0u},
+        {6, false, true, true, 0, v60},
+        {10, false, true, true, 1, 0xFFFFFFFFu},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.code << (r.mute ? " mute" : " unmute")
+                                        << (r.refuse ? " refused" : ""));
+        SetPlatform(r.code);
+        SetVolumeLevel(60);
+        if (r.startMuted) SetVolumeMute(true);
+        SetSystemMixerForTest(r.refuse ? HsRefusingMixer : nullptr);
+        SetVolumeMute(r.mute);
+        EXPECT_EQ(gAppRecord.outputMuted.load(), r.muted);
+        EXPECT_EQ(platform::GetSystemVolume(), r.systemVolume);
+        SetSystemMixerForTest(nullptr);
+        SetVolumeLevel(30);
+        if (r.code == 10) continue;
+        EXPECT_EQ(platform::GetSystemVolume(), r.muted ? r.systemVolume : v30);
+        if (r.muted) {
+            SetVolumeMute(false);
+            EXPECT_EQ(platform::GetSystemVolume(), v30);
+        }
+    }
+}
+
 TEST_F(HostServicesTest, TouchBeepSwitchByPlatform) {
     Configure([](platform::HostConfig& h) { h.oemVolume = 7; });
     SetPlatform(1);

@@ -46,6 +46,9 @@ FileHandle FileOpen(std::string_view devicePath, uint32_t access, uint32_t /*sha
         case kOpenExisting: break;
         default: errno = EINVAL; return kInvalidFileHandle;
     }
+    // Data only: the file's size and blocks are part of what is synced,
+    // its times are not.
+    if (flagsAndAttributes & kFileFlagWriteThrough) flags |= O_DSYNC;
     // Walked from the root's descriptor: no step can leave the root, even
     // when the tree changes while the file is opened.
     const unsigned mode = (flagsAndAttributes & kFileAttributeReadOnly) ? 0444 : 0644;

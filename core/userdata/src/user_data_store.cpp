@@ -19,8 +19,10 @@ namespace {
 constexpr uint32_t kShareReadWrite = kFileShareRead | kFileShareWrite;
 
 FileHandle OpenSaveFile(std::string_view path, bool* readOnly) {
+    // Write-through: a write the writer thread reports as done must survive
+    // a power cut or a pulled card, not sit in the page cache.
     FileHandle h = FileOpen(path, kGenericRead | kGenericWrite, kShareReadWrite, kOpenAlways,
-                            kFileAttributeNormal);
+                            kFileAttributeNormal | kFileFlagWriteThrough);
     if (h != kInvalidFileHandle) return h;
     *readOnly = true;
     return FileOpen(path, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "nav/mapdb/geodesy.h"
+#include "nav/shell/app_globals.h"
 #include "nav/text/units.h"
 
 namespace nav {
@@ -200,7 +201,9 @@ GolfCourse::~GolfCourse() {
 }
 
 int GolfCourse::OpenIndex(std::string_view devicePath) {
-    courseCount_ = index_.BuildIndex(devicePath, "GC", "NM");
+    // The course list reads in the order of the user's place-name language,
+    // like every other list of names.
+    courseCount_ = index_.BuildIndex(devicePath, "GC", "NM", static_cast<uint8_t>(gPlaceNameLanguage));
     return courseCount_;
 }
 

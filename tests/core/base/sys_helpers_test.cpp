@@ -1,5 +1,6 @@
 #include "nav/core/sys_helpers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -207,6 +208,34 @@ TEST_F(FileTest, CreationDispositions) {
     EXPECT_EQ(FileOpen("\\save\\ext", rw, 0, 5, 0), kInvalidFileHandle);
     EXPECT_EQ(FileOpen("\\nofolder\\x", rw, 0, kCreateAlways, 0), kInvalidFileHandle);
     EXPECT_EQ(FileOpen("\\save", kGenericRead, 0, kOpenExisting, 0), kInvalidFileHandle);
+}
+
+// Write-through asks the system for synced data writes on that handle
+// only; every other flag leaves writes to the page cache.
+TEST_F(FileTest, WriteThroughFlagMakesWritesSynced) {
+    dir_.WriteFile("save/ext", std::string(16, '\xFF'));
+    const uint32_t rw = kGenericRead | kGenericWrite;
+    struct Case {
+        uint32_t access, creation, flags;
+        bool synced;
+    };
+    const Case cases[] = {
+        {rw, kOpenAlways, kFileAttributeNormal | kFileFlagWriteThrough, true},
+        {rw, kOpenExisting, kFileFlagWriteThrough, true},
+        {kGenericWrite, kCreateAlways, kFileFlagWriteThrough | kFileFlagRandomAccess, true},
+        {rw, kOpenAlways, kFileAttributeNormal, false},
+        {rw, kOpenExisting, kFileFlagRandomAccess | kFileFlagSequentialScan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.creation);
+        const FileHandle f = FileOpen("\\save\\ext", c.access, 0, c.creation, c.flags);
+        ASSERT_NE(f, kInvalidFileHandle);
+        const int status = ::fcntl(f, F_GETFL);
+        ASSERT_NE(status, -1);
+        EXPECT_EQ((status & O_DSYNC) == O_DSYNC, c.synced);
+        EXPECT_EQ(FileWrite(f, "abcd", 4), 4u);
+        EXPECT_TRUE(FileClose(f));
+    }
 }
 
 TEST_F(FileTest, ReadOnlyHandleCannotWriteAndPathsStayInside) {

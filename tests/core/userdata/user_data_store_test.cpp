@@ -1,5 +1,6 @@
 #include "nav/userdata/user_data_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -97,6 +98,32 @@ TEST_F(UserDataStoreTest, WriteQueuedAtShutDownIsWrittenBeforeTheStoreCloses) {
             << "round " << int(round);
         ASSERT_EQ(FileRecord(1), std::vector<uint8_t>(data.begin() + kRecordBytes, data.end()));
     }
+}
+
+// The store's handles on both save files write through: once the writer
+// reports a save as stored it is on the storage, not in the page cache.
+TEST_F(UserDataStoreTest, SaveFilesAreOpenedWriteThrough) {
+    UserDataStore store;
+    ASSERT_TRUE(store.Open(kExtPath, kBextPath));
+    ASSERT_FALSE(store.IsReadOnly());
+    for (const auto& file : {Ext(), Bext()}) {
+        SCOPED_TRACE(file.string());
+        const std::filesystem::path target = std::filesystem::canonical(file);
+        int handles = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+            std::error_code linkError;
+            if (std::filesystem::read_symlink(e.path(), linkError) != target || linkError) continue;
+            const int status = ::fcntl(std::stoi(e.path().filename().string()), F_GETFL);
+            EXPECT_EQ(status & O_DSYNC, O_DSYNC);
+            ++handles;
+        }
+        EXPECT_EQ(handles, 1);
+    }
+    ASSERT_TRUE(store.SaveBlock(0, kHomeOfficeBlock.offset, CounterBlock(9)));
+    uint32_t counter = 0;
+    std::memcpy(&counter, FileRecord(1).data() + kHomeOfficeBlock.offset + 26, 4);
+    EXPECT_EQ(counter, 9u);
 }
 
 TEST_F(UserDataStoreTest, FailedBackupReadIsLoggedAndTheNextReadTriesTheFilesAgain) {

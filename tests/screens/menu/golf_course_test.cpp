@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "nav/platform/device_fs.h"
+#include "nav/shell/app_globals.h"
+#include "nav/text/collation.h"
 #include "nav/test/temp_dir.h"
 
 namespace nav::test {
@@ -233,6 +235,32 @@ TEST_F(GolfCourseTest, CoursesThatDoNotParseLeaveNoneLoaded) {
     EXPECT_EQ(none.OpenIndex("\\missing.db"), -1);
     EXPECT_EQ(none.courseCount(), -1);
     EXPECT_FALSE(none.LoadCourse(0));
+}
+
+// The list follows the user's place-name language: a Swedish or Danish
+// reader finds the courses with their own letters after Z, a German or
+// English one among the A's.
+TEST_F(GolfCourseTest, CourseListFollowsThePlaceNameLanguage) {
+    const int saved = gPlaceNameLanguage;
+    struct Case {
+        uint8_t language;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {kNameLangEnglish, {"\xC3\x85sen", "Berga", "Zeta"}},
+        {kNameLangGerman, {"\xC3\x85sen", "Berga", "Zeta"}},
+        {kNameLangSwedish, {"Berga", "Zeta", "\xC3\x85sen"}},
+        {kNameLangDanish, {"Berga", "Zeta", "\xC3\x85sen"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        gPlaceNameLanguage = c.language;
+        Open("<GC NM=\"Zeta\"></GC>\n<GC NM=\"\xC3\x85sen\"></GC>\n<GC NM=\"Berga\"></GC>\n", 3);
+        std::vector<std::string> names;
+        for (int i = 0; i < golf_.courseCount(); ++i) names.emplace_back(golf_.CourseName(i));
+        EXPECT_EQ(names, c.order);
+    }
+    gPlaceNameLanguage = saved;
 }
 
 TEST_F(GolfCourseTest, FileEdgeCases) {

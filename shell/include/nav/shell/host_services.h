@@ -45,7 +45,15 @@ int LastBacklightLevel();
 int32_t GetOemVolume();
 int32_t GetOemVolumePercent();
 void SetVolumeLevel(int level);
+// On the platforms that mute through the system mixer the muted byte
+// follows only a mixer change that took: a mixer that refuses leaves the
+// program knowing it is still audible (or still silent).
 void SetVolumeMute(bool mute);
+// The system mixer as the mute sets it: true when the mixer took the
+// value. A test puts a mixer of its own in place; null restores the
+// device's.
+using SystemMixerFn = bool (*)(uint32_t leftRight);
+void SetSystemMixerForTest(SystemMixerFn mixer);
 // The host changed its volume (platform -5): ten times the host library's
 // volume becomes the settings volume, which is then applied. User-interface
 // thread: the settings are that thread's.
@@ -110,8 +118,8 @@ void CheckTouchCalibration();
 // programs.
 void AttachHostCallbacks();
 
-// Back to the state before start-up (tests): volumes full, first-call
-// flags and the hand-over flag cleared.
+// Back to the state before start-up (tests): volumes full, the device's
+// mixer, first-call flags and the hand-over flag cleared.
 void ResetHostServices();
 
 }  // namespace nav

@@ -33,10 +33,13 @@ inline constexpr uint32_t kCreateNew = 1;     // fails when the file exists
 inline constexpr uint32_t kCreateAlways = 2;  // creates or truncates
 inline constexpr uint32_t kOpenExisting = 3;  // fails when it does not exist
 inline constexpr uint32_t kOpenAlways = 4;    // opens or creates
-// Flags and attributes. Read-only applies to newly created files; the
-// others are hints.
+// Flags and attributes. Read-only applies to newly created files;
+// write-through makes every completed write reach the storage before it
+// returns (a write that cannot is reported as failed); the others are
+// hints.
 inline constexpr uint32_t kFileAttributeReadOnly = 0x1;
 inline constexpr uint32_t kFileAttributeNormal = 0x80;
+inline constexpr uint32_t kFileFlagWriteThrough = 0x80000000u;
 inline constexpr uint32_t kFileFlagRandomAccess = 0x10000000u;
 inline constexpr uint32_t kFileFlagSequentialScan = 0x08000000u;
 // Seek origins.

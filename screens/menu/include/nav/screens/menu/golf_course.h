@@ -94,8 +94,9 @@ public:
     GolfCourse(const GolfCourse&) = delete;
     GolfCourse& operator=(const GolfCourse&) = delete;
 
-    // Indexes the GC elements by NM, sorted by name; the count, -1 when
-    // the file (a device path) does not open.
+    // Indexes the GC elements by NM, sorted by name in the place-name
+    // language (gPlaceNameLanguage); the count, -1 when the file (a device
+    // path) does not open.
     int OpenIndex(std::string_view devicePath);
     int courseCount() const { return courseCount_; }
     // Course i's name; null outside the index.
