@@ -551,13 +551,19 @@ TEST_F(DevtReader, TheEngineReadsThroughItOnTheOlderSystems) {
     const std::string path = Image("card.img", card);
     {
         CUpdateEngine engine;
+        // Before the card: disks the reader opens (their fourth entry is
+        // not empty) that are not the card all the same, for their table.
+        DevtImage unsigned_ = card;
+        unsigned_.signature = false;
+        DevtImage extended = card;
+        extended.parts[1].type = 0x05;
         engine.host().diskImages = {Image("three.img",
                                           [] {
                                               DevtImage three;
                                               three.parts[3] = {0, 0, 0};
                                               return three;
                                           }()),
-                                    path};
+                                    Image("nosig.img", unsigned_), Image("ext.img", extended), path};
         engine.host().cardRoot = (dir_ / "card").string();
         // No reader yet: nothing can be opened.
         ASSERT_EQ(CheckOSVersion(4, 10, {}), 1);
@@ -572,7 +578,7 @@ TEST_F(DevtReader, TheEngineReadsThroughItOnTheOlderSystems) {
         EXPECT_EQ(g_pDisk98, reader);
 
         ASSERT_EQ(engine.SearchDevice(), 1);
-        EXPECT_EQ(engine.diskIndex, 1);
+        EXPECT_EQ(engine.diskIndex, 3);
         EXPECT_STREQ(engine.GetSerialText(), "WIN98CRD");
         EXPECT_EQ(engine.endSector, 16384u);
         EXPECT_EQ(engine.FindDriveLetter(), "");

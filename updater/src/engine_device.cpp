@@ -272,11 +272,9 @@ int64_t CUpdateEngine::ReadDisk(int handle, void* buffer, int64_t bytes) {
 }
 
 int CUpdateEngine::CheckSystem(int handle) {
-    if (!g_bIsNT) {
-        // The reader took the size from the fourth entry when it opened the
-        // disk.
-        return ReadSystemInfo(handle, g_pDisk98 ? g_pDisk98->diskSize() : 0);
-    }
+    // The older systems' sector reader opens any disk whose fourth entry is
+    // not empty: the table is checked here on every system, so that no
+    // other disk is ever taken for the card and written to.
     uint8_t mbr[kDevSector] = {};
     if (!DevReadSector(*this, handle, 0, mbr)) return 0;
     if (mbr[510] != 0x55 || mbr[511] != 0xAA) return 0;
