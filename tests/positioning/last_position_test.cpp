@@ -560,6 +560,28 @@ TEST_F(FlashStoreTest, LoggedPositionsAreRestoredAfterARestart) {
     EXPECT_NEAR_POINT(GetFlashStartPosition(), Map(10.1, 50.0));
 }
 
+// The logger's first step is measured from the stored start position, on
+// the metric grid of that latitude: 0.0006 degree east at 50 N is 43 m and
+// is not logged (at the equator it would be 67 m); as much north is 67 m
+// and goes in after the stored record.
+TEST_F(FlashStoreTest, LoggerStepsFromTheStoredStartPosition) {
+    WriteImage({FlashRec(1500000, 5000000)}, {});
+    EXPECT_EQ(GetFlashStartPosition(), Map(15, 50));
+    FakeReceiver gps;
+    {
+        PositionLogger logger(&gps, LastPositionStore::kFlash);
+        ASSERT_TRUE(logger.Start());
+        gps.Push(Fix(15.0006, 50.0));
+        gps.Push(Fix(15.0, 50.0006));
+        ASSERT_TRUE(test::WaitUntil([&] { return gps.Taken() >= 2 && GetFlashRecordCount() >= 2; }));
+    }
+    EXPECT_EQ(GetFlashRecordCount(), 2);
+    std::vector<uint8_t> expected = FlashRec(1500000, 5000000);
+    const std::vector<uint8_t> logged = FlashRec(1500000, 5000060);
+    expected.insert(expected.end(), logged.begin(), logged.end());
+    EXPECT_EQ(At(Block(2), 0, 16), expected);
+}
+
 TEST_F(FlashStoreTest, UnequalOrMissingDriverRefusesToOpen) {
     EXPECT_FALSE(OpenFlashStore());  // no image
     std::ofstream(root_.path() / "SFL1", std::ios::binary) << std::string(4, '\xFF');

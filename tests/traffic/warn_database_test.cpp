@@ -155,6 +155,62 @@ TEST(WarnDatabase, ReadsWhatTheWriterWrote) {
     }
 }
 
+// The line with field `index` (from 0) put in place of what the writer wrote.
+std::string WithField(const std::string& line, int index, const std::string& text) {
+    std::vector<std::string> fields;
+    size_t from = 0;
+    for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {
+        fields.push_back(line.substr(from, comma - from));
+    }
+    fields.push_back(line.substr(from));
+    fields.at(static_cast<size_t>(index)) = text;
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) out += (i == 0 ? "" : ",") + fields[i];
+    return out;
+}
+
+// Decimal fields take plain digits and points: an exponent, a hexadecimal
+// prefix or a word ends the number where it starts, and a second point
+// goes on with the same fraction.
+TEST(WarnDatabase, MalformedDecimalsReadAsDigitsAndPointsOnly) {
+    struct Case {
+        const char* height;
+        uint32_t hundredths;
+    };
+    const Case cases[] = {
+        {"3.1.4", 314}, {"1e3", 100}, {"0x10", 0}, {"inf", 0}, {"nan", 0},
+        {"-2.5", 0},    {" \t4.5", 450}, {"+2.75m", 275},
+    };
+    const WarnDbPoint bridge = Bridge(4200000, 1.0);
+    for (const Case& c : cases) {
+        WarnDbFile file;
+        CameraWarner w;
+        ASSERT_EQ(file.Load(w, {WarnDbSwitchLine(1), WithField(WarnDbPointLine(bridge), 11, c.height)}), 1);
+        ExpectTable(w, {Read(bridge, c.hundredths)}, c.height);
+    }
+
+    // In the longitude's seconds "s.0.9" reads as "s.09", not as "s.0".
+    const WarnDbPoint camera = Camera(4250789, 152345);
+    const std::string line = WarnDbPointLine(camera);
+    std::string seconds = line;
+    for (int i = 0; i < 7; ++i) seconds = seconds.substr(seconds.find(',') + 1);
+    seconds = seconds.substr(0, seconds.find('.'));
+    WarnDbFile file;
+    CameraWarner w;
+    ASSERT_EQ(file.Load(w, {WithField(line, 7, seconds + ".0.9"), WithField(line, 7, seconds + ".09"),
+                            WithField(line, 7, seconds + ".0")}),
+              1);
+    ASSERT_EQ(w.GetPointCount(), 3);
+    WarnPoint twoPoints, oneFraction, bare;
+    ASSERT_TRUE(w.GetRecord(0, &twoPoints));
+    ASSERT_TRUE(w.GetRecord(1, &oneFraction));
+    ASSERT_TRUE(w.GetRecord(2, &bare));
+    EXPECT_EQ(twoPoints.longitude, oneFraction.longitude);
+    // 0.09 seconds is 2.5 units of 1e-5 degree: stopping at the second
+    // point would have read the bare seconds.
+    EXPECT_GE(twoPoints.longitude - bare.longitude, 2);
+}
+
 TEST(WarnDatabase, MissingFileLeavesTheTableEmpty) {
     WarnDbFile file;
     CameraWarner w;

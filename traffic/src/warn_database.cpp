@@ -13,6 +13,7 @@
 
 #include "nav/core/sys_helpers.h"
 #include "nav/mapdb/geodesy.h"
+#include "nav/mapdb/text_fields.h"
 #include "nav/platform/device_fs.h"
 #include "nav/traffic/camera_warner.h"
 #include "nav/traffic/warn_db_format.h"
@@ -44,7 +45,9 @@ int SplitFields(char* line, char* fields[], int max) {
 // Decimal with an optional sign, leading blanks skipped; out-of-range
 // values saturate.
 int64_t ReadInteger(const char* text) { return std::strtoll(text, nullptr, 10); }
-double ReadDecimal(const char* text) { return std::strtod(text, nullptr); }
+// Plain digits and points only: exponents, hexadecimal and "inf"/"nan"
+// end the number, and a second point continues the same fraction.
+double ReadDecimal(const char* text) { return ParseDecimalText(text); }
 
 uint8_t Unscramble(int64_t stored, uint8_t key) {
     return static_cast<uint8_t>((uint64_t{key} - static_cast<uint64_t>(stored)) & 0xFF);
