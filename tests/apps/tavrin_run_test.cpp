@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nav/cardbuilder/card_layout.h"
@@ -659,6 +661,109 @@ TEST_F(TavrinRun, TheLauncherHearsOfStartAndEnd) {
         for (const std::string& e : events) all += e + "\n";
         EXPECT_TRUE(r.heard(events)) << all;
     }
+}
+
+// The flash image of platform 2's position store, as the device root's
+// "SFL1" stands in for the driver: four blocks, the store in blocks 2 and 3.
+constexpr size_t kStartPosFlashBlock = 4096;
+
+// A flash record of a point in 1e-5 degree: x and y in three bytes each,
+// their top nibbles, 7 x byte 0.
+std::string StartPosFlashRecord(int32_t lonE5, int32_t latE5) {
+    const uint32_t x = static_cast<uint32_t>(lonE5), y = static_cast<uint32_t>(latE5);
+    std::string r = {char(x), char(x >> 8), char(x >> 16), char(y), char(y >> 8), char(y >> 16),
+                     char(((x >> 24) & 0xF) | (((y >> 24) & 0xF) << 4)), 0};
+    r[7] = static_cast<char>(7 * static_cast<uint8_t>(r[0]));
+    return r;
+}
+
+// The records of driver block 2 up to the first one whose check fails,
+// as (lonE5, latE5) of points in the northern and eastern quarter.
+std::vector<std::pair<int32_t, int32_t>> StartPosFlashBlock2(const std::filesystem::path& image) {
+    std::ifstream f(image, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::pair<int32_t, int32_t>> records;
+    if (bytes.size() < 3 * kStartPosFlashBlock) return records;
+    for (size_t at = 2 * kStartPosFlashBlock; at + 8 <= 3 * kStartPosFlashBlock; at += 8) {
+        const auto* r = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+        if (r[7] != static_cast<uint8_t>(7 * r[0])) break;
+        const uint32_t x = r[0] | (r[1] << 8) | (r[2] << 16) | ((r[6] & 0xFu) << 24);
+        const uint32_t y = r[3] | (r[4] << 8) | (r[5] << 16) | ((r[6] >> 4) << 24);
+        records.emplace_back(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
+    return records;
+}
+
+// "ddmm.mmmm" (or "dddmm.mmmm") of a positive angle.
+std::string StartPosNmeaAngle(double degrees, int width) {
+    const int d = static_cast<int>(degrees);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%07.4f", width, d, (degrees - d) * 60.0);
+    return text;
+}
+
+// Platform 2 keeps its positions in the flash store: the map opens at the
+// position stored there, no position file is made, and the logger goes on
+// from the stored position: a fix 30 m from it is not logged, one 300 m
+// away is, in the same block after it.
+TEST_F(TavrinRun, OnPlatform2TheFlashStoreGivesTheStartAndTheLoggerStepsFromIt) {
+    LayOutCard();
+    const int32_t storedLon = 801000, storedLat = 4801500;  // 8.01 E, 48.015 N
+    const std::filesystem::path image = device_ / "SFL1";
+    {
+        std::string bytes(4 * kStartPosFlashBlock, '\xFF');
+        bytes.replace(2 * kStartPosFlashBlock, 8, StartPosFlashRecord(storedLon, storedLat));
+        std::ofstream(image, std::ios::binary) << bytes;
+    }
+    const std::vector<std::string> platform2 = {"--root", device_.string(), "--headless",
+                                                "--platform_type=NAVIGATION", "--oem_info=TAVRIN-NAV-P2"};
+
+    std::vector<std::string> args = platform2;
+    args.insert(args.end(), {"--script", WriteScript("1000 tap 680 380\n1500 state\n2000 quit\n")});
+    const RunResult first = RunTavrin(args, tmp_, "first.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const size_t state = first.output.find("state t=");
+    ASSERT_NE(state, std::string::npos) << first.output;
+    const std::string line = first.output.substr(state, first.output.find('\n', state) - state);
+    const size_t lat = line.find(" lat="), lon = line.find(" lon=");
+    ASSERT_NE(lat, std::string::npos) << line;
+    ASSERT_NE(lon, std::string::npos) << line;
+    EXPECT_NEAR(std::atof(line.c_str() + lat + 5), 48.015, 2e-4) << line;
+    EXPECT_NEAR(std::atof(line.c_str() + lon + 5), 8.01, 3e-4) << line;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(device_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(e.is_regular_file() && (name == "pos" || name == "bpos")) << e.path();
+    }
+    ASSERT_EQ(StartPosFlashBlock2(image), (std::vector<std::pair<int32_t, int32_t>>{{storedLon, storedLat}}));
+
+    // The receiver stands 30 m east of the stored position, then 300 m north.
+    std::string log;
+    int second = 0;
+    auto stand = [&](double latDeg, double lonDeg, int fixes) {
+        for (const int end = second + fixes; second < end; ++second) {
+            char t[32];
+            std::snprintf(t, sizeof t, "12%02d%02d.00", second / 60, second % 60);
+            const std::string at = StartPosNmeaAngle(latDeg, 2) + ",N," + StartPosNmeaAngle(lonDeg, 3) + ",E";
+            log += NmeaSentence(std::string("GPGGA,") + t + "," + at + ",1,08,1.0,250.0,M,48.0,M,,");
+            log += NmeaSentence(std::string("GPRMC,") + t + ",A," + at + ",0.0,0.0,141226,,,A");
+        }
+    };
+    stand(48.015, 8.0104, 20);
+    stand(48.0177, 8.01, 600);
+    const std::string logFile = tmp_.WriteFile("flash.nmea", log).string();
+    args = platform2;
+    args.insert(args.end(), {"--gps-log", logFile, "--gps-rate", "10", "--script", WriteScript("1000 tap 680 380\n")});
+    Process navi(args, tmp_.path() / "second.txt");
+    EXPECT_TRUE(nav::test::WaitUntil([&] { return StartPosFlashBlock2(image).size() >= 2; }, std::chrono::seconds(60)))
+        << navi.Output();
+    kill(navi.pid(), SIGTERM);
+    const RunResult run = navi.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::pair<int32_t, int32_t>> records = StartPosFlashBlock2(image);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], std::make_pair(storedLon, storedLat));
+    EXPECT_NEAR(records[1].first, 801000, 2);
+    EXPECT_NEAR(records[1].second, 4801770, 2);
 }
 
 }  // namespace

@@ -319,17 +319,15 @@ protected:
     }
 };
 
-// The map screen's options from the settings and the edition.
+// The map screen's options from the settings and the edition. The
+// display choices of the settings pages (clock, unit, vehicle icon ...)
+// the screen reads from the settings itself, again after every page.
 NaviScreenOptions MapScreenOptionsFromSettings(const Settings& s) {
     NaviScreenOptions o;
     const uint8_t layout = s.Main(Settings::kMapLayout);
     o.viewMode = gStartViewMode >= 0 ? static_cast<uint8_t>(gStartViewMode) : layout <= 2 ? layout : 0;
-    o.vehicleIcon = s.Main(Settings::kVehicleIcon);
     o.junctionViews = gAppRecord.features.junctionViews != 0;
     o.junctionFolder = gAppRecord.paths.junctionFolder;
-    o.distanceUnit = s.Main(Settings::kDistanceUnit);
-    o.twelveHour = s.Main(Settings::kClock12h) != 0;
-    o.noAmPm = s.Main(Settings::kHideAmPm) != 0;
     return o;
 }
 
@@ -655,7 +653,10 @@ bool CreateSubsystems(AppObjects& o) {
         std::lock_guard lk(UiObjectsMutex());
         pgGpsReceiver = o.gps.get();
     }
-    o.start = GetStartPosition();
+    // The store this platform keeps its positions in gives the start and,
+    // with it, the point the logger measures its first 50 m from.
+    o.start = gAppRecord.lastPositionStore == LastPositionStore::kFlash ? GetFlashStartPosition()
+                                                                        : GetStartPosition();
     o.logger = std::make_unique<PositionLogger>(o.gps.get(), gAppRecord.lastPositionStore);
     o.logger->Start();
     // The map session (CreateMapData) was opened with the map, so that
@@ -889,6 +890,7 @@ void InstallRouteScreens(AppObjects& o, MapRenderer* renderer) {
     RegisterRouteSummaryPages();
     RegisterRouteMenuPages();
     RegisterRouteDemoPage();
+    SetRouteDemoWarners(o.cameraLinks.get(), o.restrictionLinks.get());
     RegisterDetourPages();
     RegisterRouteOptionsPage();
     RegisterRoutePlanPages();
@@ -905,6 +907,8 @@ void UninstallRouteScreens() {
     MapScreen::SetPageMaker(MapScreen::PageKind::kPosition, nullptr);
     SetRouteCalcPages(nullptr);
     SetRoutePageServices({});
+    // The warner links go with the application's objects.
+    SetRouteDemoWarners(nullptr, nullptr);
 }
 
 // The layer of the chosen POI set on the map: the set page and the guide
@@ -1371,13 +1375,16 @@ void RunApplication(Display& display) {
                 w.worker = o.routeWorker.get();
                 w.installer = o.engineClient.get();
                 w.db = o.mapDb.get();
-                w.position = [] {
+                // Off the road the route starts where the program started:
+                // the stores are read once, at start-up, since a second read
+                // would move the logger's last logged point back.
+                w.position = [start = o.start] {
                     MatchedPosition m;
                     if (pgPositionTracker != nullptr && pgPositionTracker->GetMatchedPosition(&m) != 0 &&
                         m.matchType > 0) {
                         return MapPoint{m.x, m.y};
                     }
-                    return GetStartPosition();
+                    return start;
                 };
                 if (!o.settings->GetCurrentProfileMetric(&w.vehicle)) w.vehicle.classCode = kNoVehicleClass;
                 if (const MapHeader* header = GetMapHeader(o.mapDb.get())) {

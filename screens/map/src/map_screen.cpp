@@ -204,6 +204,7 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
     SetSharedPosition(start);
     if (services_.state != nullptr) services_.state->batteryPercent.store(GetBatteryPercent());
     matchedKind = 255;
+    ApplySettings(services_.settings);
 
     // Image sets.
     const uint8_t icon = Setting(Settings::kVehicleIcon);
@@ -245,7 +246,6 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         tmc_->SetImage(gMapDecoImageSet, 32, 33, 0);
     }
     SetItems(bar_.get(), volume_.get(), zoomOut_.get(), zoomIn_.get(), opener_);
-    distanceUnit = options.distanceUnit;
     if (services_.db != nullptr && ownRoads) {
         readers_ = std::make_unique<Readers>(services_.db);
         RoadTextReaders text;
@@ -271,7 +271,7 @@ MapScreen::MapScreen(Display* display, int32_t width, int32_t height, MapPoint s
         limits.guidance = &readers_->guidance;
         limits.places = &readers_->places;
         limits.placeTable = &readers_->placeTable;
-        limits.imperialDisplay = options.distanceUnit == 1 || options.distanceUnit == 2;
+        limits.imperialDisplay = distanceUnit == 1 || distanceUnit == 2;
         limits.listener = services_.roadLimits;
         SetSpeedLimitContext(limits);
     }
@@ -882,7 +882,7 @@ void MapScreen::OnPositionUpdate() {
     }
 }
 
-void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
+void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine, int selector) {
     if (plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0) {
         const int g = plan->currentLeg();
         const int n = plan->entry()->stopCount;
@@ -898,7 +898,8 @@ void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
             const std::array<uint8_t, 3> legOptions = stop.options;
             plan->ReplanFromNextStop(legOptions);
             // The engine takes the route only when it answers 1.
-            if (next != nullptr && engine.SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), true, true) != 1)
+            if (next != nullptr &&
+                engine.SetRoute(next, true, selector, option, static_cast<uint8_t>(g + 2), true, true) != 1)
                 FreeRoute(next);
         } else {
             plan->Finish();
@@ -917,7 +918,8 @@ void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine) {
     const uint8_t option = own->entry()->points[static_cast<size_t>(g + 1)].extra;
     Route* next = nullptr;
     if (own->AdvanceToNextPoint(&next) != 1 || next == nullptr) return;
-    if (engine.SetRoute(next, true, 0, option, static_cast<uint8_t>(g + 2), !own->HasNextLeg(), false) != 1)
+    if (engine.SetRoute(next, true, selector, option, static_cast<uint8_t>(g + 2), !own->HasNextLeg(),
+                        false) != 1)
         FreeRoute(next);
 }
 
@@ -941,7 +943,7 @@ RemainingLegs RemainingLegSums(const RoutePlan* plan, const OwnRoute* own) {
 }
 
 void MapScreen::AdvanceLeg() {
-    if (engine() != nullptr) AdvanceRouteLeg(services_.plan, services_.ownRoute, *engine());
+    if (engine() != nullptr) AdvanceRouteLeg(services_.plan, services_.ownRoute, *engine(), VehicleSelector());
 }
 
 ZoomFrame MapScreen::MakeZoomFrame() const {

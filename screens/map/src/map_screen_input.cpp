@@ -10,10 +10,12 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/level_tile_view.h"
 #include "nav/mapdb/link_names.h"
+#include "nav/mapdb/link_places.h"
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_layer.h"
 #include "nav/render/map_renderer.h"
@@ -118,17 +120,49 @@ struct MapScreen::BrowseSupport {
         }
     };
 
+    // The traffic messages the map screen shows, read when a control is
+    // made: the screen's link to the traffic manager comes after the
+    // screen itself.
+    class ScreenTraffic final : public TrafficMessageSource {
+    public:
+        explicit ScreenTraffic(const MapScreen* screen) : screen_(screen) {}
+        std::vector<TrafficMessageItem> GetActiveMessages() override {
+            std::vector<TrafficMessageItem> items;
+            TmcLink* tmc = screen_->warnings_.tmc;
+            if (tmc == nullptr) return items;
+            std::vector<TmcEvent> shown;
+            tmc->ActiveMessages(&shown);
+            items.reserve(shown.size());
+            for (const TmcEvent& e : shown) items.push_back(TrafficMessageItem{e.point, e.eventClass});
+            return items;
+        }
+
+    private:
+        const MapScreen* screen_;
+    };
+
+    explicit BrowseSupport(const MapScreen* screen) : traffic(screen) {}
+
     InstalledOpener opener;
+    ScreenTraffic traffic;
     TileIndex tiles;
     LinkNameLayer names;
     RoadNameLayer roadNames;
     RoadGeometry geometry;
+    // The countries of nearby objects' phone numbers.
+    LinkPlaceLayer places;
+    PlaceTable placeTable;
+    // Own-route drawing asks for the vehicle PIN once per run at most; a
+    // vehicle page opened behind it clears the flag again.
+    bool pinEntered = false;
     BrowseContext context;
     std::unique_ptr<BrowseControlFactory> factory;
 
     ~BrowseSupport() {
         if (factory && GetMapControlFactory() == factory.get()) SetMapControlFactory(nullptr);
         geometry.Close();
+        placeTable.Close();
+        places.Close();
         roadNames.Close();
         names.Close();
         tiles.Close();
@@ -154,7 +188,7 @@ void MapScreen::InstallInputHooks() {
     }
     if (GetMapControlFactory() == nullptr && ownRenderer->ready() && ownRoads && ownStyles != nullptr &&
         services_.db != nullptr) {
-        std::unique_ptr<BrowseSupport, BrowseSupportDeleter> b(new BrowseSupport);
+        std::unique_ptr<BrowseSupport, BrowseSupportDeleter> b(new BrowseSupport(this));
         MapDb* db = services_.db;
         b->tiles.Open(db);
         b->names.Open(&b->tiles, db);
@@ -170,6 +204,23 @@ void MapScreen::InstallInputHooks() {
             b->context.pixelsPerMetre = layout_.ppmX;
             b->context.opener = &b->opener;
             b->context.camera = services_.cameraBrowse;
+            // A map without places still browses; numbers then go without
+            // their country.
+            if (b->places.Open(&b->tiles, db, 1) == 0 && b->placeTable.Open(db) == 0) {
+                b->context.places = &b->places;
+                b->context.placeTable = &b->placeTable;
+            }
+            b->context.traffic = &b->traffic;
+            // Own routes drawn in mode 4 go into the program's own route and
+            // are driven by its engine.
+            b->context.own.route = services_.ownRoute;
+            b->context.own.plan = services_.plan;
+            b->context.own.engine = services_.engine;
+            b->context.own.worker = services_.worker;
+            b->context.own.truckFeature = gAppRecord.features.truck != 0;
+            b->context.own.state = services_.state;
+            b->context.own.settings = services_.settings;
+            b->context.own.pinEntered = &b->pinEntered;
             b->factory = std::make_unique<BrowseControlFactory>(b->context);
             SetMapControlFactory(b->factory.get());
             browse_ = std::move(b);
@@ -664,6 +715,9 @@ void MapScreen::OnPageClosed() {
         nextStopDistance = fresh.remainingDistance;
         nextStopTime = fresh.remainingTime;
     }
+    // The page may have been a settings page: the bar, the panels and the
+    // vehicle take its choices before the map shows again.
+    ApplySettings(services_.settings);
     ReturnToMap(true);
     CountPage(-1);
     if (tmc_ && tmcMessageCount > 0) tmc_->Show();

@@ -154,6 +154,10 @@ bool MapScreen::CheckOffRoute(const MatchedPosition& position) {
     return true;
 }
 
+int MapScreen::VehicleSelector() const {
+    return services_.state != nullptr && services_.state->vehicleProfileSwitch.load() != 0 ? 1 : 0;
+}
+
 void MapScreen::OnRerouteResult(Route* route) {
     recalculating = false;
     UpdateFollowFlag();
@@ -164,7 +168,7 @@ void MapScreen::OnRerouteResult(Route* route) {
     const bool ownLegAhead = OwnRouteActive(services_.ownRoute) && services_.ownRoute->HasNextLeg();
     const uint8_t side =
         routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->record().roadSide : kSideUnknown;
-    if (reroute_->OnRerouteResult(route, 0, side, !ownLegAhead) != 1) return;
+    if (reroute_->OnRerouteResult(route, VehicleSelector(), side, !ownLegAhead) != 1) return;
     NoteDrivenLeg(services_.plan, services_.ownRoute, engine(), route);
     if (!PageOpen()) Refresh();
 }
@@ -301,7 +305,7 @@ void MapScreen::OnRestrictionRouteResult(Route* route) {
     const uint8_t side =
         routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->record().roadSide : kSideUnknown;
     if (route == nullptr || route->status != 0 || e == nullptr || !e->IsGuiding() ||
-        e->ReplaceRoute(route, 0, side, !ownLegAhead) != 1) {
+        e->ReplaceRoute(route, VehicleSelector(), side, !ownLegAhead) != 1) {
         FreeRoute(route);
         return;
     }
@@ -482,7 +486,8 @@ void MapScreen::InstallPlanLeg() {
         return;
     }
     const uint8_t option = plan->entry()->stops[static_cast<size_t>(start)].extra;
-    if (engine()->SetRoute(leg, true, 0, option, static_cast<uint8_t>(start + 1), true, true) != 1) FreeRoute(leg);
+    if (engine()->SetRoute(leg, true, VehicleSelector(), option, static_cast<uint8_t>(start + 1), true, true) != 1)
+        FreeRoute(leg);
 }
 
 void MapScreen::OnResumeRouteResult(Route* route) {
@@ -505,7 +510,7 @@ void MapScreen::OnResumeRouteResult(Route* route) {
             InstallPlanLeg();
         }
     } else if (route == nullptr || route->status != 0 || engine() == nullptr ||
-               engine()->SetRoute(route, true, 0,
+               engine()->SetRoute(route, true, VehicleSelector(),
                                   routeServices_.lastRoute != nullptr ? routeServices_.lastRoute->record().roadSide
                                                                       : kSideUnknown,
                                   0, true, true) != 1) {

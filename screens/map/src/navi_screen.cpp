@@ -14,6 +14,7 @@
 #include "nav/shell/app_globals.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/toolkit.h"
+#include "nav/userdata/settings.h"
 
 namespace nav {
 
@@ -41,6 +42,25 @@ NaviScreen::NaviScreen(Widget* parent, int32_t x, int32_t y, int32_t width, int3
     nextStopWidthImperial = NextStopBoxWidth(width, false);
     panelBottomMargin = wide ? 97 : 53;
     nextStopY = height - nextStopHeight - PanelLayoutFor(width).barHeight - 1;
+}
+
+void NaviScreen::ApplySettings(const Settings* settings) {
+    settings_ = settings;
+    if (settings == nullptr) return;
+    const Settings& s = *settings;
+    options_.clockBox = s.Main(Settings::kStatusBox) == 1;
+    options_.remainingTime = s.Main(Settings::kTimeBox) == 1;
+    options_.twelveHour = s.Main(Settings::kClock12h) != 0;
+    options_.noAmPm = s.Main(Settings::kHideAmPm) != 0;
+    options_.distanceUnit = s.Main(Settings::kDistanceUnit);
+    distanceUnit = options_.distanceUnit;
+    // The settings page has already put the new icon's image set in place;
+    // its frames follow the rule of the new icon, not of the old one.
+    options_.vehicleIcon = s.Main(Settings::kVehicleIcon);
+}
+
+bool NaviScreen::BridgeHeightsInMetres() const {
+    return settings_ != nullptr ? settings_->Main(Settings::kCameraOptionC) == 1 : options_.heightsInMetres;
 }
 
 NaviScreen::~NaviScreen() {

@@ -161,7 +161,7 @@ WarningPanelInput WarningInputOf(const NaviScreen& s, const NaviScreenOptions& o
     in.hasRoute = hasRoute;
     in.laneRows = s.laneMode;
     in.distanceUnit = s.distanceUnit;
-    in.heightsInMetres = o.heightsInMetres;
+    in.heightsInMetres = s.BridgeHeightsInMetres();
     in.truckEdition = o.truckEdition;
     return in;
 }

@@ -1,5 +1,8 @@
 #include "nav/screens/menu/poi_option_page.h"
 
+#include "nav/render/map_renderer.h"
+#include "nav/screens/map/map_screen.h"
+#include "nav/screens/map/map_screen_styles.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/rich_lists.h"
@@ -72,6 +75,13 @@ void PoiDisplayOptionPage::Apply() {
     if (pgSettings != nullptr && shown != PoiOptStoredShown()) {
         pgSettings->SetMapLayerOption(static_cast<uint8_t>(shown));
         pgSettings->Save();
+        // The map's next frame draws or leaves out the group by the new
+        // choice, not by the one it was started with.
+        if (pgMapRenderer != nullptr) {
+            if (auto* styles = dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles()); styles != nullptr) {
+                styles->SetMapLayerOption(pgSettings->Main(Settings::kMapLayerOption));
+            }
+        }
     }
     // The POI display menu below shows itself again when this page goes.
     Destroy();

@@ -157,6 +157,8 @@ RouteDemoMap::RouteDemoMap(Widget* parent, int32_t x, int32_t y, int32_t width, 
                  demoRoads(), route_demo::DemoOptions()) {
     SetBusyImage(gCommonImageSet, 0);
     ShowBusyIcon(true, -1, -1);
+    // The display choices of the settings, as the map screen shows them.
+    ApplySettings(route_demo::Services().settings);
     const SharedState* state = route_demo::Services().state;
     truck_ = gAppRecord.features.truck != 0 && state != nullptr && state->vehicleProfileSwitch.load() != 0;
     if (demoReaders) {

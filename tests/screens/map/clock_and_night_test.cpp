@@ -311,9 +311,10 @@ protected:
 // The bar reads the time where the vehicle is and where it arrives from
 // the card's zone, not from the program's own clock.
 TEST_F(ClockScreen, BarShowsTheCardZonesLocalTime) {
-    NaviScreenOptions o;
-    o.clockBox = true;
-    Make(o);
+    Make(NaviScreenOptions{});
+    // The first box on the clock, as the general settings page stores it.
+    settings_.SetStatusBoxMode(0);
+    screen_->ApplySettings(&settings_);
     ASSERT_TRUE(screen_->mapRenderer()->ready());
     screen_->roadLink = Near(100, 600);
     screen_->roadLinkValid = 1;

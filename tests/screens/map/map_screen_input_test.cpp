@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "nav/core/shared_state.h"
 #include "nav/render/map_renderer.h"
+#include "nav/render/marker_painter.h"
 #include "nav/routing/navi_engine.h"
+#include "nav/routing/plan/route_plan.h"
+#include "nav/routing/route_cost_tables.h"
+#include "nav/routing/route_worker.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
 #include "nav/screens/map/map_screen.h"
@@ -23,6 +28,7 @@
 #include "nav/shell/platform_profile.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/page.h"
+#include "nav/ui/text_button.h"
 #include "nav/userdata/settings.h"
 #include "road_card_fixture.h"
 #include "toolkit_fixture.h"
@@ -572,6 +578,90 @@ TEST_F(MapInput, TheHardwareKeyOpensTheNoticeAndEitherButtonClosesIt) {
     mgr_->PostKey(1, 0, kKeySelect);
     Drain();
     ExpectMapBack();
+}
+
+// The browse controls the screen makes work on the program's own route,
+// its engine and worker, and show the traffic the screen shows.
+class BrowseTrafficStandIn final : public MapScreen::TmcLink {
+public:
+    int32_t ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) override {
+        shown->push_back({RoadCardFixture::At(300, 200), 3});
+        shown->push_back({RoadCardFixture::At(350, 200), 6});
+        return 2;
+    }
+    void EventsOnRoute(const Route&, int32_t, std::vector<MapScreen::TmcEvent>*) override {}
+    void Wake() override {}
+};
+
+class MapInputBrowse : public MapInput {
+protected:
+    void MakeWithOwnRoute() {
+        tables_ = BuildRouteCostTables(nullptr);
+        ASSERT_TRUE(tables_);
+        worker_ = std::make_unique<RouteWorker>([](const RouteWorkerMessage&) {});
+        PlanEnvironment env;
+        env.view = &readers().roads;
+        env.state = &state_;
+        own_ = std::make_unique<OwnRoute>(tables_.get(), kRouteTimeScale);
+        own_->Init(env);
+        MapScreenServices s;
+        s.db = &db();
+        s.engine = &engine_;
+        s.worker = worker_.get();
+        s.ownRoute = own_.get();
+        s.state = &state_;
+        s.settings = &settings_;
+        s.clock = [this] { return now_; };
+        screen_ = new MapScreen(nullptr, 480, 272, RoadCardFixture::At(300, 200), std::move(s), NaviScreenOptions{});
+        MapScreen::WarningServices w;
+        w.tmc = &traffic_;
+        screen_->SetWarningServices(std::move(w));
+        screen_->Show();
+        Pump();
+        ASSERT_TRUE(screen_->mapRenderer()->ready());
+    }
+    MapBrowseCtrl* OpenControl(int32_t mode) {
+        MapControlFactory* factory = GetMapControlFactory();
+        if (factory == nullptr) return nullptr;
+        MapBrowseArgs a;
+        a.mode = mode;
+        a.centre = RoadCardFixture::At(300, 200);
+        a.scale = 10000;
+        HostedMapBrowse* hosted = factory->CreateMapBrowse(nullptr, 0, 0, 480, 272, a);
+        return hosted != nullptr ? dynamic_cast<MapBrowseCtrl*>(hosted->widget()) : nullptr;
+    }
+
+    // Outlive the screen and its controls (the fixture's tear-down).
+    std::unique_ptr<RouteCostTables> tables_;
+    std::unique_ptr<RouteWorker> worker_;
+    std::unique_ptr<OwnRoute> own_;
+    BrowseTrafficStandIn traffic_;
+};
+
+TEST_F(MapInputBrowse, TheScreensBrowseControlRecordsIntoTheProgramsOwnRoute) {
+    MakeWithOwnRoute();
+    MapBrowseCtrl* c = OpenControl(kBrowseModeOwnRoute);
+    ASSERT_NE(c, nullptr);
+    c->Show();
+    Pump();
+    ASSERT_EQ(own_->entry(), nullptr);
+    const MapPoint picked = RoadCardFixture::At(200, 600);
+    c->OnPositionFound(picked);
+    Pump();
+    c->OnRouteButton(kRouteButtonAdd);
+    Pump();
+    // The route begun at the picked start; no leg yet.
+    ASSERT_NE(own_->entry(), nullptr);
+    EXPECT_EQ(own_->entry()->pointCount, 0);
+    EXPECT_TRUE(c->routeButton(kRouteButtonUndo)->enabled());
+}
+
+TEST_F(MapInputBrowse, TheScreensBrowseControlMarksTheScreensTrafficMessages) {
+    MakeWithOwnRoute();
+    MapBrowseCtrl* c = OpenControl(kBrowseModeMapScreen);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->trafficMarkers(), nullptr);
+    EXPECT_EQ(c->trafficMarkers()->markerCount(), 2);
 }
 
 }  // namespace

@@ -44,6 +44,22 @@ using guidetest::Geo;
 using guidetest::Map;
 using guidetest::P;
 
+// The engine, noting the cost-table selector of every route handed to it
+// (on the screen's thread).
+class SelectorEngine final : public NaviEngine {
+public:
+    int SetRoute(Route* route, bool start, int selector, uint8_t side, uint8_t further, bool arrival,
+                 bool startPrompt) override {
+        selectors.push_back(selector);
+        return NaviEngine::SetRoute(route, start, selector, side, further, arrival, startPrompt);
+    }
+    int ReplaceRoute(Route* route, int selector, uint8_t side, bool arrival) override {
+        selectors.push_back(selector);
+        return NaviEngine::ReplaceRoute(route, selector, side, arrival);
+    }
+    std::vector<int> selectors;
+};
+
 // Fixes handed to the engine one at a time.
 class QueueSource : public test::QueueFixSource {
 public:
@@ -258,7 +274,7 @@ protected:
     guidetest::Recorder engineVoice_;
     guidetest::Recorder screenVoice_;
     QueueSource source_;
-    NaviEngine engine_;
+    SelectorEngine engine_;
     std::unique_ptr<RouteWorker> worker_;
     std::unique_ptr<RouteWorkerCalculator> calculator_;
     // The fixture's, so that it outlives the screen's last paint in
@@ -305,6 +321,18 @@ TEST_F(MapScreenRoutes, AnOffRouteFixAsksOnceAndTheNewRouteIsInstalled) {
     EXPECT_FALSE(LinkRefEqual(before, after));
     EXPECT_EQ(after.column, off.candidateColumns[0]);
     EXPECT_EQ(after.index(), off.candidateWords[0] & kLinkIndexMask);
+}
+
+// A route the screen installs itself is guided with the cost table of the
+// vehicle mode, as every page installs its routes.
+TEST_F(MapScreenRoutes, ARerouteIsGuidedWithTheVehicleModesCostTable) {
+    state_.vehicleProfileSwitch.store(1);
+    Make();
+    const MatchedPosition off = LeaveTheRoute();
+    engine_.selectors.clear();
+    ASSERT_TRUE(screen_->CheckOffRoute(off));
+    ASSERT_TRUE(PumpUntil([&] { return !screen_->Recalculating(); }));
+    EXPECT_EQ(engine_.selectors, std::vector<int>{1});
 }
 
 TEST_F(MapScreenRoutes, ACancelledSearchIsFreedAndTheOldRouteStays) {

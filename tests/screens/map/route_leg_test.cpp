@@ -19,13 +19,15 @@ namespace {
 
 class InstallingEngine final : public NaviEngine {
 public:
-    int SetRoute(Route* route, bool, int, uint8_t, uint8_t further, bool arrival, bool) override {
+    int SetRoute(Route* route, bool, int selector, uint8_t, uint8_t further, bool arrival, bool) override {
         installed.emplace_back(route);
+        selectors.push_back(selector);
         furthers.push_back(further);
         arrivals.push_back(arrival);
         return 1;
     }
     std::vector<RoutePtr> installed;
+    std::vector<int> selectors;
     std::vector<uint8_t> furthers;
     std::vector<bool> arrivals;
 };
@@ -71,10 +73,12 @@ TEST_F(RouteLeg, APlanMovesOnAtEachStopAndEndsAtItsLast) {
     InstallingEngine engine;
     engine.installed.emplace_back(plan.TakeLegRoute(0));  // the first leg drives now
 
-    // The first stop: the second leg's route goes to the engine.
-    AdvanceRouteLeg(&plan, nullptr, engine);
+    // The first stop: the second leg's route goes to the engine, guided
+    // with the vehicle mode's cost table.
+    AdvanceRouteLeg(&plan, nullptr, engine, 1);
     ASSERT_EQ(engine.installed.size(), 2u);
     EXPECT_NE(engine.installed[1], nullptr);
+    EXPECT_EQ(engine.selectors, std::vector<int>{1});
     EXPECT_EQ(engine.furthers[0], 2);
     EXPECT_EQ(plan.currentLeg(), 1);
     EXPECT_EQ(plan.list()->GetPlan(0)->stops[0].state, kStopReached);

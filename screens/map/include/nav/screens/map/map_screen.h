@@ -154,8 +154,9 @@ struct MapScreenServices {
 // The vehicle has arrived at the end of the current leg (arrival phase
 // 2): an active route plan installs its next leg's route and moves on, or
 // ends after its last stop (inactive in the stored list); an active own
-// route ends after its last point.
-void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine);
+// route ends after its last point. The leg is guided with the cost table
+// of `selector` (1 in vehicle mode).
+void AdvanceRouteLeg(RoutePlan* plan, OwnRoute* own, NaviEngine& engine, int selector = 0);
 
 // What is left after the current leg: the distance (metres) and time
 // (seconds) of the legs after it, of the active route plan, else of the
@@ -599,6 +600,9 @@ public:
     MarkerPainter* tmcMarkers() const { return tmcMarkers_.get(); }
 
 private:
+    // The cost table routes are guided with: 1 in vehicle mode (the
+    // vehicle profile's speeds), else 0.
+    int VehicleSelector() const;
     CamBeeper* Beeper() const;
     int PlayingSequence() const;
     bool RestrictionWarnings() const;

@@ -29,6 +29,7 @@ namespace nav {
 class ImageButton;
 class NaviEngine;
 class RoadView;
+class Settings;
 struct StreetBoxLayout;
 struct NextStopBoxLayout;
 
@@ -73,7 +74,9 @@ struct NaviScreenOptions {
     bool noAmPm = false;          // no am/pm after a 12-hour time
     bool clockBox = false;        // the first box shows the clock, not the speed
     bool laneBarOff = false;      // the lane bar is switched off
-    bool heightsInMetres = true;  // bridge heights in metres even in imperial units
+    // Bridge heights in metres even in imperial units; only while the
+    // screen has no settings (ApplySettings), which are read instead.
+    bool heightsInMetres = true;
     bool truckEdition = false;    // the truck edition's lane and sign rules
     bool truckMode = false;       // the start-up choice: driving the truck
     std::string junctionFolder;   // device path of the junction pictures
@@ -148,6 +151,16 @@ public:
     void DrawStreetBoxFrame(const StreetBoxLayout& box);
 
     const NaviScreenOptions& options() const { return options_; }
+    // Takes the display choices the settings pages change: clock or speed
+    // in the first box, remaining or arrival time, the 12-hour clock and
+    // its AM/PM, the distance unit and the vehicle icon's frame rule. The
+    // owner calls it when the screen is built and whenever a page that may
+    // have changed them closes. The screen keeps `settings` (which must
+    // outlive it) for what it reads at every draw; null changes nothing.
+    void ApplySettings(const Settings* settings);
+    // The warning panel's bridge heights in metres (else feet), as the
+    // settings say now.
+    bool BridgeHeightsInMetres() const;
     void set_view_mode(uint8_t mode) { options_.viewMode = mode; }
     void set_clock_box(bool on) { options_.clockBox = on; }
     void set_remaining_time(bool on) { options_.remainingTime = on; }
@@ -250,6 +263,7 @@ private:
     NaviEngine* engine_;
     RoadView* roads_;
     NaviScreenOptions options_;
+    const Settings* settings_ = nullptr;
     int32_t focusPanelWidth_ = 172;
     bool junctionHook_ = false;
     ButtonBarItem* bar_ = nullptr;
