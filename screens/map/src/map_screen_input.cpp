@@ -481,8 +481,11 @@ void MapScreen::HandlePen(bool press, int32_t x, int32_t y) {
             if (services_.settings != nullptr) services_.settings->SetTimeDisplayMode(remaining != 0 ? 1 : 0);
             set_remaining_time(remaining == 0);
         } else if (x > W - edge && gAppRecord.features.clientQueues && pgClientQueue != nullptr) {
+            // Marked as shown: a newer request is dropped, and the page's
+            // route answers the client, until the map shows again.
             MapPoint point;
-            if (pgClientQueue->PointFromClient(&point)) {
+            if (pgClientQueue->TakeUpDestination(&point)) {
+                clientPointShown_ = true;
                 OpenMapPage(PageKind::kPosition, point);
                 return;
             }
@@ -731,6 +734,13 @@ void MapScreen::OnPageClosed() {
             if (clock_->visible()) clock_->Hide();
             alarmShown = false;
         }
+    }
+    // A client's point this screen showed and the user left unrouted can be
+    // taken up again (a routed one was answered and is no longer pending).
+    if (clientPointShown_) {
+        clientPointShown_ = false;
+        if (pgClientQueue != nullptr && pgClientQueue->pending() && pgClientQueue->takenUp())
+            pgClientQueue->ClearTakenUp();
     }
     Show();
     BusyOff();

@@ -15,6 +15,7 @@
 #include "nav/screens/map/widgets/map_drawer.h"
 #include "nav/screens/map/widgets/warning_panel.h"
 #include "nav/shell/app_globals.h"
+#include "nav/shell/client_queue.h"
 #include "nav/ui/font_mgr.h"
 #include "nav/ui/toolkit.h"
 
@@ -64,7 +65,9 @@ void NaviScreen::DrawInfoFields(int32_t speedMetresPerHour, int32_t year, int32_
     in.remainingTimeBox = options_.remainingTime;
     in.clock12h = options_.twelveHour;
     in.hideAmPm = options_.noAmPm;
-    in.clientActive = clientRouteActive != 0;
+    // The client box: the route being driven is the external client's.
+    in.clientActive = clientRouteActive != 0 || (gAppRecord.features.clientQueues != 0 && pgClientQueue != nullptr &&
+                                                 pgClientQueue->clientRouteActive());
     in.speeding = speeding;
     in.hasRoute = engine_ != nullptr && engine_->HasRoute();
     in.arrivalPhase = in.hasRoute ? engine_->GetArrivalPhase() : 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/notice_page.h"
+#include "nav/shell/app_globals.h"
+#include "nav/shell/client_queue.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/ui/image_button.h"
 #include "nav/ui/page.h"
@@ -475,6 +478,44 @@ TEST_F(MapInput, EveryPageOpensAndItsCloseGivesTheMapBack) {
     ExpectMapBack();
     EXPECT_FALSE(screen_->barShown());
     EXPECT_NE(screen_->opener()->IsShown(), 0);
+}
+
+// A client's destination taken up at the bar's right end: while its page
+// shows, a newer request is dropped; leaving the page unrouted lets it be
+// taken up again.
+TEST_F(MapInput, AClientsPointShownFromTheBarIsTakenUpUntilTheMapShowsAgain) {
+    ClientQueue queue;
+    ClientQueue* const before = pgClientQueue;
+    pgClientQueue = &queue;
+    gAppRecord.features.clientQueues = 1;
+    const auto request = [&](uint16_t seq) {
+        uint8_t payload[20];
+        const double x = 8.01 + 100 / RoadCardFixture::MetresPerLon(), y = 50.01 + 100 / 111320.0;
+        const int32_t id = 7;
+        std::memcpy(payload, &x, 8);
+        std::memcpy(payload + 8, &y, 8);
+        std::memcpy(payload + 16, &id, 4);
+        uint8_t bytes[32], reply[32];
+        const size_t n = BuildClientRequest('R', seq, payload, bytes, sizeof bytes);
+        size_t length = 0;
+        return queue.HandleMessage(bytes, n, reply, sizeof reply, &length);
+    };
+    Make();
+    ASSERT_EQ(request(1), ClientAction::kDestinationKept);
+    ASSERT_TRUE(queue.pending());
+    TapOn({470, 260});
+    ExpectPageOver("PositionPage");
+    EXPECT_TRUE(queue.takenUp());
+    EXPECT_EQ(request(2), ClientAction::kDestinationIgnored);
+    CloseWithButton();
+    ExpectMapBack();
+    EXPECT_TRUE(queue.pending());
+    EXPECT_FALSE(queue.takenUp());
+    TapOn({470, 260});
+    ExpectPageOver("PositionPage");
+    CloseWithButton();
+    gAppRecord.features.clientQueues = 0;
+    pgClientQueue = before;
 }
 
 TEST_F(MapInput, ATrafficListUnderAnotherPageOnlyCounts) {

@@ -600,6 +600,8 @@ public:
     MarkerPainter* tmcMarkers() const { return tmcMarkers_.get(); }
 
 private:
+    // A client's destination this screen took up and shows on its page.
+    bool clientPointShown_ = false;
     // The cost table routes are guided with: 1 in vehicle mode (the
     // vehicle profile's speeds), else 0.
     int VehicleSelector() const;
