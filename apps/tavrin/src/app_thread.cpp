@@ -328,6 +328,7 @@ NaviScreenOptions MapScreenOptionsFromSettings(const Settings& s) {
     o.viewMode = gStartViewMode >= 0 ? static_cast<uint8_t>(gStartViewMode) : layout <= 2 ? layout : 0;
     o.junctionViews = gAppRecord.features.junctionViews != 0;
     o.junctionFolder = gAppRecord.paths.junctionFolder;
+    o.truckEdition = gAppRecord.features.truck != 0;
     return o;
 }
 

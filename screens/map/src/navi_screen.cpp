@@ -57,6 +57,7 @@ void NaviScreen::ApplySettings(const Settings* settings) {
     // The settings page has already put the new icon's image set in place;
     // its frames follow the rule of the new icon, not of the old one.
     options_.vehicleIcon = s.Main(Settings::kVehicleIcon);
+    options_.laneBarOff = s.Main(Settings::kGeneralOptionA) == 1;
 }
 
 bool NaviScreen::BridgeHeightsInMetres() const {

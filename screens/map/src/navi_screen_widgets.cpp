@@ -133,7 +133,9 @@ void NaviScreen::DrawLaneBar() {
     in.infoBarHeight = MakeInfoBarLayout(width(), height()).barHeight;
     in.switchedOff = options_.laneBarOff;
     in.truckEdition = options_.truckEdition;
-    in.truckMode = options_.truckMode;
+    // Truck mode is the start-up choice, taken while the screen lives.
+    in.truckMode = options_.truckMode ||
+                   (options_.truckEdition && pgSharedState != nullptr && pgSharedState->vehicleProfileSwitch.load() != 0);
     in.laneFlag = guidancePhase != 0;
     in.nextLinkBit = maneuvers[0].sideBit;
     nav::DrawLaneBar(drawer(), in);

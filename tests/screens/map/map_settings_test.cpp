@@ -34,6 +34,7 @@ void PutByte(Settings& s, size_t byte, uint8_t value) {
         case Settings::kHideAmPm: s.SetAmPm(static_cast<uint8_t>(1 - value)); break;
         case Settings::kVehicleIcon: s.SetVehicleIcon(value); break;
         case Settings::kCameraOptionC: s.SetCameraOptionC(static_cast<uint8_t>(1 - value)); break;
+        case Settings::kGeneralOptionA: s.SetGeneralOptionA(static_cast<uint8_t>(1 - value)); break;
         default: FAIL() << "no setter for byte " << byte;
     }
     ASSERT_EQ(s.Main(byte), value) << "byte " << byte;
@@ -43,6 +44,7 @@ void PutByte(Settings& s, size_t byte, uint8_t value) {
 struct Shown {
     bool clockBox, remainingTime, twelveHour, noAmPm;
     uint8_t unit, icon;
+    bool laneBarOff = false;
 };
 
 void ExpectShown(const NaviScreen& screen, const Shown& want) {
@@ -56,6 +58,7 @@ void ExpectShown(const NaviScreen& screen, const Shown& want) {
     // the map widget's unit.
     EXPECT_EQ(screen.distanceUnit, want.unit);
     EXPECT_EQ(o.vehicleIcon, want.icon);
+    EXPECT_EQ(o.laneBarOff, want.laneBarOff);
 }
 
 // Options opposite to what the default settings say, so that every field
@@ -68,6 +71,7 @@ NaviScreenOptions OppositeOptions() {
     o.noAmPm = true;
     o.distanceUnit = 2;
     o.vehicleIcon = 3;
+    o.laneBarOff = true;
     return o;
 }
 
@@ -163,6 +167,7 @@ TEST_F(MapSettingsTest, EachByteReachesTheScreen) {
         {"byte 23 = 0: metres", Settings::kDistanceUnit, 0, {false, false, false, false, 0, 0}},
         {"byte 23 = 2: feet", Settings::kDistanceUnit, 2, {false, false, false, false, 2, 0}},
         {"byte 85 = 2: the truck picture", Settings::kVehicleIcon, 2, {false, false, false, false, 1, 2}},
+        {"byte 86 = 1: no lane arrows", Settings::kGeneralOptionA, 1, {false, false, false, false, 1, 0, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +189,7 @@ TEST_F(MapSettingsTest, EachByteReachesTheScreen) {
 TEST_F(MapSettingsTest, NoSettingsKeepTheOptions) {
     NaviScreen* screen = Navi(OppositeOptions());
     screen->ApplySettings(nullptr);
-    ExpectShown(*screen, {true, true, true, true, 2, 3});
+    ExpectShown(*screen, {true, true, true, true, 2, 3, true});
     EXPECT_TRUE(Has(BridgeTexts(screen), "3.5m"));
 }
 
