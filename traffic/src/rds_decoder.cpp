@@ -152,6 +152,8 @@ void RDSMgr::AddQualitySample(uint8_t quality, uint32_t now) {
 
 void RDSMgr::RepeatQualitySample() {
     std::lock_guard lock(mutex_);
+    // A repeat before any measured sample starts the clock as well: left
+    // at 0, the measurement would end at once on a made-up average.
     if (cur_.qualityCount == 0) cur_.firstSampleTime = GetUnixTime(nullptr);
     cur_.qualityTotal += cur_.lastQuality;
     ++cur_.qualityCount;
