@@ -15,6 +15,7 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_net_level.h"
+#include "nav/mapdb/road_texts.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/recent_lists.h"
@@ -26,6 +27,8 @@
 #include "nav/routing/route_worker.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/route_calc_pages.h"
+#include "nav/search/address_text.h"
+#include "nav/search/map_readers.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/text_table.h"
 #include "nav/ui/message_box.h"
@@ -47,6 +50,7 @@ constexpr int kRestrictionTimeWindow = 420;
 constexpr int kRestrictionQuestionText = 59;
 constexpr int kResumeLastRouteText = 48;
 constexpr int32_t kResultNoResume = 2;
+constexpr int kResumeUnnamedRoadTextB = 0;
 
 bool PlanActive(const RoutePlan* plan) { return plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0; }
 bool OwnRouteActive(const OwnRoute* own) { return own != nullptr && own->entry() != nullptr && own->entry()->active != 0; }
@@ -77,6 +81,57 @@ std::vector<LinkRef> DirectedLinks(RoadView& view, LinkRef link) {
         return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | ways)}};
     return {LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirStartToEnd)},
             LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirEndToStart)}};
+}
+
+// The address line of a plan point as the plan editor keeps it: the
+// postcode and places of the road the point snaps to (the street itself
+// is the point's name). Empty when the point is off every road.
+std::u16string ResumeAddressLine(search::MapReaders& r, MapPoint point, int32_t nameId, std::string_view house) {
+    LinkRef link;
+    if (!r.roads.isOpen() || SnapToRoad(r.roads, point, &link) != 0) return {};
+    // The name the point was chosen by picks the street among the road's
+    // names, and with it the side its places are read from.
+    std::u16string match;
+    if (nameId >= 0) {
+        char16_t text[kRoadTextMax];
+        const int n = GetRoadNameText(r.roadNames, false, false, false, nameId, text, kRoadTextMax);
+        if (n > 0) match.assign(text, static_cast<size_t>(n));
+    }
+    const char* unnamed = GetTextB(kResumeUnnamedRoadTextB);
+    search::AddressRequest ask;
+    ask.house = house;
+    ask.fallback = unnamed != nullptr ? unnamed : "";
+    ask.match = match;
+    ask.split = true;
+    search::AddressText address;
+    if (search::GetLinkAddressText(r, link, ask, &address) != 0) return {};
+    return std::move(address.second);
+}
+
+// A plan taken up again at start-up holds no texts of its own: the plan
+// and each stop take the address lines the editor would have given them,
+// for the progress pages and the itinerary.
+void ResumeNamePlan(MapDb* db, RoutePlan& plan) {
+    const PlanEntry* e = plan.entry();
+    if (db == nullptr || e == nullptr) return;
+    search::MapReaders readers;
+    readers.Open(db);
+    const std::u16string start = ResumeAddressLine(readers, e->start, e->startValue, e->startText.View());
+    plan.SetName(start.data(), start.size());
+    const int n = std::min<int>(e->stopCount, kPlanStopSlots);
+    for (int k = 0; k < n; ++k) {
+        const PlanStop& stop = e->stops[static_cast<size_t>(k)];
+        const std::u16string line = ResumeAddressLine(readers, stop.point, stop.value, stop.text.View());
+        plan.SetStopName(k, line.data(), line.size());
+    }
+}
+
+// A stop's own name: the progress page shows it over the stop's address
+// line.
+std::u16string_view ResumeStopName(const RoutePlan& plan, int stop) {
+    const PlanEntry* e = plan.entry();
+    if (e == nullptr || stop < 0 || stop >= kPlanStopSlots) return {};
+    return e->stops[static_cast<size_t>(stop)].name.View();
 }
 
 RouteCalcPages*& InstalledCalcPages() {
@@ -205,7 +260,9 @@ void MapScreen::OnRestrictionCheckTimer() {
     }
     RouteStatus s;
     engine()->GetRouteStatus(&s);
-    if (s.routeMatch == -1 || !ownRoads) return;
+    // Without a candidate the vehicle was never placed on this route: its
+    // link index is no place to look ahead from.
+    if (s.routeMatch == -1 || s.onRoute == 0 || !ownRoads) return;
     int index = -1;
     std::string detail;
     {
@@ -260,7 +317,7 @@ RouteRequest* MapScreen::RestrictionRequest() {
     RouteHold hold(*engine());
     const Route* r = hold.route();
     if (r == nullptr || !r->request || r->links.empty() || r->request->waypoints.empty()) return nullptr;
-    const bool located = s.routeMatch != -1 && s.currentLinkIndex >= 0 &&
+    const bool located = s.routeMatch != -1 && s.onRoute != 0 && s.currentLinkIndex >= 0 &&
                          static_cast<size_t>(s.currentLinkIndex) < r->links.size();
     MatchedPosition from;
     const LinkRef o = located ? r->links[static_cast<size_t>(s.currentLinkIndex)] : r->links.front();
@@ -347,7 +404,8 @@ bool MapScreen::OpenPlanProgress(RouteRequest* request, int stop, MessageHookFn 
         RouteRequest::Free(request);
         return false;
     }
-    Page* page = pages->OpenPlanProgress(windowId(), request, stop, services_.plan->stopName(stop), u"");
+    Page* page = pages->OpenPlanProgress(windowId(), request, stop, ResumeStopName(*services_.plan, stop),
+                                         services_.plan->stopName(stop));
     ShowRoutePage(page, kMsgNextLegCalculated, onResult);
     planPageOpen_ = true;
     return true;
@@ -400,6 +458,7 @@ void MapScreen::OnResumePlanAnswer(int32_t answer) {
         return;
     }
     planStartStop_ = start;
+    ResumeNamePlan(services_.db, *plan);
     plan->SetLegDepartureTime(start);
     if (!OpenPlanProgress(plan->ReleaseLegRequest(start), start, &MapScreen::OnResumeRouteHook)) {
         plan->SaveToRecent();
@@ -503,7 +562,8 @@ void MapScreen::OnResumeRouteResult(Route* route) {
                 // The plan goes on with its next leg on the same page.
                 plan->SetLegDepartureTime(next);
                 if (RouteRequest* rq = plan->ReleaseLegRequest(next)) {
-                    pages->NextPlanLeg(static_cast<Page*>(routePage_), rq, next, plan->stopName(next), u"");
+                    pages->NextPlanLeg(static_cast<Page*>(routePage_), rq, next, ResumeStopName(*plan, next),
+                                       plan->stopName(next));
                     return;
                 }
             }

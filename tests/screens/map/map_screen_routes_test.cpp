@@ -6,14 +6,19 @@
 // answer on the route screens' progress pages, the last route is offered
 // only with its feature byte and calculated only over links of the map,
 // and without the pages installed the screen reports them and carries on.
+// A town lies among the streets, so that their addresses name it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "card_map.h"
 #include "queue_fix_source.h"
 #include "../../core/userdata/store_fixture.h"
 #include "guidance_fixture.h"
@@ -45,9 +50,15 @@ using guidetest::Map;
 using guidetest::P;
 
 // The engine, noting the cost-table selector of every route handed to it
-// (on the screen's thread).
+// (on the screen's thread); the status it gives out can be made to carry
+// a candidate flag of the test's choosing.
 class SelectorEngine final : public NaviEngine {
 public:
+    void GetRouteStatus(RouteStatus* out) override {
+        NaviEngine::GetRouteStatus(out);
+        if (candidateFlag >= 0) out->onRoute = static_cast<uint8_t>(candidateFlag);
+    }
+    std::atomic<int> candidateFlag{-1};
     int SetRoute(Route* route, bool start, int selector, uint8_t side, uint8_t further, bool arrival,
                  bool startPrompt) override {
         selectors.push_back(selector);
@@ -58,6 +69,40 @@ public:
         return NaviEngine::ReplaceRoute(route, selector, side, arrival);
     }
     std::vector<int> selectors;
+};
+
+// The route screens' pages, noting the stop texts each leg of a plan is
+// shown with.
+class StopTextPages final : public RouteCalcPages {
+public:
+    struct Shown {
+        int32_t stop = -1;
+        std::u16string name, address;
+        bool operator==(const Shown&) const = default;
+    };
+    // Stands in for the installed pages until it goes.
+    StopTextPages() : pages_(GetRouteCalcPages()) { SetRouteCalcPages(this); }
+    ~StopTextPages() override { SetRouteCalcPages(pages_); }
+    Page* OpenRouteProgress(uint16_t owner, RouteRequest* request, std::u16string_view name,
+                            std::u16string_view street, std::u16string_view address) override {
+        return pages_->OpenRouteProgress(owner, request, name, street, address);
+    }
+    Page* OpenPlanProgress(uint16_t owner, RouteRequest* firstLeg, int32_t stop, std::u16string_view name,
+                           std::u16string_view address) override {
+        shown.push_back({stop, std::u16string(name), std::u16string(address)});
+        return pages_->OpenPlanProgress(owner, firstLeg, stop, name, address);
+    }
+    void NextPlanLeg(Page* page, RouteRequest* request, int32_t stop, std::u16string_view name,
+                     std::u16string_view address) override {
+        shown.push_back({stop, std::u16string(name), std::u16string(address)});
+        pages_->NextPlanLeg(page, request, stop, name, address);
+    }
+    Widget* OpenNextStopChoice(Widget* parent) override { return pages_->OpenNextStopChoice(parent); }
+    int32_t NextStopResult(const Widget* choice) const override { return pages_->NextStopResult(choice); }
+    std::vector<Shown> shown;
+
+private:
+    RouteCalcPages* pages_;
 };
 
 // Fixes handed to the engine one at a time.
@@ -85,10 +130,22 @@ std::vector<ArchiveSet> RouteScreenSets() {
 // The card, its map session and the route command, built once.
 struct Town {
     Town() {
+        // The streets, and Bergdorf in their midst.
+        std::ifstream in(DataPath("osm/reroute.osm"));
+        std::string osm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t end = osm.rfind("</osm>");
+        EXPECT_NE(end, std::string::npos);
+        if (end == std::string::npos) return;
+        const route::GeoPoint town = Geo({200, 1000});
+        osm.insert(end, "  <node id=\"100\" lat=\"" + std::to_string(town.lat) + "\" lon=\"" +
+                            std::to_string(town.lon) +
+                            "\"><tag k=\"place\" v=\"village\"/><tag k=\"name\" v=\"Bergdorf\"/></node>\n");
+        std::ofstream(dir.path() / "town.osm") << osm;
         cardbuilder::OsmCardOptions options;
         cardbuilder::OsmBuildStats stats;
         std::string error;
-        ok = cardbuilder::BuildCardFromOsm(DataPath("osm/reroute.osm"), dir.path() / "card", options, &stats, &error);
+        ok = cardbuilder::BuildCardFromOsm((dir.path() / "town.osm").string(), dir.path() / "card", options, &stats,
+                                           &error);
         EXPECT_TRUE(ok) << error;
         if (!ok) return;
         error = cmd.Open((dir.path() / "card").string());
@@ -114,6 +171,17 @@ Town& TheTown() {
     static Town* t = new Town;
     return *t;
 }
+
+// The card's map as the program opens it, its character table too (the
+// place names of addresses are read through it).
+struct TownSession {
+    ~TownSession() {
+        db.Close();
+        file.Close();
+    }
+    ContainerFile file{1};
+    MapDb db;
+};
 
 // Fresh save files for the plan store.
 struct SaveFiles {
@@ -152,12 +220,12 @@ protected:
         archive_ = std::make_unique<ScopedArchive>(RouteScreenSets());
         gMenuImageSet = OpenImageSet("MENU");
         gCommonImageSet = OpenImageSet("COMMON");
-        session_ = std::make_unique<guidetest::Session>(TheTown().dir.path().string() + "/card");
-        ASSERT_TRUE(session_->ok());
+        session_ = std::make_unique<TownSession>();
+        ASSERT_TRUE(OpenCardMap(TheTown().dir.path() / "card", session_->file, session_->db));
         tables_ = BuildRouteCostTables(&scale_);
         engine_.SetVoicePlayer(&engineVoice_);
         engine_.SetFixSource(&source_);
-        ASSERT_EQ(0, engine_.Open(false, session_->db(), tables_.get(), 26.0));
+        ASSERT_EQ(0, engine_.Open(false, &session_->db, tables_.get(), 26.0));
         worker_ = std::make_unique<RouteWorker>([this](const RouteWorkerMessage& m) {
             if (m.type == kMsgOffRouteCalculated) ++rerouteResults_;
             PostRouteWorkerMessage(m);
@@ -178,7 +246,7 @@ protected:
     }
 
     PlanRig& NewRig() {
-        rig_ = std::make_unique<PlanRig>(session_->db(), tables_.get());
+        rig_ = std::make_unique<PlanRig>(&session_->db, tables_.get());
         return *rig_;
     }
 
@@ -191,10 +259,10 @@ protected:
         pages.plan = plan;
         SetRoutePageServices(pages);
         MapScreenServices s;
-        s.db = session_->db();
+        s.db = &session_->db;
         s.engine = &engine_;
         s.worker = worker_.get();
-        s.container = session_->file();
+        s.container = &session_->file;
         s.costTables = tables_.get();
         s.state = &state_;
         s.plan = plan;
@@ -241,6 +309,28 @@ protected:
             registry_->Dispatch(m);
         }
     }
+    // Guided over Hangweg, closed at every hour, to Talweg; the route keeps
+    // to time restrictions, the clock is set, the vehicle drives on
+    // Nordweg and the watch is armed.
+    void WatchTheClosedRoad() {
+        Route* r = TheTown().Calc({{0, 20}, {1400, 2200}});
+        ASSERT_NE(r, nullptr);
+        r->request->useTimeRestrictions = 1;
+        ASSERT_EQ(1, engine_.SetRoute(r, true, 0, kSideUnknown, 0, true, true));
+        state_.clockSetFromGps = 1;
+        source_.Push({0, 1400}, 0);
+        ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
+        screen_->ArmRestrictionCheck();
+        ASSERT_TRUE(screen_->restrictionTimerRunning());
+    }
+    // The watch's timer fires.
+    void RestrictionTick() {
+        WndMsg tick;
+        tick.type = 316;
+        tick.windowId = screen_->windowId();
+        WmPostMessage(&tick);
+        Pump();
+    }
     LinkRef FirstRouteLink() {
         LinkRef l;
         EXPECT_TRUE(engine_.GetRouteLink(&l, 0));
@@ -268,7 +358,7 @@ protected:
         return off;
     }
 
-    std::unique_ptr<guidetest::Session> session_;
+    std::unique_ptr<TownSession> session_;
     uint32_t scale_ = 0;
     std::unique_ptr<RouteCostTables> tables_;
     guidetest::Recorder engineVoice_;
@@ -360,24 +450,10 @@ TEST_F(MapScreenRoutes, ACancelledSearchIsFreedAndTheOldRouteStays) {
 
 TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
     Make();
-    // Over Hangweg, closed at every hour, to Talweg; the route keeps to
-    // time restrictions and the clock is set.
-    Route* r = TheTown().Calc({{0, 20}, {1400, 2200}});
-    ASSERT_NE(r, nullptr);
-    r->request->useTimeRestrictions = 1;
-    ASSERT_EQ(1, engine_.SetRoute(r, true, 0, kSideUnknown, 0, true, true));
-    state_.clockSetFromGps = 1;
-    source_.Push({0, 1400}, 0);
-    ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.routeMatch == 1; }));
-    screen_->ArmRestrictionCheck();
-    ASSERT_TRUE(screen_->restrictionTimerRunning());
+    ASSERT_NO_FATAL_FAILURE(WatchTheClosedRoad());
 
     // The timer's message: the closed road ahead is found and asked about.
-    WndMsg tick;
-    tick.type = 316;
-    tick.windowId = screen_->windowId();
-    WmPostMessage(&tick);
-    Pump();
+    RestrictionTick();
     auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(screenVoice_.lists, std::vector<std::string>{"tmc_alert"});
@@ -399,10 +475,28 @@ TEST_F(MapScreenRoutes, NoToTheRestrictionQuestionEndsTheWatch) {
     EXPECT_FALSE(screen_->Recalculating());
     screen_->ArmRestrictionCheck();
     EXPECT_FALSE(screen_->restrictionTimerRunning());
-    WmPostMessage(&tick);
-    Pump();
+    RestrictionTick();
     EXPECT_EQ(screen_->routePage(), nullptr);
     EXPECT_EQ(screenVoice_.lists.size(), 1u);
+}
+
+// The watch looks ahead only from where the vehicle was placed on this
+// route: a status without a candidate asks nothing and the watch goes on.
+TEST_F(MapScreenRoutes, TheRestrictionWatchLooksAheadOnlyWithACandidate) {
+    Make();
+    ASSERT_NO_FATAL_FAILURE(WatchTheClosedRoad());
+    engine_.candidateFlag = 0;
+    RestrictionTick();
+    EXPECT_EQ(screen_->routePage(), nullptr);
+    EXPECT_TRUE(screenVoice_.lists.empty());
+    EXPECT_TRUE(screen_->restrictionTimerRunning());
+    EXPECT_EQ(state_.pagesOverMap.load(), 0);
+
+    engine_.candidateFlag = 1;
+    RestrictionTick();
+    EXPECT_NE(dynamic_cast<MessageBoxPage*>(screen_->routePage()), nullptr);
+    EXPECT_EQ(screenVoice_.lists, std::vector<std::string>{"tmc_alert"});
+    EXPECT_FALSE(screen_->restrictionTimerRunning());
 }
 
 TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
@@ -430,6 +524,42 @@ TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {
     EXPECT_TRUE(engine_.HasRoute());
     EXPECT_EQ(state_.pagesOverMap.load(), 0);
     EXPECT_TRUE(screen_->IsShown());
+}
+
+// A plan taken up at start-up holds its addresses again: the plan's is
+// its start's, each stop's its own; each leg's page shows the stop's
+// name and address.
+TEST_F(MapScreenRoutes, AResumedPlanIsNamedAfterItsAddresses) {
+    StopTextPages pages;
+    PlanRig& rig = NewRig();
+    ASSERT_TRUE(rig.ok);
+    RoutePlan& plan = rig.plan;
+    PlanEntry e;
+    e.active = 1;
+    e.start = Map({0, 20});
+    const std::u16string names[] = {u"Bakery", u"School", u"Home"};
+    for (const P p : {P{0, 700}, P{0, 1400}, P{500, 1500}}) {
+        PlanStop& stop = e.stops[e.stopCount];
+        stop.point = Map(p);
+        const std::u16string& name = names[e.stopCount];
+        SetShortName(&stop.name, name.data(), static_cast<uint32_t>(name.size()), 0);
+        ++e.stopCount;
+    }
+    e.stops[0].state = kStopReached;
+    plan.list()->Add(e, false);
+
+    Make(&plan);
+    ASSERT_NE(dynamic_cast<NextStopCtrl*>(screen_->routePage()), nullptr);
+    // The first button: from the first open stop on.
+    Tap(240, 110 + 15);
+    EXPECT_EQ(screen_->planStartStop(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return screen_->routePage() == nullptr; }));
+    EXPECT_TRUE(engine_.HasRoute());
+
+    EXPECT_EQ(plan.name(), u"Bergdorf");
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(plan.stopName(k), u"Bergdorf") << k;
+    const std::vector<StopTextPages::Shown> shown = {{1, u"School", u"Bergdorf"}, {2, u"Home", u"Bergdorf"}};
+    EXPECT_EQ(pages.shown, shown);
 }
 
 TEST_F(MapScreenRoutes, TheNextStopReplansFromTheStopAfter) {
