@@ -99,17 +99,22 @@ TEST_F(TmcStatusThreadsTest, RefreshWhileTheReaderFeedsStations) {
     page->Show();
     Pump();
 
+    // The reader starts feeding once the page is refreshing, so the two meet
+    // even when a loaded machine would let the reader finish first.
+    std::atomic<bool> refreshing{false};
     std::atomic<bool> done{false};
-    std::thread reader([this, &done] {
+    std::thread reader([this, &refreshing, &done] {
+        while (!refreshing.load()) std::this_thread::yield();
         for (int i = 0; i < kTtStations; ++i) TtFeed(tuner_, i);
         done = true;
     });
     int refreshes = 0;
-    while (!done.load()) {
+    do {
+        refreshing = true;
         page->Refresh();
         Pump();  // the page's own timer messages as well
         ++refreshes;
-    }
+    } while (!done.load());
     reader.join();
     page->Refresh();
     EXPECT_GT(refreshes, 0);
