@@ -117,7 +117,10 @@ protected:
     static void PickPosition(StepScript& s, const ScreenSize& size, const std::string& latLon, const fs::path& shots,
                              const std::string& tag) {
         OpenMenu(s, size);
-        s.Then("press text:30", 500).Then("press map:" + latLon, 1500).Then("press text:63", 300);
+        // The tap lists what lies near the point; its closing entry leaves
+        // the point picked.
+        s.Then("press text:30", 500).Then("press map:" + latLon, 1500).Then("press text:69", 300);
+        s.Then("press text:63", 300);
         s.Then("press item:0", 300);
         if (!shots.empty()) s.Then("shot " + (shots / ("address-" + tag + "-8-position.png")).string(), 1500);
         s.Then("press text:44", 300).Then("idle").Then("state", 300);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_objects.h"
+#include "browse_nearby_readers.h"
 #include "warning_links.h"
 #include "client_take_up.h"
 #include "engine_client.h"
@@ -956,6 +957,11 @@ Widget* ShowFirstScreen(Display& display, AppObjects& o) {
         services.cameraBrowse = o.cameraLinks.get();
         services.roadLimits = o.cameraLinks.get();
     }
+    // A tap on the browse map lists the map's points and the mounted POI
+    // set's around it, read on the user-interface thread's own readers.
+    MapDb* db = o.mapDb.get();
+    services.nearbyFeatures = [db] { return app::OpenBrowseFeatures(db); };
+    services.nearbyPois = [db] { return app::OpenBrowsePois(db); };
     InstallMainMenu(o);
     // A view asked for on the command line is the map layout setting of
     // this run: every map that follows the setting shows it.

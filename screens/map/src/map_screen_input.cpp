@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -25,6 +26,7 @@
 #include "nav/screens/map/browse/browse_context.h"
 #include "nav/screens/map/browse/ctrl_host_page.h"
 #include "nav/screens/map/browse/map_browse_ctrl.h"
+#include "nav/screens/map/browse/nearby_objects.h"
 #include "nav/screens/map/map_screen.h"
 #include "nav/screens/map/map_screen_styles.h"
 #include "nav/screens/map/notice_page.h"
@@ -141,7 +143,56 @@ struct MapScreen::BrowseSupport {
         const MapScreen* screen_;
     };
 
-    explicit BrowseSupport(const MapScreen* screen) : traffic(screen) {}
+    // Opens the nearby readers for the controls that search and lets them
+    // go when the last of those closes: the POI set pages replace the map's
+    // extra file while no such control is open, and no stream may stay on
+    // the file they replace.
+    class SearchingFactory final : public MapControlFactory {
+    public:
+        explicit SearchingFactory(BrowseSupport* b) : b_(b) {}
+        HostedMapBrowse* CreateMapBrowse(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                                         const MapBrowseArgs& args) override {
+            if (!args.searchEnabled) return b_->factory->CreateMapBrowse(parent, x, y, width, height, args);
+            b_->OpenNearby();
+            HostedMapBrowse* c = b_->factory->CreateMapBrowse(parent, x, y, width, height, args);
+            if (c == nullptr || c->widget() == nullptr) {
+                b_->CloseNearby();
+                return c;
+            }
+            c->widget()->AddMessageHook(MSG_DESTROY, b_, &BrowseSupport::OnSearchingClosed, 0);
+            return c;
+        }
+        Widget* CreatePointView(Widget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                                MapPoint centre, uint32_t scale, int32_t heading) override {
+            return b_->factory->CreatePointView(parent, x, y, width, height, centre, scale, heading);
+        }
+
+    private:
+        BrowseSupport* b_;
+    };
+
+    explicit BrowseSupport(const MapScreen* screen) : traffic(screen), searching(this) {}
+
+    // The map's points, then its POI set; the POI set is not tried when
+    // the map's points do not open.
+    void OpenNearby() {
+        if (searchers++ > 0) return;
+        features = makeFeatures ? makeFeatures() : nullptr;
+        pois = features && makePois ? makePois() : nullptr;
+        context.features = features.get();
+        context.pois = pois.get();
+    }
+    void CloseNearby() {
+        if (searchers == 0 || --searchers > 0) return;
+        context.features = nullptr;
+        context.pois = nullptr;
+        pois.reset();
+        features.reset();
+    }
+    static int32_t OnSearchingClosed(void* user, const WndMsg&, intptr_t) {
+        static_cast<BrowseSupport*>(user)->CloseNearby();
+        return 0;
+    }
 
     InstalledOpener opener;
     ScreenTraffic traffic;
@@ -155,11 +206,17 @@ struct MapScreen::BrowseSupport {
     // Own-route drawing asks for the vehicle PIN once per run at most; a
     // vehicle page opened behind it clears the flag again.
     bool pinEntered = false;
+    std::function<std::unique_ptr<NearbyFeatureReader>()> makeFeatures;
+    std::function<std::unique_ptr<NearbyPoiReader>()> makePois;
+    std::unique_ptr<NearbyFeatureReader> features;
+    std::unique_ptr<NearbyPoiReader> pois;
+    int searchers = 0;  // open controls that search
     BrowseContext context;
     std::unique_ptr<BrowseControlFactory> factory;
+    SearchingFactory searching;
 
     ~BrowseSupport() {
-        if (factory && GetMapControlFactory() == factory.get()) SetMapControlFactory(nullptr);
+        if (GetMapControlFactory() == &searching) SetMapControlFactory(nullptr);
         geometry.Close();
         placeTable.Close();
         places.Close();
@@ -221,8 +278,10 @@ void MapScreen::InstallInputHooks() {
             b->context.own.state = services_.state;
             b->context.own.settings = services_.settings;
             b->context.own.pinEntered = &b->pinEntered;
+            b->makeFeatures = services_.nearbyFeatures;
+            b->makePois = services_.nearbyPois;
             b->factory = std::make_unique<BrowseControlFactory>(b->context);
-            SetMapControlFactory(b->factory.get());
+            SetMapControlFactory(&b->searching);
             browse_ = std::move(b);
         }
     }

@@ -55,6 +55,8 @@ class MapRenderer;
 class MapScreenStyles;
 class MapPoiCategories;
 class MessageBoxPage;
+class NearbyFeatureReader;
+class NearbyPoiReader;
 class OwnRoute;
 class Page;
 class RestrictionSignPainter;
@@ -149,6 +151,11 @@ struct MapScreenServices {
     CameraDisplayPoints* cameraPoints = nullptr;
     BrowseFlagTarget* cameraBrowse = nullptr;
     RoadLimitListener* roadLimits = nullptr;
+    // The readers of the browse map's nearby objects (the map's searchable
+    // points and its POI set), opened for each browse control that searches
+    // and let go when it closes. Null, or a null answer: none found.
+    std::function<std::unique_ptr<NearbyFeatureReader>()> nearbyFeatures;
+    std::function<std::unique_ptr<NearbyPoiReader>()> nearbyPois;
 };
 
 // The vehicle has arrived at the end of the current leg (arrival phase
