@@ -84,11 +84,9 @@ int MapRenderer::Init(const Options& options, std::unique_ptr<DrawStyleSet> styl
     if (roadNames_->Open(db_) != 0) roadNames_.reset();
     nameTable_ = std::make_unique<search::NameTable>();
     if (nameTable_->Open(db_) != 0) nameTable_.reset();
-    // A map without points of interest is drawn without them.
-    poiFeatures_ = std::make_unique<search::FeatureTileSet>();
-    if (poiFeatures_->Open(db_, tileIndex_.get(), 0) != 0) poiFeatures_.reset();
-    // The optional kinds likewise: a map whose header promises a set it
-    // does not carry is drawn without those icons.
+    // A map without points of interest is drawn without them, and one
+    // whose header promises an optional kind it does not carry is drawn
+    // without those icons.
     auto openKind = [this](bool wanted, int kind) {
         std::unique_ptr<search::FeatureTileSet> set;
         if (!wanted) return set;
@@ -96,6 +94,7 @@ int MapRenderer::Init(const Options& options, std::unique_ptr<DrawStyleSet> styl
         if (set->Open(db_, tileIndex_.get(), kind) != 0) set.reset();
         return set;
     };
+    poiFeatures_ = openKind(true, 0);
     kind2Features_ = openKind(options.featureKind2, 2);
     kind7Features_ = openKind(options.featureKind7, 7);
     layers.linkNames = linkNames_.get();

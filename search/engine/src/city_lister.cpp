@@ -41,8 +41,9 @@ void FoldForDisplay(std::u16string* text) {
 
 }  // namespace
 
-void CityLister::Init(uint8_t language, const std::array<uint32_t, 5>& colours) {
-    language_ = language;
+// The engine's language is not kept: each city's qualifier is read in the
+// language of that city's own name.
+void CityLister::Init(uint8_t /*language*/, const std::array<uint32_t, 5>& colours) {
     colours_ = colours;
     ClearRows(0);
 }

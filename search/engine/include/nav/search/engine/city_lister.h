@@ -90,7 +90,6 @@ public:
     uint8_t RegionOfPlace(uint32_t place);
 
 private:
-    uint8_t language_ = 0;
     std::array<uint32_t, 5> colours_{};
     PlaceTable* places_ = nullptr;
     NameTable* names_ = nullptr;
