@@ -77,6 +77,10 @@ int32_t TmcLinks::ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) {
     return static_cast<int32_t>(messages.size());
 }
 
+void TmcLinks::AllActiveMessages(std::vector<MapScreen::TmcEvent>* out) {
+    for (const auto& m : manager_->GetActiveMessages()) out->push_back({MapPoint{m->x, m->y}, m->GetEventCategory()});
+}
+
 void TmcLinks::EventsOnRoute(const Route& route, int32_t fromLink, std::vector<MapScreen::TmcEvent>* out) {
     TmcMessageDb* db = manager_->GetDatabase();
     if (db == nullptr || !view_->isOpen()) return;

@@ -94,6 +94,7 @@ public:
     ~TmcLinks() override;
 
     int32_t ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) override;
+    void AllActiveMessages(std::vector<MapScreen::TmcEvent>* out) override;
     void EventsOnRoute(const Route& route, int32_t fromLink, std::vector<MapScreen::TmcEvent>* out) override;
     void Wake() override;
 

@@ -122,9 +122,9 @@ struct MapScreen::BrowseSupport {
         }
     };
 
-    // The traffic messages the map screen shows, read when a control is
-    // made: the screen's link to the traffic manager comes after the
-    // screen itself.
+    // Every current traffic message, read when a control is made: the
+    // screen's link to the traffic manager comes after the screen itself.
+    // The browse map marks the messages the map screen's filter hides too.
     class ScreenTraffic final : public TrafficMessageSource {
     public:
         explicit ScreenTraffic(const MapScreen* screen) : screen_(screen) {}
@@ -132,10 +132,10 @@ struct MapScreen::BrowseSupport {
             std::vector<TrafficMessageItem> items;
             TmcLink* tmc = screen_->warnings_.tmc;
             if (tmc == nullptr) return items;
-            std::vector<TmcEvent> shown;
-            tmc->ActiveMessages(&shown);
-            items.reserve(shown.size());
-            for (const TmcEvent& e : shown) items.push_back(TrafficMessageItem{e.point, e.eventClass});
+            std::vector<TmcEvent> active;
+            tmc->AllActiveMessages(&active);
+            items.reserve(active.size());
+            for (const TmcEvent& e : active) items.push_back(TrafficMessageItem{e.point, e.eventClass});
             return items;
         }
 

@@ -622,13 +622,17 @@ TEST_F(MapInput, TheHardwareKeyOpensTheNoticeAndEitherButtonClosesIt) {
 }
 
 // The browse controls the screen makes work on the program's own route,
-// its engine and worker, and show the traffic the screen shows.
+// its engine and worker, and mark every current traffic message: the
+// screen's display filter hides the second here.
 class BrowseTrafficStandIn final : public MapScreen::TmcLink {
 public:
     int32_t ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) override {
         shown->push_back({RoadCardFixture::At(300, 200), 3});
-        shown->push_back({RoadCardFixture::At(350, 200), 6});
         return 2;
+    }
+    void AllActiveMessages(std::vector<MapScreen::TmcEvent>* out) override {
+        out->push_back({RoadCardFixture::At(300, 200), 3});
+        out->push_back({RoadCardFixture::At(350, 200), 6});
     }
     void EventsOnRoute(const Route&, int32_t, std::vector<MapScreen::TmcEvent>*) override {}
     void Wake() override {}
@@ -697,7 +701,7 @@ TEST_F(MapInputBrowse, TheScreensBrowseControlRecordsIntoTheProgramsOwnRoute) {
     EXPECT_TRUE(c->routeButton(kRouteButtonUndo)->enabled());
 }
 
-TEST_F(MapInputBrowse, TheScreensBrowseControlMarksTheScreensTrafficMessages) {
+TEST_F(MapInputBrowse, TheScreensBrowseControlMarksEveryActiveTrafficMessage) {
     MakeWithOwnRoute();
     MapBrowseCtrl* c = OpenControl(kBrowseModeMapScreen);
     ASSERT_NE(c, nullptr);

@@ -127,6 +127,7 @@ public:
         *shown = active;
         return static_cast<int32_t>(active.size());
     }
+    void AllActiveMessages(std::vector<MapScreen::TmcEvent>* out) override { *out = active; }
     void EventsOnRoute(const Route&, int32_t fromLink, std::vector<MapScreen::TmcEvent>* out) override {
         lastFrom = fromLink;
         *out = onRoute;

@@ -514,6 +514,9 @@ public:
         // The number of active messages; `shown` gets those the display
         // filter accepts.
         virtual int32_t ActiveMessages(std::vector<TmcEvent>* shown) = 0;
+        // Every active message, whatever the display filter hides: the
+        // browse map marks them all.
+        virtual void AllActiveMessages(std::vector<TmcEvent>* out) = 0;
         // Each shown event located on the route's links from `fromLink` on,
         // once (the manager locks its database for the walk).
         virtual void EventsOnRoute(const Route& route, int32_t fromLink, std::vector<TmcEvent>* out) = 0;
