@@ -228,6 +228,11 @@ protected:
         ASSERT_EQ(0, engine_.Open(false, &session_->db, tables_.get(), 26.0));
         worker_ = std::make_unique<RouteWorker>([this](const RouteWorkerMessage& m) {
             if (m.type == kMsgOffRouteCalculated) ++rerouteResults_;
+            if (m.type == kMsgRestrictionRerouteCalculated && m.route != nullptr && m.route->request &&
+                !m.route->request->waypoints.empty() && !m.route->request->waypoints[0].candidates.empty()) {
+                std::lock_guard lk(restrictionStartsLock_);
+                restrictionStarts_.push_back(m.route->request->waypoints[0].candidates[0]);
+            }
             PostRouteWorkerMessage(m);
         });
         calculator_ = std::make_unique<RouteWorkerCalculator>(*worker_);
@@ -372,6 +377,9 @@ protected:
     std::unique_ptr<PlanRig> rig_;
     std::vector<std::string> reports_;
     std::atomic<int> rerouteResults_{0};
+    // The first candidate of each restriction reroute's request.
+    std::mutex restrictionStartsLock_;
+    std::vector<LinkRef> restrictionStarts_;
     SharedState state_;
     int64_t now_ = 1000;
     bool routeWorkHeld_ = false;
@@ -497,6 +505,48 @@ TEST_F(MapScreenRoutes, TheRestrictionWatchLooksAheadOnlyWithACandidate) {
     EXPECT_NE(dynamic_cast<MessageBoxPage*>(screen_->routePage()), nullptr);
     EXPECT_EQ(screenVoice_.lists, std::vector<std::string>{"tmc_alert"});
     EXPECT_FALSE(screen_->restrictionTimerRunning());
+}
+
+// Yes to the question: the new route is asked from the vehicle's link of
+// the old one, or from the old route's start while the status has no
+// candidate on it (its link index is then no place to start from).
+TEST_F(MapScreenRoutes, TheRestrictionRerouteStartsWhereTheVehicleWasPlaced) {
+    for (const bool placed : {true, false}) {
+        SCOPED_TRACE(placed ? "placed" : "no candidate");
+        Make();
+        ASSERT_NO_FATAL_FAILURE(WatchTheClosedRoad());
+        // On Ostweg, the second link, with Hangweg still ahead.
+        source_.Push({300, 1500}, 90);
+        ASSERT_TRUE(PumpUntil([&] { return screen_->routeStatus.currentLinkIndex > 0; }));
+        engine_.candidateFlag = 1;
+        RestrictionTick();
+        auto* box = dynamic_cast<MessageBoxPage*>(screen_->routePage());
+        ASSERT_NE(box, nullptr);
+        RouteStatus s;
+        engine_.GetRouteStatus(&s);
+        LinkRef vehicleLink;
+        ASSERT_TRUE(engine_.GetRouteLink(&vehicleLink, s.currentLinkIndex));
+        const LinkRef oldStart = FirstRouteLink();
+        ASSERT_FALSE(LinkRefEqual(vehicleLink, oldStart));
+        {
+            std::lock_guard lk(restrictionStartsLock_);
+            restrictionStarts_.clear();
+        }
+
+        engine_.candidateFlag = placed ? 1 : 0;
+        box->Close(0);
+        ASSERT_TRUE(PumpUntil([&] {
+            std::lock_guard lk(restrictionStartsLock_);
+            return !restrictionStarts_.empty() && !screen_->restrictionRecalculating;
+        }));
+        std::lock_guard lk(restrictionStartsLock_);
+        EXPECT_TRUE(LinkRefEqual(restrictionStarts_[0], placed ? vehicleLink : oldStart));
+        engine_.candidateFlag = -1;
+        if (placed) {
+            screen_->Destroy();
+            Pump();
+        }
+    }
 }
 
 TEST_F(MapScreenRoutes, ThePlanResumesAtItsFirstOpenStopPlusTheAnswer) {

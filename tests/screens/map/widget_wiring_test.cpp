@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "nav/core/shared_state.h"
@@ -15,10 +16,12 @@
 #include "nav/routing/navi_engine.h"
 #include "nav/screens/map/navi_screen.h"
 #include "nav/screens/map/widget_state.h"
+#include "nav/screens/map/widgets/info_fields.h"
 #include "nav/screens/map/widgets/lane_bar.h"
 #include "nav/screens/map/widgets/speed_sign.h"
 #include "nav/screens/map/widgets/warning_panel.h"
 #include "nav/shell/app_globals.h"
+#include "nav/shell/client_queue.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/units.h"
 #include "recording_drawer.h"
@@ -308,6 +311,45 @@ TEST_P(WidgetWiring, InfoFieldsWithAFixedClock) {
     Info(own);
     const std::string after = clockText();
     EXPECT_TRUE(FindText(own.calls, before) != nullptr || FindText(own.calls, after) != nullptr) << before;
+}
+
+// The client box follows the route an external client asked for and the
+// user took up, on a profile with the client queues.
+TEST_P(WidgetWiring, ClientBoxWhileTheClientsRouteIsDriven) {
+    ClientQueue queue;
+    uint8_t payload[20];
+    const double x = 0, y = 0;
+    const int32_t id = 5;
+    std::memcpy(payload, &x, 8);
+    std::memcpy(payload + 8, &y, 8);
+    std::memcpy(payload + 16, &id, 4);
+    uint8_t request[32];
+    const size_t length = BuildClientRequest('R', 1, payload, request, sizeof request);
+    uint8_t reply[32];
+    size_t replyLength = 0;
+    queue.HandleMessage(request, length, reply, sizeof reply, &replyLength);
+    MapPoint at{};
+    ASSERT_TRUE(queue.TakeUpDestination(&at));
+    queue.ResetAndReport();
+    ASSERT_TRUE(queue.clientRouteActive());
+
+    ClientQueue* const previousQueue = pgClientQueue;
+    const uint8_t previousFeature = gAppRecord.features.clientQueues;
+    pgClientQueue = &queue;
+    auto clientIcon = [this] {
+        RecordingMapDrawer d;
+        Info(d);
+        for (const DrawCall& c : d.Of("image"))
+            if (c.set == gMapDecoImageSet && c.frame == kClientIconFrame) return true;
+        return false;
+    };
+    gAppRecord.features.clientQueues = 1;
+    EXPECT_TRUE(clientIcon());
+    // A profile without the queues has no client.
+    gAppRecord.features.clientQueues = 0;
+    EXPECT_FALSE(clientIcon());
+    pgClientQueue = previousQueue;
+    gAppRecord.features.clientQueues = previousFeature;
 }
 
 TEST_P(WidgetWiring, LaneBarOnlyWithLanes) {
