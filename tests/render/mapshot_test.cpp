@@ -450,6 +450,37 @@ TEST(MapshotRealExtractTest, AndorraLaVellaShowsItsFeatures) {
     for (const auto& f : features) EXPECT_GT(CountColour(rgb, f.r, f.g, f.b), 200) << f.what;
 }
 
+// The campsite of the Liechtenstein extract (Mittagspitze, 47.0863 9.5271)
+// is in the campsite and club-site guides: with them on its mark stands on
+// its point, and nothing else of the frame changes.
+TEST(MapshotRealExtractTest, GuideObjectsStandOnTheirPoints) {
+    test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(cardbuilder::BuildCardFromOsm(test::RealExtractPath("liechtenstein.osm.pbf"), dir.path() / "card",
+                                              cardbuilder::OsmCardOptions{}, nullptr, &error))
+        << error;
+    ASSERT_TRUE(cardbuilder::WriteCardImages(NAV_CARD_IMAGES_DIR, dir.path() / "card", &error)) << error;
+    const std::string view = (dir.path() / "card").string() + " --center 47.0863,9.5271 --scale 2 --size 800x480 ";
+    const std::string plain = (dir.path() / "plain.png").string();
+    const std::string guides = (dir.path() / "guides.png").string();
+    ASSERT_EQ(Mapshot(view + plain).code, 0);
+    ASSERT_EQ(Mapshot(view + "--guides " + guides).code, 0);
+    const std::vector<uint8_t> a = ReadRgb(plain);
+    const std::vector<uint8_t> b = ReadRgb(guides);
+    ASSERT_EQ(a.size(), 800u * 480u * 3u);
+    ASSERT_EQ(b.size(), a.size());
+    int near = 0, far = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 800 + static_cast<size_t>(x)) * 3;
+            if (a[at] == b[at] && a[at + 1] == b[at + 1] && a[at + 2] == b[at + 2]) continue;
+            (std::abs(x - 400) <= 12 && std::abs(y - 240) <= 12 ? near : far) += 1;
+        }
+    }
+    EXPECT_GE(near, 40);
+    EXPECT_EQ(far, 0);
+}
+
 // Coastal fixtures: the sea is drawn in the water colour, by day and by
 // night, at the detail levels of 1:20,000 to 1:1,000,000, and the land
 // (headland, island, the coast's land side) is not; the lake on the land

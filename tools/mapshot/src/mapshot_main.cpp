@@ -1,7 +1,7 @@
 // mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)
 //         --size WxH [--north-up | --heading DEG] [--tilt] [--scheme 0..8|night]
 //         [--quick] [--no-labels] [--labels-out FILE] [--lang N] [--truck] [--cameras]
-//         [--text-size 0..2] [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]]
+//         [--guides] [--text-size 0..2] [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]]
 //         OUT.png
 //
 // Draws one frame of the card's map as the map screen would (its styles,
@@ -21,7 +21,9 @@
 // Exit 3 when no route is found. --truck draws the restriction signs as a
 // truck edition does. --cameras draws the card's speed cameras and warning
 // points (warn.db) as the map screen does while the map is browsed, and
-// prints "cameras=<points>" before the set-up lines.
+// prints "cameras=<points>" before the set-up lines. --guides draws the
+// campsite and club-site guides' objects (feature types 2 and 7) as the
+// editions with those guides do, at the finest detail.
 // Exit 0 drawn, 1 card unreadable or display layers missing or damaged,
 // 2 bad arguments.
 #include <chrono>
@@ -86,7 +88,8 @@ int Usage(const char* why) {
                  "usage: mapshot CARD --center LAT,LON (--scale METRES_PER_PIXEL | --denominator N)\n"
                  "               --size WxH [--north-up | --heading DEG] [--tilt]\n"
                  "               [--scheme 0..8|night] [--quick] [--no-labels]\n"
-                 "               [--labels-out FILE] [--lang N] [--truck] [--cameras] [--text-size 0..2]\n"
+                 "               [--labels-out FILE] [--lang N] [--truck] [--cameras] [--guides]\n"
+                 "               [--text-size 0..2]\n"
                  "               [--from LAT,LON --to LAT,LON [--via LAT,LON]... [--arrow K]] OUT.png\n"
                  "  CARD  a card folder as mkcard writes it, or its navimap.zfs\n");
     return 2;
@@ -135,6 +138,7 @@ struct Args {
     int arrow = 0;  // manoeuvre number, 0 none
     bool truck = false;
     bool cameras = false;
+    bool guides = false;
     int textSize = -1;  // the layout's label size
 };
 
@@ -324,6 +328,8 @@ std::string ParseArgs(int argc, char** argv, Args* a) {
             a->truck = true;
         } else if (arg == "--cameras") {
             a->cameras = true;
+        } else if (arg == "--guides") {
+            a->guides = true;
         } else if (arg == "--text-size") {
             long long n = 0;
             if (!value(&v) || !ParseLong(v, 0, 2, &n)) return "--text-size wants 0 to 2";
@@ -399,7 +405,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapshot: %s: not a road map (error %d)\n", path.string().c_str(), err);
         return 1;
     }
-    nav::NumberMapLayersFor(db.layers(), *header, false);
+    // The optional feature groups follow the TMC tables, which a map with
+    // any of them carries: without those two sections counted the guides'
+    // sections would be looked for two places early.
+    const uint32_t flags = header->featureFlags();
+    const bool optionalGroups = ((flags >> 31) & 1u) == 0 || ((flags >> 30) & 1u) == 0 || ((flags >> 26) & 7u) != 0;
+    nav::NumberMapLayersFor(db.layers(), *header, optionalGroups);
     nav::SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
 
     // The sky pictures come from the card's image archive when it has one.
@@ -491,6 +502,7 @@ int main(int argc, char** argv) {
     options.width = a.width;
     options.height = a.height;
     options.ppmX = options.ppmY = ppm;
+    options.featureKind2 = options.featureKind7 = a.guides;
     err = renderer.Init(options, std::move(styles), &db, std::make_unique<nav::DisplayLayerDrawer>());
     if (err != 0) {
         std::fprintf(stderr, "mapshot: %s: display layers missing or damaged (error %d)\n",
