@@ -393,7 +393,10 @@ void RouteSummaryPage::OnNameEntered(TextKeyboardPage* keyboard) {
     int index = own->loadedIndex();
     if (mode_ == 1) {
         if (!list->ReplaceRoute(index, named)) return;
-    } else {
+    } else if (index < 0 || !list->ReplaceRoute(index, named)) {
+        // The map lists the route it records from its first leg on, so
+        // naming it renames that entry; adding it as well would leave a
+        // nameless copy behind, still marked as driven.
         index = list->Add(named, false);
     }
     // The loaded entry takes the name and the index it is stored under (an

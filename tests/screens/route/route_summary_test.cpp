@@ -162,29 +162,36 @@ TEST_F(RouteSummaryTest, TheMapTapOpensThePointViewAndStopsTheTimerForGood) {
     EXPECT_EQ(GetPageCount(), 1);
 }
 
-TEST_F(RouteSummaryTest, NamingAddsInFrontFromTheMapAndReplacesAfterTheCalculation) {
+// From the map the route is named where the map listed it, or added in
+// front when it is not listed; after the calculation the stored route is
+// replaced.
+TEST_F(RouteSummaryTest, NamingFromTheMapNamesTheListedRouteAndReplacesAfterTheCalculation) {
     struct Case {
         int32_t mode;
         bool cancel;
+        bool listed;  // the own route is an entry of the list
         std::u16string shownFirst;  // what the keyboard starts with
         std::vector<std::u16string> names;  // the list afterwards
         int loadedIndex;
         bool buttonEnabled;
     };
     const Case cases[] = {
-        {0, false, u"My route", {u"Trip", u"Old name", u"Other"}, 0, false},
-        {1, false, u"Old name", {u"Trip", u"Other"}, 0, true},
-        {0, true, u"My route", {u"Old name", u"Other"}, 0, true},
-        {1, true, u"Old name", {u"Old name", u"Other"}, 0, true},
+        {0, false, true, u"My route", {u"Trip", u"Other"}, 0, false},
+        {0, false, false, u"My route", {u"Trip", u"Old name", u"Other"}, 0, false},
+        {1, false, true, u"Old name", {u"Trip", u"Other"}, 0, true},
+        {0, true, true, u"My route", {u"Old name", u"Other"}, 0, true},
+        {1, true, true, u"Old name", {u"Old name", u"Other"}, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.cancel ? " cancelled" : ""));
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.cancel ? " cancelled" : "")
+                                        << (c.listed ? "" : " not listed"));
         own_ = std::make_unique<OwnRoute>(&tables_, kRouteTimeScale);
         own_->Init(env_);
         RoutePageServices s = GetRoutePageServices();
         s.ownRoute = own_.get();
         SetRoutePageServices(s);
         MakeOwnRoute();
+        if (!c.listed) own_->LoadEntry(-1, *own_->entry());
         RouteSummaryPage* page = Open(c.mode);
         ASSERT_NE(page->renameButton(), nullptr);
         page->renameButton()->FireEvent("clicked", nullptr);
