@@ -66,13 +66,7 @@ protected:
         return run;
     }
 
-    static void Keep(const fs::path& file) {
-        const char* keep = std::getenv("NAV_FAVOURITES_SHOTS_DIR");
-        if (keep == nullptr) return;
-        std::error_code ec;
-        fs::create_directories(keep, ec);
-        fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-    }
+    static void Keep(const fs::path& file) { KeepFile(file, "NAV_FAVOURITES_SHOTS_DIR"); }
     static void KeepAll(const fs::path& dir) {
         std::error_code ec;
         for (const auto& f : fs::directory_iterator(dir, ec)) Keep(f.path());

@@ -44,13 +44,7 @@ constexpr const char* kFirstTyped = "CASA";
 constexpr const char* kSecondMuseum = "Museo Nacional de la Autom\xc3\xb2" "bil";
 constexpr const char* kSecondTyped = "MUSEO";
 
-void Keep(const fs::path& file) {
-    const char* keep = std::getenv("NAV_LOCATION_SHOTS_DIR");
-    if (keep == nullptr) return;
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
+void Keep(const fs::path& file) { KeepFile(file, "NAV_LOCATION_SHOTS_DIR"); }
 
 // Where the extract puts a tourism=museum object of that name.
 bool MuseumAt(const std::string& name, double* lat, double* lon) {

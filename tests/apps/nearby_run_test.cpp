@@ -79,13 +79,7 @@ std::vector<Hotel> ExtractHotels() {
 
 class NearbyRun : public ::testing::Test {
 protected:
-    static void Keep(const fs::path& file) {
-        const char* keep = std::getenv("NAV_NEARBY_SHOTS_DIR");
-        if (keep == nullptr) return;
-        std::error_code ec;
-        fs::create_directories(keep, ec);
-        fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-    }
+    static void Keep(const fs::path& file) { KeepFile(file, "NAV_NEARBY_SHOTS_DIR"); }
 
     static void Shot(StepScript& s, const fs::path& shots, const std::string& name, int gapMs = 500) {
         s.Then("shot " + (shots / ("nearby-" + name + ".png")).string(), gapMs);

@@ -47,13 +47,7 @@ const char* const kName = "RIVERSIDE";
 // undo, add, summary).
 constexpr int kAddButton = 6;
 
-void Keep(const fs::path& file) {
-    const char* keep = std::getenv("NAV_OWN_ROUTE_RECORD_DIR");
-    if (keep == nullptr) return;
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
+void Keep(const fs::path& file) { KeepFile(file, "NAV_OWN_ROUTE_RECORD_DIR"); }
 
 std::string LatLon(const Point& p) {
     char text[64];

@@ -100,13 +100,7 @@ void ClubPictures(const fs::path& device) {
         .write(reinterpret_cast<const char*>(arc.data()), static_cast<std::streamsize>(arc.size()));
 }
 
-void Keep(const fs::path& file) {
-    const char* keep = std::getenv("NAV_POI_GUIDES_SHOTS_DIR");
-    if (keep == nullptr) return;
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
+void Keep(const fs::path& file) { KeepFile(file, "NAV_POI_GUIDES_SHOTS_DIR"); }
 
 // The rows of one list (the first by default) of the page dump that
 // starts at `from` in the output.

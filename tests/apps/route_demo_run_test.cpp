@@ -29,13 +29,7 @@ constexpr const char* kOem = "TAVRIN-NAV-M3";
 const char* const kAndorraLaVella = "42.5063,1.5218";
 const char* const kEscaldes = "42.5100,1.5390";
 
-void Keep(const fs::path& file) {
-    const char* keep = std::getenv("NAV_ROUTE_DEMO_SHOTS_DIR");
-    if (keep == nullptr) return;
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
+void Keep(const fs::path& file) { KeepFile(file, "NAV_ROUTE_DEMO_SHOTS_DIR"); }
 
 TEST(RouteDemoRun, TheDemonstrationDrivesTheRouteToItsEndAtEverySize) {
     nav::test::TempDir tmp;

@@ -32,13 +32,7 @@ constexpr const char* kOem = "TAVRIN-NAV-M3";  // miles
 const char* const kAndorraLaVella = "42.5063,1.5218";
 const char* const kEncamp = "42.5347,1.5800";
 
-void Keep(const fs::path& file) {
-    const char* keep = std::getenv("NAV_ROUTE_DETOUR_SHOTS_DIR");
-    if (keep == nullptr) return;
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
+void Keep(const fs::path& file) { KeepFile(file, "NAV_ROUTE_DETOUR_SHOTS_DIR"); }
 
 // The range text of a row in miles, as the road list writes it: whole
 // miles and the first decimal, both truncated.

@@ -66,13 +66,7 @@ struct Turn {
 
 class RouteGuideRun : public ::testing::Test {
 protected:
-    static void Keep(const fs::path& file) {
-        const char* keep = std::getenv("NAV_ROUTE_GUIDE_SHOTS_DIR");
-        if (keep == nullptr) return;
-        std::error_code ec;
-        fs::create_directories(keep, ec);
-        fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-    }
+    static void Keep(const fs::path& file) { KeepFile(file, "NAV_ROUTE_GUIDE_SHOTS_DIR"); }
 
     // The manoeuvres the route program lists between the ends.
     std::vector<Turn> RouteTurns(const fs::path& device, const std::string& from, const std::string& to) {

@@ -38,13 +38,7 @@ const std::vector<std::string> kStops = {"42.53192,1.57363", "42.508416,1.537057
 // The own route's three points: Andorra la Vella, Escaldes, Encamp.
 const std::vector<std::string> kOwnPoints = {"42.5075,1.5265", "42.508416,1.537057", "42.53759,1.58768"};
 
-void Keep(const fs::path& file) {
-    const char* keep = std::getenv("NAV_ROUTE_PLANS_SHOTS_DIR");
-    if (keep == nullptr) return;
-    std::error_code ec;
-    fs::create_directories(keep, ec);
-    fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
+void Keep(const fs::path& file) { KeepFile(file, "NAV_ROUTE_PLANS_SHOTS_DIR"); }
 
 nav::test::ProgramRun Tool(const std::vector<std::string>& args, const fs::path& out) {
     nav::test::ProgramRun run = nav::test::RunProgram(args, out, nav::test::ErrorOutput::kApart);

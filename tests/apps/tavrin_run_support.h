@@ -354,4 +354,14 @@ inline void KeepShots(const fs::path& from, const char* dirVariable, const std::
     }
 }
 
+// Copies `file` under its own name to the folder the environment variable
+// `dirVariable` names, if set; a copy that fails leaves the run alone.
+inline void KeepFile(const fs::path& file, const char* dirVariable) {
+    const char* dir = std::getenv(dirVariable);
+    if (dir == nullptr) return;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::copy_file(file, fs::path(dir) / file.filename(), fs::copy_options::overwrite_existing, ec);
+}
+
 }  // namespace tavrin_test
