@@ -425,20 +425,26 @@ void DisplayLayerDrawer::DrawPointLayers(MapFrame& frame) {
     });
 }
 
-void DrawKind2Features(MapFrame& frame) {
+namespace {
+
+// An optional kind behind its style set's switch, all in its one icon.
+void DrawOptionalKind(MapFrame& frame, int slot, bool (DrawStyleSet::*shows)() const,
+                      void (DrawStyleSet::*iconStyle)(const MapIconStyle**)) {
     DrawStyleSet* styles = frame.styles();
-    if (!styles || !styles->ShowsKind2Features()) return;
+    if (!styles || !(styles->*shows)()) return;
     const MapIconStyle* icon = nullptr;
-    styles->GetKind2IconStyle(&icon);
-    DrawOneIconFeatures(frame, frame.layers().features[kFeatureSlotKind2], icon);
+    (styles->*iconStyle)(&icon);
+    DrawOneIconFeatures(frame, frame.layers().features[slot], icon);
+}
+
+}  // namespace
+
+void DrawKind2Features(MapFrame& frame) {
+    DrawOptionalKind(frame, kFeatureSlotKind2, &DrawStyleSet::ShowsKind2Features, &DrawStyleSet::GetKind2IconStyle);
 }
 
 void DrawKind7Features(MapFrame& frame) {
-    DrawStyleSet* styles = frame.styles();
-    if (!styles || !styles->ShowsKind7Features()) return;
-    const MapIconStyle* icon = nullptr;
-    styles->GetKind7IconStyle(&icon);
-    DrawOneIconFeatures(frame, frame.layers().features[kFeatureSlotKind7], icon);
+    DrawOptionalKind(frame, kFeatureSlotKind7, &DrawStyleSet::ShowsKind7Features, &DrawStyleSet::GetKind7IconStyle);
 }
 
 void DrawPoiFeatures(MapFrame& frame) {

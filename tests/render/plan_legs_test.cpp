@@ -28,6 +28,20 @@ Route* LegRoute(int leg) {
     return r;
 }
 
+// An active plan from kStart over its first `stops` stops, the first
+// `reached` of them reached.
+PlanEntry ActivePlan(int stops, int reached) {
+    PlanEntry entry;
+    entry.active = 1;
+    entry.stopCount = static_cast<uint8_t>(stops);
+    entry.start = kStart;
+    for (int j = 0; j < stops; ++j) {
+        entry.stops[static_cast<size_t>(j)].point = kStops[j];
+        entry.stops[static_cast<size_t>(j)].state = j < reached ? kStopReached : kStopOpen;
+    }
+    return entry;
+}
+
 TEST(PlanLegs, LegsFromTheFirstOpenStopAndFromTheFirstWhenEveryStopIsReached) {
     struct Case {
         const char* what;
@@ -36,16 +50,8 @@ TEST(PlanLegs, LegsFromTheFirstOpenStopAndFromTheFirstWhenEveryStopIsReached) {
     };
     for (const Case& c : {Case{"none reached", 0, 0}, Case{"one reached", 1, 1}, Case{"two reached", 2, 2},
                           Case{"every stop reached", 3, 0}}) {
-        PlanEntry entry;
-        entry.active = 1;
-        entry.stopCount = 3;
-        entry.start = kStart;
-        for (int j = 0; j < 3; ++j) {
-            entry.stops[static_cast<size_t>(j)].point = kStops[j];
-            entry.stops[static_cast<size_t>(j)].state = j < c.reached ? kStopReached : kStopOpen;
-        }
         RoutePlan plan(nullptr, 26);
-        plan.LoadEntry(0, entry);
+        plan.LoadEntry(0, ActivePlan(3, c.reached));
         for (int leg = 0; leg < 3; ++leg) plan.SetLegRoute(leg, LegRoute(leg), 0);
 
         const std::shared_ptr<const PlanDrawing> d = MakePlanDrawing(plan);
@@ -67,16 +73,8 @@ TEST(PlanLegs, LegsFromTheFirstOpenStopAndFromTheFirstWhenEveryStopIsReached) {
 // The leg being driven has no route of its own in the plan (the engine
 // holds it): with every stop reached that is the first leg.
 TEST(PlanLegs, EveryStopReachedTheFirstLegIsTheEnginesRoute) {
-    PlanEntry entry;
-    entry.active = 1;
-    entry.stopCount = 2;
-    entry.start = kStart;
-    for (int j = 0; j < 2; ++j) {
-        entry.stops[static_cast<size_t>(j)].point = kStops[j];
-        entry.stops[static_cast<size_t>(j)].state = kStopReached;
-    }
     RoutePlan plan(nullptr, 26);
-    plan.LoadEntry(0, entry);
+    plan.LoadEntry(0, ActivePlan(2, 2));
     plan.SetLegRoute(1, LegRoute(1), 0);
     const std::shared_ptr<const PlanDrawing> d = MakePlanDrawing(plan);
     ASSERT_TRUE(d);

@@ -32,6 +32,14 @@ inline ArchiveFrame SolidFrame(int32_t w, int32_t h, uint16_t colour) {
     return Frame16(w, h, std::vector<uint16_t>(static_cast<size_t>(w) * h, colour));
 }
 
+// `count` frames of (w, h), frame i in FrameColour(300 + i): apart from the
+// fixture MENU set's colours.
+inline std::vector<ArchiveFrame> SolidFrames(int count, int32_t w, int32_t h) {
+    std::vector<ArchiveFrame> frames;
+    for (int i = 0; i < count; ++i) frames.push_back(SolidFrame(w, h, FrameColour(300 + i)));
+    return frames;
+}
+
 // The fixture "MENU" set: frame f is (w, h) below in FrameColour(f).
 struct FrameSize {
     int32_t frame, w, h;

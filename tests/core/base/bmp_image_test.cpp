@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "nav/cardbuilder/bmp_writer.h"
 #include "nav/platform/device_fs.h"
@@ -164,7 +166,8 @@ TEST(BmpImageTest, RleCommandsOfTheFourBitForm) {
     EXPECT_EQ(img.Pixels()[29], Rgb(0, 0, 0));
 }
 
-TEST(BmpImageTest, RlePastThePictureStopsAtItsEnd) {
+// A 4 x 2 run-length picture of black and red with the given commands.
+RawBmp RleFourByTwo(std::vector<uint8_t> data) {
     RawBmp raw;
     raw.bits = 8;
     raw.compression = 1;
@@ -172,7 +175,12 @@ TEST(BmpImageTest, RlePastThePictureStopsAtItsEnd) {
     raw.height = 2;
     raw.coloursUsed = 2;
     raw.palette = {0x000000, 0xFF0000};
-    raw.data = {255, 1, 255, 1, 0, 1};  // 510 pixels for 8
+    raw.data = std::move(data);
+    return raw;
+}
+
+TEST(BmpImageTest, RlePastThePictureStopsAtItsEnd) {
+    RawBmp raw = RleFourByTwo({255, 1, 255, 1, 0, 1});  // 510 pixels for 8
     BmpImage img;
     ASSERT_EQ(img.LoadBytes(raw.Bytes()), 0);
     ASSERT_EQ(img.Pixels().size(), 8u);
@@ -201,16 +209,8 @@ TEST(BmpImageTest, RleDataMustEndWithTheEndOfPicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RawBmp raw;
-        raw.bits = 8;
-        raw.compression = 1;
-        raw.width = 4;
-        raw.height = 2;
-        raw.coloursUsed = 2;
-        raw.palette = {0x000000, 0xFF0000};
-        raw.data = c.data;
         BmpImage img;
-        EXPECT_EQ(img.LoadBytes(raw.Bytes()), c.result);
+        EXPECT_EQ(img.LoadBytes(RleFourByTwo(c.data).Bytes()), c.result);
     }
 }
 

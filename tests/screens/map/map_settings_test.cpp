@@ -77,15 +77,10 @@ NaviScreenOptions OppositeOptions() {
 
 std::vector<ArchiveSet> SettingsSets() {
     std::vector<ArchiveSet> sets = FixtureSets();
-    auto solid = [](int frames, int w, int h) {
-        std::vector<ArchiveFrame> f;
-        for (int i = 0; i < frames; ++i) f.push_back(SolidFrame(w, h, FrameColour(300 + i)));
-        return f;
-    };
-    sets.push_back({"MAPDECO", solid(64, 10, 10)});
-    sets.push_back({"WARN", solid(55, 30, 30)});
-    sets.push_back({"SERVICE", solid(110, 8, 8)});
-    sets.push_back({"CAR_GREEN", solid(59, 20, 20)});
+    sets.push_back({"MAPDECO", SolidFrames(64, 10, 10)});
+    sets.push_back({"WARN", SolidFrames(55, 30, 30)});
+    sets.push_back({"SERVICE", SolidFrames(110, 8, 8)});
+    sets.push_back({"CAR_GREEN", SolidFrames(59, 20, 20)});
     return sets;
 }
 

@@ -39,20 +39,15 @@ std::string Name(const ::testing::TestParamInfo<ScreenSize>& p) {
 // Sets with every frame the parts draw, each frame its own colour.
 std::vector<ArchiveSet> WidgetSets() {
     std::vector<ArchiveSet> sets = FixtureSets();
-    auto solid = [](int frames, int w, int h) {
-        std::vector<ArchiveFrame> f;
-        for (int i = 0; i < frames; ++i) f.push_back(SolidFrame(w, h, FrameColour(300 + i)));
-        return f;
-    };
     for (ArchiveSet& s : sets) {
         if (s.name == "COMMON") {
-            s.frames = solid(40, 12, 12);
+            s.frames = SolidFrames(40, 12, 12);
             s.frames[kSpeedSignFrame] = SolidFrame(60, 50, FrameColour(300 + kSpeedSignFrame));
         }
     }
-    sets.push_back({"MAPDECO", solid(64, 10, 10)});
-    sets.push_back({"WARN", solid(55, 30, 30)});
-    sets.push_back({"SERVICE", solid(110, 8, 8)});
+    sets.push_back({"MAPDECO", SolidFrames(64, 10, 10)});
+    sets.push_back({"WARN", SolidFrames(55, 30, 30)});
+    sets.push_back({"SERVICE", SolidFrames(110, 8, 8)});
     return sets;
 }
 

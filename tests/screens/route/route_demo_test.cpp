@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "card_map.h"
+#include "engine_card.h"
 #include "guidance_fixture.h"
 #include "nav/cardbuilder/osm_card.h"
 #include "nav/cardbuilder/string_arc_writer.h"
@@ -635,16 +636,9 @@ guidetest::Card& Lanes() {
 
 TEST_F(RouteDemoTest, TheEngineDrivesTheRouteToItsEndTenMetresAStep) {
     ASSERT_TRUE(Lanes().ok());
-    ContainerFile file{1};
-    MapDb db;
-    ASSERT_TRUE(OpenCardMap(Lanes().path(), file, db));
-    ContainerFile engineFile{1};
-    MapDb engineDb;
-    ASSERT_TRUE(OpenCardMap(Lanes().path(), engineFile, engineDb));
-    std::unique_ptr<RouteCostTables> tables = BuildRouteCostTables(nullptr);
-    // Declared after its map, which it reads until it goes.
-    NaviEngine engine;
-    ASSERT_EQ(0, engine.Open(false, &engineDb, tables.get(), 26.0));
+    EngineCard card;
+    ASSERT_TRUE(card.Open(Lanes().path()));
+    NaviEngine& engine = card.engine;
     RoutePtr route = Lanes().Calc({{0, 10}, {790, 900}});
     ASSERT_NE(route, nullptr);
     int32_t length = 0;
@@ -655,7 +649,7 @@ TEST_F(RouteDemoTest, TheEngineDrivesTheRouteToItsEndTenMetresAStep) {
     s.engine = &engine;
     s.settings = &settings_;
     s.state = &state_;
-    s.db = &db;
+    s.db = &card.db;
     SetRoutePageServices(s);
 
     RouteDemoPage* page = Open();
@@ -700,21 +694,15 @@ TEST_F(RouteDemoTest, TheEngineDrivesARealRouteUpTheValleyToItsEnd) {
     ASSERT_EQ(summary.status, 0);
     ASSERT_GT(summary.lengthM, 5000u);
 
-    ContainerFile file{1};
-    MapDb db;
-    ASSERT_TRUE(OpenCardMap(card.path().string(), file, db));
-    ContainerFile engineFile{1};
-    MapDb engineDb;
-    ASSERT_TRUE(OpenCardMap(card.path().string(), engineFile, engineDb));
-    std::unique_ptr<RouteCostTables> tables = BuildRouteCostTables(nullptr);
-    NaviEngine engine;
-    ASSERT_EQ(0, engine.Open(false, &engineDb, tables.get(), 26.0));
+    EngineCard sessions;
+    ASSERT_TRUE(sessions.Open(card.path()));
+    NaviEngine& engine = sessions.engine;
     ASSERT_EQ(1, engine.SetRoute(CloneRoute(*cmd.route()), false, 0, kSideUnknown, 0, true, true));
     RoutePageServices s;
     s.engine = &engine;
     s.settings = &settings_;
     s.state = &state_;
-    s.db = &db;
+    s.db = &sessions.db;
     SetRoutePageServices(s);
 
     RouteDemoPage* page = Open();

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "card_map.h"
+#include "engine_card.h"
 #include "guidance_fixture.h"
 #include "nav/cardbuilder/string_arc_writer.h"
 #include "nav/cardbuilder/warn_db_writer.h"
@@ -171,15 +171,9 @@ TEST_F(RouteDemoWarnerTest, TheDriveIsWarnedOfTheCameraOnTheRouteOnItsOwnWindow)
                                          cardbuilder::LayoutOptions{}, &error))
         << error;
 
-    ContainerFile file{1};
-    MapDb db;
-    ASSERT_TRUE(OpenCardMap(Street().path(), file, db));
-    ContainerFile engineFile{1};
-    MapDb engineDb;
-    ASSERT_TRUE(OpenCardMap(Street().path(), engineFile, engineDb));
-    std::unique_ptr<RouteCostTables> tables = BuildRouteCostTables(nullptr);
-    NaviEngine engine;
-    ASSERT_EQ(0, engine.Open(false, &engineDb, tables.get(), 26.0));
+    EngineCard card;
+    ASSERT_TRUE(card.Open(Street().path()));
+    NaviEngine& engine = card.engine;
     RoutePtr route = Street().Calc({{0, 10}, {490, 900}});
     ASSERT_NE(route, nullptr);
     ASSERT_EQ(1, engine.SetRoute(route.release(), false, 0, kSideUnknown, 0, true, true));
@@ -204,7 +198,7 @@ TEST_F(RouteDemoWarnerTest, TheDriveIsWarnedOfTheCameraOnTheRouteOnItsOwnWindow)
     s.engine = &engine;
     s.settings = &settings_;
     s.state = &state_;
-    s.db = &db;
+    s.db = &card.db;
     SetRoutePageServices(s);
     RegisterRouteDemoPage();
     PageRequest request;
