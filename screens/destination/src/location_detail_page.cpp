@@ -50,7 +50,6 @@ constexpr const char* kLdPositionClass = "PositionPage";
 // Texts.
 constexpr int32_t kLdUnnamedRoadTextB = 0;
 constexpr int32_t kLdNoAddressTextB = 7;
-constexpr int32_t kLdTitleTextB = 3;
 constexpr int32_t kLdPositionTitleTextB = 2;
 constexpr int32_t kLdGoText = 44;
 constexpr int32_t kLdGoTruckText = 60;
@@ -159,14 +158,15 @@ LocationDetailPage::~LocationDetailPage() {
     flow_.reset();
 }
 
-void LocationDetailPage::BuildLayout(bool go, bool with51, bool with49, bool options, bool with45) {
+void LocationDetailPage::BuildLayout(bool go, bool with51, bool with49, bool options, bool with45,
+                                     int32_t headingTextB) {
     const int32_t W = width();
     const int32_t H = height();
     const bool wide = W >= 800;
     const int32_t fontSize = wide ? 24 : 14;
 
     titleLabel = new TextLabel(this, wide ? 6 : 5, wide ? 6 : 5, W - (wide ? 12 : 10), wide ? 50 : 33,
-                               GetTextB(kLdTitleTextB) != nullptr ? GetTextB(kLdTitleTextB) : "");
+                               GetTextB(headingTextB) != nullptr ? GetTextB(headingTextB) : "");
     titleLabel->SetFont("VERA_SANS_B", fontSize, fontSize);
     titleLabel->textColour = kBlack565;
     titleLabel->backgroundColour = kWhite565;
@@ -710,11 +710,9 @@ PositionPage::PositionPage(Widget* parent, bool withMapButton, MapPoint pointIn,
     : LocationDetailPage(parent, -1, pointIn, houseNumberIn, houseNumberLengthIn, roadSideIn), mode_(mode) {
     pageClass_ = kLdPositionClass;
     const bool preview = mode != kSelectionMode;
-    BuildLayout(preview, false, false, preview, withMapButton);
     // The page's own heading for an unnamed position; not a name of the
     // place, so the title-set flag stays clear.
-    const char* heading = GetTextB(kLdPositionTitleTextB);
-    titleLabel->SetText(heading != nullptr ? heading : "", nullptr);
+    BuildLayout(preview, false, false, preview, withMapButton, kLdPositionTitleTextB);
     ShowAddress(nullptr, 0, false);
     if (button45 != nullptr) button45->AddEventHandler("clicked", this, &LdOnConfirmClickedEvent, 0);
 }

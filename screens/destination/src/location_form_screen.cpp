@@ -74,8 +74,6 @@ void OnMapEvent(void* form, const char*, void*, intptr_t) { Self(form)->OpenMapB
 void OnOptionsEvent(void* form, const char*, void*, intptr_t) { Self(form)->OnOptionsClicked(); }
 void OnDetailsEvent(void* form, const char*, void*, intptr_t) { Self(form)->OpenDetails(); }
 
-std::string Quoted(const std::u16string& text) { return "\"" + DestQuoted(Utf16ToUtf8String(text)) + "\""; }
-
 std::u16string RecordName(const search::FeatureRecord& r) {
     return std::u16string(r.name.data(), std::min<size_t>(r.nameLength, r.name.size()));
 }
@@ -463,10 +461,10 @@ bool LocationFormScreen::ReadFeature(search::FeatureRecord* record, MapPoint* po
 
 void LocationFormScreen::Report(int step) {
     std::string line = "location step=" + std::to_string(step);
-    line += " region=" + lfs::Quoted(RowValue(0));
-    line += " city=" + lfs::Quoted(RowValue(1));
-    line += " place=" + lfs::Quoted(RowValue(2));
-    line += " name=" + lfs::Quoted(RowValue(3));
+    line += " region=" + DestQuotedW(RowValue(0));
+    line += " city=" + DestQuotedW(RowValue(1));
+    line += " place=" + DestQuotedW(RowValue(2));
+    line += " name=" + DestQuotedW(RowValue(3));
     search::FeatureRecord record;
     MapPoint point;
     if (nameChosen_ && ReadFeature(&record, &point)) {

@@ -44,4 +44,9 @@ inline std::string DestQuoted(const std::string& text) {
     return out;
 }
 
+// A wide text as one quoted field of a trace line.
+inline std::string DestQuotedW(const std::u16string& text) {
+    return "\"" + DestQuoted(Utf16ToUtf8String(text)) + "\"";
+}
+
 }  // namespace nav

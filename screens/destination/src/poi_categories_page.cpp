@@ -106,8 +106,7 @@ void WriteBits(BitSet& set, const std::vector<PoiCategoriesPage::Row>& rows, siz
 // The map screen's styles: the renderer the program handed the pages, else
 // the map screen's own.
 MapScreenStyles* MapStyles() {
-    MapRenderer* renderer = Services().renderer != nullptr ? Services().renderer : pgMapRenderer;
-    return renderer != nullptr ? dynamic_cast<MapScreenStyles*>(renderer->styles()) : nullptr;
+    return MapScreenStylesOf(Services().renderer != nullptr ? Services().renderer : pgMapRenderer);
 }
 
 void PopEveryPage() {

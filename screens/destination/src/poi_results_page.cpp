@@ -66,8 +66,6 @@ MapDb* Db() {
     return db != nullptr ? db : pgMapDb;
 }
 
-std::u16string Main16(int32_t id) { return Utf8ToUtf16String(DestText(id)); }
-
 std::u16string Demand16(const char* text) { return Utf8ToUtf16String(text != nullptr ? text : ""); }
 
 // The map's readers, the code page and the area table every source needs,
@@ -461,7 +459,7 @@ void PoiResultsPage::OnPositionPicked(void* page, const char*, void* payload, in
 void PoiResultsPage::OnByName() {
     Hide();
     if (mode_ == 1 || mode_ == 7) {
-        const std::u16string title = pr::Main16(47).substr(0, search::SearchEngine::kMaxText);
+        const std::u16string title = DestTextW(47).substr(0, search::SearchEngine::kMaxText);
         auto* page = new PoiSearchResultsPage(nullptr, engine(), title.data(), static_cast<int32_t>(title.size()), 1,
                                               0, 0, 1, nullptr, nullptr, 0);
         Hook(page, 0);
@@ -477,7 +475,7 @@ void PoiResultsPage::OnByName() {
 
 void PoiResultsPage::OnPlaceList() {
     Hide();
-    const std::u16string title = pr::Main16(98);
+    const std::u16string title = DestTextW(98);
     auto* page = new PlaceListPage(nullptr, engine(), title.data(), static_cast<int32_t>(title.size()), 1, -1, 1, 0,
                                    0, nullptr, nullptr, 0);
     const SharedState* state = GetRoutePageServices().state != nullptr ? GetRoutePageServices().state
@@ -763,7 +761,7 @@ void PoiRadiusPage::OnSearch() {
     Hide();
     Page* opened = nullptr;
     if (mode_ == 0) {
-        const std::u16string title = pr::Main16(98);
+        const std::u16string title = DestTextW(98);
         auto* list = new PlaceListPage(nullptr, engine_, title.data(), static_cast<int32_t>(title.size()), 0, radius_,
                                        1, 0, 0, nullptr, nullptr, 0);
         list->SetCentre(link_, point_);
@@ -778,7 +776,7 @@ void PoiRadiusPage::OnSearch() {
             data.title = setName_;
             data.kind = 1;
         } else {
-            data.title = mode_ == 5 ? pr::Main16(236) : pr::Main16(230);
+            data.title = mode_ == 5 ? DestTextW(236) : DestTextW(230);
             data.title = data.title.substr(0, search::SearchEngine::kMaxText);
             data.kind = mode_;
             data.filtered = true;

@@ -83,9 +83,6 @@ void OnToggleClicked(void* user, const char*, void*, intptr_t) { Form(user)->OnT
 void OnPreviewClicked(void* user, const char*, void*, intptr_t) { Form(user)->OpenMapPreview(); }
 void OnRowTapEvent(void* user, const char*, void*, intptr_t row) { Form(user)->OnRowTapped(static_cast<int>(row)); }
 
-// The report's quoted values.
-std::string Quoted(const std::u16string& text) { return "\"" + DestQuoted(Utf16ToUtf8String(text)) + "\""; }
-
 }  // namespace search_form_detail
 }  // namespace
 
@@ -845,10 +842,10 @@ void SearchFormScreen::TakeNumberOrCrossing(bool crossing) {
 
 void SearchFormScreen::ReportForm(const char* step) const {
     std::string line = "form mode=" + std::to_string(mode_) + " step=" + step;
-    line += " region=" + sfd::Quoted(RowValue(0));
-    line += " city=" + sfd::Quoted(RowValue(1));
-    line += " street=" + sfd::Quoted(RowValue(2));
-    line += " number=" + sfd::Quoted(mode_ == 6 || mode_ == 7 ? std::u16string() : RowValue(3));
+    line += " region=" + DestQuotedW(RowValue(0));
+    line += " city=" + DestQuotedW(RowValue(1));
+    line += " street=" + DestQuotedW(RowValue(2));
+    line += " number=" + DestQuotedW(mode_ == 6 || mode_ == 7 ? std::u16string() : RowValue(3));
     line += " known=" + std::string(positionKnown != 0 ? "1" : "0");
     line += " side=" + std::to_string(destinationSide);
     line += " rows=" + std::to_string(EnabledRows());

@@ -17,6 +17,8 @@
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
 
+#include "page_texts.h"
+
 namespace nav {
 
 namespace {
@@ -30,12 +32,6 @@ constexpr int32_t kSkinFrameStyle = 7;
 constexpr int32_t kPlaceholderRows = 2;
 
 bool Wide() { return gScreenWidth == 800; }
-
-// A text of the main section as UTF-16.
-std::u16string MainText(int32_t id) {
-    const char* t = GetText(id);
-    return Utf8ToUtf16String(t != nullptr ? t : "");
-}
 
 int32_t Units(const std::u16string& s) { return static_cast<int32_t>(s.size()); }
 
@@ -229,7 +225,7 @@ RegionFlagListPage::RegionFlagListPage(Widget* parent, search::SearchEngine* eng
     // The areas are no countries: no alphabet of one.
     BuildEntryControls(-1, title, titleLength, step_pages::kFlagListKind);
     AttachView(search::kResultList, matchList, search::kResultList, resultList);
-    const std::u16string none = step_pages::MainText(kNoAreaText);
+    const std::u16string none = DestTextW(kNoAreaText);
     engine_->BeginRegionInput(noRegionRow, true, none.data(), step_pages::Units(none), flagSet_);
     BusyOff();
 }
@@ -261,11 +257,11 @@ int RegionListPage::ListMode(int32_t kind, int32_t flag) {
 
 RegionListPage::RegionListPage(Widget* parent, search::SearchEngine* engine, int32_t kind, int32_t flag)
     : SearchStepPage(parent, engine, false) {
-    const std::u16string title = step_pages::MainText(kTitleText);
+    const std::u16string title = DestTextW(kTitleText);
     BuildListControls(title.data(), step_pages::Units(title));
     viewMode = 1;
     AttachView(search::kResultList, resultList);
-    const std::u16string none = step_pages::MainText(kNoRegionText);
+    const std::u16string none = DestTextW(kNoRegionText);
     engine_->ListRegions(ListMode(kind, flag), none.data(), step_pages::Units(none));
     BusyOff();
 }
@@ -414,7 +410,7 @@ PostcodeEntryPage::PostcodeEntryPage(Widget* parent, search::SearchEngine* engin
     : SearchStepPage(parent, engine, true) {
     // The engine selects the region's code set 0 itself whenever it locates
     // a code.
-    const std::u16string title = step_pages::MainText(kTitleText);
+    const std::u16string title = DestTextW(kTitleText);
     BuildEntryField(title.data(), step_pages::Units(title), &PostcodeEntryPage::OnOkEvent, 0,
                     engine_->RegionFlag4() != 0, engine_->RegionFlag80());
     BusyOff();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "nav/core/app_messages.h"
 #include "nav/core/shared_state.h"
@@ -15,7 +16,6 @@
 #include "nav/mapdb/map_header.h"
 #include "nav/mapdb/map_queries.h"
 #include "nav/mapdb/road_net_level.h"
-#include "nav/mapdb/road_texts.h"
 #include "nav/mapdb/road_view.h"
 #include "nav/routing/navi_engine.h"
 #include "nav/routing/plan/recent_lists.h"
@@ -50,7 +50,6 @@ constexpr int kRestrictionTimeWindow = 420;
 constexpr int kRestrictionQuestionText = 59;
 constexpr int kResumeLastRouteText = 48;
 constexpr int32_t kResultNoResume = 2;
-constexpr int kResumeUnnamedRoadTextB = 0;
 
 bool PlanActive(const RoutePlan* plan) { return plan != nullptr && plan->entry() != nullptr && plan->entry()->active != 0; }
 bool OwnRouteActive(const OwnRoute* own) { return own != nullptr && own->entry() != nullptr && own->entry()->active != 0; }
@@ -83,45 +82,29 @@ std::vector<LinkRef> DirectedLinks(RoadView& view, LinkRef link) {
             LinkRef{link.column, link.row, static_cast<uint16_t>(index | kDirEndToStart)}};
 }
 
-// The address line of a plan point as the plan editor keeps it: the
-// postcode and places of the road the point snaps to (the street itself
-// is the point's name). Empty when the point is off every road.
-std::u16string ResumeAddressLine(search::MapReaders& r, MapPoint point, int32_t nameId, std::string_view house) {
-    LinkRef link;
-    if (!r.roads.isOpen() || SnapToRoad(r.roads, point, &link) != 0) return {};
-    // The name the point was chosen by picks the street among the road's
-    // names, and with it the side its places are read from.
-    std::u16string match;
-    if (nameId >= 0) {
-        char16_t text[kRoadTextMax];
-        const int n = GetRoadNameText(r.roadNames, false, false, false, nameId, text, kRoadTextMax);
-        if (n > 0) match.assign(text, static_cast<size_t>(n));
-    }
-    const char* unnamed = GetTextB(kResumeUnnamedRoadTextB);
-    search::AddressRequest ask;
-    ask.house = house;
-    ask.fallback = unnamed != nullptr ? unnamed : "";
-    ask.match = match;
-    ask.split = true;
-    search::AddressText address;
-    if (search::GetLinkAddressText(r, link, ask, &address) != 0) return {};
-    return std::move(address.second);
-}
-
 // A plan taken up again at start-up holds no texts of its own: the plan
 // and each stop take the address lines the editor would have given them,
-// for the progress pages and the itinerary.
+// for the progress pages and the itinerary. The line is the postcode and
+// places of the point's road (the street itself is the point's name), empty
+// when the point is off every road.
 void ResumeNamePlan(MapDb* db, RoutePlan& plan) {
     const PlanEntry* e = plan.entry();
     if (db == nullptr || e == nullptr) return;
     search::MapReaders readers;
     readers.Open(db);
-    const std::u16string start = ResumeAddressLine(readers, e->start, e->startValue, e->startText.View());
+    const char* unnamed = GetTextB(search::kUnnamedRoadTextB);
+    const std::string_view fallback = unnamed != nullptr ? unnamed : "";
+    auto addressLine = [&](MapPoint point, int32_t nameId, std::string_view house) {
+        search::AddressText address;
+        search::GetPointAddressText(readers, point, nullptr, nameId, house, fallback, &address);
+        return std::move(address.second);
+    };
+    const std::u16string start = addressLine(e->start, e->startValue, e->startText.View());
     plan.SetName(start.data(), start.size());
     const int n = std::min<int>(e->stopCount, kPlanStopSlots);
     for (int k = 0; k < n; ++k) {
         const PlanStop& stop = e->stops[static_cast<size_t>(k)];
-        const std::u16string line = ResumeAddressLine(readers, stop.point, stop.value, stop.text.View());
+        const std::u16string line = addressLine(stop.point, stop.value, stop.text.View());
         plan.SetStopName(k, line.data(), line.size());
     }
 }

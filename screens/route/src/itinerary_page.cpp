@@ -32,8 +32,6 @@
 #include "nav/ui/toolkit.h"
 #include "nav/userdata/settings.h"
 
-#include "route_list_rows.h"
-
 namespace nav {
 
 namespace {
@@ -308,11 +306,11 @@ void ItineraryPage::Fill() {
             data = FormatDistance(D);
             time = T;
         }
-        auto* row = new ListItem(stop.name.units.data(), static_cast<int32_t>(stop.name.Length()));
+        auto* row = new ColourListItem(0, -1, -1, stop.name.units.data(), static_cast<int32_t>(stop.name.Length()),
+                                       kBlack565, kBlue565, kBlue565);
         row->SetData(data.c_str(), static_cast<int32_t>(std::clamp<int64_t>(time, 0, INT32_MAX)));
         const std::u16string& longStopName = plan->stopName(i);
         row->SetSubTextW(longStopName.data(), static_cast<int32_t>(longStopName.size()));
-        StyleRouteListRow(row);
         list_->AddItem(row);
     }
     list_->SetAutoRepaint(true);

@@ -34,8 +34,6 @@
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
 
-#include "route_list_rows.h"
-
 namespace nav {
 
 namespace {
@@ -226,9 +224,8 @@ void OwnRoutePage::FillList() {
     list_->Clear();
     for (int i = 0; i < n; ++i) {
         const OwnRouteEntry* e = stored->GetRoute(i);
-        auto* row = new ListItem(e->name.units.data(), static_cast<int32_t>(e->name.Length()));
-        StyleRouteListRow(row);
-        list_->AddItem(row);
+        list_->AddItem(new ColourListItem(0, -1, -1, e->name.units.data(), static_cast<int32_t>(e->name.Length()),
+                                          kBlack565, kBlue565, kBlue565));
     }
     list_->SetAutoRepaint(true);
     recordButton_->SetEnabled(n < kMaxOwnRoutes);

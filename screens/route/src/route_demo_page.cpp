@@ -73,9 +73,9 @@ NaviScreenOptions DemoOptions() {
     NaviScreenOptions o;
     if (const Settings* s = Services().settings) {
         const uint8_t layout = s->Main(Settings::kMapLayout);
+        // The unit, icon and the other display choices come with
+        // ApplySettings, as on the map screen.
         o.viewMode = layout == 1 || layout == 2 ? layout : 0;
-        o.distanceUnit = std::min<uint8_t>(s->Main(Settings::kDistanceUnit), 2);
-        o.vehicleIcon = s->Main(Settings::kVehicleIcon);
     }
     o.junctionViews = gAppRecord.features.junctionViews != 0;
     o.truckEdition = gAppRecord.features.truck != 0;

@@ -9,8 +9,6 @@
 #include "nav/core/bit_set.h"
 #include "nav/core/shared_state.h"
 #include "nav/mapdb/map_db.h"
-#include "nav/mapdb/map_queries.h"
-#include "nav/mapdb/road_texts.h"
 #include "nav/routing/plan/route_plan.h"
 #include "nav/routing/plan/stop_order.h"
 #include "nav/screens/map/position_payloads.h"
@@ -33,8 +31,6 @@
 #include "nav/ui/text_label.h"
 #include "nav/ui/toolkit.h"
 #include "nav/ui/widget_registry.h"
-
-#include "route_list_rows.h"
 
 namespace nav {
 
@@ -60,8 +56,7 @@ constexpr int32_t kStartText = 201;
 constexpr int32_t kBoxTitleText = 46;
 constexpr int32_t kFirstCaptionText = 80;  // 80 to 83: kind 0, kind 1, option B, option C
 constexpr int32_t kConfirmText = 87;
-// Texts of section B.
-constexpr int32_t kUnnamedRoadTextB = 0;
+// Texts of section B (0 is search::kUnnamedRoadTextB).
 constexpr int32_t kKeyboardTitleTextB = 1;
 
 // "MENU" frames.
@@ -100,11 +95,6 @@ const char* TextOr(int32_t id) {
     return t != nullptr ? t : "";
 }
 
-std::u16string TextBZero() {
-    const char* t = GetTextB(kUnnamedRoadTextB);
-    return Utf8ToUtf16String(t != nullptr ? t : "");
-}
-
 void SetName(ShortName* name, std::u16string_view text, int flag) {
     SetShortName(name, text.data(), static_cast<uint32_t>(std::min(text.size(), ShortName::kMaxUnits)), flag);
 }
@@ -125,36 +115,21 @@ struct PointTexts {
     int64_t chosenId = -1;
 };
 
-PointTexts LinkTexts(search::MapReaders* r, const LinkRef& link, int32_t nameId, std::string_view house) {
+// The road is link, or without one the road nearest the point; a point
+// without a road gives empty texts.
+PointTexts PointTextsAt(search::MapReaders* r, MapPoint point, int32_t nameId, std::string_view house,
+                        const LinkRef* link = nullptr) {
     PointTexts out;
-    if (r == nullptr || !r->roads.isOpen()) return out;
-    std::u16string match;
-    if (nameId >= 0) {
-        char16_t text[kRoadTextMax];
-        const int n = GetRoadNameText(r->roadNames, false, false, false, nameId, text, kRoadTextMax);
-        if (n > 0) match.assign(text, static_cast<size_t>(n));
-    }
-    const std::string fallback = Utf16ToUtf8String(TextBZero());
-    search::AddressRequest ask;
-    ask.house = house;
-    ask.fallback = fallback;
-    ask.match = match;
-    ask.split = true;
+    if (r == nullptr) return out;
+    const char* unnamed = GetTextB(search::kUnnamedRoadTextB);
     search::AddressText address;
-    if (search::GetLinkAddressText(*r, link, ask, &address) != 0) return out;
+    if (search::GetPointAddressText(*r, point, link, nameId, house, unnamed != nullptr ? unnamed : "", &address) != 0)
+        return out;
     out.found = true;
     out.name = std::move(address.first);
     out.address = std::move(address.second);
     out.chosenId = address.chosenId;
     return out;
-}
-
-// A point without a road gives empty texts.
-PointTexts PointTextsAt(search::MapReaders* r, MapPoint point, int32_t nameId, std::string_view house) {
-    if (r == nullptr || !r->roads.isOpen()) return {};
-    LinkRef link;
-    if (SnapToRoad(r->roads, point, &link) != 0) return {};
-    return LinkTexts(r, link, nameId, house);
 }
 
 PlanStopOrderFn& Orderer() {
@@ -296,9 +271,8 @@ void RoutePlansPage::FillList() {
     for (int i = 0; i < count; ++i) {
         const PlanEntry* entry = plans->GetPlan(i);
         if (entry == nullptr) continue;
-        auto* row = new ListItem(entry->name.units.data(), static_cast<int32_t>(entry->name.Length()));
-        StyleRouteListRow(row);
-        list_->AddItem(row);
+        list_->AddItem(new ColourListItem(0, -1, -1, entry->name.units.data(),
+                                          static_cast<int32_t>(entry->name.Length()), kBlack565, kBlue565, kBlue565));
     }
     list_->SetAutoRepaint(true);
     list_->Invalidate();
@@ -754,9 +728,9 @@ std::string RoutePlanPage::EditorLine() const {
 void RoutePlanPage::ReportEditor() const { PageReport(EditorLine()); }
 
 ListItem* RoutePlanPage::MakeStopRow(const PlanStop& stop, const std::u16string& address) const {
-    auto* row = new ListItem(stop.name.units.data(), static_cast<int32_t>(stop.name.Length()));
+    auto* row = new ColourListItem(0, -1, -1, stop.name.units.data(), static_cast<int32_t>(stop.name.Length()),
+                                   kBlack565, kBlue565, kBlue565);
     row->SetSubTextW(address.data(), static_cast<int32_t>(address.size()));
-    StyleRouteListRow(row);
     return row;
 }
 
@@ -799,7 +773,8 @@ void RoutePlanPage::Fill() {
         if (state != nullptr) {
             plan_->start = MapPoint{state->mapEast.load(), state->mapNorth.load()};
             const StateLinkRef l = state->currentLink.Load();
-            const rpp::PointTexts start = rpp::LinkTexts(Readers(), LinkRef{l.column, l.row, l.word}, -1, {});
+            const LinkRef here{l.column, l.row, l.word};
+            const rpp::PointTexts start = rpp::PointTextsAt(Readers(), plan_->start, -1, {}, &here);
             plan_->startValue = static_cast<int32_t>(start.chosenId);
             rpp::SetName(&plan_->startName, start.name, 0);
             startText_ = start.address;
@@ -929,7 +904,7 @@ void RoutePlanPage::OnPointChosen(intptr_t which, const PositionRecord& record) 
     if (LinkRefEqual(record.link, none)) {
         t = rpp::PointTextsAt(r, point, record.nameId, house);
     } else {
-        t = rpp::LinkTexts(r, record.link, record.nameId, house);
+        t = rpp::PointTextsAt(r, point, record.nameId, house, &record.link);
     }
     const bool byAddress = !house.empty() && t.found && !t.name.empty();
 

@@ -185,4 +185,28 @@ int GetLinkAddressText(MapReaders& r, const LinkRef& link, const AddressRequest&
     return 0;
 }
 
+int GetPointAddressText(MapReaders& r, MapPoint point, const LinkRef* link, int64_t nameId, std::string_view house,
+                        std::string_view fallback, AddressText* out) {
+    *out = AddressText{};
+    if (!r.roads.isOpen()) return -1;
+    LinkRef road;
+    if (link != nullptr) {
+        road = *link;
+    } else if (SnapToRoad(r.roads, point, &road) != 0) {
+        return -1;
+    }
+    std::u16string match;
+    if (nameId >= 0) {
+        char16_t text[kRoadTextMax];
+        const int n = GetRoadNameText(r.roadNames, false, false, false, nameId, text, kRoadTextMax);
+        if (n > 0) match.assign(text, static_cast<size_t>(n));
+    }
+    AddressRequest ask;
+    ask.house = house;
+    ask.fallback = fallback;
+    ask.match = match;
+    ask.split = true;
+    return GetLinkAddressText(r, road, ask, out);
+}
+
 }  // namespace nav::search

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "nav/mapdb/map_point.h"
 #include "nav/mapdb/tile_grid.h"
 
 namespace nav::search {
@@ -18,6 +19,10 @@ struct MapReaders;
 
 // Address texts hold at most this many characters.
 inline constexpr size_t kAddressTextMax = 256;
+// The entry of the text table's section B that names the street of a road
+// without a usable name in a route plan's address lines: the plan editor
+// and the map screen resuming a plan must give a point the same lines.
+inline constexpr int kUnnamedRoadTextB = 0;
 
 struct AddressRequest {
     std::string_view house;     // UTF-8, may be empty
@@ -46,5 +51,15 @@ struct AddressText {
 // and table when they show postcodes; the place walk stops after the
 // table's place count. 0.
 int GetLinkAddressText(MapReaders& r, const LinkRef& link, const AddressRequest& request, AddressText* out);
+
+// The split address of a point chosen by one of its road's names, as a
+// route plan keeps its points: the street (with house) first, the postcode
+// and places second. The road is link, or without one (null) the road the
+// point snaps to. nameId (-1: none) is the name the point was chosen by and
+// picks the street among the road's names; fallback (UTF-8) is the street
+// of a road without a usable name. 0, or -1 (out left empty) when the roads
+// are not open or the point is off every road.
+int GetPointAddressText(MapReaders& r, MapPoint point, const LinkRef* link, int64_t nameId, std::string_view house,
+                        std::string_view fallback, AddressText* out);
 
 }  // namespace nav::search

@@ -66,12 +66,15 @@ class LocationDetailPage : public Page {
 public:
     static constexpr size_t kMaxAddressUnits = 128;
     static constexpr size_t kMaxHouseNumberBytes = 20;
+    // The heading (second text table) a page shows unless it names another.
+    static constexpr int32_t kDetailHeadingTextB = 3;
 
     LocationDetailPage(Widget* parent, int32_t entryIndex, MapPoint point, const char* houseNumber,
                        int32_t houseNumberLength, uint8_t roadSide);
     ~LocationDetailPage() override;
 
-    void BuildLayout(bool go, bool button51, bool button49, bool options, bool button45);
+    void BuildLayout(bool go, bool button51, bool button49, bool options, bool button45,
+                     int32_t headingTextB = kDetailHeadingTextB);
     void ShowAddress(const char16_t* name, int32_t nameLength, bool withCoordinates);
     void SetTitleText(const char16_t* text, int32_t length);
     void LookUpAddress(LinkRef link, int32_t nameId, const char16_t* name, int32_t nameLength);
