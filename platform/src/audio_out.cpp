@@ -7,6 +7,7 @@
 
 #include "nav/platform/audio_out.h"
 #include "nav/platform/debug_out.h"
+#include "nav/platform/host_device.h"
 #include "nav/platform/sync.h"
 #include "nav/platform/thread.h"
 
@@ -345,7 +346,11 @@ std::unique_ptr<HeadlessAudioOut> CreateHeadlessAudioOut(const HeadlessAudioOpti
 }
 
 uint32_t GetSystemVolume() { return gSystemVolume.load(); }
-void SetSystemVolume(uint32_t leftRight) { gSystemVolume.store(leftRight); }
+bool SetSystemVolume(uint32_t leftRight) {
+    if (GetHostConfig().mixerRefuses) return false;
+    gSystemVolume.store(leftRight);
+    return true;
+}
 
 void ApplyVolume(int16_t* samples, size_t count, uint16_t channels, uint32_t deviceVolume,
                  uint32_t systemVolume) {

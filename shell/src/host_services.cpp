@@ -57,14 +57,6 @@ constexpr std::array<const char*, kUiLanguages> kShellLanguageFiles = {
     "Finland.xml", "English.xml", "Spanish.xml",    "Italian.xml", "English.xml",
     "Portuguess.xml", "Poland.xml", "English.xml"};
 
-// Read back: the mixer may refuse or round a value it cannot take.
-bool DeviceSystemMixer(uint32_t leftRight) {
-    platform::SetSystemVolume(leftRight);
-    return platform::GetSystemVolume() == leftRight;
-}
-
-std::atomic<SystemMixerFn> gSystemMixer{DeviceSystemMixer};
-
 std::atomic<bool> gHandedOver{false};
 std::atomic<bool> gHandsFreeFirstCall{true};
 std::atomic<bool> gCachedBluetoothFirstCall{true};
@@ -234,17 +226,12 @@ void SetVolumeMute(bool mute) {
         }
         return;
     }
-    const SystemMixerFn mixer = gSystemMixer.load();
     if (mute) {
         gSavedVolume = platform::GetSystemVolume();
-        if (mixer(0)) gAppRecord.outputMuted = 1;
+        if (platform::SetSystemVolume(0)) gAppRecord.outputMuted = 1;
     } else {
-        if (mixer(gSavedVolume.load())) gAppRecord.outputMuted = 0;
+        if (platform::SetSystemVolume(gSavedVolume.load())) gAppRecord.outputMuted = 0;
     }
-}
-
-void SetSystemMixerForTest(SystemMixerFn mixer) {
-    gSystemMixer = mixer != nullptr ? mixer : DeviceSystemMixer;
 }
 
 int IsExternalPowerOn() {
@@ -542,7 +529,6 @@ void ResetHostServices() {
     gOutputVolume = 0xFFFFFFFFu;
     gSavedVolume = 0;
     platform::SetSystemVolume(0xFFFFFFFFu);
-    gSystemMixer = DeviceSystemMixer;
     gHandedOver = false;
     gHandsFreeFirstCall = true;
     gCachedBluetoothFirstCall = true;

@@ -154,9 +154,6 @@ TEST_F(HostServicesTest, OtherPlatformsMuteTheSystemVolume) {
     EXPECT_EQ(platform::GetSystemVolume(), v60);
 }
 
-// A mixer that takes no value, as a host whose mixer call fails.
-bool HsRefusingMixer(uint32_t) { return false; }
-
 // The muted byte follows the mixer: a mute or unmute the mixer refused
 // leaves the byte as it was, so later levels are applied (or kept for the
 // unmute) as the sound really is. Platforms with an output volume of their
@@ -183,11 +180,11 @@ TEST_F(HostServicesTest, MutedByteChangesOnlyWhenTheMixerTookTheChange) {
         SetPlatform(r.code);
         SetVolumeLevel(60);
         if (r.startMuted) SetVolumeMute(true);
-        SetSystemMixerForTest(r.refuse ? HsRefusingMixer : nullptr);
+        Configure([&](platform::HostConfig& h) { h.mixerRefuses = r.refuse; });
         SetVolumeMute(r.mute);
         EXPECT_EQ(gAppRecord.outputMuted.load(), r.muted);
         EXPECT_EQ(platform::GetSystemVolume(), r.systemVolume);
-        SetSystemMixerForTest(nullptr);
+        Configure([](platform::HostConfig& h) { h.mixerRefuses = false; });
         SetVolumeLevel(30);
         if (r.code == 10) continue;
         EXPECT_EQ(platform::GetSystemVolume(), r.muted ? r.systemVolume : v30);

@@ -583,6 +583,17 @@ TEST_F(DevtReader, TheEngineReadsThroughItOnTheOlderSystems) {
         EXPECT_EQ(engine.endSector, 16384u);
         EXPECT_EQ(engine.FindDriveLetter(), "");
         EXPECT_EQ(engine.IsWritable(), 1);
+        // The lock cannot be read here, but the chosen volume is written
+        // all the same: it must take writes.
+        engine.volumeRoot = (dir_ / "card").string();
+        EXPECT_EQ(engine.IsWritable(), 0);  // not there
+        fs::create_directories(engine.volumeRoot);
+        EXPECT_EQ(engine.IsWritable(), 1);
+        if (geteuid() != 0) {  // the superuser may write any file
+            ASSERT_EQ(chmod(engine.volumeRoot.c_str(), 0555), 0);
+            EXPECT_EQ(engine.IsWritable(), 0);
+            ASSERT_EQ(chmod(engine.volumeRoot.c_str(), 0755), 0);
+        }
     }
     // The engine's end takes the reader with it.
     EXPECT_EQ(g_pDisk98, nullptr);

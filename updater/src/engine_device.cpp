@@ -442,6 +442,10 @@ int CUpdateEngine::IsDeviceVolume(const std::string& root) {
 
 int CUpdateEngine::IsWritable() {
     if (!found) return 0;
+    // What the update writes is the chosen volume, not the raw disk; it
+    // does so on every system, while the lock can be read only on the NT
+    // family.
+    if (!volumeRoot.empty() && !DevVolumeWritable(volumeRoot)) return 0;
     if (!g_bIsNT) return 1;
     const int handle = OpenDisk(diskIndex);
     if (handle < 0) return 0;
@@ -457,8 +461,6 @@ int CUpdateEngine::IsWritable() {
         if (name.empty()) return 0;
         if (DevReadAttr(fs::path(host_.sysBlock) / name / "ro") != "0") return 0;
     }
-    // What the update writes is the chosen volume, not the raw disk.
-    if (!volumeRoot.empty() && !DevVolumeWritable(volumeRoot)) return 0;
     return 1;
 }
 

@@ -21,6 +21,16 @@ namespace nav::melvorn {
 
 using updater::ComponentEntry;
 
+namespace {
+
+// A pause of the dialog's own, scaled with the timer's period (a 1000 ms
+// period keeps it real time).
+std::chrono::milliseconds DlgScaled(int ms, int32_t tickMs) {
+    return std::chrono::milliseconds(int64_t{ms} * tickMs / 1000);
+}
+
+}  // namespace
+
 const char* DlgStateName(DlgState state) {
     switch (state) {
     case DlgState::kWaiting: return "waiting";
@@ -69,9 +79,7 @@ CMelvornDlg::CMelvornDlg(const DialogConfig& config, updater::EngineHost host, D
     };
     if (!host.sleep) {
         const int32_t tick = config_.tickMs;
-        host.sleep = [tick](int ms) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(int64_t{ms} * tick / 1000));
-        };
+        host.sleep = [tick](int ms) { std::this_thread::sleep_for(DlgScaled(ms, tick)); };
     }
     engine_.host() = std::move(host);
 }
@@ -321,7 +329,7 @@ void CMelvornDlg::OnRemoval(const std::string& volume) {
 }
 
 void CMelvornDlg::DialogSleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(int64_t{ms} * config_.tickMs / 1000));
+    std::this_thread::sleep_for(DlgScaled(ms, config_.tickMs));
 }
 
 void CMelvornDlg::OnBnClickedUpdate() {
@@ -493,8 +501,9 @@ void CMelvornDlg::OnSysCommand(uint32_t id) {
 
 namespace {
 
-// How long a rival gets to end on its own before it is killed.
-constexpr std::chrono::milliseconds kRivalGrace{1000};
+// How long a rival gets to end on its own before it is killed (a dialog
+// wait: scaled with the dialog's pace).
+constexpr int kRivalGraceMs = 1000;
 constexpr std::chrono::milliseconds kRivalLook{10};
 
 // The state letter and start time (in clock ticks since boot) of a process
@@ -516,9 +525,11 @@ bool RivalProcStat(const std::string& base, char* state, unsigned long long* sta
     return static_cast<bool>(rest >> *start);
 }
 
-// True once the process that was found has ended: its entry has gone, it
-// is a zombie waiting for its parent, or the number now belongs to another
-// process (another start time or another user).
+// True once the process that was found has ended or is no longer ours to
+// end: its entry has gone, it is a zombie waiting for its parent, the
+// number now belongs to another process (another start time), or the same
+// process has taken on another user (a set-user program it ran keeps its
+// number and start time).
 bool RivalGone(const std::string& base, unsigned long long start, uid_t me) {
     char state = 0;
     unsigned long long now = 0;
@@ -529,20 +540,18 @@ bool RivalGone(const std::string& base, unsigned long long start, uid_t me) {
 }
 
 // Ends the process found at `base` (its entry in the process list).
-void RivalEnd(const std::string& base, pid_t pid, uid_t me) {
+void RivalEnd(const std::string& base, pid_t pid, uid_t me, std::chrono::milliseconds grace) {
     char state = 0;
     unsigned long long start = 0;
-    if (!RivalProcStat(base, &state, &start)) {
-        // Without its start time a later number's owner could not be told
-        // from it: it is only asked.
-        ::kill(pid, SIGTERM);
-        return;
-    }
+    const bool known = RivalProcStat(base, &state, &start);
     // Asked first, so that it can let go of the card cleanly; one that
     // catches or ignores the request would keep the card busy, so it is
     // ended outright after a short grace.
     ::kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kRivalGrace;
+    // Without its start time a later number's owner could not be told from
+    // it: it is only asked.
+    if (!known) return;
+    const auto deadline = std::chrono::steady_clock::now() + grace;
     for (;;) {
         if (RivalGone(base, start, me)) return;
         if (std::chrono::steady_clock::now() >= deadline) break;
@@ -587,7 +596,7 @@ void CMelvornDlg::TerminateRivalUpdater() {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (program.compare(0, prefix.size(), prefix) != 0) continue;
         sink_->Message(kRivalMessage, kRivalCaption);
-        RivalEnd(base, pid, me);
+        RivalEnd(base, pid, me, DlgScaled(kRivalGraceMs, config_.tickMs));
         break;
     }
     ::closedir(dir);

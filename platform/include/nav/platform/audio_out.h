@@ -128,9 +128,10 @@ std::unique_ptr<HeadlessAudioOut> CreateHeadlessAudioOut(const HeadlessAudioOpti
 std::unique_ptr<AudioOut> CreateSdlAudioOut();
 
 // The host's system mixer value (the volume of "no device"), full at
-// start. Every back end applies it.
+// start. Every back end applies it. Setting it fails, leaving the value
+// as it was, when the host's mixer refuses (HostConfig::mixerRefuses).
 uint32_t GetSystemVolume();
-void SetSystemVolume(uint32_t leftRight);
+bool SetSystemVolume(uint32_t leftRight);
 
 // Scales interleaved stereo samples by a device volume and the system
 // volume (two 16-bit halves each; 0xFFFF leaves a sample unchanged).

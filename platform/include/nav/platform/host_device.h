@@ -86,6 +86,9 @@ struct HostConfig {
     // use "\Windows\<name>.exe".
     std::map<std::string, std::string> programs;
     std::string usbModeKey = "Drivers\\USBModeSwitch";
+    // The system mixer takes no value (SetSystemVolume fails), as on a
+    // host whose mixer call fails.
+    bool mixerRefuses = false;
 
     // The device path of a host program.
     std::string ProgramPath(std::string_view name) const;

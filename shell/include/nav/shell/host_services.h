@@ -49,11 +49,6 @@ void SetVolumeLevel(int level);
 // follows only a mixer change that took: a mixer that refuses leaves the
 // program knowing it is still audible (or still silent).
 void SetVolumeMute(bool mute);
-// The system mixer as the mute sets it: true when the mixer took the
-// value. A test puts a mixer of its own in place; null restores the
-// device's.
-using SystemMixerFn = bool (*)(uint32_t leftRight);
-void SetSystemMixerForTest(SystemMixerFn mixer);
 // The host changed its volume (platform -5): ten times the host library's
 // volume becomes the settings volume, which is then applied. User-interface
 // thread: the settings are that thread's.

@@ -140,8 +140,8 @@ public:
     // card folder). A volume learned from an arrival may belong to another
     // removable disk; nothing may be written there.
     int IsDeviceVolume(const std::string& root);
-    // The identified disk is not locked and, once a volume is chosen, that
-    // volume takes writes.
+    // Once a volume is chosen, that volume takes writes (on every system);
+    // on the NT family the identified disk is not locked either.
     int IsWritable();
 
     // ---- Versions and verification ----
