@@ -84,20 +84,23 @@ inline std::string Sentence(const std::string& body) {
     return "$" + body + tail + "\r\n";
 }
 
+// An angle as NMEA writes it: "ddmm.mmmm" (width 2) or "dddmm.mmmm"
+// (width 3); the hemisphere goes in a field of its own.
+inline std::string NmeaAngle(double degrees, int width) {
+    const double a = std::fabs(degrees);
+    const int d = static_cast<int>(a);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%07.4f", width, d, (a - d) * 60.0);
+    return text;
+}
+
 // The receiver standing at a point for a few minutes.
 inline void WriteStandingLog(const fs::path& path, double lat, double lon) {
-    auto field = [](double deg, int width) {
-        const double a = std::fabs(deg);
-        const int d = static_cast<int>(a);
-        char text[32];
-        std::snprintf(text, sizeof text, "%0*d%07.4f", width, d, (a - d) * 60.0);
-        return std::string(text);
-    };
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 240; ++i) {
         char t[16];
         std::snprintf(t, sizeof t, "10%02d%02d.00", i / 60, i % 60);
-        const std::string pos = field(lat, 2) + ",N," + field(lon, 3) + ",E";
+        const std::string pos = NmeaAngle(lat, 2) + ",N," + NmeaAngle(lon, 3) + ",E";
         out << Sentence(std::string("GPGGA,") + t + "," + pos + ",1,08,1.0,300.0,M,47.0,M,,");
         out << Sentence(std::string("GPRMC,") + t + ",A," + pos + ",0.0,0.0,150626,,,A");
     }

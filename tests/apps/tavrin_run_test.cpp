@@ -32,6 +32,7 @@
 #include "nav/positioning/last_position.h"
 #include "nav/test/temp_dir.h"
 #include "nav/test/wait.h"
+#include "tavrin_run_support.h"
 
 extern char** environ;
 
@@ -666,40 +667,28 @@ TEST_F(TavrinRun, TheLauncherHearsOfStartAndEnd) {
 // The flash image of platform 2's position store, as the device root's
 // "SFL1" stands in for the driver: four blocks, the store in blocks 2 and 3.
 constexpr size_t kStartPosFlashBlock = 4096;
+constexpr size_t kStartPosFlashStore = size_t{nav::kFlashFirstBlock} * kStartPosFlashBlock;
 
-// A flash record of a point in 1e-5 degree: x and y in three bytes each,
-// their top nibbles, 7 x byte 0.
 std::string StartPosFlashRecord(int32_t lonE5, int32_t latE5) {
-    const uint32_t x = static_cast<uint32_t>(lonE5), y = static_cast<uint32_t>(latE5);
-    std::string r = {char(x), char(x >> 8), char(x >> 16), char(y), char(y >> 8), char(y >> 16),
-                     char(((x >> 24) & 0xF) | (((y >> 24) & 0xF) << 4)), 0};
-    r[7] = static_cast<char>(7 * static_cast<uint8_t>(r[0]));
-    return r;
+    uint8_t r[nav::kFlashRecordSize];
+    nav::EncodeFlashRecord(lonE5, latE5, r);
+    return std::string(reinterpret_cast<const char*>(r), sizeof r);
 }
 
 // The records of driver block 2 up to the first one whose check fails,
-// as (lonE5, latE5) of points in the northern and eastern quarter.
+// as (lonE5, latE5).
 std::vector<std::pair<int32_t, int32_t>> StartPosFlashBlock2(const std::filesystem::path& image) {
     std::ifstream f(image, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<std::pair<int32_t, int32_t>> records;
-    if (bytes.size() < 3 * kStartPosFlashBlock) return records;
-    for (size_t at = 2 * kStartPosFlashBlock; at + 8 <= 3 * kStartPosFlashBlock; at += 8) {
-        const auto* r = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-        if (r[7] != static_cast<uint8_t>(7 * r[0])) break;
-        const uint32_t x = r[0] | (r[1] << 8) | (r[2] << 16) | ((r[6] & 0xFu) << 24);
-        const uint32_t y = r[3] | (r[4] << 8) | (r[5] << 16) | ((r[6] >> 4) << 24);
-        records.emplace_back(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    if (bytes.size() < kStartPosFlashStore + kStartPosFlashBlock) return records;
+    for (size_t at = kStartPosFlashStore; at + nav::kFlashRecordSize <= kStartPosFlashStore + kStartPosFlashBlock;
+         at += nav::kFlashRecordSize) {
+        int32_t lonE5 = 0, latE5 = 0;
+        if (!nav::DecodeFlashRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at), &lonE5, &latE5)) break;
+        records.emplace_back(lonE5, latE5);
     }
     return records;
-}
-
-// "ddmm.mmmm" (or "dddmm.mmmm") of a positive angle.
-std::string StartPosNmeaAngle(double degrees, int width) {
-    const int d = static_cast<int>(degrees);
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*d%07.4f", width, d, (degrees - d) * 60.0);
-    return text;
 }
 
 // Platform 2 keeps its positions in the flash store: the map opens at the
@@ -712,7 +701,7 @@ TEST_F(TavrinRun, OnPlatform2TheFlashStoreGivesTheStartAndTheLoggerStepsFromIt) 
     const std::filesystem::path image = device_ / "SFL1";
     {
         std::string bytes(4 * kStartPosFlashBlock, '\xFF');
-        bytes.replace(2 * kStartPosFlashBlock, 8, StartPosFlashRecord(storedLon, storedLat));
+        bytes.replace(kStartPosFlashStore, nav::kFlashRecordSize, StartPosFlashRecord(storedLon, storedLat));
         std::ofstream(image, std::ios::binary) << bytes;
     }
     const std::vector<std::string> platform2 = {"--root", device_.string(), "--headless",
@@ -743,7 +732,8 @@ TEST_F(TavrinRun, OnPlatform2TheFlashStoreGivesTheStartAndTheLoggerStepsFromIt) 
         for (const int end = second + fixes; second < end; ++second) {
             char t[32];
             std::snprintf(t, sizeof t, "12%02d%02d.00", second / 60, second % 60);
-            const std::string at = StartPosNmeaAngle(latDeg, 2) + ",N," + StartPosNmeaAngle(lonDeg, 3) + ",E";
+            const std::string at =
+                tavrin_test::NmeaAngle(latDeg, 2) + ",N," + tavrin_test::NmeaAngle(lonDeg, 3) + ",E";
             log += NmeaSentence(std::string("GPGGA,") + t + "," + at + ",1,08,1.0,250.0,M,48.0,M,,");
             log += NmeaSentence(std::string("GPRMC,") + t + ",A," + at + ",0.0,0.0,141226,,,A");
         }

@@ -24,12 +24,14 @@
 #include "nav/test/real_extracts.h"
 #include "nav/test/run_program.h"
 #include "nav/test/temp_dir.h"
+#include "navsim_lines.h"
 #include "real_cards.h"
 
 
 namespace nav {
 namespace {
 
+using navsim_lines::Field;
 using test::DemoPath;
 using test::kFrom;
 using test::kTo;
@@ -51,13 +53,6 @@ struct Event {
     std::string event, keys, pos, node;
     long long dist = -1;  // -1 for "-"
 };
-
-std::string Field(const std::string& line, const std::string& key) {
-    const size_t at = line.find(key + "=");
-    if (at == std::string::npos) return {};
-    const size_t start = at + key.size() + 1;
-    return line.substr(start, line.find(' ', start) - start);
-}
 
 std::vector<Event> Events(const std::string& out) {
     std::vector<Event> events;

@@ -716,17 +716,12 @@ def more_drawings():
     """The other draw_*.py beside this file, in name order. Each has
     draw_layout(big, lib) returning {picture name: Picture}, with this module
     as lib for its shapes; its frames are listed in a sets-*.txt of its own."""
-    import importlib.util
     import sys
+    # Run as a script this module is __main__: the drawings that import
+    # draw_frames must get this one, not a second copy.
     sys.modules.setdefault("draw_frames", sys.modules[__name__])
-    modules = []
-    for name in sorted(os.listdir(HERE)):
-        if name.startswith("draw_") and name.endswith(".py") and name != "draw_frames.py":
-            spec = importlib.util.spec_from_file_location(name[:-3], os.path.join(HERE, name))
-            module = importlib.util.module_from_spec(spec)
-            spec.loader.exec_module(module)
-            modules.append((name, module))
-    return modules
+    return [(name, sibling(name[:-3])) for name in sorted(os.listdir(HERE))
+            if name.startswith("draw_") and name.endswith(".py") and name != "draw_frames.py"]
 
 
 def sibling(name):
@@ -747,7 +742,6 @@ def redraw_alone(draw_layout):
     draw_layout(big, lib) draws, with this module as lib."""
     import sys
     lib = sys.modules[__name__]
-    sys.modules.setdefault("draw_frames", lib)
     for folder, big in (("480", False), ("800", True)):
         for name, picture in sorted(draw_layout(big, lib).items()):
             picture.save(os.path.join(HERE, folder, name + ".png"))

@@ -3,18 +3,7 @@ guidance panel's arrows of draw_mapimages.py, drawn at the panel's large
 size and box-filtered into a square icon (40 pixels on 800-wide screens, 22
 on the others) so that the list shows the manoeuvres as the map does."""
 
-import importlib.util
 import math
-import os
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def _arrows():
-    spec = importlib.util.spec_from_file_location("rguide_arrows", os.path.join(HERE, "draw_mapimages.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def _picture(lib, m, under, shapes, layers):
@@ -36,7 +25,7 @@ def _fit(lib, m, p, size):
 
 
 def draw_layout(big, lib):
-    m = _arrows()
+    m = lib.sibling("draw_mapimages")
     g = m.PanelGeometry(True)
     layers = g.layers()
     size = 40 if big else 22
