@@ -49,6 +49,11 @@ int NumberMapLayersFor(LayerNumbering& out, const MapHeader& h, bool extended) {
                            (f & 0x10000000u) != 0, (f & 0x08000000u) != 0, (f & 0x04000000u) != 0);
 }
 
+bool HasOptionalFeatureGroups(const MapHeader& h) {
+    const uint32_t f = h.featureFlags();
+    return !(f & 0x80000000u) || !(f & 0x40000000u) || (f & 0x1C000000u) != 0;
+}
+
 uint8_t NameLanguageOfSlot(const MapHeader* header, int slot) {
     if (!header) return 255;
     const uint8_t code = header->CodeProperty(slot);

@@ -96,10 +96,6 @@ void CopyRoad(MapFrame& frame, const TilePoint16* src, uint32_t n) {
     std::copy(src, src + n, frame.tilePoints());
 }
 
-// The frame's feature sets by kind: 0, 2, 7.
-constexpr int kFeatureSlotKind2 = 1;
-constexpr int kFeatureSlotKind7 = 2;
-
 // Every placement of every feature of a set at detail 0, all in one icon.
 void DrawOneIconFeatures(MapFrame& frame, search::FeatureTileSet* features, const MapIconStyle* icon) {
     MapPainter* painter = frame.painter();
@@ -448,7 +444,7 @@ void DrawKind7Features(MapFrame& frame) {
 }
 
 void DrawPoiFeatures(MapFrame& frame) {
-    search::FeatureTileSet* features = frame.layers().features[0];
+    search::FeatureTileSet* features = frame.layers().features[kFeatureSlotKind0];
     DrawStyleSet* styles = frame.styles();
     MapPainter* painter = frame.painter();
     if (!features || !styles || !painter || frame.detailLevel() != 0) return;

@@ -100,9 +100,9 @@ int MapRenderer::Init(const Options& options, std::unique_ptr<DrawStyleSet> styl
     layers.linkNames = linkNames_.get();
     layers.roadNames = roadNames_.get();
     layers.nameTable = nameTable_.get();
-    layers.features[0] = poiFeatures_.get();
-    layers.features[1] = kind2Features_.get();
-    layers.features[2] = kind7Features_.get();
+    layers.features[kFeatureSlotKind0] = poiFeatures_.get();
+    layers.features[kFeatureSlotKind2] = kind2Features_.get();
+    layers.features[kFeatureSlotKind7] = kind7Features_.get();
 
     viewWidth_ = options.width;
     viewHeight_ = options.height;

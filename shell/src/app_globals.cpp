@@ -16,7 +16,6 @@ double gMapOriginX = 0;
 double gMapOriginY = 0;
 uint32_t gMapAreaCode = 0;
 uint8_t gRegionIsGb = 0;
-int gPlaceNameLanguage = 0;
 uint8_t gMapLanguage = 0;
 UserDataStore* pgUserDataStore = nullptr;
 ContainerFile* gMapContainer = nullptr;

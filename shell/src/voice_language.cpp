@@ -21,8 +21,7 @@ void SwitchLanguageToVoice(const VoiceCodes* voice, Settings& settings) {
     const int ui = voice == nullptr ? settings.Main(Settings::kLanguage) : ChooseUiLanguage(*voice, languages);
     settings.SetLanguage(static_cast<uint8_t>(ui));
     SetUiLanguage(ui);
-    gPlaceNameLanguage = UiToPlaceNameLanguage(ui);
-    gMapLanguage = static_cast<uint8_t>(gPlaceNameLanguage);
+    gMapLanguage = static_cast<uint8_t>(UiToPlaceNameLanguage(ui));
 
     // The distance unit: the region's when the user never chose one,
     // fitted to what the voice can say.

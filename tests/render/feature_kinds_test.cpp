@@ -107,9 +107,9 @@ struct KindFrame {
         surface.Attach(nullptr, pixels.data(), 400, 400, 800, 0, 0);
         painter.Bind(&surface, kPpm, kPpm);
         MapFrameLayers layers;
-        layers.features[0] = &guides.card.Readers(3).tiles;
-        layers.features[1] = with2 ? &guides.card.Readers(2).tiles : nullptr;
-        layers.features[2] = with7 ? &guides.card.Readers(7).tiles : nullptr;
+        layers.features[kFeatureSlotKind0] = &guides.card.Readers(3).tiles;
+        layers.features[kFeatureSlotKind2] = with2 ? &guides.card.Readers(2).tiles : nullptr;
+        layers.features[kFeatureSlotKind7] = with7 ? &guides.card.Readers(7).tiles : nullptr;
         EXPECT_EQ(frame.Init(layers, &drawer, &guides.card.db(), nullptr, nullptr, &painter, &styles, 10240, 1024),
                   0);
     }
@@ -202,8 +202,8 @@ TEST(FeatureKinds, TheRendererOpensKindsTwoAndSevenOnlyWhenItsOptionsSaySo) {
         o.height = 80;
         o.ppmX = o.ppmY = kPpm;
         ASSERT_EQ(renderer.Init(o, std::make_unique<KindStyles>(), &guides.card.db(), std::move(drawer)), 0) << what;
-        EXPECT_EQ(renderer.frame()->layers().features[1] != nullptr, c.kind2) << what;
-        EXPECT_EQ(renderer.frame()->layers().features[2] != nullptr, c.kind7) << what;
+        EXPECT_EQ(renderer.frame()->layers().features[kFeatureSlotKind2] != nullptr, c.kind2) << what;
+        EXPECT_EQ(renderer.frame()->layers().features[kFeatureSlotKind7] != nullptr, c.kind7) << what;
         ASSERT_EQ(renderer.RenderSync(5000, PixelPoint{60, 40}, kCentre, 0, 0, kViewFlat, 300), 0) << what;
         ASSERT_EQ(renderer.frame()->detailLevel(), 0) << what;
         // The card has no points of interest of its own (kind 0).

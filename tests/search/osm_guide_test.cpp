@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/campsite_guide.h"
+#include "model/osm_guides.h"
 #include "osm/osm_values.h"
 #include "nav/mapdb/geodesy.h"
 #include "nav/mapdb/map_header.h"
@@ -376,7 +377,7 @@ TEST(CampsiteGuideReal, LiechtensteinAndAndorra) {
         for (const cardbuilder::OsmPoint& p : c.points.points) {
             if (cardbuilder::CampsiteCategoryOfTags(p.tags) == 0) continue;
             std::string name = cardbuilder::Trim(cardbuilder::TagValue(p.tags, "name"));
-            if (name.empty()) name = cardbuilder::CampsiteFallbackName(p.tags);
+            if (name.empty()) name = cardbuilder::GuideFallbackName(p.tags);
             if (name.empty()) continue;
             ++named;
             bool there = false;

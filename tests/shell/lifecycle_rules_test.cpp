@@ -52,7 +52,6 @@ TEST(LifecycleRules, TheTextLanguageBecomesTheMapsLanguage) {
         SCOPED_TRACE(ui);
         settings.SetLanguage(static_cast<uint8_t>(ui));
         SwitchLanguageToVoice(nullptr, settings);
-        EXPECT_EQ(gPlaceNameLanguage, language);
         EXPECT_EQ(gMapLanguage, language);
     }
     SetUiLanguage(0);

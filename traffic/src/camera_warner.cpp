@@ -297,13 +297,17 @@ void CameraWarner::EvaluateAndPost() {
     }
     if (inSection_ != sentInSection_) {
         sentInSection_ = inSection_;
-        WndMsg section{};
-        section.type = kMsgCameraSpeeding;
-        section.windowId = msg_.windowId;
-        section.extra = msg_.extra;
-        cw::SetExtraByte(section, inSection_);
-        Post(section);
+        PostSection(inSection_);
     }
+}
+
+void CameraWarner::PostSection(uint8_t inSection) {
+    WndMsg section{};
+    section.type = kMsgCameraSpeeding;
+    section.windowId = msg_.windowId;
+    section.extra = msg_.extra;
+    cw::SetExtraByte(section, inSection);
+    Post(section);
 }
 
 // ---- Slots -----------------------------------------------------------------
@@ -454,14 +458,7 @@ void CameraWarner::EndClientAlert() {
         cw::SetExtraByte(msg_, 0);
         Post(msg_);
     }
-    if (sentInSection_ != 0) {
-        WndMsg section{};
-        section.type = kMsgCameraSpeeding;
-        section.windowId = msg_.windowId;
-        section.extra = msg_.extra;
-        cw::SetExtraByte(section, 0);
-        Post(section);
-    }
+    if (sentInSection_ != 0) PostSection(0);
 }
 
 void CameraWarner::ResetAlertState() {

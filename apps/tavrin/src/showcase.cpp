@@ -1154,7 +1154,7 @@ struct SearchSession {
                                                  Display::PackColour(0, 0, 0), Display::PackColour(128, 128, 128),
                                                  Display::PackColour(255, 255, 255)};
         engine = std::make_unique<search::SearchEngine>(&store);
-        engine->Init(static_cast<uint8_t>(gPlaceNameLanguage), 1, MapRegion(), colours, {1001, 10001, 0, 201});
+        engine->Init(gMapLanguage, 1, MapRegion(), colours, {1001, 10001, 0, 201});
         search::AddressReaders r;
         r.db = &db;
         r.places = &readers.placeTable;

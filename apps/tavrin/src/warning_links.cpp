@@ -69,17 +69,17 @@ TmcLinks::TmcLinks(TmcMgr* manager, MapDb* map) : manager_(manager), view_(std::
 
 TmcLinks::~TmcLinks() { view_->Close(); }
 
-int32_t TmcLinks::ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) {
+int32_t TmcLinks::Collect(std::vector<MapScreen::TmcEvent>* out, bool shownOnly) {
     const std::vector<std::unique_ptr<TmcMessage>> messages = manager_->GetActiveMessages();
     for (const auto& m : messages) {
-        if (IsTmcEventShown(*m)) shown->push_back({MapPoint{m->x, m->y}, m->GetEventCategory()});
+        if (!shownOnly || IsTmcEventShown(*m)) out->push_back({MapPoint{m->x, m->y}, m->GetEventCategory()});
     }
     return static_cast<int32_t>(messages.size());
 }
 
-void TmcLinks::AllActiveMessages(std::vector<MapScreen::TmcEvent>* out) {
-    for (const auto& m : manager_->GetActiveMessages()) out->push_back({MapPoint{m->x, m->y}, m->GetEventCategory()});
-}
+int32_t TmcLinks::ActiveMessages(std::vector<MapScreen::TmcEvent>* shown) { return Collect(shown, true); }
+
+void TmcLinks::AllActiveMessages(std::vector<MapScreen::TmcEvent>* out) { Collect(out, false); }
 
 void TmcLinks::EventsOnRoute(const Route& route, int32_t fromLink, std::vector<MapScreen::TmcEvent>* out) {
     TmcMessageDb* db = manager_->GetDatabase();

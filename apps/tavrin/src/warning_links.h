@@ -99,6 +99,10 @@ public:
     void Wake() override;
 
 private:
+    // The current messages into `out`, only those the display filter shows
+    // when `shownOnly`; the number of current messages.
+    int32_t Collect(std::vector<MapScreen::TmcEvent>* out, bool shownOnly);
+
     TmcMgr* manager_;
     std::unique_ptr<RoadView> view_;
 };

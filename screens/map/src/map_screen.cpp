@@ -46,6 +46,10 @@
 namespace nav {
 
 MapRenderer* pgMapRenderer = nullptr;
+
+MapScreenStyles* MapScreenStylesOf(MapRenderer* renderer) {
+    return renderer != nullptr ? dynamic_cast<MapScreenStyles*>(renderer->styles()) : nullptr;
+}
 MapScreen* pgMapScreen = nullptr;
 Display* gMapScreenDisplay = nullptr;
 int32_t gTruckMapIconSet = -1;
@@ -504,9 +508,8 @@ void MapScreen::StartRestrictionSigns() {
     restrictionSigns_ = std::make_unique<RestrictionSignPainter>();
     restrictionSignFont_ = GetFont("VERA_SANS_N");
     restrictionSigns_->SetTextFont(restrictionSignFont_, 0);
-    restrictionSigns_->SetMetric(options().distanceUnit == 0);
-    // The unit is read again before every frame: the settings page may
-    // change it while the painter lives.
+    // The unit is read before every frame: the settings page may change it
+    // while the painter lives.
     restrictionSigns_->SetDistanceUnitSource([this] {
         return services_.settings != nullptr ? Setting(Settings::kDistanceUnit) : options().distanceUnit;
     });

@@ -798,8 +798,7 @@ void MapScreen::OnPageClosed() {
     // taken up again (a routed one was answered and is no longer pending).
     if (clientPointShown_) {
         clientPointShown_ = false;
-        if (pgClientQueue != nullptr && pgClientQueue->pending() && pgClientQueue->takenUp())
-            pgClientQueue->ClearTakenUp();
+        if (pgClientQueue != nullptr) pgClientQueue->ClearTakenUp();
     }
     Show();
     BusyOff();

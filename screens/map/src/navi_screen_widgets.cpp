@@ -66,8 +66,8 @@ void NaviScreen::DrawInfoFields(int32_t speedMetresPerHour, int32_t year, int32_
     in.clock12h = options_.twelveHour;
     in.hideAmPm = options_.noAmPm;
     // The client box: the route being driven is the external client's.
-    in.clientActive = clientRouteActive != 0 || (gAppRecord.features.clientQueues != 0 && pgClientQueue != nullptr &&
-                                                 pgClientQueue->clientRouteActive());
+    in.clientActive =
+        gAppRecord.features.clientQueues != 0 && pgClientQueue != nullptr && pgClientQueue->clientRouteActive();
     in.speeding = speeding;
     in.hasRoute = engine_ != nullptr && engine_->HasRoute();
     in.arrivalPhase = in.hasRoute ? engine_->GetArrivalPhase() : 0;
@@ -133,9 +133,10 @@ void NaviScreen::DrawLaneBar() {
     in.infoBarHeight = MakeInfoBarLayout(width(), height()).barHeight;
     in.switchedOff = options_.laneBarOff;
     in.truckEdition = options_.truckEdition;
-    // Truck mode is the start-up choice, taken while the screen lives.
-    in.truckMode = options_.truckMode ||
-                   (options_.truckEdition && pgSharedState != nullptr && pgSharedState->vehicleProfileSwitch.load() != 0);
+    // Truck mode is the start-up choice, which may come while the screen
+    // lives.
+    in.truckMode =
+        options_.truckEdition && pgSharedState != nullptr && pgSharedState->vehicleProfileSwitch.load() != 0;
     in.laneFlag = guidancePhase != 0;
     in.nextLinkBit = maneuvers[0].sideBit;
     nav::DrawLaneBar(drawer(), in);

@@ -61,7 +61,7 @@ int32_t BrightStoredLevel(const Settings& settings) {
 }
 
 MapScreenStyles* BrightMapStyles() {
-    return pgMapRenderer != nullptr ? dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles()) : nullptr;
+    return MapScreenStylesOf();
 }
 
 }  // namespace

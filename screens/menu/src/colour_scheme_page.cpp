@@ -34,7 +34,7 @@ constexpr uint16_t kCsTitleGrey = Display::PackColour(204, 204, 204);
 const char* CsText(const char* text) { return text != nullptr ? text : ""; }
 
 MapScreenStyles* CsStyles() {
-    return pgMapRenderer != nullptr ? dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles()) : nullptr;
+    return MapScreenStylesOf();
 }
 
 void CsSetScheme(int scheme) {

@@ -381,11 +381,7 @@ void GeneralSettingsPage::Apply() {
         if (textSize != s.Main(Settings::kMapViewMode)) {
             s.SetMapViewMode(textSize);
             changed = true;
-            if (pgMapRenderer != nullptr) {
-                if (auto* styles = dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles()); styles != nullptr) {
-                    styles->SetTextSize(textSize);
-                }
-            }
+            if (MapScreenStyles* styles = MapScreenStylesOf(); styles != nullptr) styles->SetTextSize(textSize);
         }
         if (v.vehicleIcon != s.Main(Settings::kVehicleIcon)) {
             s.SetVehicleIcon(v.vehicleIcon);

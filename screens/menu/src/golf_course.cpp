@@ -203,7 +203,7 @@ GolfCourse::~GolfCourse() {
 int GolfCourse::OpenIndex(std::string_view devicePath) {
     // The course list reads in the order of the user's place-name language,
     // like every other list of names.
-    courseCount_ = index_.BuildIndex(devicePath, "GC", "NM", static_cast<uint8_t>(gPlaceNameLanguage));
+    courseCount_ = index_.BuildIndex(devicePath, "GC", "NM", gMapLanguage);
     return courseCount_;
 }
 

@@ -77,10 +77,8 @@ void PoiDisplayOptionPage::Apply() {
         pgSettings->Save();
         // The map's next frame draws or leaves out the group by the new
         // choice, not by the one it was started with.
-        if (pgMapRenderer != nullptr) {
-            if (auto* styles = dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles()); styles != nullptr) {
-                styles->SetMapLayerOption(pgSettings->Main(Settings::kMapLayerOption));
-            }
+        if (MapScreenStyles* styles = MapScreenStylesOf(); styles != nullptr) {
+            styles->SetMapLayerOption(pgSettings->Main(Settings::kMapLayerOption));
         }
     }
     // The POI display menu below shows itself again when this page goes.

@@ -424,10 +424,7 @@ void TmcEventDetailPage::ShowOnMap() {
     if (m == nullptr || mapPage_ != nullptr) return;
     Hide();
     const std::vector<LinkRef> links = pgTmcMgr != nullptr ? TmcDetailLinks(*pgTmcMgr, *m) : std::vector<LinkRef>{};
-    if (pgMapRenderer != nullptr) {
-        if (auto* styles = dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles()); styles != nullptr)
-            styles->SetGreyPalette();
-    }
+    if (MapScreenStyles* styles = MapScreenStylesOf(); styles != nullptr) styles->SetGreyPalette();
     MapBrowseArgs args;
     args.mode = kBrowseModePreview;
     args.centre = MapPoint{m->x, m->y};
@@ -448,8 +445,7 @@ void TmcEventDetailPage::ShowOnMap() {
 
 void TmcEventDetailPage::ShowAgain() {
     Show();
-    if (pgMapRenderer == nullptr) return;
-    auto* styles = dynamic_cast<MapScreenStyles*>(pgMapRenderer->styles());
+    MapScreenStyles* styles = MapScreenStylesOf();
     if (styles == nullptr) return;
     const SharedState* state = TdServices().state;
     const Settings* settings = TdServices().settings;

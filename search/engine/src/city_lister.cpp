@@ -43,7 +43,7 @@ void FoldForDisplay(std::u16string* text) {
 
 // The engine's language is not kept: each city's qualifier is read in the
 // language of that city's own name.
-void CityLister::Init(uint8_t /*language*/, const std::array<uint32_t, 5>& colours) {
+void CityLister::Init(const std::array<uint32_t, 5>& colours) {
     colours_ = colours;
     ClearRows(0);
 }

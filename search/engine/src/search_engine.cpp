@@ -99,7 +99,7 @@ int SearchEngine::Init(uint8_t language, uint8_t nameCase, std::string_view regi
     regionCode_.fill('\0');
     std::memcpy(regionCode_.data(), regionCode.data(), std::min(regionCode.size(), kRegionCodeSize - 1));
     colours_ = colours;
-    cities_->Init(language_, colours_);
+    cities_->Init(colours_);
     return 0;
 }
 

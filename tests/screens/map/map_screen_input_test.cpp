@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +32,7 @@
 #include "nav/ui/page.h"
 #include "nav/ui/text_button.h"
 #include "nav/userdata/settings.h"
+#include "client_queue_fixture.h"
 #include "road_card_fixture.h"
 #include "toolkit_fixture.h"
 
@@ -485,20 +485,10 @@ TEST_F(MapInput, EveryPageOpensAndItsCloseGivesTheMapBack) {
 // taken up again.
 TEST_F(MapInput, AClientsPointShownFromTheBarIsTakenUpUntilTheMapShowsAgain) {
     ClientQueue queue;
-    ClientQueue* const before = pgClientQueue;
-    pgClientQueue = &queue;
-    gAppRecord.features.clientQueues = 1;
+    const InstalledClientQueue installed(&queue);
     const auto request = [&](uint16_t seq) {
-        uint8_t payload[20];
         const double x = 8.01 + 100 / RoadCardFixture::MetresPerLon(), y = 50.01 + 100 / 111320.0;
-        const int32_t id = 7;
-        std::memcpy(payload, &x, 8);
-        std::memcpy(payload + 8, &y, 8);
-        std::memcpy(payload + 16, &id, 4);
-        uint8_t bytes[32], reply[32];
-        const size_t n = BuildClientRequest('R', seq, payload, bytes, sizeof bytes);
-        size_t length = 0;
-        return queue.HandleMessage(bytes, n, reply, sizeof reply, &length);
+        return SendClientDestination(queue, x, y, 7, seq);
     };
     Make();
     ASSERT_EQ(request(1), ClientAction::kDestinationKept);
@@ -514,8 +504,6 @@ TEST_F(MapInput, AClientsPointShownFromTheBarIsTakenUpUntilTheMapShowsAgain) {
     TapOn({470, 260});
     ExpectPageOver("PositionPage");
     CloseWithButton();
-    gAppRecord.features.clientQueues = 0;
-    pgClientQueue = before;
 }
 
 TEST_F(MapInput, ATrafficListUnderAnotherPageOnlyCounts) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "nav/core/shared_state.h"
@@ -21,9 +20,9 @@
 #include "nav/screens/map/widgets/speed_sign.h"
 #include "nav/screens/map/widgets/warning_panel.h"
 #include "nav/shell/app_globals.h"
-#include "nav/shell/client_queue.h"
 #include "nav/shell/platform_profile.h"
 #include "nav/text/units.h"
+#include "client_queue_fixture.h"
 #include "recording_drawer.h"
 #include "road_card_fixture.h"
 #include "screen_size.h"
@@ -312,25 +311,13 @@ TEST_P(WidgetWiring, InfoFieldsWithAFixedClock) {
 // user took up, on a profile with the client queues.
 TEST_P(WidgetWiring, ClientBoxWhileTheClientsRouteIsDriven) {
     ClientQueue queue;
-    uint8_t payload[20];
-    const double x = 0, y = 0;
-    const int32_t id = 5;
-    std::memcpy(payload, &x, 8);
-    std::memcpy(payload + 8, &y, 8);
-    std::memcpy(payload + 16, &id, 4);
-    uint8_t request[32];
-    const size_t length = BuildClientRequest('R', 1, payload, request, sizeof request);
-    uint8_t reply[32];
-    size_t replyLength = 0;
-    queue.HandleMessage(request, length, reply, sizeof reply, &replyLength);
+    SendClientDestination(queue, 0, 0, 5, 1);
     MapPoint at{};
     ASSERT_TRUE(queue.TakeUpDestination(&at));
     queue.ResetAndReport();
     ASSERT_TRUE(queue.clientRouteActive());
 
-    ClientQueue* const previousQueue = pgClientQueue;
-    const uint8_t previousFeature = gAppRecord.features.clientQueues;
-    pgClientQueue = &queue;
+    const InstalledClientQueue installed(&queue);
     auto clientIcon = [this] {
         RecordingMapDrawer d;
         Info(d);
@@ -338,13 +325,10 @@ TEST_P(WidgetWiring, ClientBoxWhileTheClientsRouteIsDriven) {
             if (c.set == gMapDecoImageSet && c.frame == kClientIconFrame) return true;
         return false;
     };
-    gAppRecord.features.clientQueues = 1;
     EXPECT_TRUE(clientIcon());
     // A profile without the queues has no client.
     gAppRecord.features.clientQueues = 0;
     EXPECT_FALSE(clientIcon());
-    pgClientQueue = previousQueue;
-    gAppRecord.features.clientQueues = previousFeature;
 }
 
 TEST_P(WidgetWiring, LaneBarOnlyWithLanes) {
@@ -384,7 +368,8 @@ TEST_P(WidgetWiring, LaneBarOnlyWithLanes) {
     EXPECT_EQ(GetParam().h - (Wide() ? 70 : 39) - want.boxHeight - 1, want.boxY);
 
     // The truck rule drops an outer green line; the setting hides the bar.
-    options_.truckEdition = options_.truckMode = true;
+    options_.truckEdition = true;
+    state_.vehicleProfileSwitch = 1;
     Remake();
     screen_->set_drawer(&d);
     screen_->laneMode = 2;

@@ -241,7 +241,7 @@ TEST_F(GolfCourseTest, CoursesThatDoNotParseLeaveNoneLoaded) {
 // reader finds the courses with their own letters after Z, a German or
 // English one among the A's.
 TEST_F(GolfCourseTest, CourseListFollowsThePlaceNameLanguage) {
-    const int saved = gPlaceNameLanguage;
+    const uint8_t saved = gMapLanguage;
     struct Case {
         uint8_t language;
         std::vector<std::string> order;
@@ -254,13 +254,13 @@ TEST_F(GolfCourseTest, CourseListFollowsThePlaceNameLanguage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
-        gPlaceNameLanguage = c.language;
+        gMapLanguage = c.language;
         Open("<GC NM=\"Zeta\"></GC>\n<GC NM=\"\xC3\x85sen\"></GC>\n<GC NM=\"Berga\"></GC>\n", 3);
         std::vector<std::string> names;
         for (int i = 0; i < golf_.courseCount(); ++i) names.emplace_back(golf_.CourseName(i));
         EXPECT_EQ(names, c.order);
     }
-    gPlaceNameLanguage = saved;
+    gMapLanguage = saved;
 }
 
 TEST_F(GolfCourseTest, FileEdgeCases) {

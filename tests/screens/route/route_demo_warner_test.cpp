@@ -49,7 +49,8 @@ guidetest::Card& Street() {
     return *card;
 }
 
-// The warner as the program's link hands it to the page.
+// A link to the warner shaped as the program's own (its warning links sit
+// above the screens, out of this test's reach).
 class WarnerLink final : public MapScreen::CameraWarnerLink {
 public:
     explicit WarnerLink(CameraWarner* w) : w_(w) {}

@@ -64,35 +64,31 @@ TEST_F(EngineTest, SameClass3NameAndQualifierIsListedOnce) {
 }
 
 // On a map of two languages a city's qualifier is read in the language of
-// the city's name, whatever the user's language: a row never mixes them.
+// the city's name: a row never mixes them.
 TEST_F(EngineTest, QualifierIsInTheLanguageOfTheCityName) {
     test::RegionCardOptions options;
     options.frenchNames = true;
     Make(options);
     struct Case {
-        uint8_t language;  // the user's
         const char16_t* city;
         const char16_t* parent;
         std::string row;
     };
-    constexpr uint8_t kFrench = test::kRegionCardFrench;
     const Case cases[] = {
-        {0, u"Francfort-sur-le-Main", u"", "Francfort-sur-le-Main| (Hesse)"},
-        {kFrench, u"Francfort-sur-le-Main", u"", "Francfort-sur-le-Main| (Hesse)"},
-        {0, u"Frankfurt am Main", u"", "Frankfurt am Main| (Hessen)"},
-        {kFrench, u"Frankfurt am Main", u"", "Frankfurt am Main| (Hessen)"},
+        {u"Francfort-sur-le-Main", u"", "Francfort-sur-le-Main| (Hesse)"},
+        {u"Frankfurt am Main", u"", "Frankfurt am Main| (Hessen)"},
         // A class-3 name's own place, and a city without a French name.
-        {kFrench, u"Frankfurt", u"", "Frankfurt| [Frankfurt am Main]"},
-        {kFrench, u"Neustadt", u"Hessen", "Neustadt| (Hessen)"},
+        {u"Frankfurt", u"", "Frankfurt| [Frankfurt am Main]"},
+        {u"Neustadt", u"Hessen", "Neustadt| (Hessen)"},
     };
     for (const Case& c : cases) {
         CityLister lister;
-        lister.Init(c.language, kColours);
+        lister.Init(kColours);
         lister.Attach(&card_->places, &card_->names, &card_->areas);
         std::u16string name, qualifier;
         ASSERT_EQ(lister.GetCityTexts(static_cast<uint32_t>(City(c.city, c.parent)), &name, &qualifier), 0);
         EXPECT_EQ(Utf16ToUtf8String(name + u"|" + qualifier), c.row)
-            << Utf16ToUtf8String(c.city) << " for language " << int{c.language};
+            << Utf16ToUtf8String(c.city);
     }
     engine_->ListCitiesMatching(u"Fran", 4);
     EXPECT_EQ(Rows(1), (Rows_{"Francfort-sur-le-Main| (Hesse)", "Frankfurt| [Frankfurt am Main]",

@@ -42,9 +42,7 @@ bool OpenTextMap(const std::filesystem::path& path, bool extended, ContainerFile
                      path.string().c_str(), rc);
         return false;
     }
-    const uint32_t flags = header->featureFlags();
-    const bool optionalGroup = ((flags >> 31) & 1u) == 0 || ((flags >> 30) & 1u) == 0 || ((flags >> 26) & 7u) != 0;
-    NumberMapLayersFor(db->layers(), *header, extended || optionalGroup);
+    NumberMapLayersFor(db->layers(), *header, extended || HasOptionalFeatureGroups(*header));
     SetMapOrigin(f->header().originLon * 1e-5, f->header().originLat * 1e-5);
     return true;
 }

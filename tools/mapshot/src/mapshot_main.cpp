@@ -405,12 +405,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mapshot: %s: not a road map (error %d)\n", path.string().c_str(), err);
         return 1;
     }
-    // The optional feature groups follow the TMC tables, which a map with
-    // any of them carries: without those two sections counted the guides'
-    // sections would be looked for two places early.
-    const uint32_t flags = header->featureFlags();
-    const bool optionalGroups = ((flags >> 31) & 1u) == 0 || ((flags >> 30) & 1u) == 0 || ((flags >> 26) & 7u) != 0;
-    nav::NumberMapLayersFor(db.layers(), *header, optionalGroups);
+    // Without the TMC tables counted the guides' sections would be looked
+    // for two places early.
+    nav::NumberMapLayersFor(db.layers(), *header, nav::HasOptionalFeatureGroups(*header));
     nav::SetMapOrigin(file.header().originLon * 1e-5, file.header().originLat * 1e-5);
 
     // The sky pictures come from the card's image archive when it has one.

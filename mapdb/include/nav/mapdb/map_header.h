@@ -111,6 +111,10 @@ private:
 // Fills the global layer numbering for the map this header describes
 // (the optional groups from its feature flags). Answers NumberMapLayers'.
 int NumberMapLayersFor(LayerNumbering& out, const MapHeader& header, bool extended);
+// Whether the header's feature flags announce any optional feature group.
+// Such a map carries the TMC tables too, ahead of the groups: a reader of
+// the groups numbers its layers extended.
+bool HasOptionalFeatureGroups(const MapHeader& header);
 
 // The name language (NameLanguage of nav/text/collation.h, which numbers
 // the collation and street-type tables) of a language slot: cards write

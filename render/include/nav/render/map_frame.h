@@ -56,6 +56,10 @@ inline constexpr uint8_t kLayersRest = 2;   // areas, lines, pass 1 and 2, label
 
 // Feature kinds of the point layers.
 inline constexpr int kFeatureKinds = 3;  // kinds 0, 2 and 7
+// The slots of the frame's feature sets by kind.
+inline constexpr int kFeatureSlotKind0 = 0;
+inline constexpr int kFeatureSlotKind2 = 1;
+inline constexpr int kFeatureSlotKind7 = 2;
 
 // Everything drawn over the map by others.
 class MapOverlayPainter {

@@ -43,10 +43,9 @@ extern double gMapOriginY;
 extern uint32_t gMapAreaCode;
 // 1 when the map's region is exactly "gb".
 extern uint8_t gRegionIsGb;
-// The place-name language of the current text language.
-extern int gPlaceNameLanguage;
-// The same language as the map's name layers number it: the names,
-// signposts and search lists in it come first. Follows the text language.
+// The place-name language of the current text language, as the map's name
+// layers number it: the names, signposts, search and golf lists in it come
+// first. Follows the text language.
 extern uint8_t gMapLanguage;
 
 // The long-lived objects of the application thread; each set while its

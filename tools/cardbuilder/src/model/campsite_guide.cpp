@@ -108,8 +108,6 @@ std::vector<uint8_t> CampsiteFixedBytes(const std::array<uint32_t, kCampsiteWord
     return out;
 }
 
-std::string CampsiteFallbackName(const TagList& tags) { return GuideFallbackName(tags); }
-
 std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name,
                                              const std::string& pictureKey) {
     std::vector<std::string> texts(kCampsiteTexts);

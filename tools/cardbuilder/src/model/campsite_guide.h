@@ -79,10 +79,6 @@ std::array<uint32_t, kCampsiteWords> CampsiteAttributeWords(const TagList& tags)
 // The words as the record's 12 fixed bytes (three little-endian u32).
 std::vector<uint8_t> CampsiteFixedBytes(const std::array<uint32_t, kCampsiteWords>& words);
 
-// The name of a guide point when it has no name tag: brand, else operator
-// (trimmed); "" for neither.
-std::string CampsiteFallbackName(const TagList& tags);
-
 // The record's texts (UTF-8), text 1 first, with `name` as text 1 and
 // `pictureKey` as text 13.
 std::vector<std::string> CampsiteDetailTexts(const TagList& tags, const std::string& name,

@@ -170,7 +170,7 @@ void TextLayers::PreparePoints() {
             ++campsiteObjects_;
             // A campsite that is also a point of interest under its own
             // name shares that point's texts.
-            const std::string fallback = Trim(TagValue(tags, "name")).empty() ? CampsiteFallbackName(tags) : "";
+            const std::string fallback = Trim(TagValue(tags, "name")).empty() ? GuideFallbackName(tags) : "";
             FeatureSource f{k, kind,
                             category != 0 && fallback.empty() ? featureSources_.back().names
                                                               : PointNames(tags, fallback)};

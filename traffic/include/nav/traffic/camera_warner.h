@@ -270,6 +270,8 @@ private:
     void PushHistory();
     int TravelBearing();
     void Post(const WndMsg& msg);
+    // The section-speed state (1 inside a section) to the client of msg_.
+    void PostSection(uint8_t inSection);
     void ClearMark(int32_t position);
     // Ends what the client of msg_ shows and forgets the alert state.
     void EndClientAlert();

@@ -72,6 +72,9 @@ struct SharedState;
 
 // What the map screen sets up for every screen and painter.
 extern MapRenderer* pgMapRenderer;
+// The map screen's styles of `renderer`, the program's own by default; null
+// without a renderer or when it draws with other styles.
+MapScreenStyles* MapScreenStylesOf(MapRenderer* renderer = pgMapRenderer);
 // The map screen while it exists; the brightness page reads and clears
 // its day/night choice by hand.
 class MapScreen;

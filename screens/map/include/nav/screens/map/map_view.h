@@ -13,15 +13,13 @@
 
 #include "nav/mapdb/map_point.h"
 #include "nav/render/map_renderer.h"
+#include "nav/shell/app_globals.h"
 #include "nav/ui/widget.h"
 
 namespace nav {
 
 class MapRenderer;
 
-// The map-name language of every frame the views request (one of the
-// application's globals: it follows the text language).
-extern uint8_t gMapLanguage;
 // The perspective depth of tilted frames.
 extern int32_t gPerspectiveDepth;
 // Road addresses append a postcode; 0 until the map screen opens postcodes.

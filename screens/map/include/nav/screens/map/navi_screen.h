@@ -78,7 +78,6 @@ struct NaviScreenOptions {
     // screen has no settings (ApplySettings), which are read instead.
     bool heightsInMetres = true;
     bool truckEdition = false;    // the truck edition's lane and sign rules
-    bool truckMode = false;       // the start-up choice: driving the truck
     std::string junctionFolder;   // device path of the junction pictures
 };
 
@@ -216,9 +215,6 @@ public:
     int32_t restrictionDistance = 0;   // metres
     uint8_t restrictionClass = 0;
     uint8_t warningMuted = 0;
-    // An external client's route is active: the information bar shows the
-    // client box.
-    uint8_t clientRouteActive = 0;
     // Local hour, minute and weekday at a link for a UTC date and time;
     // false when the link gives none. Unset, or false, the information bar
     // takes the program's own local time.

@@ -95,7 +95,7 @@ public:
     GolfCourse& operator=(const GolfCourse&) = delete;
 
     // Indexes the GC elements by NM, sorted by name in the place-name
-    // language (gPlaceNameLanguage); the count, -1 when the file (a device
+    // language (gMapLanguage); the count, -1 when the file (a device
     // path) does not open.
     int OpenIndex(std::string_view devicePath);
     int courseCount() const { return courseCount_; }

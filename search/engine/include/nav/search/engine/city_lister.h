@@ -52,7 +52,7 @@ public:
     CityLister(const CityLister&) = delete;
     CityLister& operator=(const CityLister&) = delete;
 
-    void Init(uint8_t language, const std::array<uint32_t, 5>& colours);
+    void Init(const std::array<uint32_t, 5>& colours);
     void Attach(PlaceTable* places, NameTable* names, AreaTable* areas);
     // The store the recent cities come from (may be null: none).
     void SetStore(RecentSearches* store) { store_ = store; }
